@@ -1,0 +1,30 @@
+// What the engine needs from its surroundings. The full-screen program
+// implements it with the text UI library, the command line with flags, and
+// tests with a script.
+#pragma once
+
+namespace convert {
+
+class EngineHost {
+ public:
+  virtual ~EngineHost() = default;
+
+  // The block-error question ("...: ... Ignore", shown with a bell and
+  // "?(Y/N): "). Returns 0 when the user chose to ignore the error (Y), 1 when
+  // the file is to be given up.
+  virtual int ask_not_yes(const char* text) = 0;
+
+  // A yes/no question such as the overwrite question; 1 for yes.
+  virtual int ask_yes_no(const char* text) = 0;
+
+  // Message routines. Texts are at most 80 characters and may start with a
+  // tone byte (7 beep, 6 low beep) that the host sounds and does not show.
+  virtual void post_message(const char* text) = 0;
+  virtual void post_status(const char* text) = 0;
+  virtual void show_message_line(const char* text) = 0;
+
+  // True once for every Ctrl-Break (Ctrl-C) since the previous call.
+  virtual bool poll_break() = 0;
+};
+
+}  // namespace convert

@@ -1,0 +1,100 @@
+// The settings of convert: input and output format, file names, plot
+// transformations, arc settings, output options and the D Code map.
+#pragma once
+
+#include <cstdint>
+
+namespace convert {
+
+// One angle as the user enters it, with the values derived from it.
+struct AngleSetting {
+  double degrees = 0.0;
+  double sine = 0.0;
+  double cosine = 0.0;
+  double radians = 0.0;
+};
+
+// Degrees to radians with the ten-digit factor the settings have always used.
+inline constexpr double DEG_TO_RAD = 0.01745329252;
+
+// Block-end characters by in_block_end / out_block_end: "*", "$", CR, LF.
+inline constexpr char block_end_table[4] = {'*', '$', '\r', '\n'};
+
+// Bits of output_options.
+enum OutputOption : uint8_t {
+  option_d = 0x01,         // "D": D01/D02 in every motion block
+  option_g = 0x02,         // "G": G code in every motion block
+  option_g54 = 0x04,       // "G54": G54 in aperture change blocks
+  option_lf = 0x08,        // "LF": CR-LF after every block end
+  option_xy = 0x10,        // "XY": X, Y, I, J even when unchanged
+  option_comments = 0x20,  // "%": copy comments
+  option_shutter = 0x40,   // "Sh": close shutter after aperture change
+  option_arcs = 0x80,      // "Arcs": arcs written as chords
+};
+
+enum Action : uint8_t { action_convert = 0, action_inspect = 1, action_split = 2 };
+enum ZeroSuppression : uint8_t { zeros_trailing = 0, zeros_leading = 1, zeros_all = 2 };
+enum CoordinateMode : uint8_t { coordinates_incremental = 0, coordinates_absolute = 1 };
+enum Units : uint8_t { units_inch = 0, units_mm = 1 };
+enum ArcMode : uint8_t { arcs_quadrant = 0, arcs_360 = 1 };
+
+inline constexpr int file_name_size = 32;  // 30 characters, terminator, one spare
+inline constexpr int file_name_max = 30;
+inline constexpr int d_code_count = 1000;
+
+struct Environment {
+  Environment();
+
+  // Input format.
+  uint8_t in_int_digits = 2;
+  uint8_t in_dec_digits = 3;
+  uint8_t in_zero_suppression = zeros_leading;
+  uint8_t in_coordinate_mode = coordinates_absolute;
+  uint8_t in_units = units_inch;
+  uint8_t in_block_end = 0;
+  char in_file_name[file_name_size] = "in.pho";
+
+  // Output format.
+  uint8_t out_int_digits = 2;
+  uint8_t out_dec_digits = 3;
+  uint8_t out_zero_suppression = zeros_leading;
+  uint8_t out_coordinate_mode = coordinates_absolute;
+  uint8_t out_units = units_inch;
+  uint8_t out_block_end = 0;
+  char out_file_name[file_name_size] = "out.pho";
+
+  // Options.
+  uint8_t action = action_convert;  // never stored in the environment file
+  uint8_t output_options = 0;
+  uint8_t arc_mode = arcs_quadrant;
+  uint8_t d03_modal = 0;
+
+  // Plot transformations: offset, clockwise rotation, mirror of X, scale.
+  float x_offset = 0.0f;
+  float y_offset = 0.0f;
+  AngleSetting rotation{};
+  uint8_t rotation_class = 0;  // 0..3 for 0/90/180/270 degrees, 4 otherwise
+  uint8_t mirror = 0;
+  double scale_x = 1.0;
+  double scale_y = 1.0;
+  AngleSetting chord_angle{10.0, 0.0, 0.0, 0.0};
+
+  // Output D Code for each input D Code 4..999; 0 deletes it.
+  int16_t d_code_map[d_code_count] = {};
+};
+
+// Entry d = d for every d from 4 to 999.
+void reset_d_code_map(Environment& environment);
+
+// radians, sine and cosine from degrees.
+void update_angle(AngleSetting& angle);
+
+// rotation_class from the rotation's degrees; trigonometry only for class 4.
+void classify_rotation(Environment& environment);
+
+// Range tests of the menus and the environment file loader.
+bool scale_in_range(double value);        // greater than 0
+bool rotation_in_range(double value);     // 0 <= r < 360
+bool chord_angle_in_range(double value);  // 0 <= c <= 90
+
+}  // namespace convert

@@ -1,0 +1,49 @@
+// File handling around a conversion: the wildcard list walk, the input and
+// output files (an existing output is written through a temporary file that
+// replaces it only after success) and the report's time stamp. The engine
+// calls it; the application implements it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace convert {
+
+class FileService {
+ public:
+  virtual ~FileService() = default;
+
+  // The per-file operation: input path, output path, index in the list (from
+  // 0) and the number of files (0 for a single name without wildcard).
+  // Returns non-zero to go on with the walk, 0 to stop it.
+  using PerFile = std::function<int(const char* in, const char* out, int index, int count)>;
+
+  // Walks the input pattern (sorted list of at most max files, 0 meaning 32)
+  // pairing each input with its output name. 1 when every file was processed,
+  // 0 when one failed or nothing matched.
+  virtual int walk_file_list(const PerFile& per_file, const char* pattern,
+                             const char* out_name, int max) = 0;
+
+  // Opens an input for reading. Returns a file descriptor, or -1 after
+  // reporting "\aCan't read file '%s'".
+  virtual int open_input(const char* path) = 0;
+
+  // Opens the output (asking before an existing file is replaced; "NUL" is
+  // the null device). Returns a file descriptor, or -1 when refused or failed
+  // (the message has been shown).
+  virtual int open_output(const char* path) = 0;
+
+  // Closes the open output and settles a temporary file by the conversion's
+  // result: 0 success (the temporary file replaces the old one), else the
+  // error code (the temporary file is removed, the old file kept). Returns
+  // false when closing or replacing failed (the message has been shown).
+  virtual bool close_output(const char* path, int result) = 0;
+
+  // out.pho with 3 gives out.03.
+  virtual std::string numbered_name(const char* path, int n) = 0;
+
+  // "Tue Jan 01 00:00:00 1970\n" for now.
+  virtual std::string timestamp_text() = 0;
+};
+
+}  // namespace convert
