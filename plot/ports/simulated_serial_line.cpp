@@ -1,0 +1,54 @@
+#include "plot/ports/simulated_serial_line.h"
+
+namespace plot {
+
+bool SimulatedSerialLine::open(const char* path) {
+  opened_path = path;
+  is_open = present;
+  return present;
+}
+
+bool SimulatedSerialLine::program(int baud, uint8_t line_control) {
+  programmed_baud = baud;
+  programmed_line_control = line_control;
+  return true;
+}
+
+bool SimulatedSerialLine::read_back(int* baud, uint8_t* line_control) {
+  *baud = keeps_baud >= 0 ? keeps_baud : programmed_baud;
+  *line_control = static_cast<uint8_t>(keeps_line_control >= 0 ? keeps_line_control : programmed_line_control);
+  return true;
+}
+
+int SimulatedSerialLine::read(unsigned char* buffer, int size) {
+  if (read_fails) return -1;
+  int count = 0;
+  while (count < size && !input.empty()) {
+    buffer[count++] = input.front();
+    input.pop_front();
+  }
+  return count;
+}
+
+int SimulatedSerialLine::write(unsigned char byte) {
+  if (write_fails) return -1;
+  if (room <= 0) return 0;
+  if (queued >= 16) ++writes_while_queue_full;
+  --room;
+  output.push_back(byte);
+  if (on_write) on_write(*this);
+  return 1;
+}
+
+void SimulatedSerialLine::wait(int microseconds, WaitFor what) {
+  ++waits;
+  waited_us += microseconds;
+  if (what == WaitFor::time && programmed_baud > 0) {
+    // Ten bits a character is close enough for draining the queue.
+    int drained = static_cast<int>(static_cast<long>(microseconds) * programmed_baud / 10 / 1000000);
+    queued = drained >= queued ? 0 : queued - drained;
+  }
+  if (on_wait) on_wait(*this, what);
+}
+
+}  // namespace plot

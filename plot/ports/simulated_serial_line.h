@@ -1,0 +1,51 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "plot/ports/serial_line.h"
+
+namespace plot {
+
+// A serial line for tests: input is what the test queues, output is
+// recorded, the system's output queue drains as simulated time passes, and
+// hooks let a test play the plotter as bytes go out or the driver waits.
+class SimulatedSerialLine final : public SerialLine {
+ public:
+  bool present = true;             // open succeeds
+  int keeps_baud = -1;             // >= 0: the speed read back, whatever was programmed
+  int keeps_line_control = -1;     // >= 0: the framing read back
+  bool read_fails = false;
+  bool write_fails = false;
+  int queued = 0;                  // bytes in the system's output queue
+  int room = 1 << 30;              // bytes the device takes before it is full
+
+  std::string opened_path;
+  bool is_open = false;
+  int programmed_baud = 0;
+  uint8_t programmed_line_control = 0;
+  std::deque<unsigned char> input;
+  std::vector<unsigned char> output;
+  long waited_us = 0;
+  int waits = 0;
+  int writes_while_queue_full = 0;
+
+  std::function<void(SimulatedSerialLine&)> on_write;             // after each byte written
+  std::function<void(SimulatedSerialLine&, WaitFor)> on_wait;     // after each wait
+
+  void queue_input(const std::string& bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
+
+  bool open(const char* path) override;
+  void close() override { is_open = false; }
+  bool raise_modem_lines() override { return true; }
+  bool program(int baud, uint8_t line_control) override;
+  bool read_back(int* baud, uint8_t* line_control) override;
+  int read(unsigned char* buffer, int size) override;
+  int write(unsigned char byte) override;
+  int queued_output() override { return queued; }
+  void wait(int microseconds, WaitFor what) override;
+};
+
+}  // namespace plot
