@@ -1,0 +1,171 @@
+#include "textui/screen.h"
+
+#include <cstring>
+
+#include "textui/platform/backends.h"
+
+namespace textui {
+
+Cell screen_cells[screen_rows][screen_cols];
+std::uint8_t screen_mode = 0xFF;
+std::uint8_t attr_table[16];
+std::uint16_t frame_attr = 3;
+std::uint16_t separator_cell = 0x09CD;
+
+const std::uint8_t colour_attr_table[16] = {
+    0x07, 0x30, 0x02, 0x20, 0x0E, 0x20, 0x4F, 0x1F,
+    0x87, 0xB0, 0x82, 0xA0, 0x8E, 0xA0, 0xCF, 0x9F,
+};
+const std::uint8_t mono_attr_table[16] = {
+    0x07, 0x70, 0x07, 0x70, 0x0F, 0x70, 0x0F, 0x70,
+    0x87, 0xF0, 0x87, 0xF0, 0x8F, 0xF0, 0x8F, 0xF0,
+};
+
+namespace {
+
+int cursor_r = 0;
+int cursor_c = 0;
+std::uint16_t saved_cursor = 0;
+
+std::uint8_t role_attr(int role) { return attr_table[role & 15]; }
+
+// Setting the video mode blanks the screen and homes the cursor.
+void set_video_mode() {
+    for (auto& row : screen_cells)
+        for (auto& cell : row) cell = 0x0720;
+    cursor_r = 0;
+    cursor_c = 0;
+}
+
+}  // namespace
+
+void screen_setup() {
+    if (screen_mode == 0xFF) {
+        auto& b = platform::backends();
+        b.display->start();
+        if (b.display->has_colours()) {
+            screen_mode = 3;
+            std::memcpy(attr_table, colour_attr_table, sizeof attr_table);
+            frame_attr = 3;
+            separator_cell = 0x09CD;
+        } else {
+            screen_mode = 7;
+            std::memcpy(attr_table, mono_attr_table, sizeof attr_table);
+            frame_attr = 7;
+            separator_cell = 0x07CD;
+        }
+    }
+    set_video_mode();
+}
+
+void fill_cells(int row, int col, int attr, int count, int ch) {
+    if (row < 0 || row >= screen_rows || count <= 0) return;
+    long first = col;
+    long last = static_cast<long>(col) + count;  // one past
+    if (first < 0) first = 0;
+    if (last > screen_cols) last = screen_cols;
+    Cell cell = make_cell(static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(attr));
+    for (long c = first; c < last; ++c) screen_cells[row][c] = cell;
+}
+
+void fill_cells_role(int row, int col, int role, int count, int ch) {
+    fill_cells(row, col, role_attr(role), count, ch);
+}
+
+void write_text(int row, int col, int role, const char* text) {
+    if (!text || row < 0 || row >= screen_rows) return;
+    std::uint8_t attr = role_attr(role);
+    for (long c = col; *text && c < screen_cols; ++text, ++c)
+        if (c >= 0) screen_cells[row][c] = make_cell(static_cast<std::uint8_t>(*text), attr);
+}
+
+int centre_col(const char* text) {
+    if (!text) return screen_cols / 2;
+    long n = screen_cols - static_cast<long>(strnlen(text, screen_cols + 1));
+    return n < 0 ? 0 : static_cast<int>(n / 2);
+}
+
+int centre_col(char* text) {
+    if (text && strnlen(text, screen_cols + 1) > static_cast<std::size_t>(screen_cols)) {
+        text[screen_cols] = '\0';
+        return 0;
+    }
+    return centre_col(static_cast<const char*>(text));
+}
+
+void write_centred(int row, int role, char* text) { write_text(row, centre_col(text), role, text); }
+void write_centred(int row, int role, const char* text) { write_text(row, centre_col(text), role, text); }
+void write_title(int row, const char* text) { write_centred(row, role_title, text); }
+void write_heading(int row, const char* text) { write_centred(row, role_heading, text); }
+
+void set_cell_role(int row, int col, int role) {
+    if (row < 0 || row >= screen_rows || col < 0 || col >= screen_cols) return;
+    Cell& cell = screen_cells[row][col];
+    cell = make_cell(cell_char(cell), role_attr(role));
+}
+
+void set_run_role(int row, int col, int count, int role) {
+    for (long i = static_cast<long>(count) - 1; i >= 0; --i) {
+        long c = col + i;
+        if (c < 0) break;
+        if (c < screen_cols) set_cell_role(row, static_cast<int>(c), role);
+    }
+}
+
+void highlight(int row, int col, int count) { set_run_role(row, col, count, role_highlight); }
+void unhighlight(int row, int col, int count) { set_run_role(row, col, count, role_normal); }
+void blank(int row, int col, int count) { fill_cells_role(row, col, role_normal, count, ' '); }
+void clear_row(int row) { blank(row, 0, screen_cols); }
+
+void clear_screen_attr(int attr) {
+    for (int r = 0; r < screen_rows; ++r) fill_cells(r, 0, attr, screen_cols, ' ');
+}
+
+void clear_screen() { clear_screen_attr(role_attr(role_normal)); }
+
+void separator_line(int row) {
+    fill_cells(row, 0, cell_attr(separator_cell), screen_cols, cell_char(separator_cell));
+}
+
+void set_cursor(int row, int col) {
+    cursor_r = row < 0 ? 0 : row > screen_rows ? screen_rows : row;
+    cursor_c = col < 0 ? 0 : col >= screen_cols ? screen_cols - 1 : col;
+}
+
+void save_cursor() { saved_cursor = cursor_position(); }
+void restore_cursor() { set_cursor(saved_cursor >> 8, saved_cursor & 0xFF); }
+int cursor_row() { return cursor_r; }
+int cursor_col() { return cursor_c; }
+std::uint16_t cursor_position() { return static_cast<std::uint16_t>(cursor_r << 8 | cursor_c); }
+
+Cell read_cell(int row, int col) {
+    if (row < 0 || row >= screen_rows || col < 0 || col >= screen_cols) return 0;
+    return screen_cells[row][col];
+}
+
+void save_rect(int top, int left, int rows, int cols, Cell* buffer) {
+    save_cursor();
+    if (!buffer || rows <= 0 || cols <= 0) return;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c)
+            buffer[static_cast<long>(r) * cols + c] = read_cell(top + r, left + c);
+        blank(top + r, left, cols);
+    }
+}
+
+void restore_rect(int top, int left, int rows, int cols, const Cell* buffer) {
+    if (buffer && rows > 0 && cols > 0) {
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                Cell cell = buffer[static_cast<long>(r) * cols + c];
+                fill_cells(top + r, left + c, cell_attr(cell), 1, cell_char(cell));
+            }
+    }
+    restore_cursor();
+}
+
+void bell() { platform::backends().display->bell(); }
+
+void refresh_display() { platform::backends().display->present(); }
+
+}  // namespace textui
