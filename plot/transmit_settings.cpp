@@ -1,0 +1,104 @@
+#include "plot/transmit_settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace plot {
+
+TransmitSettings transmit_settings = default_transmit_settings();
+uint8_t settings_changed = 0;
+const char* program_file_name = nullptr;
+
+namespace {
+
+char program_path[PATH_MAX];
+
+bool read_exactly(int fd, void* buffer, size_t size, off_t offset) {
+  char* into = static_cast<char*>(buffer);
+  while (size > 0) {
+    ssize_t got = pread(fd, into, size, offset);
+    if (got <= 0) return false;
+    into += got;
+    size -= static_cast<size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
+bool write_exactly(int fd, const void* buffer, size_t size, off_t offset) {
+  const char* from = static_cast<const char*>(buffer);
+  while (size > 0) {
+    ssize_t put = pwrite(fd, from, size, offset);
+    if (put <= 0) return false;
+    from += put;
+    size -= static_cast<size_t>(put);
+    offset += put;
+  }
+  return true;
+}
+
+// Copies the whole program file into `copy`, then the record over its place.
+bool write_patched_copy(int original, int copy, off_t length, off_t offset, const void* record, size_t size) {
+  char buffer[65536];
+  for (off_t at = 0; at < length;) {
+    size_t part = static_cast<size_t>(length - at < static_cast<off_t>(sizeof buffer) ? length - at : sizeof buffer);
+    if (!read_exactly(original, buffer, part, at) || !write_exactly(copy, buffer, part, at)) return false;
+    at += static_cast<off_t>(part);
+  }
+  return write_exactly(copy, record, size, offset) && fsync(copy) == 0;
+}
+
+}  // namespace
+
+void find_program_file_name() {
+  ssize_t length = readlink("/proc/self/exe", program_path, sizeof program_path - 1);
+  if (length <= 0) {
+    program_file_name = nullptr;
+    return;
+  }
+  program_path[length] = '\0';
+  program_file_name = program_path;
+}
+
+void save_settings(const TransmitSettings* record, std::size_t size) {
+  if (settings_changed == 0) return;
+  settings_changed = 0;
+  if (record->file_offset == unrecorded_marker || program_file_name == nullptr) return;
+
+  int original = open(program_file_name, O_RDONLY | O_CLOEXEC);
+  if (original < 0) return;
+  struct stat info;
+  uint32_t found_offset = 0;
+  off_t offset = static_cast<off_t>(record->file_offset);
+  // The file must still hold the record where it says: a program file
+  // rebuilt or stripped since it started is left alone.
+  bool fits = fstat(original, &info) == 0 && S_ISREG(info.st_mode) &&
+              offset + static_cast<off_t>(size) <= info.st_size &&
+              read_exactly(original, &found_offset, sizeof found_offset, offset) &&
+              found_offset == record->file_offset;
+  if (!fits) {
+    close(original);
+    return;
+  }
+
+  char copy_name[PATH_MAX + 16];
+  int written = std::snprintf(copy_name, sizeof copy_name, "%s.XXXXXX", program_file_name);
+  int copy = written > 0 && static_cast<size_t>(written) < sizeof copy_name ? mkostemp(copy_name, O_CLOEXEC) : -1;
+  if (copy < 0) {
+    close(original);
+    return;
+  }
+  bool done = fchmod(copy, info.st_mode & 07777) == 0 &&
+              write_patched_copy(original, copy, info.st_size, offset, record, size);
+  close(original);
+  done = close(copy) == 0 && done;
+  if (!done || rename(copy_name, program_file_name) != 0) unlink(copy_name);
+}
+
+}  // namespace plot
