@@ -4,6 +4,9 @@
 // calls it; the application implements it.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <functional>
 #include <string>
 
@@ -38,6 +41,18 @@ class FileService {
   // error code (the temporary file is removed, the old file kept). Returns
   // false when closing or replacing failed (the message has been shown).
   virtual bool close_output(const char* path, int result) = 0;
+
+  // Closes an input opened by open_input.
+  virtual void close_input(int fd) { ::close(fd); }
+
+  // Creates or empties the action's report file ("report.cvt"). Returns a
+  // file descriptor, or -1 without a message (the engine reports it).
+  virtual int create_report(const char* path) {
+    return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  }
+
+  // Closes the report file; false when closing failed.
+  virtual bool close_report(int fd) { return ::close(fd) == 0; }
 
   // out.pho with 3 gives out.03.
   virtual std::string numbered_name(const char* path, int n) = 0;

@@ -1,0 +1,129 @@
+#include <cmath>
+
+#include "convert/engine/engine.h"
+
+namespace convert {
+
+int sign_of(int64_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+void Engine::write_arc_block(int g) {
+  OutputState& o = output;
+  if (o.d_function != 1) {
+    emit_linear_if_due();
+    return;
+  }
+  if ((fields.block_fields & (field_x | field_y | field_i | field_j)) == 0) return;
+  int32_t ci;
+  int32_t cj;
+  rotate_point(fields.i_value, fields.j_value, ci, cj);
+  fields.i_value = fields.j_value = 0;
+  // Quadrant-mode offsets are magnitudes whose signs come from the direction
+  // of travel: turned by an odd angle they no longer name the centre.
+  if (arcs.quadrant_mode && transform_setup.work_rotation == 4) {
+    block_error(error_cant_rotate_arc);
+    return;
+  }
+  if (o.no_move && arcs.quadrant_mode) return;
+  if (transform_setup.work_mirror) {
+    ci = checked_long(-static_cast<int64_t>(ci));
+    g = g == 2 ? 3 : 2;
+  }
+  if (arcs.quadrant_mode) {
+    ci = checked_long(ci < 0 ? -static_cast<int64_t>(ci) : ci);
+    cj = checked_long(cj < 0 ? -static_cast<int64_t>(cj) : cj);
+  }
+  scale_and_shift(ci, cj);
+  if (transform_setup.approximate_arcs) {
+    approximate_arc(g, o.out_x, o.out_y, o.new_x, o.new_y, ci, cj);
+    return;
+  }
+  if (env.out_coordinate_mode == coordinates_incremental &&
+      (std::llabs(o.delta_x) >= o.out_limit || std::llabs(o.delta_y) >= o.out_limit)) {
+    raise_error(error_number_too_large);  // arcs are never split
+  }
+  write_motion(g);
+  if (ci != 0 || o.xy_every_block) {
+    put_char('I');
+    write_number(ci);
+  }
+  if (cj != 0 || o.xy_every_block) {
+    put_char('J');
+    write_number(cj);
+  }
+  write_d_function();
+  write_block_end();
+}
+
+void Engine::approximate_arc(int g, int32_t start_x, int32_t start_y, int32_t end_x,
+                             int32_t end_y, int32_t ci, int32_t cj) {
+  OutputState& o = output;
+  int64_t sx;
+  int64_t sy;
+  if (arcs.quadrant_mode) {
+    sx = end_y >= start_y ? -static_cast<int64_t>(ci) : ci;
+    sy = end_x > start_x ? cj : -static_cast<int64_t>(cj);
+    if (g == 3) {
+      sx = -sx;
+      sy = -sy;
+    }
+  } else {
+    sx = -static_cast<int64_t>(ci);
+    sy = -static_cast<int64_t>(cj);
+  }
+  const int32_t cx = checked_long(start_x - sx);
+  const int32_t cy = checked_long(start_y - sy);
+  const int64_t ex = static_cast<int64_t>(end_x) - cx;
+  const int64_t ey = static_cast<int64_t>(end_y) - cy;
+
+  double sweep;
+  if (o.no_move) {
+    sweep = TWO_PI;
+  } else if ((sx == 0 && sy == 0) || (ex == 0 && ey == 0)) {
+    write_linear_block();
+    return;
+  } else {
+    double a1 = std::atan2(static_cast<double>(sy), static_cast<double>(sx));
+    double a2 = std::atan2(static_cast<double>(ey), static_cast<double>(ex));
+    if (g == 2) std::swap(a1, a2);
+    if (a2 < a1) a2 += TWO_PI;
+    sweep = a2 - a1;
+  }
+
+  if (arcs.quadrant_mode && !arcs.quadrant_error_reported &&
+      (sign_of(sx) == -sign_of(ex) || sign_of(sy) == -sign_of(ey))) {
+    block_error(error_different_quadrants);
+    arcs.quadrant_error_reported = 1;
+  }
+
+  int n = round_to_short(sweep / env.chord_angle.radians);
+  if (n <= 0) n = 1;
+  const double step = sweep / n;
+  double s = std::sin(step);
+  const double c = std::cos(step);
+  if (g == 3) s = -s;
+
+  double vx = static_cast<double>(sx);
+  double vy = static_cast<double>(sy);
+  int64_t px = sx;
+  int64_t py = sy;
+  for (int k = n - 1; k >= 0; --k) {
+    int64_t qx = ex;
+    int64_t qy = ey;
+    if (k != 0) {
+      const double turned_x = vx * c + vy * s;
+      vy = -vx * s + vy * c;
+      vx = turned_x;
+      qx = checked_round(vx);
+      qy = checked_round(vy);
+    }
+    o.new_x = checked_long(cx + qx);
+    o.new_y = checked_long(cy + qy);
+    o.delta_x = checked_long(qx - px);
+    o.delta_y = checked_long(qy - py);
+    px = qx;
+    py = qy;
+    write_linear_block();
+  }
+}
+
+}  // namespace convert

@@ -1,0 +1,58 @@
+// The block reader's records: the character state of the file being read and
+// the fields of the last block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace convert {
+
+// Bits of BlockFields::block_fields. N sets none.
+enum FieldBit : uint8_t {
+  field_g = 1,
+  field_x = 2,
+  field_y = 4,
+  field_i = 8,
+  field_j = 16,
+  field_d = 32,
+  field_m = 64,
+};
+
+inline constexpr int block_text_size = 48;
+inline constexpr int block_text_kept = 45;  // then room for "?" and the terminator
+
+struct BlockReader {
+  int16_t next_char = '*';  // lookahead: kept character, "*" for a block end, -1 at end of file
+  int16_t cur_char = '*';   // the character consumed last
+  char block_text[block_text_size] = {};
+  int text_position = 0;
+  uint32_t char_count = 0;      // bytes read so far, skipped ones included
+  uint32_t error_char_pos = 0;  // position of the last marked error, 0 when none
+  char in_block_end_char = '*';
+  char out_block_end_char = '*';
+  uint8_t modal_g = 1;          // 1 linear, 2 clockwise arc, 3 counter-clockwise arc
+  uint8_t in_total_digits = 5;  // in_int_digits + in_dec_digits
+};
+
+struct BlockFields {
+  uint8_t block_fields = 0;
+  uint8_t g_number = 0;
+  int16_t d_number = 0;
+  uint8_t m_number = 0;
+  int32_t x_value = 0;
+  int32_t y_value = 0;
+  int32_t i_value = 0;
+  int32_t j_value = 0;
+};
+
+// The input file, read through a fixed buffer.
+struct InputStream {
+  static constexpr size_t buffer_size = 16384;
+  int fd = -1;
+  size_t position = 0;
+  size_t length = 0;
+  bool at_end = true;
+  unsigned char buffer[buffer_size];
+};
+
+}  // namespace convert

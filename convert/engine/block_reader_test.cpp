@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert/engine/engine_test_support.h"
+
+namespace convert {
+namespace {
+
+using testing::EngineFixture;
+
+// The X value of the first block of text, read in the given format.
+TEST(BlockReader, ReadCoordinateExamples) {
+  struct Case { uint8_t zeros; const char* text; int32_t x; };
+  const Case cases[] = {
+      {zeros_leading, "X1500*", 1500},   {zeros_leading, "X-25*", -25},
+      {zeros_trailing, "X15*", 15000},   {zeros_trailing, "X0015*", 150},
+      {zeros_leading, "X1.5*", 1500},    {zeros_trailing, "X1.5*", 1500},
+      {zeros_leading, "X-.5*", -500},    {zeros_trailing, "X-.5*", -500},
+      {zeros_leading, "X+7*", 7},        {zeros_trailing, "X-*", 0},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.env.in_zero_suppression = c.zeros;
+    f.feed(c.text);
+    ASSERT_TRUE(f.engine->parse_block()) << c.text;
+    EXPECT_EQ(f.engine->fields.x_value, c.x) << c.text << " zeros " << int(c.zeros);
+    EXPECT_EQ(f.engine->fields.block_fields, field_x) << c.text;
+  }
+}
+
+TEST(BlockReader, TenDigitCoordinates) {
+  struct Case { uint8_t zeros; const char* text; int64_t x; };  // x -1: too large
+  const Case cases[] = {
+      {zeros_leading, "X2147483647*", 2147483647},
+      {zeros_leading, "X-2147483647*", -2147483647},
+      {zeros_leading, "X2147483648*", -1},
+      {zeros_leading, "X9999999999*", -1},
+      {zeros_trailing, "X3*", -1},             // 3000000000 after padding
+      {zeros_trailing, "X1*", 1000000000},
+      {zeros_leading, "X1.1.1.1.1.1.1.1.1.1.1*", -1},  // every "." restarts the budget
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.env.in_int_digits = 5;
+    f.env.in_dec_digits = 5;
+    f.env.in_zero_suppression = c.zeros;
+    f.feed(c.text);
+    if (c.x == -1) {
+      try {
+        f.engine->parse_block();
+        ADD_FAILURE() << c.text << " read without error";
+      } catch (const ConversionError& e) {
+        EXPECT_EQ(e.code(), error_number_too_large) << c.text;
+      }
+    } else {
+      ASSERT_TRUE(f.engine->parse_block()) << c.text;
+      EXPECT_EQ(f.engine->fields.x_value, c.x) << c.text;
+    }
+  }
+}
+
+// Each text is read as the same single block X100 Y200 G01 D01.
+TEST(BlockReader, CharacterFilter) {
+  struct Case { uint8_t block_end; std::string text; };
+  const Case cases[] = {
+      {0, "g01x100y200d01*"},
+      {0, " G01\tX100 \r\nY200D01\r\n*"},
+      {0, std::string("\xC7") + "01X100Y200D01*"},  // top bit dropped
+      {0, std::string("G01X1\x00" "00Y200D01*", 16)},
+      {1, "G01X100Y200D01$"},
+      {1, "G01X100Y200D01*"},
+      {2, "G01X100\nY200D01\r"},
+      {3, "G01X100\rY200D01\n"},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.env.in_block_end = c.block_end;
+    f.feed(c.text);
+    Engine& e = *f.engine;
+    ASSERT_TRUE(e.parse_block()) << c.text;
+    EXPECT_EQ(e.fields.block_fields, field_g | field_x | field_y | field_d) << c.text;
+    EXPECT_EQ(e.fields.g_number, 1) << c.text;
+    EXPECT_EQ(e.fields.x_value, 100) << c.text;
+    EXPECT_EQ(e.fields.y_value, 200) << c.text;
+    EXPECT_EQ(e.fields.d_number, 1) << c.text;
+    EXPECT_FALSE(e.parse_block()) << c.text;
+    EXPECT_TRUE(f.host.questions.empty()) << c.text;
+  }
+}
+
+TEST(BlockReader, SkippedBlocks) {
+  struct Case { const char* text; int blocks; int32_t last_x; };
+  const Case cases[] = {
+      {"**N123*X1*", 1, 1},
+      {"X1*X2", 1, 2},  // the unended last block is dropped, its value stays stored
+      {"X1*G04 any text X9*X2*", 2, 2},
+      {"X1*%FSLAX23Y23*%X2*", 2, 2},  // a parameter block is a comment
+      {"X1*%never closed X5*X6*", 1, 1},
+      {"%", 0, 0},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.feed(c.text);
+    int blocks = 0;
+    while (f.engine->parse_block()) ++blocks;
+    EXPECT_EQ(blocks, c.blocks) << c.text;
+    EXPECT_EQ(f.engine->fields.x_value, c.last_x) << c.text;
+    EXPECT_TRUE(f.host.questions.empty()) << c.text;
+  }
+}
+
+TEST(BlockReader, G04DropsTheBlockButKeepsStoredValues) {
+  EngineFixture f;
+  f.feed("X5G04 dwell*");
+  f.engine->reader.modal_g = 2;
+  EXPECT_FALSE(f.engine->parse_block());
+  EXPECT_EQ(f.engine->reader.modal_g, 1);
+  EXPECT_EQ(f.engine->fields.x_value, 5);
+}
+
+TEST(BlockReader, CommentsCopiedOnlyWithOption) {
+  for (bool keep : {false, true}) {
+    EngineFixture f;
+    if (keep) f.env.output_options = option_comments;
+    f.env.out_block_end = 3;
+    f.feed("%fslax23y23*%X2*");
+    ASSERT_TRUE(f.engine->parse_block());
+    EXPECT_EQ(f.engine->fields.x_value, 2);
+    EXPECT_EQ(f.written(), keep ? "\n%FSLAX23Y23*%" : "") << keep;
+  }
+}
+
+TEST(BlockReader, DoublyDefinedField) {
+  struct Case { const char* text; const char* question; int32_t x; int16_t d; };
+  const Case cases[] = {
+      {"X100X200*", "Doubly defined field: X100X? Ignore", 100, 0},
+      {"D10D11X1*", "Doubly defined field: D10D? Ignore", 1, 10},
+      {"X+5X+6*", "Doubly defined field: X+5X? Ignore", 5, 0},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.host.answers = {0};
+    f.feed(c.text);
+    ASSERT_TRUE(f.engine->parse_block()) << c.text;
+    ASSERT_EQ(f.host.questions.size(), 1u) << c.text;
+    EXPECT_EQ(f.host.questions[0], c.question);
+    EXPECT_EQ(f.engine->fields.x_value, c.x) << c.text;
+    EXPECT_EQ(f.engine->fields.d_number, c.d) << c.text;
+    EXPECT_FALSE(f.engine->parse_block()) << c.text;
+  }
+  EngineFixture f;
+  f.host.answers = {1};
+  f.feed("Y1Y2*");
+  try {
+    f.engine->parse_block();
+    ADD_FAILURE() << "refused question did not end the file";
+  } catch (const ConversionError& e) {
+    EXPECT_EQ(e.code(), error_doubly_defined);
+  }
+}
+
+TEST(BlockReader, BadBlock) {
+  EngineFixture f;
+  f.host.answers = {0};
+  f.feed("G01Q5X1*X7*");
+  Engine& e = *f.engine;
+  ASSERT_TRUE(e.parse_block());
+  ASSERT_EQ(f.host.questions.size(), 1u);
+  EXPECT_EQ(f.host.questions[0], "Bad block: G01Q?5X1* Ignore");
+  EXPECT_EQ(e.reader.error_char_pos, 0u) << "cleared once ignored";
+  EXPECT_EQ(e.fields.x_value, 7);  // the bad block was dropped, the next one read
+  EXPECT_EQ(e.fields.block_fields, field_x);
+
+  EngineFixture refused;
+  refused.feed("G01Q5X1*");
+  EXPECT_THROW(refused.engine->parse_block(), ConversionError);
+  EXPECT_EQ(refused.engine->reader.error_char_pos, 4u);  // the Q
+}
+
+TEST(BlockReader, SurplusDigitIsABadBlock) {
+  EngineFixture f;
+  f.host.answers = {0};
+  f.feed("X123456*");
+  EXPECT_FALSE(f.engine->parse_block());
+  ASSERT_EQ(f.host.questions.size(), 1u);
+  EXPECT_EQ(f.host.questions[0], "Bad block: X123456?* Ignore");
+  EXPECT_EQ(f.engine->fields.x_value, 12345);
+}
+
+TEST(BlockReader, LongBlocksAreCutInTheText) {
+  EngineFixture f;
+  f.feed(std::string(100, 'N') + "Q*");
+  EXPECT_THROW(f.engine->parse_block(), ConversionError);
+  ASSERT_EQ(f.host.questions.size(), 1u);
+  EXPECT_EQ(f.host.questions[0], "Bad block: " + std::string(45, 'N') + "? Ignore");
+}
+
+// Garbage of every kind ends with the file: no hang, no crash.
+TEST(BlockReader, GarbageEndsWithTheFile) {
+  std::string noise;
+  unsigned seed = 12345;
+  for (int i = 0; i < 300000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    noise += static_cast<char>(seed >> 16);
+  }
+  const std::string inputs[] = {
+      noise,
+      "X" + std::string(2000000, '1') + "*",
+      std::string(2000000, 'N'),
+      std::string(1000000, '.') + "*",
+  };
+  for (const std::string& text : inputs) {
+    EngineFixture f;
+    f.host.default_answer = 0;
+    f.feed(text);
+    int blocks = 0;
+    try {
+      while (f.engine->parse_block()) ++blocks;
+    } catch (const ConversionError& e) {
+      EXPECT_EQ(e.code(), error_number_too_large);
+    }
+    EXPECT_LE(f.engine->reader.char_count, text.size());
+    EXPECT_LT(std::string(f.engine->reader.block_text).size(), 48u);
+  }
+}
+
+}  // namespace
+}  // namespace convert

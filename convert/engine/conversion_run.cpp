@@ -1,0 +1,287 @@
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "convert/engine/engine.h"
+#include "convert/engine/message_text.h"
+#include "convert/engine/powers.h"
+
+namespace convert {
+
+Engine::Engine(const Environment& environment, EngineHost& engine_host, FileService& file_service)
+    : env(environment), host(engine_host), files(file_service) {}
+
+void Engine::close_input() {
+  if (input_.fd >= 0) files.close_input(input_.fd);
+  input_.fd = -1;
+  input_.at_end = true;
+  input_.position = input_.length = 0;
+}
+
+void Engine::post_error_line(int code) {
+  host.post_message(format_line("\aError at char %lu: %s. Block=%s",
+                                 static_cast<unsigned long>(reader.error_char_pos),
+                                 error_message(code), reader.block_text)
+                         .c_str());
+}
+
+bool Engine::run_file(const char* input_name, const char* output_name) {
+  report.first_report_line = true;
+  run.input_name = input_name;
+  run.output_name = output_name;
+  run.file_error = 0;
+  if (host.poll_break()) {
+    host.show_message_line("Aborted");
+    return false;
+  }
+  input_.fd = files.open_input(input_name);
+  if (input_.fd < 0 || !open_run_output()) {
+    run.file_error = error_cant_open;
+  } else {
+    begin_input(input_.fd);
+    write_file_line(input_name, env.action == action_inspect ? nullptr : run.output_name.c_str());
+    try {
+      reset_file_state();
+      write_block_end();
+      while (parse_block()) dispatch_block();
+    } catch (const ConversionError& e) {
+      run.file_error = static_cast<uint8_t>(e.code());
+      skip_block();
+      if (reader.error_char_pos == 0) reader.error_char_pos = reader.char_count - 1;
+      post_error_line(e.code());
+    }
+  }
+  close_input();
+  finish_output();
+  if (run.file_error != 0) return false;
+  ++statistics.file_count;
+  return true;
+}
+
+// One block: an aperture selection, a motion by the G code or the modal
+// interpolation, then its M code.
+void Engine::dispatch_block() {
+  if (fields.block_fields == field_d) {
+    if (!select_aperture() && prepare_motion()) emit_linear_if_due();
+  } else {
+    const int g = (fields.block_fields & field_g) ? fields.g_number : reader.modal_g;
+    switch (g) {
+      case 0:
+      case 1:
+        reader.modal_g = 1;
+        if (prepare_motion()) emit_linear_if_due();
+        break;
+      case 2: case 20: case 21:
+      case 3: case 30: case 31: {
+        const int direction = (g == 2 || g == 20 || g == 21) ? 2 : 3;
+        reader.modal_g = static_cast<uint8_t>(direction);
+        if (!transform_setup.equal_scales) {
+          block_error(error_cant_scale_circles);
+          return;
+        }
+        if (prepare_motion()) write_arc_block(direction);
+        break;
+      }
+      case 54:
+        if (!select_aperture()) {
+          block_error(error_invalid_d_code);
+          return;
+        }
+        reader.modal_g = 1;
+        break;
+      case 55:
+        if (prepare_motion()) emit_linear_if_due();
+        break;
+      case 70:
+      case 71:
+        set_up_transform(g == 70 ? units_inch : units_mm);
+        reset_position();
+        break;
+      case 74:
+      case 75:
+        arcs.quadrant_mode = g == 74 ? 1 : 0;
+        if (!transform_setup.approximate_arcs) {
+          put_code('G', g);
+          write_block_end();
+        }
+        break;
+      case 90:
+      case 91:
+        run.absolute_input = g == 90 ? 1 : 0;
+        if (g == 90) {
+          // Absolute values are relative to the offset origin.
+          fields.x_value = checked_long(static_cast<int64_t>(run.pos_x) - run.offset_x);
+          fields.y_value = checked_long(static_cast<int64_t>(run.pos_y) - run.offset_y);
+        } else {
+          fields.x_value = fields.y_value = 0;
+        }
+        put_text(env.out_coordinate_mode == coordinates_absolute ? "G90" : "G91");
+        write_block_end();
+        break;
+      default:
+        block_error(error_invalid_g_code);
+        return;
+    }
+  }
+  if (fields.block_fields & field_m) handle_m_code();
+}
+
+bool Engine::select_aperture() {
+  if (fields.d_number < 4) return false;
+  output.aperture = fields.d_number;
+  if (env.output_options & option_shutter) output.d_function = 2;
+  return true;
+}
+
+bool Engine::prepare_motion() {
+  OutputState& o = output;
+  if (fields.block_fields & field_d) {
+    const int d = fields.d_number;
+    if (d > 3) {
+      block_error(error_invalid_d_code);
+      return false;
+    }
+    o.d_function = static_cast<uint8_t>(d == 0 ? 2 : d);
+  }
+  if (run.absolute_input) {
+    run.pos_x = checked_long(static_cast<int64_t>(fields.x_value) + run.offset_x);
+    run.pos_y = checked_long(static_cast<int64_t>(fields.y_value) + run.offset_y);
+  } else {
+    run.pos_x = checked_long(static_cast<int64_t>(run.pos_x) + fields.x_value);
+    run.pos_y = checked_long(static_cast<int64_t>(run.pos_y) + fields.y_value);
+    fields.x_value = fields.y_value = 0;
+  }
+  transform_point(run.pos_x, run.pos_y);
+  o.delta_x = checked_long(static_cast<int64_t>(o.new_x) - o.out_x);
+  o.delta_y = checked_long(static_cast<int64_t>(o.new_y) - o.out_y);
+  o.no_move = (o.delta_x == 0 && o.delta_y == 0) ? 1 : 0;
+  if (o.aperture != o.aperture_out) {
+    const int mapped = env.d_code_map[o.aperture];
+    if (mapped == 0) return false;  // a deleted aperture: nothing of it is written
+    o.aperture_out = o.aperture;
+    if (env.output_options & (option_g | option_g54)) {
+      put_text("G54");
+      o.last_g_out = 54;
+    }
+    put_code('D', mapped);
+    write_block_end();
+    o.last_d_out = 0;
+  }
+  return true;
+}
+
+void Engine::handle_m_code() {
+  switch (fields.m_number) {
+    case 0:
+    case 1:
+    case 2:
+    case 30:
+      put_text("M02");
+      write_block_end();
+      if (reader.next_char == -1) return;
+      if (env.action == action_split) {
+        if (!finish_output() || !open_run_output()) raise_error(error_disk_write);
+        write_file_line(run.input_name.c_str(), run.output_name.c_str());
+      }
+      reset_file_state();
+      return;
+    case 64:
+      if (run.absolute_input) {
+        run.offset_x = run.pos_x;
+        run.offset_y = run.pos_y;
+      }
+      fields.x_value = fields.y_value = 0;
+      return;
+    default:
+      block_error(error_bad_block);
+      return;
+  }
+}
+
+void Engine::reset_file_state() {
+  OutputState& o = output;
+  o.d_function = 2;
+  o.last_d_out = 0;
+  o.aperture = 10;
+  o.aperture_out = 1000;
+  reader.modal_g = 1;
+  o.last_g_out = 1;
+  fields.g_number = 1;
+  fields.d_number = 2;
+  arcs.quadrant_mode = env.arc_mode == arcs_quadrant ? 1 : 0;
+  if (env.action == action_inspect) {
+    run.offset_x = run.offset_y = 0;
+  } else {
+    run.offset_x = checked_round(static_cast<double>(env.x_offset) * run.in_unit_factor);
+    run.offset_y = checked_round(static_cast<double>(env.y_offset) * run.in_unit_factor);
+  }
+  run.absolute_input = env.in_coordinate_mode;
+  reset_position();
+  const std::string text =
+      env.action == action_inspect
+          ? format_line("Inspecting file '%s'", run.input_name.c_str())
+          : format_line("Converting file '%s' to file '%s'", run.input_name.c_str(),
+                        run.output_name.c_str());
+  host.post_status(text.c_str());
+}
+
+// Incremental input starts at the offset, so the first motion carries it on
+// both axes whatever fields it has.
+void Engine::reset_position() {
+  fields.x_value = fields.y_value = 0;
+  if (run.absolute_input) {
+    run.pos_x = run.pos_y = 0;
+  } else {
+    run.pos_x = run.offset_x;
+    run.pos_y = run.offset_y;
+  }
+  output.out_x = output.out_y = 0;
+  fields.i_value = fields.j_value = 0;
+}
+
+bool Engine::open_run_output() {
+  if (env.action == action_split) {
+    run.output_name = files.numbered_name(run.output_name.c_str(), run.split_counter);
+    ++run.split_counter;
+  }
+  const bool inspect = env.action == action_inspect;
+  const int fd = files.open_output(inspect ? "NUL" : run.output_name.c_str());
+  begin_output(fd, inspect);
+  return fd >= 0;
+}
+
+void Engine::begin_input(int fd) {
+  input_.fd = fd;
+  input_.at_end = false;
+  input_.position = input_.length = 0;
+  start_reader();
+}
+
+void Engine::begin_output(int fd, bool discard) {
+  output_stream_.fd = fd;
+  output_stream_.length = 0;
+  output_stream_.failed = false;
+  output_stream_.discard = discard;
+}
+
+bool Engine::finish_output() {
+  OutputStream& s = output_stream_;
+  if (s.fd < 0) return run.file_error == 0;
+  const bool reported = s.failed;  // a failed write already ended the file with its message
+  if (!flush_output()) {
+    if (!reported) {
+      host.post_message(format_line("\a%s", error_message(error_disk_write)).c_str());
+    }
+    run.file_error = error_disk_write;
+  }
+  const char* path = env.action == action_inspect ? "NUL" : run.output_name.c_str();
+  if (!files.close_output(path, run.file_error) && run.file_error == 0) {
+    run.file_error = error_disk_write;
+  }
+  s.fd = -1;
+  s.length = 0;
+  s.failed = false;
+  return run.file_error == 0;
+}
+
+}  // namespace convert

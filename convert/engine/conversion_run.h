@@ -1,0 +1,22 @@
+// The run's modal state for the file being converted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace convert {
+
+struct RunState {
+  uint8_t absolute_input = 1;
+  int32_t offset_x = 0;
+  int32_t offset_y = 0;
+  int32_t pos_x = 0;
+  int32_t pos_y = 0;
+  int32_t in_unit_factor = 1000;
+  uint8_t file_error = 0;
+  int16_t split_counter = 1;
+  std::string input_name;
+  std::string output_name;
+};
+
+}  // namespace convert

@@ -1,0 +1,161 @@
+// The conversion engine: one object holding the records of a conversion and
+// the operations on them. It reads the Environment, talks to its
+// surroundings through EngineHost and FileService, and nothing else.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "convert/engine/arcs.h"
+#include "convert/engine/block_reader.h"
+#include "convert/engine/conversion_run.h"
+#include "convert/engine/engine_host.h"
+#include "convert/engine/environment.h"
+#include "convert/engine/error_code.h"
+#include "convert/engine/file_service.h"
+#include "convert/engine/output_writer.h"
+#include "convert/engine/statistics.h"
+#include "convert/engine/transform.h"
+
+namespace convert {
+
+// What an action leaves for its caller.
+struct ActionResult {
+  bool files_ok = false;       // every file ended without error (the walk's result)
+  bool report_written = false;  // "report.cvt" was created and written in full
+};
+
+class Engine {
+ public:
+  Engine(const Environment& environment, EngineHost& host, FileService& files);
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Action driver.
+  ActionResult run_action();
+  void write_report_tables();
+  // Everything run_action derives from the Environment before the walk.
+  void prepare_action();
+
+  // Conversion run.
+  bool run_file(const char* input_name, const char* output_name);
+  void reset_file_state();
+  void reset_position();
+  bool select_aperture();
+  bool prepare_motion();
+  void handle_m_code();
+  bool open_run_output();
+  bool finish_output();
+  void dispatch_block();
+
+  // Streams of the file being converted: the input is read from fd from its
+  // start (the reader is primed), the output goes to fd (nothing is written
+  // with discard, as for the null device).
+  void begin_input(int fd);
+  void begin_output(int fd, bool discard);
+
+  // Block reader.
+  void start_reader();
+  void read_char();
+  int read_int(int n);
+  int32_t read_coordinate();
+  bool parse_block();
+  void skip_block();
+  void report_block_error(int code);
+  void block_error(int code);
+  [[noreturn]] void raise_error(int code);
+  void write_comment_char(char c);
+
+  // Transformation.
+  void set_up_transform(int input_units);
+  void rotate_point(int32_t x, int32_t y, int32_t& rx, int32_t& ry);
+  void transform_point(int32_t x, int32_t y);
+  void scale_and_shift(int32_t& x, int32_t& y);
+  int32_t shift_digits(int64_t v);
+  int32_t checked_long(int64_t v);     // raises 4 outside 32 bits
+  int32_t checked_round(double v);     // round_to_long, raises 4 outside 32 bits
+
+  // Output writer.
+  void write_number(int32_t v);
+  void write_block_end();
+  void write_d_function();
+  bool write_motion(int g);  // false when a split step already ended the motion
+  void write_linear_block();
+  void emit_linear_if_due();
+  void split_long_step(int64_t dx, int64_t dy);
+  void put_char(char c);
+  void put_text(const char* text);
+  void put_code(char letter, int number);  // "G1", "D10"
+  bool flush_output();
+
+  // Arcs.
+  void write_arc_block(int g);
+  void approximate_arc(int g, int32_t start_x, int32_t start_y, int32_t end_x, int32_t end_y,
+                       int32_t ci, int32_t cj);
+
+  // Statistics.
+  void clear_statistics();
+  void count_motion(int g, int exposure, int aperture, int32_t new_x, int32_t new_y,
+                    int32_t delta_x, int32_t delta_y);
+  void write_file_line(const char* input_name, const char* output_name);
+  bool d_code_used(int d) const;
+  bool d_code_transcoded(int d) const;
+  std::string summary_line() const;
+  std::string corners_line() const;
+  void report_write(const std::string& text);
+
+  const Environment& env;
+  EngineHost& host;
+  FileService& files;
+
+  BlockReader reader;
+  BlockFields fields;
+  RunState run;
+  TransformSetup transform_setup;
+  OutputState output;
+  ArcState arcs;
+  PlotStatistics statistics;
+  ReportFile report;
+
+ private:
+  int16_t fetch_char();
+  bool refill_input();
+  void close_input();
+  void build_filter();
+  void post_error_line(int code);
+
+  InputStream input_;
+  OutputStream output_stream_;
+  unsigned char filter_[256] = {};
+};
+
+// The character filter: a byte is reduced to 7 bits and counted; "%" to "z"
+// are kept (letters in upper case), the input block end becomes "*", the
+// rest is skipped.
+inline int16_t Engine::fetch_char() {
+  for (;;) {
+    if (input_.position == input_.length && !refill_input()) return -1;
+    const unsigned char c = filter_[input_.buffer[input_.position++]];
+    ++reader.char_count;
+    if (c != 0) return c;
+  }
+}
+
+inline void Engine::read_char() {
+  reader.cur_char = reader.next_char;
+  if (reader.cur_char < 0) return;
+  if (reader.text_position < block_text_kept) {
+    reader.block_text[reader.text_position++] = static_cast<char>(reader.cur_char);
+  }
+  reader.next_char = fetch_char();
+}
+
+inline void Engine::put_char(char c) {
+  if (output_stream_.discard) return;
+  if (output_stream_.length == OutputStream::buffer_size && !flush_output()) {
+    raise_error(error_disk_write);
+  }
+  output_stream_.buffer[output_stream_.length++] = c;
+}
+
+}  // namespace convert

@@ -1,0 +1,121 @@
+#include "convert/engine/engine_test_support.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace convert::testing {
+
+int ScriptedHost::ask_not_yes(const char* text) {
+  questions.emplace_back(text);
+  if (answers.empty()) return default_answer;
+  const int answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+int ScriptedHost::ask_yes_no(const char* text) {
+  questions.emplace_back(text);
+  return 1;
+}
+
+bool ScriptedHost::poll_break() {
+  if (breaks.empty()) return false;
+  const bool pending = breaks.front();
+  breaks.pop_front();
+  return pending;
+}
+
+TempFileService::TempFileService() {
+  char name[] = "/tmp/engine_test_XXXXXX";
+  if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
+  dir_ = name;
+}
+
+TempFileService::~TempFileService() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+int TempFileService::walk_file_list(const PerFile& per_file, const char* pattern,
+                                    const char* out_name, int) {
+  return per_file(pattern, out_name, 0, 0);
+}
+
+int TempFileService::open_input(const char* name) {
+  const int fd = ::open(path(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && host) host->post_message(("\aCan't read file '" + std::string(name) + "'").c_str());
+  return fd;
+}
+
+int TempFileService::open_output(const char* name) {
+  if (std::string(name) == "NUL") return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (disk_full) return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  return ::open(path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+bool TempFileService::close_output(const char* name, int result) {
+  closed.push_back(std::string(name) + ":" + std::to_string(result));
+  return true;
+}
+
+int TempFileService::create_report(const char* name) {
+  if (report_refused) return -1;
+  return FileService::create_report(path(name).c_str());
+}
+
+std::string TempFileService::numbered_name(const char* name, int n) {
+  std::string base(name);
+  const size_t dot = base.find('.');
+  if (dot != std::string::npos) base.resize(dot);
+  char number[16];
+  std::snprintf(number, sizeof number, ".%02d", n);
+  return base + number;
+}
+
+void TempFileService::write(const std::string& name, const std::string& text) const {
+  std::ofstream(path(name), std::ios::binary) << text;
+}
+
+std::string TempFileService::read(const std::string& name) const {
+  std::ifstream in(path(name), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool TempFileService::exists(const std::string& name) const {
+  struct stat st;
+  return ::stat(path(name).c_str(), &st) == 0;
+}
+
+EngineFixture::EngineFixture() { files.host = &host; }
+
+std::string EngineFixture::convert(const std::string& text) {
+  files.write("in.pho", text);
+  engine = std::make_unique<Engine>(env, host, files);
+  result = engine->run_action();
+  return files.read("out.pho");
+}
+
+void EngineFixture::feed(const std::string& text) {
+  files.write("in.pho", text);
+  engine = std::make_unique<Engine>(env, host, files);
+  engine->prepare_action();
+  engine->begin_input(files.open_input("in.pho"));
+  engine->begin_output(files.open_output("out.pho"), false);
+}
+
+std::string EngineFixture::written() {
+  engine->flush_output();
+  return files.read("out.pho");
+}
+
+}  // namespace convert::testing

@@ -1,0 +1,80 @@
+// Test doubles for the engine: a host that answers questions from a script
+// and records what it was told, and a file service on real files in a
+// temporary directory of its own.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convert/engine/engine.h"
+
+namespace convert::testing {
+
+class ScriptedHost : public EngineHost {
+ public:
+  int ask_not_yes(const char* text) override;
+  int ask_yes_no(const char* text) override;
+  void post_message(const char* text) override { messages.emplace_back(text); }
+  void post_status(const char* text) override { statuses.emplace_back(text); }
+  void show_message_line(const char* text) override { message_lines.emplace_back(text); }
+  bool poll_break() override;
+
+  std::deque<int> answers;  // for ask_not_yes; default_answer when empty
+  int default_answer = 1;   // 1 gives the file up, 0 ignores the error
+  std::vector<std::string> questions;
+  std::vector<std::string> messages;
+  std::vector<std::string> statuses;
+  std::vector<std::string> message_lines;
+  std::deque<bool> breaks;  // results of poll_break; false when empty
+};
+
+class TempFileService : public FileService {
+ public:
+  TempFileService();
+  ~TempFileService() override;
+
+  int walk_file_list(const PerFile& per_file, const char* pattern, const char* out_name,
+                     int max) override;
+  int open_input(const char* path) override;
+  int open_output(const char* path) override;
+  bool close_output(const char* path, int result) override;
+  int create_report(const char* path) override;
+  std::string numbered_name(const char* path, int n) override;
+  std::string timestamp_text() override { return "Tue Jan 01 00:00:00 1970\n"; }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void write(const std::string& name, const std::string& text) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+  EngineHost* host = nullptr;    // told "Can't read file" when set
+  bool disk_full = false;        // outputs go to /dev/full
+  bool report_refused = false;   // the report cannot be created
+  std::vector<std::string> closed;  // output names closed, with their result: "out.pho:0"
+
+ private:
+  std::string dir_;
+};
+
+// An engine over a scripted host and a temporary directory, with the
+// environment to set up before the engine is used.
+struct EngineFixture {
+  EngineFixture();
+
+  // Converts text (as in.pho) with run_action; returns out.pho's text.
+  std::string convert(const std::string& text);
+  // Starts the reader on text and the writer on out.pho, without a run.
+  void feed(const std::string& text);
+  // What the writer has written since feed.
+  std::string written();
+
+  Environment env;
+  ScriptedHost host;
+  TempFileService files;
+  std::unique_ptr<Engine> engine;
+  ActionResult result;
+};
+
+}  // namespace convert::testing

@@ -1,0 +1,22 @@
+#include "convert/engine/error_code.h"
+
+namespace convert {
+
+const char* error_message(int code) {
+  static const char* const messages[] = {
+      "",
+      "Invalid G code",
+      "Invalid D code",
+      "Bad block",
+      "Number too large for output format",
+      "Disk write error (Disk full, etc.)",
+      "Can't scale circles",
+      "Can't rotate arc",
+      "Doubly defined field",
+      "Different quadrants",
+  };
+  if (code < 0 || code >= static_cast<int>(sizeof messages / sizeof messages[0])) return "";
+  return messages[code];
+}
+
+}  // namespace convert

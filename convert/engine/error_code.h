@@ -1,0 +1,38 @@
+// Error codes of the engine and the exception that carries one out of a
+// file: the only way of abandoning a file from inside block processing.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+
+namespace convert {
+
+enum ErrorCode : uint8_t {
+  error_none = 0,
+  error_invalid_g_code = 1,
+  error_invalid_d_code = 2,
+  error_bad_block = 3,
+  error_number_too_large = 4,
+  error_disk_write = 5,
+  error_cant_scale_circles = 6,
+  error_cant_rotate_arc = 7,
+  error_doubly_defined = 8,
+  error_different_quadrants = 9,
+  error_cant_open = 100,
+};
+
+// The message of a code; "" for 100 and unknown codes.
+const char* error_message(int code);
+
+// Thrown by raise_error and report_block_error, caught only by run_file.
+class ConversionError : public std::exception {
+ public:
+  explicit ConversionError(int code) : code_(code) {}
+  int code() const { return code_; }
+  const char* what() const noexcept override { return error_message(code_); }
+
+ private:
+  int code_;
+};
+
+}  // namespace convert

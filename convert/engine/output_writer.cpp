@@ -1,0 +1,194 @@
+#include <cstdlib>
+
+#include "convert/engine/engine.h"
+#include "convert/engine/powers.h"
+#include "convert/engine/write_all.h"
+
+namespace convert {
+
+namespace {
+
+int64_t magnitude(int64_t v) { return v < 0 ? -v : v; }
+
+}  // namespace
+
+bool Engine::flush_output() {
+  OutputStream& s = output_stream_;
+  if (s.failed) return false;
+  const bool written = write_all(s.fd, s.buffer, s.length);
+  s.length = 0;
+  if (!written) s.failed = true;
+  return written;
+}
+
+void Engine::put_text(const char* text) {
+  while (*text) put_char(*text++);
+}
+
+void Engine::put_code(char letter, int number) {
+  if (output_stream_.discard) return;
+  char text[8];
+  int n = 0;
+  text[n++] = letter;
+  if (number >= 100) text[n++] = static_cast<char>('0' + number / 100);
+  if (number >= 10) text[n++] = static_cast<char>('0' + number / 10 % 10);
+  text[n++] = static_cast<char>('0' + number % 10);
+  text[n] = '\0';
+  put_text(text);
+}
+
+void Engine::write_number(int32_t v) {
+  const int total = output.out_total_digits;
+  int64_t value = v;
+  const bool negative = value < 0;
+  if (negative) value = -value;
+  if (env.out_zero_suppression == zeros_trailing) {
+    if (output_stream_.discard) {
+      // Nothing is written, but a number that does not fit still fails.
+      if (total > 0 && value >= pow10_table[total]) raise_error(error_number_too_large);
+      return;
+    }
+    if (value == 0) {
+      put_char('0');
+      return;
+    }
+    if (negative) put_char('-');
+    for (int d = total; value != 0 && d > 0;) {
+      --d;
+      const int64_t q = value / pow10_table[d];
+      if (q > 9) raise_error(error_number_too_large);
+      put_char(static_cast<char>('0' + q));
+      value %= pow10_table[d];
+    }
+    return;
+  }
+  if (output_stream_.discard) return;
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  if (output.zero_padded) {
+    while (n < total) digits[n++] = '0';
+  }
+  if (negative) put_char('-');
+  while (n > 0) put_char(digits[--n]);
+}
+
+void Engine::write_block_end() {
+  put_char(reader.out_block_end_char);
+  if (env.output_options & option_lf) {
+    put_char('\r');
+    put_char('\n');
+  }
+}
+
+void Engine::write_d_function() {
+  OutputState& o = output;
+  if (env.output_options & option_d) {
+    put_char('D');
+    put_char('0');
+    put_char(static_cast<char>('0' + o.d_function));
+  } else if (o.d_function != o.last_d_out || o.d_function == 3) {
+    put_char('D');
+    put_char(static_cast<char>('0' + o.d_function));
+  }
+  o.last_d_out = o.d_function;
+  if (o.d_function == 3 && !env.d03_modal) o.d_function = 2;
+}
+
+bool Engine::write_motion(int g) {
+  OutputState& o = output;
+  count_motion(g, o.d_function, o.aperture, o.new_x, o.new_y, o.delta_x, o.delta_y);
+  if (g != o.last_g_out || (env.output_options & option_g)) {
+    o.last_g_out = static_cast<uint8_t>(g);
+    put_code('G', g);
+  }
+  const bool absolute = env.out_coordinate_mode == coordinates_absolute;
+  if (!absolute && (magnitude(o.delta_x) >= o.out_limit || magnitude(o.delta_y) >= o.out_limit)) {
+    split_long_step(o.delta_x, o.delta_y);
+    o.out_x = o.new_x;
+    o.out_y = o.new_y;
+    return false;
+  }
+  if (o.delta_x != 0 || o.xy_every_block) {
+    put_char('X');
+    write_number(absolute ? o.new_x : o.delta_x);
+    o.out_x = o.new_x;
+  }
+  if (o.delta_y != 0 || o.xy_every_block) {
+    put_char('Y');
+    write_number(absolute ? o.new_y : o.delta_y);
+    o.out_y = o.new_y;
+  }
+  return true;
+}
+
+void Engine::write_linear_block() {
+  if (write_motion(1)) {
+    write_d_function();
+    write_block_end();
+  }
+}
+
+// A move of length 0 is dropped. The first flash at a point, and a draw of
+// length 0 made with the shutter closed (a round pad), are written.
+void Engine::emit_linear_if_due() {
+  const OutputState& o = output;
+  const bool opens_shutter = (o.d_function == 3 && o.last_d_out != 3) ||
+                             (o.d_function == 1 && o.last_d_out != 1);
+  if (!o.no_move || (opens_shutter && (fields.block_fields & (field_x | field_y | field_d)))) {
+    write_linear_block();
+  }
+}
+
+void Engine::split_long_step(int64_t dx, int64_t dy) {
+  OutputState& o = output;
+  // With no output digit only 0 fits.
+  if (o.out_limit - 1 <= 0) raise_error(error_number_too_large);
+  const uint8_t kept_d = o.d_function;
+  if (o.d_function == 3) o.d_function = 2;
+  const bool major_is_x = magnitude(dx) >= magnitude(dy);
+  const int64_t major = major_is_x ? dx : dy;
+  const int64_t minor = major_is_x ? dy : dx;
+  const char major_letter = major_is_x ? 'X' : 'Y';
+  const char minor_letter = major_is_x ? 'Y' : 'X';
+  const int64_t big = magnitude(major);
+  const int64_t small = magnitude(minor);
+  const int64_t major_sign = major < 0 ? -1 : 1;
+  const int64_t minor_sign = minor < 0 ? -1 : 1;
+  const int64_t steps = big / (o.out_limit - 1) + 1;
+  const int64_t step = big / steps;
+  int64_t major_total = 0;
+  int64_t minor_total = 0;
+  for (;;) {
+    const int64_t major_before = major_total;
+    const int64_t minor_before = minor_total;
+    major_total += step;
+    const bool last = major_total >= big;
+    if (last) {
+      major_total = big;
+      minor_total = small;
+    } else {
+      minor_total = div_round(small * major_total, big);
+    }
+    const int64_t major_step = major_total - major_before;
+    const int64_t minor_step = minor_total - minor_before;
+    if (major_step != 0 || o.xy_every_block) {
+      put_char(major_letter);
+      write_number(static_cast<int32_t>(major_sign * major_step));
+    }
+    if (minor_step != 0 || o.xy_every_block) {
+      put_char(minor_letter);
+      write_number(static_cast<int32_t>(minor_sign * minor_step));
+    }
+    if (last) o.d_function = kept_d;
+    write_d_function();
+    write_block_end();
+    if (last) return;
+    if (env.output_options & option_g) put_code('G', o.last_g_out);
+  }
+}
+
+}  // namespace convert

@@ -1,0 +1,40 @@
+// The output writer's records: the point being written, the exposure state
+// and the output number format, and the buffered output file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace convert {
+
+struct OutputState {
+  int32_t new_x = 0;
+  int32_t new_y = 0;
+  int32_t delta_x = 0;
+  int32_t delta_y = 0;
+  int32_t out_x = 0;
+  int32_t out_y = 0;
+  uint8_t no_move = 0;
+  uint8_t out_total_digits = 5;
+  int64_t out_limit = 100000;  // 10^out_total_digits
+  uint8_t zero_padded = 0;     // All zero suppression: numbers padded to out_total_digits
+  uint8_t xy_every_block = 0;
+  uint8_t d_function = 2;      // 1 draw, 2 move, 3 flash
+  uint8_t last_d_out = 0;      // 0 forces the next D function out
+  uint8_t last_g_out = 1;
+  int16_t aperture = 10;
+  int16_t aperture_out = 1000;  // 1000: none written yet
+};
+
+// The output file, written through a fixed buffer with write(2). With
+// discard set (the null device) nothing is formatted or written.
+struct OutputStream {
+  static constexpr size_t buffer_size = 16384;
+  int fd = -1;
+  size_t length = 0;
+  bool discard = false;
+  bool failed = false;  // a write failed; nothing more is written
+  char buffer[buffer_size];
+};
+
+}  // namespace convert

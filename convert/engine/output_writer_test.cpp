@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert/engine/engine_test_support.h"
+
+namespace convert {
+namespace {
+
+using testing::EngineFixture;
+
+TEST(OutputWriter, WriteNumberExamples) {
+  struct Case { uint8_t int_digits, dec_digits, zeros; int32_t v; const char* text; };
+  const Case cases[] = {
+      {2, 3, zeros_trailing, 1500, "015"},   {2, 3, zeros_leading, 1500, "1500"},
+      {2, 3, zeros_all, 1500, "01500"},      {2, 3, zeros_trailing, -25, "-00025"},
+      {2, 3, zeros_leading, -25, "-25"},     {2, 3, zeros_all, -25, "-00025"},
+      {2, 3, zeros_trailing, 0, "0"},        {2, 3, zeros_leading, 0, "0"},
+      {2, 3, zeros_all, 0, "00000"},         {2, 3, zeros_leading, 123456, "123456"},
+      {2, 3, zeros_all, 123456, "123456"},   {2, 3, zeros_trailing, 99999, "99999"},
+      {5, 5, zeros_trailing, 2147483647, "2147483647"},
+      {5, 5, zeros_trailing, 70, "000000007"},
+      {5, 5, zeros_all, -5, "-0000000005"},
+      {5, 5, zeros_leading, -2147483647 - 1, "-2147483648"},
+      {0, 0, zeros_trailing, 17, ""},       // no digits to write
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.env.out_int_digits = c.int_digits;
+    f.env.out_dec_digits = c.dec_digits;
+    f.env.out_zero_suppression = c.zeros;
+    f.feed("");
+    f.engine->write_number(c.v);
+    EXPECT_EQ(f.written(), c.text) << c.v << " zeros " << int(c.zeros) << " digits "
+                                   << int(c.int_digits) << "." << int(c.dec_digits);
+  }
+}
+
+TEST(OutputWriter, TrailingNumberTooLarge) {
+  for (int32_t v : {123456, -100000}) {
+    EngineFixture f;
+    f.env.out_zero_suppression = zeros_trailing;
+    f.feed("");
+    try {
+      f.engine->write_number(v);
+      ADD_FAILURE() << v << " written as " << f.written();
+    } catch (const ConversionError& e) {
+      EXPECT_EQ(e.code(), error_number_too_large);
+    }
+  }
+}
+
+// One draw from (0, 0) to 1500 with aperture 10, by the output options.
+TEST(OutputWriter, OptionTable) {
+  struct Case { uint8_t options; uint8_t block_end; const char* input; const char* output; };
+  const Case cases[] = {
+      {0, 0, "X1500D01*", "*D10*X1500D1*"},
+      {option_d, 0, "X1500D01*", "*D10*X1500D01*"},
+      {option_g, 0, "X1500D01*", "*G54D10*G1X1500D1*"},
+      {option_g54, 0, "X1500D01*", "*G54D10*G1X1500D1*"},
+      {option_xy, 0, "X1500D01*", "*D10*X1500Y0D1*"},
+      {option_lf, 0, "X1500D01*", "*\r\nD10*\r\nX1500D1*\r\n"},
+      {0, 1, "X1500D01*", "$D10$X1500D1$"},
+      {0, 0, "X1500D01*X2000*Y5*", "*D10*X1500D1*X2000*Y5*"},
+      {option_d | option_g, 0, "X1500D01*X2000*", "*G54D10*G1X1500D01*G1X2000D01*"},
+      // Flashes: one per point; with D03 modal every point is flashed.
+      {0, 0, "X100Y100D03*D03*", "*D10*X100Y100D3*"},
+      {0, 0, "X100D03*X200*", "*D10*X100D3*X200D2*"},
+      // A draw of length 0 with the shutter closed exposes a pad; a repeated
+      // one at the same point, or a move of length 0, writes nothing.
+      {0, 0, "X100Y100D02*X100Y100D01*", "*D10*X100Y100D2*D1*"},
+      {0, 0, "X100Y100D02*X100Y100D01*X100Y100D01*D02*X100Y100*", "*D10*X100Y100D2*D1*"},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.env.output_options = c.options;
+    f.env.out_block_end = c.block_end;
+    EXPECT_EQ(f.convert(c.input), c.output) << c.input << " options " << int(c.options);
+  }
+}
+
+TEST(OutputWriter, D03Modal) {
+  EngineFixture f;
+  f.env.d03_modal = 1;
+  EXPECT_EQ(f.convert("X100D03*X200*X300D02*"), "*D10*X100D3*X200D3*X300D2*");
+  EXPECT_EQ(f.engine->statistics.pad_count[10], 2);
+}
+
+TEST(OutputWriter, ZeroLengthDrawCountsAsVertical) {
+  EngineFixture f;
+  f.convert("X100Y100D02*X100Y100D01*");
+  EXPECT_EQ(f.engine->statistics.v_traces, 1);
+  EXPECT_EQ(f.engine->statistics.trace_count[10], 1);
+}
+
+TEST(OutputWriter, IncrementalSplitOfLongSteps) {
+  struct Case { uint8_t options; const char* input; const char* output; };
+  const Case cases[] = {
+      {0, "X250000D01*", "*D10*X83333D1*X83333*X83333*X1*"},
+      {0, "X99999D01*", "*D10*X99999D1*"},
+      {0, "X-250000Y-3D01*", "*D10*X-83333Y-1D1*X-83333Y-1*X-83333Y-1*X-1*"},
+      // Steps are rounded down, so the last block can be a short extra one.
+      {0, "Y200000X100000D03*", "*D10*Y66666X33333D2*Y66666X33333*Y66666X33333*Y2X1D3*"},
+      {option_g, "X250000D01*", "*G54D10*G1X83333D1*G1X83333*G1X83333*G1X1*"},
+      {option_xy, "X200000D01*", "*D10*X66666Y0D1*X66666Y0*X66666Y0*X2Y0*"},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.env.in_int_digits = 3;
+    f.env.out_coordinate_mode = coordinates_incremental;
+    f.env.output_options = c.options;
+    EXPECT_EQ(f.convert(c.input), c.output) << c.input;
+    EXPECT_TRUE(f.result.files_ok) << c.input;
+    const PlotStatistics& s = f.engine->statistics;
+    EXPECT_EQ(s.trace_count[10] + s.pad_count[10], 1) << "one step, counted once: " << c.input;
+  }
+}
+
+TEST(OutputWriter, NoOutputDigitsFitsOnlyZero) {
+  EngineFixture f;
+  f.env.out_int_digits = 0;
+  f.env.out_dec_digits = 0;
+  f.env.out_coordinate_mode = coordinates_incremental;
+  f.convert("X1000D01*");
+  EXPECT_FALSE(f.result.files_ok);
+  ASSERT_EQ(f.host.messages.size(), 1u);
+  EXPECT_EQ(f.host.messages[0],
+            "\aError at char 8: Number too large for output format. Block=X1000D01*");
+}
+
+}  // namespace
+}  // namespace convert

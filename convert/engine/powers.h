@@ -1,0 +1,19 @@
+// Powers of ten for the digit settings: up to 5 + 5 digits, so up to 10^10,
+// which needs 64 bits.
+#pragma once
+
+#include <cstdint>
+
+namespace convert {
+
+inline constexpr int pow10_max = 10;
+inline constexpr int64_t pow10_table[pow10_max + 1] = {
+    1LL,       10LL,       100LL,       1000LL,       10000LL,      100000LL,
+    1000000LL, 10000000LL, 100000000LL, 1000000000LL, 10000000000LL};
+
+inline constexpr int64_t long_max = 2147483647LL;
+inline constexpr int64_t long_min = -2147483648LL;
+
+inline constexpr bool fits_long(int64_t v) { return v >= long_min && v <= long_max; }
+
+}  // namespace convert

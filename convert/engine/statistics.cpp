@@ -1,0 +1,78 @@
+#include <algorithm>
+#include <cstdlib>
+
+#include "convert/engine/engine.h"
+#include "convert/engine/message_text.h"
+#include "convert/engine/powers.h"
+#include "convert/engine/write_all.h"
+
+namespace convert {
+
+void Engine::clear_statistics() { statistics = PlotStatistics{}; }
+
+void Engine::count_motion(int g, int exposure, int aperture, int32_t new_x, int32_t new_y,
+                          int32_t delta_x, int32_t delta_y) {
+  PlotStatistics& s = statistics;
+  if (exposure == 1) {
+    ++s.trace_count[aperture];
+    if (g == 1) {
+      if (delta_x == 0) {
+        ++s.v_traces;
+      } else if (delta_y == 0) {
+        ++s.h_traces;
+      } else if (std::llabs(delta_x) == std::llabs(delta_y)) {
+        ++s.diag_traces;
+      }
+    }
+  } else if (exposure == 3) {
+    ++s.pad_count[aperture];
+  }
+  s.min_x = std::min(s.min_x, new_x);
+  s.max_x = std::max(s.max_x, new_x);
+  s.min_y = std::min(s.min_y, new_y);
+  s.max_y = std::max(s.max_y, new_y);
+}
+
+void Engine::report_write(const std::string& text) {
+  if (report.fd < 0 || report.failed) return;
+  if (!write_all(report.fd, text.data(), text.size())) {
+    report.failed = true;
+    host.post_message("\aCan't write file 'report.cvt'");
+  }
+}
+
+void Engine::write_file_line(const char* input_name, const char* output_name) {
+  std::string line = "  ";
+  line += report.first_report_line ? input_name : "";
+  if (line.size() < 42) line.resize(42, ' ');
+  line += output_name ? output_name : "";
+  line += '\n';
+  report.first_report_line = false;
+  report_write(line);
+}
+
+bool Engine::d_code_used(int d) const {
+  return statistics.trace_count[d] != 0 || statistics.pad_count[d] != 0;
+}
+
+bool Engine::d_code_transcoded(int d) const { return env.d_code_map[d] != d; }
+
+std::string Engine::summary_line() const {
+  const PlotStatistics& s = statistics;
+  return format_line(
+                "%lld traces (H=%lld V=%lld 45s=%lld other=%lld), %lld pads in %d file(s)",
+                static_cast<long long>(s.total_traces), static_cast<long long>(s.h_traces),
+                static_cast<long long>(s.v_traces), static_cast<long long>(s.diag_traces),
+                static_cast<long long>(s.total_traces - s.h_traces - s.v_traces - s.diag_traces),
+                static_cast<long long>(s.total_pads), s.file_count);
+}
+
+std::string Engine::corners_line() const {
+  const PlotStatistics& s = statistics;
+  const double unit = static_cast<double>(pow10_table[env.out_dec_digits]);
+  return format_line("Plot corners: (%.3f,%.3f) --- (%.3f,%.3f) %s. Highest DC=%d",
+                s.min_x / unit, s.min_y / unit, s.max_x / unit, s.max_y / unit,
+                env.out_units == units_mm ? "mm" : "inches", s.highest_d_code);
+}
+
+}  // namespace convert

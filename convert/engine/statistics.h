@@ -1,0 +1,34 @@
+// What an action wrote: traces and pads per input D Code, straight traces by
+// direction and the plot's extents in output units.
+#pragma once
+
+#include <cstdint>
+
+namespace convert {
+
+inline constexpr int statistics_size = 1001;  // D Codes 4..1000 in use
+
+struct PlotStatistics {
+  int64_t trace_count[statistics_size] = {};
+  int64_t pad_count[statistics_size] = {};
+  int64_t h_traces = 0;
+  int64_t v_traces = 0;
+  int64_t diag_traces = 0;
+  int64_t total_traces = 0;
+  int64_t total_pads = 0;
+  int32_t min_x = 2147483647;
+  int32_t min_y = 2147483647;
+  int32_t max_x = -2147483647 - 1;
+  int32_t max_y = -2147483647 - 1;
+  int16_t file_count = 0;
+  int16_t highest_d_code = 0;
+};
+
+// The report file of the running action.
+struct ReportFile {
+  int fd = -1;
+  bool failed = false;
+  bool first_report_line = true;
+};
+
+}  // namespace convert

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert/engine/engine_test_support.h"
+
+namespace convert {
+namespace {
+
+using testing::EngineFixture;
+
+// Two horizontal traces, one vertical, one at 45 degrees and one arc.
+constexpr const char* five_traces = "X1000D01*X2000*Y1000*X3000Y2000*G02X4000Y1000I0J1000*";
+
+TEST(Statistics, SummaryLine) {
+  EngineFixture f;
+  f.convert(five_traces);
+  const PlotStatistics& s = f.engine->statistics;
+  EXPECT_EQ(f.engine->summary_line(), "5 traces (H=2 V=1 45s=1 other=1), 0 pads in 1 file(s)");
+  EXPECT_EQ(s.trace_count[10], 5);
+  EXPECT_EQ(s.highest_d_code, 10);
+  EXPECT_TRUE(f.engine->d_code_used(10));
+  EXPECT_FALSE(f.engine->d_code_used(11));
+}
+
+TEST(Statistics, CornersLineCountsMoves) {
+  struct Case { uint8_t out_units; uint8_t out_dec; const char* corners; };
+  const Case cases[] = {
+      {units_inch, 3, "Plot corners: (-5.000,0.000) --- (1.000,1.000) inches. Highest DC=10"},
+      {units_mm, 3, "Plot corners: (-127.000,0.000) --- (25.400,25.400) mm. Highest DC=10"},
+      {units_inch, 4, "Plot corners: (-5.000,0.000) --- (1.000,1.000) inches. Highest DC=10"},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.env.out_units = c.out_units;
+    f.env.out_dec_digits = c.out_dec;
+    f.env.action = action_inspect;  // extents are in output units for Inspect as well
+    f.convert("X-5000Y0D02*X1000Y1000D03*");
+    EXPECT_EQ(f.engine->corners_line(), c.corners);
+    EXPECT_EQ(f.engine->statistics.pad_count[10], 1);
+  }
+}
+
+TEST(Statistics, DirectionClasses) {
+  struct Case { double rotation; const char* input; int64_t h, v, diag; };
+  const Case cases[] = {
+      {0.0, "X1000D01*", 1, 0, 0},
+      {45.0, "X1000D01*", 0, 0, 1},  // classes use the output deltas
+      {90.0, "X1000D01*", 0, 1, 0},
+      {0.0, "X1000Y1D01*", 0, 0, 0},
+      {0.0, "X-1000Y1000D01*", 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.env.rotation.degrees = c.rotation;
+    classify_rotation(f.env);
+    f.convert(c.input);
+    const PlotStatistics& s = f.engine->statistics;
+    EXPECT_EQ(s.h_traces, c.h) << c.input << " rotated " << c.rotation;
+    EXPECT_EQ(s.v_traces, c.v) << c.input << " rotated " << c.rotation;
+    EXPECT_EQ(s.diag_traces, c.diag) << c.input << " rotated " << c.rotation;
+    EXPECT_EQ(s.total_traces, 1) << c.input;
+  }
+}
+
+TEST(Statistics, CountedUnderTheInputAperture) {
+  EngineFixture f;
+  f.env.d_code_map[11] = 20;
+  EXPECT_EQ(f.convert("D11*X100D01*X200D03*"), "*D20*X100D1*X200D3*");
+  const Engine& e = *f.engine;
+  EXPECT_EQ(e.statistics.trace_count[11], 1);
+  EXPECT_EQ(e.statistics.pad_count[11], 1);
+  EXPECT_EQ(e.statistics.trace_count[20], 0);
+  EXPECT_TRUE(e.d_code_transcoded(11));
+  EXPECT_FALSE(e.d_code_transcoded(20));
+}
+
+}  // namespace
+}  // namespace convert

@@ -1,0 +1,131 @@
+#include <cmath>
+#include <cstdlib>
+
+#include "convert/engine/engine.h"
+#include "convert/engine/powers.h"
+
+namespace convert {
+
+int64_t round_to_long(double value) {
+  if (std::isnan(value)) return 0;
+  const double rounded = value >= 0.0 ? value + 0.5 : value - 0.5;
+  if (rounded >= 9.2e18) return INT64_MAX;
+  if (rounded <= -9.2e18) return INT64_MIN;
+  return static_cast<int64_t>(rounded);
+}
+
+int16_t round_to_short(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 32767.0) return 32767;
+  if (value <= -32767.0) return -32767;
+  return static_cast<int16_t>(round_to_long(value));
+}
+
+int64_t div_round(int64_t a, int64_t b) {
+  const int64_t half = b >> 1;
+  return (a >= 0 ? a + half : a - half) / b;
+}
+
+int32_t Engine::checked_long(int64_t v) {
+  if (!fits_long(v)) raise_error(error_number_too_large);
+  return static_cast<int32_t>(v);
+}
+
+int32_t Engine::checked_round(double v) {
+  if (!(v > -2147483648.5 && v < 2147483647.5)) raise_error(error_number_too_large);
+  return checked_long(round_to_long(v));
+}
+
+void Engine::set_up_transform(int input_units) {
+  TransformSetup& t = transform_setup;
+  if (env.action == action_inspect) {
+    t.work_scale_x = t.work_scale_y = 1.0;
+    t.work_rotation = 0;
+    t.work_mirror = 0;
+    t.approximate_arcs = 0;
+  } else {
+    t.work_scale_x = env.scale_x;
+    t.work_scale_y = env.scale_y;
+    t.work_rotation = env.rotation_class;
+    t.work_mirror = env.mirror;
+    t.approximate_arcs = (env.output_options & option_arcs) ? 1 : 0;
+  }
+  if (input_units != env.out_units) {
+    if (env.out_units == units_mm) {
+      t.work_scale_x *= INCH_MM;
+      t.work_scale_y *= INCH_MM;
+    } else {
+      t.work_scale_x /= INCH_MM;
+      t.work_scale_y /= INCH_MM;
+    }
+  }
+  t.digit_shift = static_cast<int16_t>(env.out_dec_digits - env.in_dec_digits);
+  t.shift_factor = static_cast<int32_t>(pow10_table[std::abs(t.digit_shift)]);
+  t.scaling_active = (t.work_scale_x != 1.0 || t.work_scale_y != 1.0) ? 1 : 0;
+  if (t.scaling_active && t.digit_shift != 0) {
+    if (t.digit_shift > 0) {
+      t.work_scale_x *= t.shift_factor;
+      t.work_scale_y *= t.shift_factor;
+    } else {
+      t.work_scale_x /= t.shift_factor;
+      t.work_scale_y /= t.shift_factor;
+    }
+    t.digit_shift = 0;
+    t.shift_factor = 0;
+  }
+  t.equal_scales = t.work_scale_x == t.work_scale_y ? 1 : 0;
+  t.shift_half = t.shift_factor / 2;
+}
+
+void Engine::rotate_point(int32_t x, int32_t y, int32_t& rx, int32_t& ry) {
+  const int64_t x64 = x;
+  const int64_t y64 = y;
+  switch (transform_setup.work_rotation) {
+    case 0: rx = x; ry = y; return;
+    case 1: rx = y; ry = checked_long(-x64); return;
+    case 2: rx = checked_long(-x64); ry = checked_long(-y64); return;
+    case 3: rx = checked_long(-y64); ry = x; return;
+    default: {
+      const double s = env.rotation.sine;
+      const double c = env.rotation.cosine;
+      const double dx = x;
+      const double dy = y;
+      rx = checked_round(dy * s + c * dx);
+      ry = checked_round((-dx) * s + dy * c);
+      return;
+    }
+  }
+}
+
+int32_t Engine::shift_digits(int64_t v) {
+  const TransformSetup& t = transform_setup;
+  if (t.digit_shift < 0) return checked_long(div_round(v, t.shift_factor));
+  if (t.digit_shift > 0) return checked_long(v * t.shift_factor);
+  return checked_long(v);
+}
+
+// The scale and digit shift of output points and arc centres.
+void Engine::scale_and_shift(int32_t& x, int32_t& y) {
+  const TransformSetup& t = transform_setup;
+  if (t.scaling_active) {
+    x = checked_round(x * t.work_scale_x);
+    y = checked_round(y * t.work_scale_y);
+  }
+  if (t.digit_shift != 0) {
+    x = shift_digits(x);
+    y = shift_digits(y);
+  }
+}
+
+void Engine::transform_point(int32_t x, int32_t y) {
+  const TransformSetup& t = transform_setup;
+  int32_t nx;
+  int32_t ny;
+  rotate_point(x, y, nx, ny);
+  if (t.work_mirror) nx = checked_long(-static_cast<int64_t>(nx));
+  scale_and_shift(nx, ny);
+  output.new_x = nx;
+  output.new_y = ny;
+}
+
+}  // namespace convert

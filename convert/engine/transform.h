@@ -1,0 +1,33 @@
+// The plot transformation in force and the engine's rounding operations.
+#pragma once
+
+#include <cstdint>
+
+namespace convert {
+
+inline constexpr double INCH_MM = 25.4;
+
+struct TransformSetup {
+  double work_scale_x = 1.0;
+  double work_scale_y = 1.0;
+  uint8_t work_rotation = 0;  // rotation_class in force
+  uint8_t work_mirror = 0;
+  uint8_t approximate_arcs = 0;
+  uint8_t scaling_active = 0;
+  int16_t digit_shift = 0;    // out_dec_digits - in_dec_digits, 0 once folded into the scales
+  int32_t shift_factor = 1;   // 10^|digit_shift|, 0 once folded
+  int32_t shift_half = 0;
+  uint8_t equal_scales = 1;
+};
+
+// Half away from zero, fraction dropped. Values beyond the 64-bit range
+// saturate and NaN gives 0; callers that need 32 bits check the range.
+int64_t round_to_long(double value);
+
+// round_to_long limited to -32767..32767; NaN gives 0.
+int16_t round_to_short(double value);
+
+// a / b rounded half away from zero; b > 0.
+int64_t div_round(int64_t a, int64_t b);
+
+}  // namespace convert
