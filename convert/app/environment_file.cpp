@@ -1,0 +1,400 @@
+#include "convert/app/environment_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "convert/app/safe_replace.h"
+#include "textui/messages.h"
+
+namespace convert {
+namespace {
+
+constexpr const char* header_text = "[Convert Environment V";
+constexpr int written_version = 2;
+
+// Free-format scanning of the items, one character of look-ahead as the C
+// library's scanning has: white space (line ends included) before every
+// item, a failed item leaves the offending character unread.
+class ItemScanner {
+ public:
+  explicit ItemScanner(std::FILE* file) : file_(file) {}
+
+  // Matches the literal; a space in it matches any run of white space. On a
+  // mismatch the characters matched so far stay consumed.
+  bool match(const char* literal) {
+    for (; *literal != '\0'; ++literal) {
+      if (*literal == ' ') {
+        skip_space();
+        continue;
+      }
+      const int c = std::getc(file_);
+      if (c != static_cast<unsigned char>(*literal)) {
+        if (c != EOF) std::ungetc(c, file_);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // One decimal integer. Values beyond any item's range saturate, so they
+  // fail the range test instead of wrapping into it.
+  bool scan_int(long& value) {
+    skip_space();
+    int c = std::getc(file_);
+    bool negative = false;
+    if (c == '+' || c == '-') {
+      negative = c == '-';
+      c = std::getc(file_);
+    }
+    if (!is_digit(c)) {
+      if (c != EOF) std::ungetc(c, file_);
+      return false;
+    }
+    long magnitude = 0;
+    for (; is_digit(c); c = std::getc(file_)) {
+      if (magnitude < saturated) magnitude = magnitude * 10 + (c - '0');
+    }
+    if (c != EOF) std::ungetc(c, file_);
+    value = negative ? -magnitude : magnitude;
+    return true;
+  }
+
+  // One decimal real: [sign] digits [. digits] [e [sign] digits]. A real
+  // too long to be meant gives NaN, which no range test accepts.
+  bool scan_real(double& value) {
+    skip_space();
+    std::string token;
+    bool too_long = false;
+    auto take = [&](int ch) {
+      if (token.size() < max_real_length) {
+        token.push_back(static_cast<char>(ch));
+      } else {
+        too_long = true;
+      }
+    };
+    int c = std::getc(file_);
+    if (c == '+' || c == '-') {
+      take(c);
+      c = std::getc(file_);
+    }
+    bool digits = false;
+    for (; is_digit(c); c = std::getc(file_)) take(c), digits = true;
+    if (c == '.') {
+      take(c);
+      for (c = std::getc(file_); is_digit(c); c = std::getc(file_)) take(c), digits = true;
+    }
+    if (!digits) {
+      if (c != EOF) std::ungetc(c, file_);
+      return false;
+    }
+    if (c == 'e' || c == 'E') {
+      std::string exponent(1, static_cast<char>(c));
+      c = std::getc(file_);
+      if (c == '+' || c == '-') {
+        exponent.push_back(static_cast<char>(c));
+        c = std::getc(file_);
+      }
+      if (is_digit(c)) {
+        for (char e : exponent) take(e);
+        for (; is_digit(c); c = std::getc(file_)) take(c);
+      }
+    }
+    if (c != EOF) std::ungetc(c, file_);
+    value = too_long ? std::nan("") : std::strtod(token.c_str(), nullptr);
+    return true;
+  }
+
+  // One word of non-white characters, of which the first width go into the
+  // field; the rest of a longer word is skipped so the next item stays in
+  // step.
+  bool scan_word(char* field, int width) {
+    skip_space();
+    int c = std::getc(file_);
+    if (c == EOF) return false;
+    int length = 0;
+    for (; c != EOF && !is_space(c); c = std::getc(file_)) {
+      if (length < width) field[length++] = static_cast<char>(c);
+    }
+    if (c != EOF) std::ungetc(c, file_);
+    field[length] = '\0';
+    return true;
+  }
+
+ private:
+  static constexpr long saturated = 100000000;
+  static constexpr std::size_t max_real_length = 400;
+
+  static bool is_digit(int c) { return c >= '0' && c <= '9'; }
+  static bool is_space(int c) { return c != EOF && std::isspace(c) != 0; }
+
+  void skip_space() {
+    int c = std::getc(file_);
+    while (is_space(c)) c = std::getc(file_);
+    if (c != EOF) std::ungetc(c, file_);
+  }
+
+  std::FILE* file_;
+};
+
+// Thrown by an item reader when its item cannot be scanned: loading stops.
+struct ItemMissing {};
+
+class ItemReader {
+ public:
+  explicit ItemReader(std::FILE* file) : scanner_(file) {}
+
+  ItemScanner& scanner() { return scanner_; }
+
+  long read_int_item(long minimum, long maximum, long fallback) {
+    long value = 0;
+    if (!scanner_.scan_int(value)) throw ItemMissing{};
+    return value >= minimum && value <= maximum ? value : fallback;
+  }
+
+  // A map value: 0 (delete) or a D Code 4..999, anything else 10.
+  int16_t read_map_value() {
+    const long value = read_int_item(0, 999, 10);
+    return static_cast<int16_t>(value >= 1 && value <= 3 ? 10 : value);
+  }
+
+  double read_real_item() {
+    double value = 0.0;
+    if (!scanner_.scan_real(value)) throw ItemMissing{};
+    return value;
+  }
+
+  void read_name_item(char* field, int width) {
+    if (!scanner_.scan_word(field, width)) throw ItemMissing{};
+  }
+
+ private:
+  ItemScanner scanner_;
+};
+
+uint8_t small(long value) { return static_cast<uint8_t>(value); }
+
+// Single-precision offsets: a value a float cannot hold leaves the field.
+void store_offset(float& field, double value) {
+  if (std::isfinite(value) && std::fabs(value) <= FLT_MAX) field = static_cast<float>(value);
+}
+
+void store_scale(double& field, double value) {
+  if (std::isfinite(value) && scale_in_range(value)) field = value;
+}
+
+void read_items(ItemReader& reader, Environment& e) {
+  int version = 1;
+  if (reader.scanner().match(header_text)) {
+    long number = 0;
+    if (reader.scanner().scan_int(number)) version = number >= 2 ? 2 : 1;
+  }
+
+  e.in_int_digits = small(reader.read_int_item(0, 5, 2));
+  e.in_dec_digits = small(reader.read_int_item(0, 5, 3));
+  const long in_flags = reader.read_int_item(0, 3, 3);
+  e.in_coordinate_mode = small(in_flags / 2);
+  e.in_zero_suppression = small(in_flags % 2);
+  reader.read_name_item(e.in_file_name, file_name_max);
+
+  e.out_int_digits = small(reader.read_int_item(0, 5, 2));
+  e.out_dec_digits = small(reader.read_int_item(0, 5, 3));
+  const long out_flags = reader.read_int_item(0, 6, 3);
+  e.out_coordinate_mode = small((out_flags >> 1) & 1);
+  // Bit 2 (All) wins over bit 0 (Leading), so 5 still gives a valid value.
+  e.out_zero_suppression = (out_flags & 4) != 0 ? small(zeros_all) : small(out_flags & 1);
+  reader.read_name_item(e.out_file_name, file_name_max);
+
+  store_offset(e.x_offset, reader.read_real_item());
+  store_offset(e.y_offset, reader.read_real_item());
+  e.output_options = small(reader.read_int_item(0, 255, 0));
+
+  if (version < 2) {
+    for (int d = 0; d < 200; ++d) e.d_code_map[d] = reader.read_map_value();
+  }
+
+  store_scale(e.scale_x, reader.read_real_item());
+  store_scale(e.scale_y, reader.read_real_item());
+  e.rotation_class = small(reader.read_int_item(0, 4, 0));
+  e.mirror = small(reader.read_int_item(0, 1, 0));
+  e.in_block_end = small(reader.read_int_item(0, 3, 0));
+  e.out_block_end = small(reader.read_int_item(0, 3, 0));
+  e.in_units = small(reader.read_int_item(0, 1, 0));
+  e.out_units = small(reader.read_int_item(0, 1, 0));
+
+  const double rotation = reader.read_real_item();
+  if (rotation_in_range(rotation)) e.rotation.degrees = rotation;
+  const double chord = reader.read_real_item();
+  if (chord_angle_in_range(chord)) e.chord_angle.degrees = chord;
+  e.arc_mode = small(reader.read_int_item(0, 1, 0));
+
+  if (version >= 2) {
+    e.d03_modal = small(reader.read_int_item(0, 1, 0));
+    const long count = reader.read_int_item(0, d_code_count, 0);
+    for (long i = 0; i < count; ++i) {
+      const long d_code = reader.read_int_item(4, 999, 10);
+      e.d_code_map[d_code] = reader.read_map_value();
+    }
+  }
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+bool is_existing_file(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+void append_format(std::string& text, const char* format, ...) {
+  char buffer[400];
+  va_list arguments;
+  va_start(arguments, format);
+  const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
+  va_end(arguments);
+  if (length > 0) text.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(length),
+                                                            sizeof buffer - 1));
+}
+
+// A name is written as one word: up to its first white space, and a name
+// with nothing in it as the default, so that the reader never takes the
+// next item for the name.
+std::string name_word(const char* name, const char* fallback) {
+  std::string word;
+  for (int i = 0; i < file_name_max + 1 && name[i] != '\0'; ++i) {
+    if (std::isspace(static_cast<unsigned char>(name[i])) != 0) break;
+    word.push_back(name[i]);
+  }
+  return word.empty() ? fallback : word;
+}
+
+// The file as the text-mode write makes it: every line ends in CR LF.
+std::string environment_text(const Environment& e) {
+  const Environment defaults;
+  const int in_flags = e.in_coordinate_mode * 2 + e.in_zero_suppression;
+  const int out_flags = (e.out_zero_suppression == zeros_all ? 4 : 0) +
+                        e.out_coordinate_mode * 2 +
+                        (e.out_zero_suppression == zeros_leading ? 1 : 0);
+  int transcoded = 0;
+  for (int d = 4; d < d_code_count; ++d) transcoded += e.d_code_map[d] != d;
+
+  std::string text;
+  append_format(text, "%s%d\n", header_text, written_version);
+  append_format(text, "%d %d %d %s", e.in_int_digits, e.in_dec_digits, in_flags,
+                name_word(e.in_file_name, defaults.in_file_name).c_str());
+  append_format(text, "\n%d %d %d %s", e.out_int_digits, e.out_dec_digits, out_flags,
+                name_word(e.out_file_name, defaults.out_file_name).c_str());
+  append_format(text, "\n%f %f %d", static_cast<double>(e.x_offset),
+                static_cast<double>(e.y_offset), e.output_options);
+  append_format(text, "\n%f %f %d %d %d\n%d %d %d %f %f\n%d %d\n", e.scale_x, e.scale_y,
+                e.rotation_class, e.mirror, e.in_block_end, e.out_block_end, e.in_units,
+                e.out_units, e.rotation.degrees, e.chord_angle.degrees, e.arc_mode,
+                e.d03_modal);
+  append_format(text, "%d\n", transcoded);
+  for (int d = 4; d < d_code_count; ++d) {
+    if (e.d_code_map[d] != d) append_format(text, "%d %d\n", d, e.d_code_map[d]);
+  }
+
+  std::string crlf;
+  crlf.reserve(text.size() + 32);
+  for (char c : text) {
+    if (c == '\n') crlf.push_back('\r');
+    crlf.push_back(c);
+  }
+  return crlf;
+}
+
+}  // namespace
+
+std::string find_environment_file(const char* name) {
+  // The extension goes on the file-name part: a dot in "../dir/job" belongs
+  // to the directory, not to the name.
+  const std::string given = name;
+  const std::size_t slash = given.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : given.substr(0, slash + 1);
+  const std::string base = given.substr(directory.size());
+  const std::size_t size = base.size() + sizeof ".CNV";
+  std::unique_ptr<char[]> built(new char[size]);
+  textui::make_file_name(built.get(), base.c_str(), "CNV", size);
+  const std::string file = directory + built.get();
+
+  if (!file.empty() && file[0] == '/') return file;
+  if (is_existing_file(file)) {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return file;
+    std::string full = cwd;
+    if (full.empty() || full.back() != '/') full.push_back('/');
+    return full + file;
+  }
+  if (const char* path = std::getenv("PATH")) {
+    const std::string list = path;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+      std::size_t end = list.find(':', start);
+      if (end == std::string::npos) end = list.size();
+      std::string candidate = list.substr(start, end - start);
+      start = end + 1;
+      if (candidate.empty()) continue;  // the current directory was looked at first
+      if (candidate.back() != '/') candidate.push_back('/');
+      candidate += file;
+      if (is_existing_file(candidate)) return candidate;
+    }
+  }
+  return file;
+}
+
+bool load_environment(Environment& environment, std::string& environment_path,
+                      const char* name) {
+  reset_d_code_map(environment);
+  environment_path = find_environment_file(name);
+
+  bool complete = false;
+  if (std::unique_ptr<std::FILE, FileCloser> file{std::fopen(environment_path.c_str(), "r")}) {
+    ItemReader reader(file.get());
+    try {
+      read_items(reader, environment);
+      complete = true;
+    } catch (const ItemMissing&) {
+      // Items read so far keep their values, the rest their defaults.
+    }
+  }
+  if (complete) textui::post_message("Environment loaded from '%s'", environment_path.c_str());
+
+  // The class is derived from the degrees whatever the file held, so a class
+  // read without its angle (an angle out of range, a file cut short) never
+  // turns the plot with trigonometry that was never set up.
+  classify_rotation(environment);
+  update_angle(environment.chord_angle);
+  return complete;
+}
+
+bool save_environment(const Environment& environment, const std::string& environment_path) {
+  const std::string text = environment_text(environment);
+  TemporaryFile temporary;
+  if (!create_temporary_beside(environment_path, temporary)) {
+    textui::report_cant_write(environment_path.c_str());
+    return false;
+  }
+  if (!write_all(temporary.fd, text.data(), text.size())) {
+    discard_temporary(temporary);
+    textui::report_cant_write(environment_path.c_str());
+    return false;
+  }
+  if (!commit_temporary(temporary)) {
+    textui::report_cant_write(environment_path.c_str());
+    return false;
+  }
+  textui::post_message("Saved to '%s'", environment_path.c_str());
+  return true;
+}
+
+}  // namespace convert

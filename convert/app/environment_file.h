@@ -1,0 +1,30 @@
+// The environment file: the settings of convert as a short text file with
+// the extension "CNV". Version 2 is written; versions 1 and 2 are read.
+#pragma once
+
+#include <string>
+
+#include "convert/engine/environment.h"
+
+namespace convert {
+
+// The path that start-up looks for: name made into NAME.CNV, then found in
+// the current directory (as a full path) or along PATH; a name starting with
+// "/" is used unchanged, and a name found nowhere is used as it was built, so
+// that a later save creates it in the current directory.
+std::string find_environment_file(const char* name);
+
+// Looks for the environment file of name and reads it over environment.
+// environment_path receives the path looked for. Never fails visibly: a
+// missing file leaves the defaults, a broken one stops at the first item that
+// cannot be scanned. Returns true when every item was read (and "Environment
+// loaded from '%s'" was posted).
+bool load_environment(Environment& environment, std::string& environment_path,
+                      const char* name);
+
+// Writes version 2 to environment_path, replacing an existing file only once
+// the new one is complete. Posts "Saved to '%s'", or "\aCan't %s file '%s'"
+// with "write" and returns false.
+bool save_environment(const Environment& environment, const std::string& environment_path);
+
+}  // namespace convert

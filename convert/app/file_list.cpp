@@ -1,0 +1,217 @@
+#include "convert/app/file_list.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "textui/messages.h"
+#include "textui/utilities.h"
+
+namespace convert {
+namespace {
+
+// A list entry holds a path of at most this many characters.
+constexpr int list_entry_size = file_name_max + 1;
+
+bool same_name(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+bool is_null_device(const char* path) { return same_name(path, "NUL"); }
+
+// The extension goes after the first "." of the file-name part: in
+// "../out/x.pho" the dots of the directories are not the name's.
+std::size_t extension_position(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = path.find('.', name);
+  return dot == std::string::npos ? path.size() : dot;
+}
+
+}  // namespace
+
+FileListService::FileListService() : library_extensions_{"ENV", "CAM", "DRI"} {}
+
+void FileListService::register_extensions(const char* const* extensions) {
+  application_extensions_.clear();
+  for (; extensions != nullptr && *extensions != nullptr; ++extensions) {
+    application_extensions_.emplace_back(*extensions);
+  }
+}
+
+bool FileListService::is_excluded(const std::string& name) const {
+  const std::size_t dot = extension_position(name);
+  if (dot == name.size()) return false;
+  const char* extension = name.c_str() + dot + 1;
+  auto listed = [extension](const std::string& e) { return same_name(e.c_str(), extension); };
+  return std::any_of(library_extensions_.begin(), library_extensions_.end(), listed) ||
+         std::any_of(application_extensions_.begin(), application_extensions_.end(), listed);
+}
+
+int FileListService::walk_file_list(const PerFile& per_file, const char* pattern,
+                                    const char* out_name, int max) {
+  overwrite_confirmed_ = false;
+  if (max <= 0 || max > file_list_max) max = file_list_max;
+
+  if (!textui::has_wildcard(pattern)) {
+    const std::string output = out_name;
+    return per_file(pattern, output.c_str(), 0, 0) != 0 ? 1 : 0;
+  }
+
+  std::vector<std::string> list;
+  const int count = expand_file_list(pattern, list, max);
+  if (count == 0) {
+    textui::report_cant_read(pattern);
+    return 0;
+  }
+  const bool in_place = same_name(pattern, out_name);
+  for (int i = 0; i < count; ++i) {
+    const std::string output = in_place ? list[i] : numbered_name(out_name, i + 1);
+    if (per_file(list[i].c_str(), output.c_str(), i, count) == 0) return 0;
+  }
+  return 1;
+}
+
+int FileListService::expand_file_list(const char* pattern, std::vector<std::string>& list,
+                                      int max) {
+  list.clear();
+  if (max <= 0 || max > file_list_max) max = file_list_max;
+  // A pattern longer than an entry matches nothing; the walk then says it
+  // cannot read it.
+  if (std::strlen(pattern) >= static_cast<std::size_t>(list_entry_size)) return 0;
+
+  struct stat report {};
+  const bool have_report = stat(report_path_.c_str(), &report) == 0;
+
+  char buffer[list_entry_size];
+  std::strcpy(buffer, pattern);
+  while (static_cast<int>(list.size()) < max && textui::expand_wildcard(buffer, list_entry_size) != 0) {
+    const std::string name = buffer;
+    // A file whose own name holds "*" or "?" would start a new search on the
+    // next call: the buffer keeps only a harmless copy of it.
+    for (char* c = textui::file_name_part(buffer); *c != '\0'; ++c) {
+      if (*c == '*' || *c == '?') *c = '_';
+    }
+    if (is_excluded(name)) continue;
+    struct stat info {};
+    if (have_report && stat(name.c_str(), &info) == 0 && info.st_dev == report.st_dev &&
+        info.st_ino == report.st_ino) {
+      continue;  // the report of this very action
+    }
+    list.push_back(name);
+  }
+  std::stable_sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  });
+  return static_cast<int>(list.size());
+}
+
+std::string FileListService::numbered_name(const char* path, int n) {
+  std::string name = path;
+  name.erase(extension_position(name));
+  char number[16];
+  std::snprintf(number, sizeof number, ".%02d", n);
+  return name + number;
+}
+
+int FileListService::open_input(const char* path) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd >= 0 && fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode)) return fd;
+  if (fd >= 0) close(fd);
+  textui::report_cant_read(path);
+  return -1;
+}
+
+int FileListService::confirm_overwrite(const char* path) {
+  if (overwrite_confirmed_) return 1;
+  overwrite_confirmed_ =
+      textui::ask_yes_no(textui::format_text("Do you want to overwrite file '%s'", path)) != 0;
+  return overwrite_confirmed_ ? 1 : 0;
+}
+
+int FileListService::open_output(const char* path) {
+  if (output_fd_ >= 0) close_output(temp_path_.c_str(), 1);
+  temp_path_ = path;
+  output_is_temporary_ = false;
+
+  if (is_null_device(path)) {
+    overwrite_confirmed_ = false;
+    output_fd_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (output_fd_ < 0) textui::report_cant_write(path);
+    return output_fd_;
+  }
+
+  // A new file is created exclusively, so a file that appears meanwhile is
+  // still treated as existing.
+  output_fd_ = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (output_fd_ >= 0) {
+    overwrite_confirmed_ = false;
+    return output_fd_;
+  }
+  struct stat info {};
+  if (errno != EEXIST || stat(path, &info) != 0 || S_ISDIR(info.st_mode)) {
+    textui::report_cant_write(path);
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    // A device or a pipe (/dev/stdout in a pipeline) is written straight:
+    // there is no file to keep and nothing to rename over.
+    output_fd_ = open(path, O_WRONLY | O_CLOEXEC);
+    if (output_fd_ < 0) textui::report_cant_write(path);
+    return output_fd_;
+  }
+  if (confirm_overwrite(path) == 0) return -1;
+  if (!create_temporary_beside(path, temporary_)) {
+    textui::report_cant_write(temporary_.path.c_str());
+    return -1;
+  }
+  output_is_temporary_ = true;
+  temp_path_ = temporary_.path;
+  output_fd_ = temporary_.fd;
+  return output_fd_;
+}
+
+bool FileListService::close_output(const char* path, int result) {
+  if (output_fd_ < 0) return true;
+  const int fd = output_fd_;
+  output_fd_ = -1;
+  if (output_is_temporary_) {
+    output_is_temporary_ = false;
+    if (result != 0) {
+      discard_temporary(temporary_);
+      return true;
+    }
+    if (!commit_temporary(temporary_)) {
+      textui::report_cant_write(path);
+      return false;
+    }
+    return true;
+  }
+  if (close(fd) != 0) {
+    textui::report_cant_write(path);
+    return false;
+  }
+  return true;
+}
+
+std::string FileListService::timestamp_text() {
+  static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t now = std::time(nullptr);
+  std::tm local {};
+  if (localtime_r(&now, &local) == nullptr) local = std::tm{};
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %d\n", days[local.tm_wday % 7],
+                months[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min,
+                local.tm_sec, local.tm_year + 1900);
+  return text;
+}
+
+}  // namespace convert

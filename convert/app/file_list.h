@@ -1,0 +1,64 @@
+// The file handling of an action: the sorted wildcard list, the output names
+// that go with it, the input and output files, the overwrite question and
+// the report's time stamp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "convert/app/safe_replace.h"
+#include "convert/engine/environment.h"
+#include "convert/engine/file_service.h"
+
+namespace convert {
+
+inline constexpr int file_list_max = 32;
+
+class FileListService : public FileService {
+ public:
+  FileListService();
+
+  // Makes the null-terminated list the application's extensions that list
+  // expansion skips, beside the library's "ENV", "CAM" and "DRI".
+  void register_extensions(const char* const* extensions);
+
+  // The action's report, which list expansion never picks up.
+  void set_report_path(std::string path) { report_path_ = std::move(path); }
+
+  int walk_file_list(const PerFile& per_file, const char* pattern, const char* out_name,
+                     int max) override;
+
+  // The names matching pattern (at most max of them, none excluded by
+  // extension, not the report), sorted without regard to case.
+  int expand_file_list(const char* pattern, std::vector<std::string>& list, int max);
+
+  int open_input(const char* path) override;
+  int open_output(const char* path) override;
+  bool close_output(const char* path, int result) override;
+
+  // 1 at once when the answer is already yes; otherwise asks and keeps the
+  // answer for the rest of the walk.
+  int confirm_overwrite(const char* path);
+
+  std::string numbered_name(const char* path, int n) override;
+  std::string timestamp_text() override;
+
+  bool overwrite_confirmed() const { return overwrite_confirmed_; }
+  // The path actually opened for the output: its own name or the temporary.
+  const std::string& temp_path() const { return temp_path_; }
+
+ private:
+  bool is_excluded(const std::string& name) const;
+
+  std::vector<std::string> library_extensions_;
+  std::vector<std::string> application_extensions_;
+  std::string report_path_ = "report.cvt";
+  bool overwrite_confirmed_ = false;
+
+  int output_fd_ = -1;
+  bool output_is_temporary_ = false;
+  std::string temp_path_;
+  TemporaryFile temporary_;
+};
+
+}  // namespace convert

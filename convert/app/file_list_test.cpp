@@ -1,0 +1,285 @@
+#include "convert/app/file_list.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convert/app/test_directory.h"
+
+namespace convert {
+namespace {
+
+using testing::asked_questions;
+using testing::posted_messages;
+
+struct Call {
+  std::string in;
+  std::string out;
+  int index;
+  int count;
+  bool operator==(const Call&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Call& c) {
+  return os << "(" << c.in << " -> " << c.out << " " << c.index << "/" << c.count << ")";
+}
+
+class FileList : public testing::TestDirectory {
+ protected:
+  void SetUp() override {
+    TestDirectory::SetUp();
+    static const char* const cnv[] = {"CNV", nullptr};
+    files.register_extensions(cnv);
+  }
+
+  // Walks the pattern, recording every call; stop_at makes that call stop
+  // the walk.
+  int walk(const char* pattern, const char* out, int max = 0, int stop_at = -1) {
+    calls.clear();
+    return files.walk_file_list(
+        [&](const char* in, const char* o, int index, int count) {
+          calls.push_back({in, o, index, count});
+          return static_cast<int>(calls.size()) - 1 == stop_at ? 0 : 1;
+        },
+        pattern, out, max);
+  }
+
+  // Opens the output as run_file does, writes text and settles it.
+  bool convert_to(const char* path, const std::string& text, int result = 0) {
+    const int fd = files.open_output(path);
+    if (fd < 0) return false;
+    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    return files.close_output(path, result);
+  }
+
+  FileListService files;
+  std::vector<Call> calls;
+};
+
+TEST_F(FileList, SortedListGoesToNumberedOutputs) {
+  for (const char* name : {"b.gbr", "A.GBR", "c.gbr", "d.pho", "x.cnv", "y.Env", "z.CAM", "w.dri"}) {
+    write_file(name, "X0Y0D02*");
+  }
+  EXPECT_EQ(walk("*.gbr", "out.pho"), 1);
+  EXPECT_EQ(calls, (std::vector<Call>{{"A.GBR", "out.01", 0, 3},
+                                      {"b.gbr", "out.02", 1, 3},
+                                      {"c.gbr", "out.03", 2, 3}}));
+  EXPECT_EQ(walk("*", "out"), 1);
+  EXPECT_EQ(calls, (std::vector<Call>{{"A.GBR", "out.01", 0, 4},
+                                      {"b.gbr", "out.02", 1, 4},
+                                      {"c.gbr", "out.03", 2, 4},
+                                      {"d.pho", "out.04", 3, 4}}))
+      << "environment and library files are never listed";
+  EXPECT_TRUE(posted_messages.empty());
+}
+
+TEST_F(FileList, ReportOfTheActionIsNotListed) {
+  write_file("a.pho", "X0Y0D02*");
+  write_file("report.cvt", "\n\n  ---- CONVERT Report ----\n");
+  EXPECT_EQ(walk("*", "out.pho"), 1);
+  EXPECT_EQ(calls, (std::vector<Call>{{"a.pho", "out.01", 0, 1}}));
+
+  // The same file under another name is the report all the same.
+  ASSERT_EQ(link("report.cvt", "copy.pho"), 0);
+  EXPECT_EQ(walk("*.pho", "out.pho"), 1);
+  EXPECT_EQ(calls, (std::vector<Call>{{"a.pho", "out.01", 0, 1}}));
+}
+
+TEST_F(FileList, InPlaceAndSingleNames) {
+  write_file("a.pho", "1");
+  write_file("b.PHO", "2");
+  EXPECT_EQ(walk("*.pho", "*.PHO"), 1);
+  EXPECT_EQ(calls, (std::vector<Call>{{"a.pho", "a.pho", 0, 2}, {"b.PHO", "b.PHO", 1, 2}}));
+
+  EXPECT_EQ(walk("missing.pho", "out.pho"), 1) << "a single name is handed on as it is";
+  EXPECT_EQ(calls, (std::vector<Call>{{"missing.pho", "out.pho", 0, 0}}));
+  EXPECT_EQ(walk("a.pho", "out.pho", 0, 0), 0);
+}
+
+TEST_F(FileList, LimitsAndFailuresOfTheList) {
+  for (int i = 0; i < 40; ++i) write_file("f" + std::to_string(100 + i) + ".pho", "");
+  EXPECT_EQ(walk("*.pho", "out.pho"), 1);
+  ASSERT_EQ(calls.size(), 32u);
+  for (std::size_t i = 1; i < calls.size(); ++i) EXPECT_LT(calls[i - 1].in, calls[i].in);
+  EXPECT_EQ(calls.back(), (Call{calls.back().in, "out.32", 31, 32}));
+  EXPECT_EQ(walk("*.pho", "out.pho", 5), 1);
+  EXPECT_EQ(calls.size(), 5u);
+
+  EXPECT_EQ(walk("*.pho", "out.pho", 0, 2), 0) << "a failed file stops the walk";
+  EXPECT_EQ(calls.size(), 3u);
+
+  const char* none[] = {"*.zzz", "nodir/*.pho", "a-pattern-much-longer-than-30/*.pho"};
+  for (const char* pattern : none) {
+    posted_messages.clear();
+    EXPECT_EQ(walk(pattern, "out.pho"), 0) << pattern;
+    EXPECT_TRUE(calls.empty());
+    ASSERT_EQ(posted_messages.size(), 1u) << pattern;
+    EXPECT_EQ(posted_messages[0], std::string("\aCan't read file '") + pattern + "'");
+  }
+}
+
+TEST_F(FileList, NamesWithWildcardCharactersDoNotRestartTheSearch) {
+  write_file("a*b.pho", "");
+  write_file("c?.pho", "");
+  write_file("d.pho", "");
+  EXPECT_EQ(walk("*.pho", "out.pho"), 1);
+  EXPECT_EQ(calls, (std::vector<Call>{{"a*b.pho", "out.01", 0, 3},
+                                      {"c?.pho", "out.02", 1, 3},
+                                      {"d.pho", "out.03", 2, 3}}));
+}
+
+TEST_F(FileList, NumberedNames) {
+  struct Case { const char* path; int n; const char* expected; };
+  const Case cases[] = {
+      {"out.pho", 3, "out.03"},       {"out", 1, "out.01"},
+      {"a.b.c", 12, "a.12"},          {"../dir.d/out.pho", 2, "../dir.d/out.02"},
+      {"./out", 7, "./out.07"},       {"out.pho", 100, "out.100"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(files.numbered_name(c.path, c.n), c.expected) << c.path;
+}
+
+TEST_F(FileList, ReplacingAnExistingOutputKeepsItUntilSuccess) {
+  write_file("out.pho", "old contents");
+  ASSERT_EQ(chmod("out.pho", 0640), 0);
+
+  testing::question_answer = 'N';
+  EXPECT_EQ(files.open_output("out.pho"), -1);
+  ASSERT_EQ(asked_questions.size(), 1u);
+  EXPECT_EQ(asked_questions[0], "\aDo you want to overwrite file 'out.pho'?(Y/N): ");
+  EXPECT_TRUE(posted_messages.empty()) << "a refusal shows no message";
+
+  // A failed conversion leaves the old file byte for byte, and no temporary.
+  testing::question_answer = 'Y';
+  const int fd = files.open_output("out.pho");
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(files.temp_path()[0], '.') << files.temp_path();
+  EXPECT_NE(files.temp_path(), "out.pho");
+  std::vector<std::string> list;
+  EXPECT_EQ(files.expand_file_list("*", list, 0), 1) << "the temporary is never listed";
+  ASSERT_EQ(write(fd, "partial", 7), 7);
+  EXPECT_TRUE(files.close_output("out.pho", 3));
+  EXPECT_EQ(read_file("out.pho"), "old contents");
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.pho"});
+
+  // The answer holds for the walk; success replaces the file, mode kept.
+  asked_questions.clear();
+  EXPECT_TRUE(convert_to("out.pho", "new contents"));
+  EXPECT_TRUE(asked_questions.empty());
+  EXPECT_EQ(read_file("out.pho"), "new contents");
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.pho"});
+  struct stat info {};
+  ASSERT_EQ(stat("out.pho", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(FileList, InPlaceConversionReadsTheOldFileWhileWritingTheNew) {
+  write_file("a.pho", "X1Y1D01*");
+  testing::question_answer = 'Y';
+  const int in = files.open_input("a.pho");
+  ASSERT_GE(in, 0);
+  const int out = files.open_output("a.pho");
+  ASSERT_GE(out, 0);
+  char buffer[32] = {};
+  ASSERT_EQ(read(in, buffer, sizeof buffer), 8);
+  ASSERT_EQ(write(out, "*X1Y1D1*", 8), 8);
+  close(in);
+  EXPECT_TRUE(files.close_output("a.pho", 0));
+  EXPECT_EQ(read_file("a.pho"), "*X1Y1D1*");
+  EXPECT_EQ(asked_questions.size(), 1u);
+}
+
+TEST_F(FileList, ANewOutputClearsTheOverwriteAnswer) {
+  write_file("in.01", "");
+  write_file("in.02", "");
+  write_file("in.03", "");
+  write_file("out.01", "old 1");
+  write_file("out.03", "old 3");
+  testing::question_answer = 'Y';
+  EXPECT_EQ(files.walk_file_list(
+                [&](const char*, const char* out, int, int) {
+                  return convert_to(out, out) ? 1 : 0;
+                },
+                "in.*", "out.pho", 0),
+            1);
+  EXPECT_EQ(asked_questions, (std::vector<std::string>{
+                                 "\aDo you want to overwrite file 'out.01'?(Y/N): ",
+                                 "\aDo you want to overwrite file 'out.03'?(Y/N): "}));
+  EXPECT_EQ(read_file("out.01"), "out.01");
+  EXPECT_EQ(read_file("out.02"), "out.02");
+  EXPECT_EQ(read_file("out.03"), "out.03");
+
+  // Refusing stops the walk and keeps the old file.
+  asked_questions.clear();
+  testing::question_answer = 'n';
+  EXPECT_EQ(files.walk_file_list(
+                [&](const char*, const char* out, int, int) {
+                  return convert_to(out, "new") ? 1 : 0;
+                },
+                "in.*", "out.pho", 0),
+            0);
+  EXPECT_EQ(asked_questions.size(), 1u);
+  EXPECT_EQ(read_file("out.01"), "out.01");
+  EXPECT_EQ(read_file("out.02"), "out.02");
+}
+
+TEST_F(FileList, FullDiskDuringReplacementKeepsTheOldFile) {
+  write_file("out.pho", "old contents");
+  testing::question_answer = 'Y';
+  const int fd = files.open_output("out.pho");
+  ASSERT_GE(fd, 0);
+  ssize_t written = 0;
+  {
+    testing::FileSizeLimit limit(4);
+    ASSERT_TRUE(limit.active());
+    written = write(fd, "more than four bytes", 20);
+  }
+  EXPECT_EQ(written, 4);
+  // The writer sees the short write and fails the file with code 5.
+  EXPECT_TRUE(files.close_output("out.pho", 5));
+  EXPECT_EQ(read_file("out.pho"), "old contents");
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.pho"});
+}
+
+TEST_F(FileList, OutputsThatAreNotPlainFiles) {
+  EXPECT_TRUE(convert_to("NUL", "nothing"));
+  EXPECT_TRUE(convert_to("nul", "nothing"));
+  EXPECT_TRUE(convert_to("/dev/null", "nothing")) << "a device is written straight";
+  EXPECT_TRUE(asked_questions.empty());
+  EXPECT_TRUE(entries().empty());
+
+  mkdir("sub", 0755);
+  for (const char* path : {"sub", "nodir/out.pho"}) {
+    posted_messages.clear();
+    EXPECT_EQ(files.open_output(path), -1);
+    ASSERT_EQ(posted_messages.size(), 1u);
+    EXPECT_EQ(posted_messages[0], std::string("\aCan't write file '") + path + "'");
+  }
+}
+
+TEST_F(FileList, InputsThatCannotBeRead) {
+  mkdir("sub", 0755);
+  for (const char* path : {"missing.pho", "sub"}) {
+    posted_messages.clear();
+    EXPECT_EQ(files.open_input(path), -1);
+    ASSERT_EQ(posted_messages.size(), 1u);
+    EXPECT_EQ(posted_messages[0], std::string("\aCan't read file '") + path + "'");
+  }
+}
+
+TEST_F(FileList, TimestampIsTheDateTextWithItsLineEnd) {
+  const std::string text = files.timestamp_text();
+  EXPECT_TRUE(std::regex_match(
+      text, std::regex("(Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z]{2} [0-3][0-9] "
+                       "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n")))
+      << text;
+  EXPECT_EQ(text.size(), 25u);
+}
+
+}  // namespace
+}  // namespace convert

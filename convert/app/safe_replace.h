@@ -1,0 +1,33 @@
+// Writing a file that already exists without ever losing it: the new text
+// goes to a temporary file beside the old one, created with O_EXCL under a
+// name starting with "." (so no wildcard list picks it up), and only a
+// complete, synced temporary file is renamed over the old file. Nothing is
+// deleted before the rename.
+#pragma once
+
+#include <string>
+
+namespace convert {
+
+struct TemporaryFile {
+  int fd = -1;
+  std::string path;    // the temporary file
+  std::string target;  // the file it is to replace (symbolic links resolved)
+};
+
+// Creates the temporary file beside target with the permission bits of the
+// existing target, or the usual bits for a new file. False when it cannot be
+// created (errno tells why); no file is then left behind.
+bool create_temporary_beside(const std::string& target, TemporaryFile& temporary);
+
+// Syncs and closes the temporary file and renames it over its target. On any
+// failure the temporary file is removed and the target left as it was.
+bool commit_temporary(TemporaryFile& temporary);
+
+// Closes and removes the temporary file; the target is not touched.
+void discard_temporary(TemporaryFile& temporary);
+
+// Writes all of text to fd, going on after short writes and EINTR.
+bool write_all(int fd, const char* text, std::size_t size);
+
+}  // namespace convert

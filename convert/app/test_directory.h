@@ -1,0 +1,108 @@
+// Test support: a fresh temporary directory made current for one test, and
+// the messages and questions of the text UI library caught in lists.
+#pragma once
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "textui/messages.h"
+
+namespace convert::testing {
+
+inline std::vector<std::string> posted_messages;
+inline std::vector<std::string> asked_questions;
+inline char question_answer = 'N';
+
+inline void catch_message(const char* text) { posted_messages.emplace_back(text); }
+inline void catch_status(const char*) {}
+inline void show_nothing(const char*) {}
+inline int answer_from_test(const char* question) {
+  asked_questions.emplace_back(question);
+  return question_answer;
+}
+
+// While it lives, writes beyond bytes fail as on a full disk (EFBIG instead
+// of the signal).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    active_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, SIG_DFL);
+  }
+  bool active() const { return active_; }
+
+ private:
+  rlimit saved_{};
+  bool active_ = false;
+};
+
+class TestDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/photoplot-test-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    directory_ = name;
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(directory_);
+    posted_messages.clear();
+    asked_questions.clear();
+    question_answer = 'N';
+    textui::message_routine = catch_message;
+    textui::status_routine = catch_status;
+    textui::prompt_display = show_nothing;
+    textui::prompt_restore = nullptr;
+    textui::answer_routine = answer_from_test;
+  }
+
+  void TearDown() override {
+    textui::reset_message_routes();
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+
+  static void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path;
+  }
+
+  static std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // Every name in the directory, hidden ones included.
+  std::vector<std::string> entries(const std::string& where = ".") const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(where)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::filesystem::path directory_;
+  std::filesystem::path previous_;
+};
+
+}  // namespace convert::testing
