@@ -1,0 +1,107 @@
+// Forms: static tables of fields drawn on the screen and worked through
+// with the keyboard, the one-line editor they share with list box cells,
+// and the pop-up field.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace textui {
+
+enum FieldKind : std::uint8_t {
+  kind_float = 0,   // float, shown with "%f"
+  kind_int = 1,     // int16_t, shown with "%d"
+  kind_text = 2,    // char buffer of at least width + 1 bytes
+  kind_choice = 3,  // uint8_t index into the choice table
+  kind_pairs = 4,   // uint8_t bit set, two captions per row
+  kind_button = 5,  // its caption in a box; Enter runs on_change
+  kind_none = 6,    // not drawn, never entered
+  kind_double = 7,  // double, shown with "%.15g"
+  kind_flags = 9,   // uint8_t bit set, "-"/"+" per row, descriptions beside
+};
+
+// A link that leads nowhere.
+inline constexpr std::uint8_t no_link = 0xFF;
+
+using RealValidator = int (*)(double value);          // kind_float, kind_double
+using IntValidator = int (*)(std::int16_t value);     // kind_int
+using TextValidator = int (*)(const char* text);      // kind_text
+using ChoiceTable = const char* const*;               // captions, null-ended
+using ChangeRoutine = int (*)(void* value);
+
+// What a field's `aux` names depends on its kind; each use has its own typed
+// member so tables need no casts:
+//   {.real = check_scale}, {.integer = check_port}, {.text = accept_always},
+//   {.choices = unit_captions}.
+// A member the kind does not use stays null; a null validator accepts.
+struct FieldAux {
+  RealValidator real = nullptr;
+  IntValidator integer = nullptr;
+  TextValidator text = nullptr;
+  ChoiceTable choices = nullptr;
+};
+
+struct FormField {
+  FieldKind kind;
+  std::uint8_t width;
+  std::uint8_t row;
+  std::uint8_t col;
+  std::uint8_t left;   // index of the field Left leads to, or no_link
+  std::uint8_t right;
+  std::uint8_t up;
+  std::uint8_t down;
+  const char* label;   // caption in a box above the field, or null
+  void* value;         // the application's variable
+  FieldAux aux;
+  ChangeRoutine on_change;  // called with `value` after a change; a button's action
+};
+
+inline constexpr std::size_t edit_buffer_size = 98;
+
+// Alt-E toggles edit_mode (edit the value instead of typing over it);
+// Insert toggles insert_mode while editing. Both last for the whole run.
+extern bool edit_mode;
+extern bool insert_mode;
+// The value's text while a field is visited, and the text a line edit accepted.
+extern char edit_buffer[edit_buffer_size];
+
+// Shows the form under the title and runs it until the program's global key
+// handler answers non-zero; returns that answer. `current` keeps the cursor's
+// field between visits.
+int run_form(const char* title, const FormField* fields, std::uint8_t* current, int count);
+// Draws every field of the form run_form is running.
+void draw_form();
+void draw_field_frame(const FormField& field);
+void draw_field_value(const FormField& field);
+// The value's text, cut to the field's width, into edit_buffer.
+void format_field_value(const FormField& field);
+// Works in one field until a key comes that the field does not use; that key
+// stays in key_code. Returns 0 when a new value was refused, else 1.
+int edit_field(const FormField& field);
+
+// Edits a line of text starting with the key in key_code. Returns 0 when that
+// key is no editing key (nothing drawn), -1 when the edit was cancelled with
+// Esc (key_code is then 0), 1 when the text was accepted into edit_buffer.
+int line_edit(int row, int col, int width, int role);
+// One key of the line editor: 1 text changed, -1 only the cursor moved,
+// 0 the edit is finished.
+int line_edit_key(std::uint16_t key);
+
+// Shows one field in a box at the text cursor and edits it there; the field's
+// row, column and links are rewritten. Returns 0 when left with Esc before
+// anything was typed, else 1.
+int popup_field(FormField& field);
+
+// The conversions of accepted text: blanks and tabs skipped, then the longest
+// number at the start (0 when there is none). Integers keep their low 16 bits.
+std::int16_t text_to_int16(const char* text);
+double text_to_real(const char* text);
+
+// Stands wherever a table needs a validator or change routine that always agrees.
+int accept_always();
+int accept_always(double value);
+int accept_always(std::int16_t value);
+int accept_always(const char* text);
+int accept_always(void* value);
+
+}  // namespace textui

@@ -1,0 +1,66 @@
+// The list box: a long run of numbered items shown as a grid of cells, a page
+// at a time, with a cursor moved by the arrows, the paging keys and the keypad
+// plus and minus keys. The application draws the items and handles the other keys.
+#pragma once
+
+#include <cstdint>
+
+#include "textui/form.h"
+
+namespace textui {
+
+struct ListBox;
+
+using DrawItemRoutine = void (*)(std::int16_t item, int flags);
+using EditItemRoutine = int (*)(int step, ListBox& list);
+using FillRangeRoutine = int (*)(std::int16_t low, std::int16_t high, std::int16_t reference);
+using PrepareRoutine = int (*)();
+
+// Flags given to draw_item; they are attribute-role bits to add to the item's own role.
+constexpr int item_under_cursor = 4;
+constexpr int item_anchor = 8;
+
+// Results of edit_item.
+constexpr int edit_item_changed = 0;  // the list changed: redraw it all
+constexpr int edit_item_done = 1;     // the key also moves the cursor
+constexpr int edit_item_leave = 2;    // leave the list box
+constexpr int edit_item_moved = 3;    // current may have changed
+
+struct ListBox {
+  std::uint8_t top;       // screen row of the first row of items
+  std::uint8_t left;      // screen column of the first column of items
+  std::uint8_t row_step;  // screen rows from one row of items to the next
+  std::uint8_t col_step;  // cell width
+  std::int16_t first;
+  std::int16_t last;
+  std::int16_t current;
+  std::int8_t columns;  // items per row
+  std::int8_t rows;     // rows of items per page
+  std::int8_t parts;    // cursor stops inside one item
+  std::int8_t part;
+  const std::uint8_t* part_cols;  // column offset of each cursor stop
+  DrawItemRoutine draw_item;
+  EditItemRoutine edit_item;  // step +1 for "=", -1 for Backspace, else 0
+  FillRangeRoutine fill_range;
+  PrepareRoutine prepare;  // draws what surrounds the items
+  std::uint8_t all_keys;   // non-zero: every key goes to edit_item first
+};
+
+// Runs the list from the item *cursor names, writing the cursor item back
+// after every key. Returns 1 when the global key handler asked to leave,
+// 2 when edit_item did.
+int list_box_run(ListBox& list, std::int16_t* cursor);
+
+// For draw_item and edit_item: they act at the cell of the item last positioned.
+void write_cell_text(int role, const char* text);
+// line_edit at the cursor stop of the current item, starting with the key in
+// key_code; 1 when the text was accepted into edit_buffer.
+int edit_cell_text(int width, int role);
+// Edits the integer as text; stores it and returns 1 when accepted.
+int edit_cell_int(std::int16_t* value, int width, int role);
+
+// For a list that has nothing to edit, fill or prepare.
+int accept_always(int step, ListBox& list);
+int accept_always(std::int16_t low, std::int16_t high, std::int16_t reference);
+
+}  // namespace textui
