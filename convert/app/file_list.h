@@ -23,7 +23,10 @@ class FileListService : public FileService {
   void register_extensions(const char* const* extensions);
 
   // The action's report, which list expansion never picks up.
-  void set_report_path(std::string path) { report_path_ = std::move(path); }
+  int create_report(const char* path) override {
+    report_path_ = path;
+    return FileService::create_report(path);
+  }
 
   int walk_file_list(const PerFile& per_file, const char* pattern, const char* out_name,
                      int max) override;
