@@ -105,11 +105,11 @@ void set_cell_role(int row, int col, int role) {
 }
 
 void set_run_role(int row, int col, int count, int role) {
-    for (long i = static_cast<long>(count) - 1; i >= 0; --i) {
-        long c = col + i;
-        if (c < 0) break;
-        if (c < screen_cols) set_cell_role(row, static_cast<int>(c), role);
-    }
+    if (count <= 0) return;
+    long first = col < 0 ? 0 : col;
+    long last = static_cast<long>(col) + count - 1;
+    if (last >= screen_cols) last = screen_cols - 1;
+    for (long c = last; c >= first; --c) set_cell_role(row, static_cast<int>(c), role);
 }
 
 void highlight(int row, int col, int count) { set_run_role(row, col, count, role_highlight); }
