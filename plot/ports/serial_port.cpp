@@ -124,11 +124,11 @@ int uart_poll(unsigned char* byte) {
   return -1;
 }
 
-void uart_wait_input(int characters) {
+void uart_wait_input(int milliseconds) {
   SerialPort& port = serial_port;
   int held = port.input_end - port.input_start;
   if (port.failed || held >= 2 || (held == 1 && port.input[port.input_start] != 0xFF)) return;
-  port.line->wait(characters * character_time_us(port), WaitFor::input);
+  port.line->wait(milliseconds * 1000, WaitFor::input);
 }
 
 }  // namespace plot

@@ -43,7 +43,7 @@ int uart_put(unsigned char byte);
 // the device failed), -1 a byte was received and stored, 0 nothing.
 int uart_poll(unsigned char* byte);
 
-// Sleeps until input arrives, at most about `characters` character times.
-void uart_wait_input(int characters);
+// Sleeps until input arrives, at most `milliseconds`.
+void uart_wait_input(int milliseconds);
 
 }  // namespace plot

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 
 #include "plot/ports/break_poll.h"
 #include "plot/ports/port_device.h"
+#include "plot/ports/pseudo_terminal.h"
 #include "plot/ports/simulated_serial_line.h"
 
 namespace plot {
@@ -196,11 +196,8 @@ TEST(PortDeviceName, NamesTheDefaultDevicesAndRefusesBadNumbers) {
 class PtyPlotter : public testing::Test {
  protected:
   void SetUp() override {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    setenv("PLOT_COM1", ptsname(master), 1);
+    ASSERT_TRUE(plotter.is_open());
+    setenv("PLOT_COM1", plotter.slave_name().c_str(), 1);
     serial_port = SerialPort{};
     port_poll_break = nullptr;
   }
@@ -209,24 +206,9 @@ class PtyPlotter : public testing::Test {
     serial_port = SerialPort{};
     port_poll_break = nullptr;
     unsetenv("PLOT_COM1");
-    if (master >= 0) close(master);
   }
-  // Reads what the program sent until `count` bytes came or nothing more comes.
-  std::string receive(size_t count) {
-    std::string got;
-    while (got.size() < count) {
-      struct pollfd watch = {master, POLLIN, 0};
-      if (poll(&watch, 1, 2000) <= 0) break;
-      char buffer[4096];
-      ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<size_t>(n));
-    }
-    return got;
-  }
-  void send(const std::string& bytes) {
-    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
+  std::string receive(size_t count) { return plotter.receive(count, 2000); }
+  void send(const std::string& bytes) { ASSERT_TRUE(plotter.send(bytes)); }
   // Polls until `count` results came in; a pty delivers with a small delay.
   std::vector<int> poll_bytes(size_t count) {
     std::vector<int> seen;
@@ -239,7 +221,7 @@ class PtyPlotter : public testing::Test {
     }
     return seen;
   }
-  int master = -1;
+  PseudoTerminal plotter;
 };
 
 TEST_F(PtyPlotter, EveryByteValueArrivesUnchanged) {
@@ -268,6 +250,9 @@ TEST_F(PtyPlotter, LineIsRawWithoutSystemFlowControl) {
 
 TEST_F(PtyPlotter, FlowControlBytesAndDataByteFFComeThroughThePoll) {
   ASSERT_EQ(uart_open(1, 4, 1, 0), 1);
+  unsigned char c = 0;
+  EXPECT_EQ(uart_poll(&c), 0);  // a quiet line is neither a byte nor an error
+  EXPECT_EQ(uart_poll(&c), 0);
   send("\x13\x11\xff" "A");
   EXPECT_EQ(poll_bytes(4), (std::vector<int>{19, 17, 255, 65}));
 }
@@ -283,8 +268,7 @@ TEST_F(PtyPlotter, PlotterGoneMidTransferEndsWithALineError) {
   ASSERT_EQ(uart_open(1, 4, 1, 0), 1);
   ASSERT_EQ(uart_put('a'), 1);
   EXPECT_EQ(receive(1), "a");
-  close(master);
-  master = -1;
+  plotter.hang_up();
   unsigned char c = 0;
   EXPECT_EQ(uart_poll(&c), 1);
   EXPECT_EQ(uart_put('b'), 0);

@@ -94,7 +94,9 @@ class TermiosLine final : public SerialLine {
       mode.c_cflag |= PARENB;
       if (!(line_control & lcr_even_parity)) mode.c_cflag |= PARODD;
     }
-    mode.c_cc[VMIN] = 0;
+    // With VMIN 1 a read of a non-blocking descriptor says EAGAIN when
+    // nothing is there, so that 0 (end of file) means the line hung up.
+    mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
     if (cfsetispeed(&mode, speed) != 0 || cfsetospeed(&mode, speed) != 0) return false;
     if (tcsetattr(fd_, TCSANOW, &mode) != 0) return false;

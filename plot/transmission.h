@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace plot {
+
+constexpr int chunk_size = 4096;
+
+// The transmission of one file at a time. Counts are 64-bit: photoplot
+// files can be larger than a 32-bit count times 100 allows.
+struct Transmission {
+  int64_t sent_count = 0;   // characters sent from the current file
+  int64_t file_length = 0;  // length of the open file, taken when it is opened
+  int file = -1;            // the open file
+  const char* file_name = nullptr;
+  char env_file_name[36] = {};
+  unsigned char chunk[chunk_size] = {};
+};
+
+extern Transmission transmission;
+
+// Seconds on a clock that only goes forward; tests set their own.
+extern int64_t (*transmit_clock)();
+
+// The plotter environment file of a plot file: wildcards become '_', and
+// ".env" replaces the extension of the file's own name (or is appended).
+char* make_env_file_name(char* env_name, std::size_t size, const char* name);
+
+// Sends the plotter environment file first when the settings ask for it,
+// then the plot file; every outcome is logged.
+void transmit_file(const char* name);
+// 1 opened, 0 not (message logged).
+int open_for_sending(const char* name);
+// Sends the open file over the ready port: 1 all sent, 0 failed or aborted
+// (message logged).
+int send_open_file();
+// One byte under XON/XOFF: 1 sent, 0 aborted or line error (message logged).
+int serial_send_byte(unsigned char byte);
+// The share sent so far as the status text.
+void show_progress();
+
+}  // namespace plot

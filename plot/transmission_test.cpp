@@ -1,0 +1,427 @@
+#include "plot/transmission.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plot/message_log.h"
+#include "plot/ports/break_poll.h"
+#include "plot/ports/parallel_port.h"
+#include "plot/ports/pseudo_terminal.h"
+#include "plot/ports/serial_port.h"
+#include "plot/ports/simulated_parallel_line.h"
+#include "plot/ports/simulated_serial_line.h"
+#include "plot/transmit_settings.h"
+#include "textui/messages.h"
+#include "textui/platform/test_backends.h"
+#include "textui/services.h"
+#include "textui/utilities.h"
+
+namespace plot {
+namespace {
+
+namespace tt = textui::testing;
+
+std::vector<std::string> statuses;
+void record_status(const char* text) {
+  statuses.push_back(text != nullptr ? text : "<clear>");
+  set_status_text(text);
+}
+
+std::deque<int64_t> clock_readings;
+int64_t scripted_clock() {
+  int64_t now = clock_readings.front();
+  if (clock_readings.size() > 1) clock_readings.pop_front();
+  return now;
+}
+
+// The tones of one beep or low beep, as the library plays them.
+std::vector<tt::Tone> tones_of(void (*sound)()) {
+  tt::clear_tones();
+  sound();
+  std::vector<tt::Tone> played = tt::tones();
+  tt::clear_tones();
+  return played;
+}
+
+std::string file_bytes(size_t length) {
+  std::string bytes(length, '\0');
+  for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>((i * 31 + 7) & 0xFF);
+  return bytes;
+}
+
+class TransmissionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    tt::use_test_backends();
+    use_message_log();
+    clear_message_log();
+    textui::status_routine = record_status;
+    statuses.clear();
+    clock_readings = {1000};
+    transmit_clock = scripted_clock;
+    transmit_settings = default_transmit_settings();
+
+    ASSERT_NE(getcwd(old_directory, sizeof old_directory), nullptr);
+    char pattern[] = "/tmp/plot-send-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory = pattern;
+    ASSERT_EQ(chdir(pattern), 0);
+
+    serial_port = SerialPort{};
+    serial_port.line = &line;
+    ASSERT_EQ(uart_open(1, 4, 1, 0), 1);
+    serial_port.serial_ready = 1;
+    parallel_ready = 0;
+    parallel_port = ParallelPort{};
+    parallel_line = &parallel;
+    port_poll_break = textui::poll_break;
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(old_directory), 0);
+    if (DIR* dir = opendir(directory.c_str())) {
+      while (dirent* entry = readdir(dir)) {
+        std::string path = directory + "/" + entry->d_name;
+        if (entry->d_name[0] != '.') (entry->d_type == DT_DIR ? rmdir : unlink)(path.c_str());
+      }
+      closedir(dir);
+    }
+    rmdir(directory.c_str());
+    serial_port = SerialPort{};
+    parallel_ready = 0;
+    parallel_line = &system_parallel_line();
+    port_poll_break = nullptr;
+    transmit_clock = nullptr;
+    textui::break_flag = 0;
+  }
+  static void write_file(const char* name, const std::string& contents) {
+    std::ofstream(name, std::ios::binary) << contents;
+  }
+  // The messages of the test so far, oldest first.
+  static std::vector<std::string> logged() {
+    std::vector<std::string> texts;
+    for (int i = 1; i <= message_log.newest; ++i) texts.push_back(message_log.entries[i]);
+    return texts;
+  }
+  std::string sent() const { return std::string(line.output.begin(), line.output.end()); }
+
+  char old_directory[PATH_MAX];
+  std::string directory;
+  SimulatedSerialLine line;
+  SimulatedParallelLine parallel;
+};
+
+TEST(EnvFileName, TakesTheExtensionOfTheFilesOwnName) {
+  const char* cases[][2] = {
+      {"ABC.PLT", "ABC.env"},          {"ABC", "ABC.env"},
+      {"A*.PLT", "A_.env"},            {"?B.X.Y", "_B.env"},
+      {"../boards/ABC.PLT", "../boards/ABC.env"}, {"/tmp/x.d/BOARD", "/tmp/x.d/BOARD.env"},
+  };
+  for (const auto& c : cases) {
+    char name[36];
+    EXPECT_STREQ(make_env_file_name(name, sizeof name, c[0]), c[1]) << c[0];
+  }
+}
+
+TEST_F(TransmissionTest, EnvironmentFileGoesFirstWhenChosen) {
+  write_file("ABC.env", "ENV-DATA");
+  write_file("ABC.PLT", "PLOT-DATA*");
+  transmit_settings.env_choice = 1;
+  transmit_file("ABC.PLT");
+  EXPECT_EQ(sent(), "ENV-DATAPLOT-DATA*");
+  EXPECT_EQ(logged(), (std::vector<std::string>{"Environment file 'ABC.env' transmitted",
+                                                "File 'ABC.PLT' transmitted: 10 characters"}));
+}
+
+TEST_F(TransmissionTest, OnlyTheLowBitOfTheEnvChoiceCounts) {
+  write_file("ABC.PLT", "P");
+  transmit_settings.env_choice = 2;
+  transmit_file("ABC.PLT");
+  EXPECT_EQ(sent(), "P");
+}
+
+TEST_F(TransmissionTest, MissingEnvironmentFileStopsBeforeThePlotFile) {
+  write_file("ABC.PLT", "PLOT-DATA");
+  transmit_settings.env_choice = 1;
+  const std::vector<tt::Tone> error_beep = tones_of(textui::beep);
+  transmit_file("ABC.PLT");
+  EXPECT_EQ(sent(), "");
+  EXPECT_EQ(logged(), std::vector<std::string>{"Can't read file 'ABC.env'"});
+  EXPECT_EQ(tt::tones(), error_beep);
+  EXPECT_EQ(statuses, std::vector<std::string>{"<clear>"});
+}
+
+TEST_F(TransmissionTest, MissingPlotFileIsReported) {
+  transmit_file("NONE.PLT");
+  EXPECT_EQ(logged(), std::vector<std::string>{"Can't read file 'NONE.PLT'"});
+}
+
+TEST_F(TransmissionTest, EmptyFileIsSentAsNothing) {
+  write_file("EMPTY.PLT", "");
+  transmit_file("EMPTY.PLT");
+  EXPECT_EQ(sent(), "");
+  EXPECT_EQ(logged(), std::vector<std::string>{"File 'EMPTY.PLT' transmitted: 0 characters"});
+}
+
+TEST_F(TransmissionTest, ProgressShowsTheShareSentBeforeEachChunk) {
+  const std::string contents = file_bytes(10000);
+  write_file("BIG.PLT", contents);
+  messages_window(16);
+  transmit_file("BIG.PLT");
+  EXPECT_EQ(sent(), contents);
+  EXPECT_EQ(statuses, (std::vector<std::string>{"  0%", " 40%", " 81%", "<clear>"}));
+  EXPECT_EQ(logged(), std::vector<std::string>{"File 'BIG.PLT' transmitted: 10000 characters"});
+  EXPECT_NE(tt::row_text(24).find(key_help_line), std::string::npos);  // the key line is back
+}
+
+TEST_F(TransmissionTest, ProgressPercentageDoesNotOverflowOnLargeFiles) {
+  transmission.file_length = 3'000'000'000LL;
+  transmission.sent_count = 2'999'999'999LL;
+  show_progress();
+  EXPECT_EQ(statuses.back(), " 99%");
+  transmission.file_length = 0;  // a file emptied while it is sent
+  show_progress();
+  EXPECT_EQ(statuses.back(), "  0%");
+}
+
+TEST_F(TransmissionTest, LongTransferLogsItsDuration) {
+  struct Case {
+    int64_t seconds;
+    const char* expected;  // null: no duration logged
+  };
+  const Case cases[] = {{3725, "(01:02:05)"}, {16, "(00:00:16)"}, {15, nullptr}, {0, nullptr}, {86399, "(23:59:59)"}};
+  write_file("A.PLT", "xyz");
+  const std::vector<tt::Tone> low_beep = tones_of(textui::low_beep);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    clear_message_log();
+    tt::clear_tones();
+    clock_readings = {5000, 5000 + c.seconds};
+    transmit_file("A.PLT");
+    std::vector<std::string> expected = {"File 'A.PLT' transmitted: 3 characters"};
+    if (c.expected != nullptr) expected.push_back(c.expected);
+    EXPECT_EQ(logged(), expected);
+    EXPECT_EQ(tt::tones(), c.expected != nullptr ? low_beep : std::vector<tt::Tone>{});
+  }
+}
+
+TEST_F(TransmissionTest, DurationIsLoggedAfterAFailureToo) {
+  clock_readings = {0, 100};
+  transmit_file("NONE.PLT");
+  EXPECT_EQ(logged(), (std::vector<std::string>{"Can't read file 'NONE.PLT'", "(00:01:40)"}));
+}
+
+TEST_F(TransmissionTest, PendingCtrlBreakAbortsBeforeTheFirstByte) {
+  write_file("A.PLT", "abc");
+  textui::break_flag = 1;
+  transmit_file("A.PLT");
+  EXPECT_EQ(sent(), "");
+  EXPECT_EQ(logged(), std::vector<std::string>{"Aborted..."});
+}
+
+TEST_F(TransmissionTest, XoffPausesAndXonResumesWithTheWaitingByte) {
+  write_file("A.PLT", "0123456789");
+  // The plotter pauses us after the third byte and lets us go on after
+  // two sleeps.
+  static size_t sent_when_paused;
+  line.on_write = [](SimulatedSerialLine& l) {
+    if (l.output.size() == 3) l.queue_input("\x13");
+  };
+  line.on_wait = [](SimulatedSerialLine& l, WaitFor what) {
+    if (what != WaitFor::input) return;
+    sent_when_paused = l.output.size();
+    if (l.waits == 2) l.queue_input("\x11");
+  };
+  transmit_file("A.PLT");
+  EXPECT_EQ(sent(), "0123456789");
+  EXPECT_EQ(sent_when_paused, 3u);  // nothing went out while paused
+  EXPECT_EQ(line.waits, 2);         // slept while paused, no spinning
+  EXPECT_EQ(serial_port.xoff_received, 0);
+  // XOFF refreshed the progress.
+  EXPECT_EQ(statuses, (std::vector<std::string>{"  0%", " 30%", "<clear>"}));
+  EXPECT_EQ(logged(), std::vector<std::string>{"File 'A.PLT' transmitted: 10 characters"});
+}
+
+TEST_F(TransmissionTest, XonWithoutXoffAndOtherBytesChangeNothing) {
+  write_file("A.PLT", "abcdef");
+  line.queue_input("\x11Z\x11");
+  line.on_write = [](SimulatedSerialLine& l) {
+    if (l.output.size() == 2) l.queue_input("\x11q");
+  };
+  transmit_file("A.PLT");
+  EXPECT_EQ(sent(), "abcdef");
+  EXPECT_EQ(line.waits, 0);
+  EXPECT_EQ(statuses, (std::vector<std::string>{"  0%", "<clear>"}));
+}
+
+TEST_F(TransmissionTest, CtrlBreakWhilePausedAborts) {
+  write_file("A.PLT", "abcdef");
+  line.queue_input("\x13");
+  line.on_wait = [](SimulatedSerialLine& l, WaitFor) {
+    if (l.waits == 3) textui::break_flag = 1;
+  };
+  transmit_file("A.PLT");
+  EXPECT_EQ(sent(), "");
+  EXPECT_EQ(serial_port.xoff_received, 0);
+  EXPECT_EQ(logged(), std::vector<std::string>{"Aborted..."});
+}
+
+TEST_F(TransmissionTest, LineErrorOrLostDeviceEndsTheTransfer) {
+  struct Case {
+    const char* why;
+    void (*after_third_byte)(SimulatedSerialLine&);
+  };
+  const Case cases[] = {
+      {"parity error", [](SimulatedSerialLine& l) { l.queue_input(std::string("\xff\x00" "A", 3)); }},
+      {"break", [](SimulatedSerialLine& l) { l.queue_input(std::string("\xff\x00\x00", 3)); }},
+      {"device read fails", [](SimulatedSerialLine& l) { l.read_fails = true; }},
+      {"device write fails", [](SimulatedSerialLine& l) { l.write_fails = true; }},
+  };
+  write_file("A.PLT", "abcdefgh");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    clear_message_log();
+    line = SimulatedSerialLine{};
+    ASSERT_EQ(uart_open(1, 4, 1, 0), 1);
+    serial_port.serial_ready = 1;
+    static void (*hook)(SimulatedSerialLine&);
+    hook = c.after_third_byte;
+    line.on_write = [](SimulatedSerialLine& l) {
+      if (l.output.size() == 3) hook(l);
+    };
+    transmit_file("A.PLT");
+    EXPECT_EQ(sent(), "abc");
+    EXPECT_EQ(logged(), std::vector<std::string>{"Communication error...Aborted"});
+  }
+}
+
+TEST_F(TransmissionTest, UnreadableFileIsNotReportedAsSent) {
+  ASSERT_EQ(mkdir("DIR.PLT", 0755), 0);  // opens, but cannot be read
+  transmit_file("DIR.PLT");
+  EXPECT_EQ(logged(), std::vector<std::string>{"Can't read file 'DIR.PLT'"});
+}
+
+TEST_F(TransmissionTest, WithoutAPortNothingIsSent) {
+  write_file("A.PLT", "abc");
+  serial_port.serial_ready = 0;
+  transmit_file("A.PLT");
+  EXPECT_EQ(sent(), "");
+  EXPECT_EQ(logged(), std::vector<std::string>{"Error: No data port available"});
+}
+
+TEST_F(TransmissionTest, ParallelPortGetsEveryByteWithAStrobe) {
+  const std::string contents = file_bytes(5000);
+  write_file("P.PLT", contents);
+  parallel_ready = 1;
+  transmit_file("P.PLT");
+  std::string data;
+  int strobes = 0;
+  for (const auto& access : parallel.log) {
+    if (access.what == 'D') data.push_back(static_cast<char>(access.value));
+    if (access.what == 'C' && access.value == 0x0D) ++strobes;
+  }
+  EXPECT_EQ(data, contents);
+  EXPECT_EQ(strobes, 5000);
+  EXPECT_EQ(sent(), "");  // not the serial port
+  EXPECT_EQ(logged(), std::vector<std::string>{"File 'P.PLT' transmitted: 5000 characters"});
+}
+
+TEST_F(TransmissionTest, ParallelErrorAndCtrlBreakStopTheTransfer) {
+  write_file("P.PLT", "abcdef");
+  parallel_ready = 1;
+  parallel.statuses = {0xDF, 0xDF, 0x00};  // the third byte finds the plotter busy with its error line
+  transmit_file("P.PLT");
+  EXPECT_EQ(logged(), std::vector<std::string>{"Communication error...Aborted"});
+
+  clear_message_log();
+  parallel.statuses = {0x08, 0x08};  // busy: the wait looks for Ctrl-Break
+  parallel.on_pause = [](SimulatedParallelLine&) { textui::break_flag = 1; };
+  transmit_file("P.PLT");
+  EXPECT_EQ(logged(), std::vector<std::string>{"Aborted..."});
+
+  // A plotter that is never busy still lets a pending Ctrl-Break stop it.
+  clear_message_log();
+  parallel.log.clear();
+  textui::break_flag = 1;
+  transmit_file("P.PLT");
+  EXPECT_EQ(logged(), std::vector<std::string>{"Aborted..."});
+  EXPECT_TRUE(parallel.log.empty());
+}
+
+// A pseudo-terminal plays the plotter on the real serial back-end.
+class PtyTransmissionTest : public TransmissionTest {
+ protected:
+  void SetUp() override {
+    TransmissionTest::SetUp();
+    ASSERT_TRUE(plotter.is_open());
+    setenv("PLOT_COM1", plotter.slave_name().c_str(), 1);
+    serial_port = SerialPort{};
+    ASSERT_EQ(uart_open(1, 5, 1, 0), 1);
+    serial_port.serial_ready = 1;
+  }
+  void TearDown() override {
+    serial_port.line->close();
+    unsetenv("PLOT_COM1");
+    TransmissionTest::TearDown();
+  }
+  std::string receive(size_t count, int ms) { return plotter.receive(count, ms); }
+  void plotter_says(const char* bytes) { ASSERT_TRUE(plotter.send(bytes)); }
+  PseudoTerminal plotter;
+};
+
+TEST_F(PtyTransmissionTest, XoffHoldsTheTransferUntilXon) {
+  const std::string contents = file_bytes(20000);
+  write_file("A.PLT", contents);
+  plotter_says("\x13");
+  std::string while_paused, after_xon;
+  std::thread plotter_side([&] {
+    while_paused = receive(1, 300);
+    plotter_says("\x11");
+    after_xon = receive(contents.size(), 5000);
+  });
+  transmit_file("A.PLT");
+  plotter_side.join();
+  EXPECT_EQ(while_paused, "");
+  EXPECT_TRUE(after_xon == contents) << after_xon.size() << " of " << contents.size() << " bytes";
+  EXPECT_EQ(logged(), std::vector<std::string>{"File 'A.PLT' transmitted: 20000 characters"});
+}
+
+TEST_F(PtyTransmissionTest, CtrlBreakWhilePausedAbortsTheTransfer) {
+  write_file("A.PLT", "never sent");
+  plotter_says("\x13");
+  std::string arrived;
+  std::thread plotter_side([&] {
+    arrived = receive(1, 200);
+    textui::break_flag = 1;  // as the SIGINT handler does
+  });
+  transmit_file("A.PLT");
+  plotter_side.join();
+  EXPECT_EQ(arrived, "");
+  EXPECT_EQ(logged(), std::vector<std::string>{"Aborted..."});
+}
+
+TEST_F(PtyTransmissionTest, PlotterGoneMidTransferEndsWithTheMessage) {
+  const std::string contents = file_bytes(300000);  // more than the pseudo-terminal holds
+  write_file("A.PLT", contents);
+  std::string first;
+  std::thread plotter_side([&] {
+    first = receive(1000, 2000);
+    plotter.hang_up();
+  });
+  transmit_file("A.PLT");
+  plotter_side.join();
+  EXPECT_GE(first.size(), 1000u);
+  EXPECT_EQ(logged(), std::vector<std::string>{"Communication error...Aborted"});
+}
+
+}  // namespace
+}  // namespace plot
