@@ -24,6 +24,11 @@ bool same_name(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
 bool is_null_device(const char* path) { return same_name(path, "NUL"); }
 
+// /dev/stdout, a port, /dev/null: written straight, never asked about or
+// replaced (a redirected /dev/stdout names a plain file, yet renaming over
+// it would lose the output).
+bool is_device_name(const char* path) { return std::strncmp(path, "/dev/", 5) == 0; }
+
 // The extension goes after the first "." of the file-name part: in
 // "../out/x.pho" the dots of the directories are not the name's.
 std::size_t extension_position(const std::string& path) {
@@ -143,6 +148,15 @@ int FileListService::open_output(const char* path) {
   if (is_null_device(path)) {
     overwrite_confirmed_ = false;
     output_fd_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (output_fd_ < 0) textui::report_cant_write(path);
+    return output_fd_;
+  }
+
+  if (is_device_name(path)) {
+    // The program's own standard output is shared, not opened anew, so
+    // what follows it (the summary line) goes after the converted text.
+    output_fd_ = std::strcmp(path, "/dev/stdout") == 0 ? dup(STDOUT_FILENO)
+                                                        : open(path, O_WRONLY | O_CLOEXEC);
     if (output_fd_ < 0) textui::report_cant_write(path);
     return output_fd_;
   }
