@@ -1,0 +1,211 @@
+// Real photoplot files: each RS-274-D or RS-274-X sample converts in its own
+// format, the converted file inspects to the same counts and corners, and a
+// 2.4 file converted to 3.5 and back gives its original coordinates.
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convert/app/file_list.h"
+#include "convert/app/test_directory.h"
+#include "convert/engine/engine.h"
+
+namespace convert {
+namespace {
+
+// How a sample is read. Parameter blocks between "%" are comments to the
+// converter. What it refuses in these files is asked about and ignored: the
+// region codes G36 and G37 ("Invalid G code") and two G codes in one block
+// ("Doubly defined field"); each must be asked exactly as often as the file
+// holds them, and nothing else may be asked.
+struct Sample {
+  const char* file;
+  int int_digits;
+  int dec_digits;
+  int zeros;  // 0 trailing omitted, 1 leading omitted, 2 every digit written
+  int units;
+  bool d03_modal;
+};
+
+// Files with 6 decimals (4.6, 3.6) are read with 5 decimals and one more
+// integer digit: with leading zeros omitted the integers read are the same,
+// only their unit is ten times larger, which converting a file to its own
+// format and inspecting it do not see.
+const Sample samples[] = {
+    {"l1.off", 2, 3, 1, units_inch, false},
+    {"d1.grb", 1, 3, 1, units_inch, false},
+    {"cd1r2.1_sieb0.off", 2, 4, 0, units_inch, false},
+    {"l1-3.grb", 2, 4, 0, units_inch, false},
+    {"cslk.gbx", 2, 3, 1, units_inch, false},
+    {"hellboard.front.gbr", 2, 4, 1, units_inch, false},
+    {"top-cop.gbx", 2, 4, 2, units_inch, false},
+    {"SE_SG_IF_V2.GTL", 2, 3, 1, units_inch, false},
+    {"rs232_cm.top", 3, 4, 2, units_inch, false},
+    {"1.grb", 2, 4, 1, units_inch, false},
+    {"artwork_1.grb", 3, 3, 1, units_mm, false},
+    {"EtchLayer2Bottom.gdo", 2, 4, 1, units_inch, false},
+    {"test-circular-interpolation-1.gbx", 2, 3, 1, units_inch, false},
+    {"Top.pho", 3, 5, 1, units_inch, false},
+    {"80101_0125_F200_L02.gdo", 2, 4, 1, units_inch, false},
+    {"MinnowMax_lyr1_GAF.art", 2, 5, 0, units_inch, false},
+    {"l3_vcc.art", 2, 5, 1, units_inch, false},
+    {"LimeSDR-QPCIe_1v2.GBL", 4, 4, 1, units_mm, false},
+    {"chibi_2024-B.Mask.gbr", 5, 5, 1, units_mm, false},
+    {"chibi_2024-F.SilkS.gbr", 5, 5, 1, units_mm, false},
+    {"Gerber_TopSilkLayer.GTO", 4, 5, 1, units_inch, false},
+    {"panel_Bottom.gbr", 5, 3, 1, units_mm, false},
+    {"Conductive-1.fph", 5, 5, 1, units_mm, false},
+    {"ZXINET.GTL", 4, 4, 1, units_mm, true},
+    {"combined.gtl", 2, 3, 1, units_inch, false},
+    {"IRNASIoTbank1.2.Top", 3, 5, 1, units_inch, false},
+    {"copper_bottom.gbr", 3, 4, 1, units_mm, false},
+    {"design_export.gto", 3, 3, 1, units_mm, false},
+    {"clockblock-F_SilkS.gbr", 3, 4, 1, units_inch, false},
+    {"arduino-uno.cmp", 2, 4, 1, units_inch, false},
+    {"single-quadrant-IV-to-I.gbr", 3, 4, 1, units_inch, false},
+    {"multi-quadrant-I-to-III.gbr", 3, 4, 1, units_inch, false},
+    {"TopCopper.gtl", 2, 4, 2, units_inch, false},
+};
+// Left out: ekf.gap is the aperture table that goes with l1.off, not a
+// photoplot file.
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+class SampleHost : public EngineHost {
+ public:
+  int ask_not_yes(const char* text) override {
+    const std::string question = text;
+    if (question.rfind("Invalid G code: ", 0) == 0) {
+      ++invalid_g;
+      return 0;
+    }
+    if (question.rfind("Doubly defined field: ", 0) == 0) {
+      ++doubly_defined;
+      return 0;
+    }
+    unexpected.push_back(question);
+    return 1;
+  }
+  int ask_yes_no(const char*) override { return 1; }
+  void post_message(const char* text) override { messages.emplace_back(text); }
+  void post_status(const char*) override {}
+  void show_message_line(const char*) override {}
+  bool poll_break() override { return false; }
+
+  std::size_t invalid_g = 0;
+  std::size_t doubly_defined = 0;
+  std::vector<std::string> unexpected;
+  std::vector<std::string> messages;
+};
+
+struct Counts {
+  bool ok = false;
+  std::size_t invalid_g = 0;
+  std::size_t doubly_defined = 0;
+  std::string summary;
+  std::string corners;
+  std::vector<long long> per_d_code;
+};
+
+class Samples : public testing::TestDirectory {
+ protected:
+  // Runs one action on input into output with the sample's format on both
+  // sides, the output format changed by out_format when given.
+  Counts run(const Sample& s, uint8_t action, const char* input, const char* output,
+             int out_int = -1, int out_dec = -1, int out_zeros = -1) {
+    Environment e;
+    e.in_int_digits = static_cast<uint8_t>(s.int_digits);
+    e.in_dec_digits = static_cast<uint8_t>(s.dec_digits);
+    e.in_zero_suppression = s.zeros == 0 ? zeros_trailing : zeros_leading;
+    e.in_units = e.out_units = static_cast<uint8_t>(s.units);
+    e.out_int_digits = static_cast<uint8_t>(out_int >= 0 ? out_int : s.int_digits);
+    e.out_dec_digits = static_cast<uint8_t>(out_dec >= 0 ? out_dec : s.dec_digits);
+    const int zeros = out_zeros >= 0 ? out_zeros : s.zeros;
+    e.out_zero_suppression = zeros == 0 ? zeros_trailing : (zeros == 1 ? zeros_leading : zeros_all);
+    e.d03_modal = s.d03_modal ? 1 : 0;
+    e.action = action;
+    std::snprintf(e.in_file_name, sizeof e.in_file_name, "%s", input);
+    std::snprintf(e.out_file_name, sizeof e.out_file_name, "%s", output);
+
+    SampleHost host;
+    FileListService files;
+    Engine engine(e, host, files);
+    const ActionResult result = engine.run_action();
+    for (const std::string& q : host.unexpected) ADD_FAILURE() << "asked: " << q;
+    for (const std::string& m : host.messages) ADD_FAILURE() << "told: " << m;
+    Counts counts;
+    counts.invalid_g = host.invalid_g;
+    counts.doubly_defined = host.doubly_defined;
+    counts.ok = result.files_ok && result.report_written;
+    counts.summary = engine.summary_line();
+    counts.corners = engine.corners_line();
+    for (int d = 4; d < d_code_count; ++d) {
+      counts.per_d_code.push_back(engine.statistics.trace_count[d]);
+      counts.per_d_code.push_back(engine.statistics.pad_count[d]);
+    }
+    return counts;
+  }
+};
+
+TEST_F(Samples, EachConvertsInItsOwnFormatAndInspectsTheSame) {
+  for (const Sample& s : samples) {
+    SCOPED_TRACE(s.file);
+    std::filesystem::remove("sample.gbr");
+    ASSERT_EQ(symlink((std::string(SAMPLES_DIR) + "/" + s.file).c_str(), "sample.gbr"), 0);
+    std::filesystem::remove("same.gbr");
+
+    const std::string text = read_file("sample.gbr");
+    const std::size_t regions = occurrences(text, "G36") + occurrences(text, "G37");
+    const std::size_t two_g_codes = occurrences(text, "G75G0") + occurrences(text, "G74G0");
+
+    const Counts converted = run(s, action_convert, "sample.gbr", "same.gbr");
+    EXPECT_TRUE(converted.ok);
+    EXPECT_EQ(converted.invalid_g, regions);
+    EXPECT_EQ(converted.doubly_defined, two_g_codes);
+    const Counts original = run(s, action_inspect, "sample.gbr", "unused.gbr");
+    const Counts again = run(s, action_inspect, "same.gbr", "unused.gbr");
+    EXPECT_TRUE(original.ok);
+    EXPECT_TRUE(again.ok);
+    EXPECT_EQ(original.invalid_g, regions);
+    EXPECT_EQ(again.invalid_g + again.doubly_defined, 0u) << "the converted file is clean";
+    EXPECT_EQ(original.summary, converted.summary);
+    EXPECT_EQ(again.summary, original.summary);
+    EXPECT_EQ(again.corners, original.corners);
+    EXPECT_TRUE(again.per_d_code == original.per_d_code);
+    EXPECT_EQ(original.summary.find(" 0 traces"), std::string::npos) << original.summary;
+  }
+}
+
+TEST_F(Samples, TwoFourThroughThreeFiveGivesTheOriginalCoordinates) {
+  for (const Sample& s : samples) {
+    if (s.int_digits != 2 || s.dec_digits != 4) continue;
+    SCOPED_TRACE(s.file);
+    for (const char* name : {"sample.gbr", "direct.gbr", "wide.gbr", "back.gbr"}) {
+      std::filesystem::remove(name);
+    }
+    ASSERT_EQ(symlink((std::string(SAMPLES_DIR) + "/" + s.file).c_str(), "sample.gbr"), 0);
+    EXPECT_TRUE(run(s, action_convert, "sample.gbr", "direct.gbr").ok);
+    EXPECT_TRUE(run(s, action_convert, "sample.gbr", "wide.gbr", 3, 5, 1).ok);
+    Sample wide = s;
+    wide.int_digits = 3;
+    wide.dec_digits = 5;
+    wide.zeros = 1;
+    EXPECT_TRUE(run(wide, action_convert, "wide.gbr", "back.gbr", 2, 4, s.zeros).ok);
+    const std::string direct = read_file("direct.gbr");
+    EXPECT_GT(direct.size(), 100u);
+    EXPECT_TRUE(read_file("back.gbr") == direct) << "2.4 -> 3.5 -> 2.4 differs";
+    EXPECT_TRUE(read_file("wide.gbr") != direct);
+  }
+}
+
+}  // namespace
+}  // namespace convert
