@@ -34,6 +34,7 @@ bool Engine::refill_input() {
   for (;;) {
     const ssize_t n = ::read(input_.fd, input_.buffer, InputStream::buffer_size);
     if (n > 0) {
+      input_.consumed += static_cast<uint32_t>(input_.length);
       input_.position = 0;
       input_.length = static_cast<size_t>(n);
       return true;
@@ -41,7 +42,6 @@ bool Engine::refill_input() {
     if (n < 0 && errno == EINTR) continue;
     // A read error ends the input as the end of the file does.
     input_.at_end = true;
-    input_.position = input_.length = 0;
     return false;
   }
 }
@@ -50,7 +50,7 @@ bool Engine::refill_input() {
 // next_char. The sentinel "*" consumed for it is not kept in the block text.
 void Engine::start_reader() {
   build_filter();
-  reader.char_count = 0;
+  input_.consumed = 0;
   reader.error_char_pos = 0;
   reader.text_position = 0;
   reader.block_text[0] = '\0';
@@ -59,15 +59,53 @@ void Engine::start_reader() {
   reader.text_position = 0;
 }
 
+// The hot loop of the reader: read_char on local copies of its state.
+int Engine::consume_digits(int64_t& value, int max) {
+  constexpr int64_t cap = int64_t{1} << 40;
+  int16_t next = reader.next_char;
+  if (max <= 0 || !is_digit(next)) return 0;
+  const unsigned char* const buffer = input_.buffer;
+  char* const text = reader.block_text;
+  size_t position = input_.position;
+  size_t length = input_.length;
+  int text_position = reader.text_position;
+  int64_t v = value;
+  int taken = 0;
+  int16_t cur;
+  do {
+    if (v <= cap) v = v * 10 + (next - '0');
+    ++taken;
+    cur = next;
+    if (text_position < block_text_kept) text[text_position++] = static_cast<char>(cur);
+    for (;;) {
+      if (position == length) {
+        input_.position = position;
+        next = fetch_char();
+        position = input_.position;
+        length = input_.length;
+        break;
+      }
+      const unsigned char c = filter_[buffer[position++]];
+      if (c != 0) {
+        next = c;
+        break;
+      }
+    }
+  } while (taken < max && is_digit(next));
+  input_.position = position;
+  reader.text_position = text_position;
+  reader.cur_char = cur;
+  reader.next_char = next;
+  value = v;
+  return taken;
+}
+
 int Engine::read_int(int n) {
   if (reader.next_char == '+') read_char();
-  int value = 0;
-  for (int taken = 0; taken < n && is_digit(reader.next_char); ++taken) {
-    // Only the short fields keep their value; a skipped long one is capped.
-    if (value < 100000) value = value * 10 + (reader.next_char - '0');
-    read_char();
-  }
-  return value;
+  int64_t value = 0;
+  consume_digits(value, n);
+  // Only the short fields keep their value; a skipped long one is not used.
+  return static_cast<int>(value < 100000 ? value : 100000);
 }
 
 int32_t Engine::read_coordinate() {
@@ -80,12 +118,8 @@ int32_t Engine::read_coordinate() {
     read_char();
   }
   for (;;) {
-    while (is_digit(reader.next_char) && budget > 0) {
-      result = result * 10 + (reader.next_char - '0');
-      if (result > long_max) raise_error(error_number_too_large);
-      --budget;
-      read_char();
-    }
+    budget -= consume_digits(result, budget);
+    if (result > long_max) raise_error(error_number_too_large);
     if (reader.next_char != '.') break;
     budget = env.in_dec_digits;
     pad = true;
@@ -183,7 +217,7 @@ bool Engine::parse_block() {
 
 void Engine::skip_block() {
   if (reader.cur_char == '*' || reader.cur_char == -1) return;
-  reader.error_char_pos = reader.char_count - 1;
+  reader.error_char_pos = char_count() - 1;
   reader.block_text[reader.text_position++] = '?';
   while (reader.cur_char != '*' && reader.cur_char != -1) read_char();
   reader.block_text[reader.text_position] = '\0';

@@ -26,7 +26,6 @@ struct BlockReader {
   int16_t cur_char = '*';   // the character consumed last
   char block_text[block_text_size] = {};
   int text_position = 0;
-  uint32_t char_count = 0;      // bytes read so far, skipped ones included
   uint32_t error_char_pos = 0;  // position of the last marked error, 0 when none
   char in_block_end_char = '*';
   char out_block_end_char = '*';
@@ -49,6 +48,7 @@ struct BlockFields {
 struct InputStream {
   static constexpr size_t buffer_size = 16384;
   int fd = -1;
+  uint32_t consumed = 0;  // bytes of the buffers before this one
   size_t position = 0;
   size_t length = 0;
   bool at_end = true;

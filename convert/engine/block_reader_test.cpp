@@ -220,7 +220,7 @@ TEST(BlockReader, GarbageEndsWithTheFile) {
     } catch (const ConversionError& e) {
       EXPECT_EQ(e.code(), error_number_too_large);
     }
-    EXPECT_LE(f.engine->reader.char_count, text.size());
+    EXPECT_LE(f.engine->char_count(), text.size());
     EXPECT_LT(std::string(f.engine->reader.block_text).size(), 48u);
   }
 }

@@ -47,7 +47,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     } catch (const ConversionError& e) {
       run.file_error = static_cast<uint8_t>(e.code());
       skip_block();
-      if (reader.error_char_pos == 0) reader.error_char_pos = reader.char_count - 1;
+      if (reader.error_char_pos == 0) reader.error_char_pos = char_count() - 1;
       post_error_line(e.code());
     }
   }

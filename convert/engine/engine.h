@@ -14,6 +14,7 @@
 #include "convert/engine/error_code.h"
 #include "convert/engine/file_service.h"
 #include "convert/engine/output_writer.h"
+#include "convert/engine/powers.h"
 #include "convert/engine/statistics.h"
 #include "convert/engine/transform.h"
 
@@ -56,8 +57,15 @@ class Engine {
 
   // Block reader.
   void start_reader();
+  // Bytes read from the input so far, skipped ones included.
+  uint32_t char_count() const {
+    return input_.consumed + static_cast<uint32_t>(input_.position);
+  }
   void read_char();
   int read_int(int n);
+  // Consumes at most max digits from the lookahead into value (which stops
+  // growing beyond 2^40); returns how many were taken.
+  int consume_digits(int64_t& value, int max);
   int32_t read_coordinate();
   bool parse_block();
   void skip_block();
@@ -72,7 +80,10 @@ class Engine {
   void transform_point(int32_t x, int32_t y);
   void scale_and_shift(int32_t& x, int32_t& y);
   int32_t shift_digits(int64_t v);
-  int32_t checked_long(int64_t v);     // raises 4 outside 32 bits
+  int32_t checked_long(int64_t v) {  // raises 4 outside 32 bits
+    if (!fits_long(v)) raise_error(error_number_too_large);
+    return static_cast<int32_t>(v);
+  }
   int32_t checked_round(double v);     // round_to_long, raises 4 outside 32 bits
 
   // Output writer.
@@ -84,6 +95,8 @@ class Engine {
   void emit_linear_if_due();
   void split_long_step(int64_t dx, int64_t dy);
   void put_char(char c);
+  // Room for n more bytes in the output buffer (flushing it when full).
+  char* reserve_output(size_t n);
   void put_text(const char* text);
   void put_code(char letter, int number);  // "G1", "D10"
   bool flush_output();
@@ -133,29 +146,46 @@ class Engine {
 // are kept (letters in upper case), the input block end becomes "*", the
 // rest is skipped.
 inline int16_t Engine::fetch_char() {
+  size_t position = input_.position;
   for (;;) {
-    if (input_.position == input_.length && !refill_input()) return -1;
-    const unsigned char c = filter_[input_.buffer[input_.position++]];
-    ++reader.char_count;
-    if (c != 0) return c;
+    if (position == input_.length) {
+      input_.position = position;
+      if (!refill_input()) return -1;
+      position = 0;
+    }
+    const unsigned char c = filter_[input_.buffer[position++]];
+    if (c != 0) {
+      input_.position = position;
+      return c;
+    }
   }
 }
 
 inline void Engine::read_char() {
-  reader.cur_char = reader.next_char;
-  if (reader.cur_char < 0) return;
-  if (reader.text_position < block_text_kept) {
-    reader.block_text[reader.text_position++] = static_cast<char>(reader.cur_char);
+  const int16_t c = reader.next_char;
+  if (c >= 0) {
+    // The text first: a character store may alias the other fields.
+    const int position = reader.text_position;
+    if (position < block_text_kept) {
+      reader.block_text[position] = static_cast<char>(c);
+      reader.text_position = position + 1;
+    }
+    reader.next_char = fetch_char();
   }
-  reader.next_char = fetch_char();
+  reader.cur_char = c;
+}
+
+inline char* Engine::reserve_output(size_t n) {
+  if (OutputStream::buffer_size - output_stream_.length < n && !flush_output()) {
+    raise_error(error_disk_write);
+  }
+  return output_stream_.buffer + output_stream_.length;
 }
 
 inline void Engine::put_char(char c) {
   if (output_stream_.discard) return;
-  if (output_stream_.length == OutputStream::buffer_size && !flush_output()) {
-    raise_error(error_disk_write);
-  }
-  output_stream_.buffer[output_stream_.length++] = c;
+  *reserve_output(1) = c;
+  ++output_stream_.length;
 }
 
 }  // namespace convert

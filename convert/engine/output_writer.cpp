@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cstring>
 
 #include "convert/engine/engine.h"
 #include "convert/engine/powers.h"
@@ -9,6 +10,11 @@ namespace convert {
 namespace {
 
 int64_t magnitude(int64_t v) { return v < 0 ? -v : v; }
+
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 }  // namespace
 
@@ -27,14 +33,13 @@ void Engine::put_text(const char* text) {
 
 void Engine::put_code(char letter, int number) {
   if (output_stream_.discard) return;
-  char text[8];
-  int n = 0;
-  text[n++] = letter;
-  if (number >= 100) text[n++] = static_cast<char>('0' + number / 100);
-  if (number >= 10) text[n++] = static_cast<char>('0' + number / 10 % 10);
-  text[n++] = static_cast<char>('0' + number % 10);
-  text[n] = '\0';
-  put_text(text);
+  char* out = reserve_output(4);
+  char* p = out;
+  *p++ = letter;
+  if (number >= 100) *p++ = static_cast<char>('0' + number / 100);
+  if (number >= 10) *p++ = static_cast<char>('0' + number / 10 % 10);
+  *p++ = static_cast<char>('0' + number % 10);
+  output_stream_.length += static_cast<size_t>(p - out);
 }
 
 void Engine::write_number(int32_t v) {
@@ -42,38 +47,53 @@ void Engine::write_number(int32_t v) {
   int64_t value = v;
   const bool negative = value < 0;
   if (negative) value = -value;
-  if (env.out_zero_suppression == zeros_trailing) {
-    if (output_stream_.discard) {
-      // Nothing is written, but a number that does not fit still fails.
-      if (total > 0 && value >= pow10_table[total]) raise_error(error_number_too_large);
-      return;
-    }
-    if (value == 0) {
-      put_char('0');
-      return;
-    }
-    if (negative) put_char('-');
-    for (int d = total; value != 0 && d > 0;) {
-      --d;
-      const int64_t q = value / pow10_table[d];
-      if (q > 9) raise_error(error_number_too_large);
-      put_char(static_cast<char>('0' + q));
-      value %= pow10_table[d];
-    }
+  const bool trailing = env.out_zero_suppression == zeros_trailing;
+  if (output_stream_.discard) {
+    // Nothing is written, but a number that does not fit still fails.
+    if (trailing && total > 0 && value >= pow10_table[total]) raise_error(error_number_too_large);
     return;
   }
-  if (output_stream_.discard) return;
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  if (output.zero_padded) {
-    while (n < total) digits[n++] = '0';
+  char* out = reserve_output(24);
+  char* p = out;
+  if (trailing) {
+    if (value == 0) {
+      *p++ = '0';
+    } else {
+      if (negative) *p++ = '-';
+      for (int d = total; value != 0 && d > 0;) {
+        --d;
+        const int64_t q = value / pow10_table[d];
+        if (q > 9) raise_error(error_number_too_large);
+        *p++ = static_cast<char>('0' + q);
+        value %= pow10_table[d];
+      }
+    }
+  } else {
+    // Digits from the right, two at a time.
+    char digits[24];
+    char* d = digits + sizeof digits;
+    uint32_t rest = static_cast<uint32_t>(value);  // at most 2^31
+    while (rest >= 100) {
+      const char* pair = digit_pairs + 2 * (rest % 100);
+      rest /= 100;
+      *--d = pair[1];
+      *--d = pair[0];
+    }
+    if (rest >= 10) {
+      *--d = digit_pairs[2 * rest + 1];
+      *--d = digit_pairs[2 * rest];
+    } else {
+      *--d = static_cast<char>('0' + rest);
+    }
+    if (output.zero_padded) {
+      while (digits + sizeof digits - d < total) *--d = '0';
+    }
+    if (negative) *p++ = '-';
+    const size_t n = static_cast<size_t>(digits + sizeof digits - d);
+    std::memcpy(p, d, n);
+    p += n;
   }
-  if (negative) put_char('-');
-  while (n > 0) put_char(digits[--n]);
+  output_stream_.length += static_cast<size_t>(p - out);
 }
 
 void Engine::write_block_end() {

@@ -26,11 +26,6 @@ int64_t div_round(int64_t a, int64_t b) {
   return (a >= 0 ? a + half : a - half) / b;
 }
 
-int32_t Engine::checked_long(int64_t v) {
-  if (!fits_long(v)) raise_error(error_number_too_large);
-  return static_cast<int32_t>(v);
-}
-
 int32_t Engine::checked_round(double v) {
   if (!(v > -2147483648.5 && v < 2147483647.5)) raise_error(error_number_too_large);
   return checked_long(round_to_long(v));

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert/engine/engine_test_support.h"
+
+namespace convert {
+namespace {
+
+using testing::EngineFixture;
+
+// Default formats unless said otherwise: input text to output text.
+TEST(ConversionRun, BlockTable) {
+  struct Case { const char* input; const char* output; };
+  const Case cases[] = {
+      {"D11*", "*"},                                       // selects, writes nothing
+      {"D11*X100D01*", "*D11*X100D1*"},
+      {"X100Y100D02*D03*", "*D10*X100Y100D2*D3*"},         // D03 alone flashes here
+      {"X100Y100D02*D11*", "*D10*X100Y100D2*"},            // D11 alone never flashes
+      {"G54D11*X100D01*", "*D11*X100D1*"},
+      {"G54D10X100*D01*", "*D10*X100D1*"},                 // the X is stored, not acted on
+      {"G55X100D03*", "*D10*X100D3*"},
+      {"G00X100*G1Y100D01*", "*D10*X100D2*Y100D1*"},
+      {"X100D01M02*", "*D10*X100D1*M02*"},
+      {"X100D01*M30*", "*D10*X100D1*M02*"},
+      {"G91*X10D01*X10*", "*G90*D10*X10D1*X20*"},
+      {"X100D02*G91*G90*Y100D01*", "*D10*X100D2*G90*G90*Y100D1*"},
+      {"G74*G75*", "*G74*G75*"},
+      {"X100D01*M64*X50D01*", "*D10*X100D1*X150*"},        // the point becomes the origin
+      {"D11*X100D01*M02*X200D01*", "*D11*X100D1*M02*D10*X200D1*"},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    EXPECT_EQ(f.convert(c.input), c.output) << c.input;
+    EXPECT_TRUE(f.result.files_ok) << c.input;
+    EXPECT_TRUE(f.host.questions.empty()) << c.input;
+  }
+}
+
+TEST(ConversionRun, DeletedAperture) {
+  EngineFixture f;
+  f.env.d_code_map[11] = 0;
+  EXPECT_EQ(f.convert("X100D02*D11*X200D01*X250D03*D10*X300D01*"), "*D10*X100D2*X300D1*");
+  EXPECT_EQ(f.engine->statistics.trace_count[11], 0);
+  EXPECT_EQ(f.engine->statistics.trace_count[10], 1);
+}
+
+// Blocks the run refuses: the question, and with "yes" what is written.
+TEST(ConversionRun, RefusedBlocks) {
+  struct Case { const char* input; const char* question; const char* output; };
+  const Case cases[] = {
+      {"G54*X100D01*", "Invalid D code: G54* Ignore", "*D10*X100D1*"},
+      {"G36*X100D01*", "Invalid G code: G36* Ignore", "*D10*X100D1*"},
+      {"X100Y100D11*X5D01*", "Invalid D code: X100Y100D11* Ignore", "*D10*X5Y100D1*"},
+      {"M05*X100D01*", "Bad block: M05* Ignore", "*D10*X100D1*"},
+      {"G36M02*X1D01*", "Invalid G code: G36M02* Ignore", "*D10*X1D1*"},  // M not handled
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.host.default_answer = 0;
+    EXPECT_EQ(f.convert(c.input), c.output) << c.input;
+    ASSERT_EQ(f.host.questions.size(), 1u) << c.input;
+    EXPECT_EQ(f.host.questions[0], c.question);
+    EXPECT_TRUE(f.result.files_ok) << c.input;
+
+    EngineFixture refused;
+    refused.convert(c.input);
+    EXPECT_FALSE(refused.result.files_ok) << c.input;
+    ASSERT_EQ(refused.host.messages.size(), 1u) << c.input;
+    EXPECT_EQ(refused.host.messages[0].rfind("\aError at char ", 0), 0u) << c.input;
+  }
+}
+
+TEST(ConversionRun, ErrorLine) {
+  EngineFixture f;
+  f.convert("X1*G01Q5X1*X2*");
+  ASSERT_EQ(f.host.messages.size(), 1u);
+  EXPECT_EQ(f.host.messages[0], "\aError at char 7: Bad block. Block=G01Q?5X1*");
+  EXPECT_EQ(f.engine->run.file_error, error_bad_block);
+  EXPECT_EQ(f.files.closed, std::vector<std::string>{"out.pho:3"});
+}
+
+TEST(ConversionRun, OffsetsAndInputModes) {
+  struct Case { uint8_t mode; float x_off, y_off; const char* input; const char* output; };
+  const Case cases[] = {
+      {coordinates_incremental, 1.0f, 0.5f, "X100D02*X100D01*Y-100*",
+       "*D10*X1100Y500D2*X1200D1*Y400*"},
+      {coordinates_absolute, 1.0f, 0.0f, "X100D02*G91*X50D01*G90*Y100D01*",
+       "*D10*X1100D2*G90*X1150D1*G90*Y100*"},
+      {coordinates_absolute, 1.0f, 0.5f, "X100D02*M64*X100Y100D01*", "*D10*X1100Y500D2*X1200Y600D1*"},
+      {coordinates_incremental, 0.0f, 0.0f, "X10D01*X10*Y-5*", "*D10*X10D1*X20*Y-5*"},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.env.in_coordinate_mode = c.mode;
+    f.env.x_offset = c.x_off;
+    f.env.y_offset = c.y_off;
+    EXPECT_EQ(f.convert(c.input), c.output) << c.input;
+  }
+}
+
+// The input units of G70 and G71 restart the position and the scales.
+TEST(ConversionRun, UnitsChangeMidFile) {
+  EngineFixture f;
+  f.env.in_units = units_mm;
+  EXPECT_EQ(f.convert("X2540D01*G70*X1000D01*G71*X2540D01*"), "*D10*X100D1*X1000*X100*");
+}
+
+TEST(ConversionRun, SplitAfterEndOfPlot) {
+  EngineFixture f;
+  f.env.action = action_split;
+  f.convert("D11*X100D01*M02*X200D01*M02*");
+  EXPECT_TRUE(f.result.files_ok);
+  EXPECT_EQ(f.files.read("out.01"), "*D11*X100D1*M02*");
+  EXPECT_EQ(f.files.read("out.02"), "D10*X200D1*M02*");
+  EXPECT_FALSE(f.files.exists("out.03"));
+  const std::string report = f.files.read("report.cvt");
+  EXPECT_NE(report.find("  in.pho" + std::string(34, ' ') + "out.01\n" + std::string(42, ' ') +
+                        "out.02\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(f.engine->statistics.file_count, 1);
+}
+
+TEST(ConversionRun, InspectWritesNothing) {
+  const char* input = "X100D02*G02X200Y100I100J0D01*X300D03*";
+  EngineFixture convert;
+  convert.convert(input);
+  EngineFixture inspect;
+  inspect.env.action = action_inspect;
+  inspect.env.rotation.degrees = 90.0;
+  classify_rotation(inspect.env);
+  inspect.env.x_offset = 5.0f;
+  inspect.env.output_options = option_arcs;
+  inspect.convert(input);
+  EXPECT_FALSE(inspect.files.exists("out.pho"));
+  EXPECT_TRUE(inspect.result.files_ok);
+  EXPECT_EQ(inspect.engine->summary_line(), convert.engine->summary_line());
+  EXPECT_EQ(inspect.engine->corners_line(), convert.engine->corners_line());
+  EXPECT_EQ(inspect.host.statuses.at(0), "Inspecting file 'in.pho'");
+  EXPECT_EQ(convert.host.statuses.at(0), "Converting file 'in.pho' to file 'out.pho'");
+}
+
+TEST(ConversionRun, InspectStillFailsOnNumbersTooLarge) {
+  EngineFixture f;
+  f.env.action = action_inspect;
+  f.env.out_zero_suppression = zeros_trailing;
+  f.env.in_int_digits = 3;
+  f.convert("X123456D01*");
+  EXPECT_FALSE(f.result.files_ok);
+}
+
+TEST(ConversionRun, WriteErrorsFailTheFile) {
+  // Small enough for the final flush, and large enough to fill the buffer.
+  const std::string small = "X100D01*";
+  std::string large_text;
+  for (int i = 0; i < 20000; ++i) large_text += "X" + std::to_string(i % 2 ? 100 : 200) + "D01*";
+  const std::string& large = large_text;
+  for (const std::string* input : {&small, &large}) {
+    EngineFixture f;
+    f.files.disk_full = true;
+    f.convert(*input);
+    EXPECT_FALSE(f.result.files_ok);
+    EXPECT_EQ(f.engine->statistics.file_count, 0);
+    EXPECT_EQ(f.files.closed, std::vector<std::string>{"out.pho:5"});
+    ASSERT_EQ(f.host.messages.size(), 1u) << "one message per failure";
+    const std::string& m = f.host.messages[0];
+    if (input == &small) {
+      EXPECT_EQ(m, "\aDisk write error (Disk full, etc.)");
+    } else {
+      EXPECT_EQ(m.rfind("\aError at char ", 0), 0u) << m;
+      EXPECT_NE(m.find(": Disk write error (Disk full, etc.). Block="), std::string::npos) << m;
+    }
+  }
+}
+
+TEST(ConversionRun, FilesThatCannotBeOpened) {
+  EngineFixture f;
+  f.env.in_file_name[0] = 'x';  // xn.pho does not exist
+  f.convert("X1D01*");
+  EXPECT_FALSE(f.result.files_ok);
+  EXPECT_EQ(f.host.messages, std::vector<std::string>{"\aCan't read file 'xn.pho'"});
+  EXPECT_EQ(f.files.read("report.cvt").find("xn.pho"), std::string::npos);
+  EXPECT_EQ(f.engine->run.file_error, error_cant_open);
+}
+
+TEST(ConversionRun, CtrlBreakStopsBeforeTheFile) {
+  EngineFixture f;
+  f.host.breaks = {true, true};  // the first is cleared by the action
+  f.convert("X1D01*");
+  EXPECT_FALSE(f.result.files_ok);
+  EXPECT_EQ(f.host.message_lines, std::vector<std::string>{"Aborted"});
+  EXPECT_FALSE(f.files.exists("out.pho"));
+}
+
+TEST(ConversionRun, EveryFileStartsFreeOfErrors) {
+  EngineFixture f;
+  f.files.write("in.pho", "G36*");
+  Engine engine(f.env, f.host, f.files);
+  EXPECT_FALSE(engine.run_action().files_ok);
+  f.files.write("in.pho", "X1D01*");
+  EXPECT_TRUE(engine.run_action().files_ok);
+  EXPECT_EQ(engine.statistics.file_count, 1);
+}
+
+TEST(ConversionRun, OffsetTooLargeFailsTheFile) {
+  EngineFixture f;
+  f.env.x_offset = 3.0e6f;
+  f.convert("X1D01*");
+  EXPECT_FALSE(f.result.files_ok);
+  ASSERT_EQ(f.host.messages.size(), 1u);
+  EXPECT_NE(f.host.messages[0].find("Number too large for output format"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace convert
