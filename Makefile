@@ -26,3 +26,8 @@ check: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Benchmark of convert --batch on a generated 100 MB file (not part of check).
+.PHONY: bench
+bench: build
+	$(BUILD)/bin/bench_convert $(BUILD)/bin/convert $(BUILD)/bin/make_photoplot 100
