@@ -1,0 +1,61 @@
+#include "plot/screens.h"
+
+#include "plot/message_log.h"
+#include "plot/program_texts.h"
+#include "plot/settings_form.h"
+#include "plot/transmission.h"
+#include "plot/transmit_settings.h"
+#include "textui/form.h"
+#include "textui/help_viewer.h"
+#include "textui/keyboard.h"
+#include "textui/messages.h"
+#include "textui/screen.h"
+#include "textui/services.h"
+
+namespace plot {
+
+ScreenRoutine current_screen = main_screen;
+
+void main_screen() {
+  textui::write_heading(1, title_text());
+  messages_window(16);
+  textui::run_form(banner_text(), settings_form, &current_field, settings_field_count);
+}
+
+void messages_screen() {
+  messages_window(0);
+  show_status_line();
+  textui::set_cursor(24, 0);
+  for (;;) {
+    textui::read_key();
+    if (transmit_key_handler() != 0) {
+      textui::messages_mode = 0;
+      return;
+    }
+  }
+}
+
+int transmit_key_handler() {
+  switch (textui::key_code) {
+    case textui::key_esc:
+      save_settings(&transmit_settings, sizeof transmit_settings);
+      textui::screen_setup();
+      textui::end_program();
+    case textui::key_f1:
+      transmit_file(transmit_settings.plot_file_name);
+      return 0;
+    case textui::key_f3:
+      current_screen = main_screen;
+      return 1;
+    case textui::key_f9:
+      textui::show_help();
+      return 1;
+    case textui::key_pgup:
+      current_screen = messages_screen;
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace plot

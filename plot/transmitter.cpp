@@ -1,0 +1,43 @@
+#include "plot/transmitter.h"
+
+#include <string_view>
+
+#include "plot/message_log.h"
+#include "plot/port_setup.h"
+#include "plot/ports/break_poll.h"
+#include "plot/program_texts.h"
+#include "plot/screens.h"
+#include "plot/transmit_settings.h"
+#include "textui/application.h"
+#include "textui/help_viewer.h"
+#include "textui/keyboard.h"
+#include "textui/screen.h"
+#include "textui/services.h"
+
+namespace plot {
+
+void start_transmitter() {
+  textui::start_services();
+  use_message_log();
+  textui::global_key_handler = transmit_key_handler;
+  textui::key_line_routine = show_status_line;
+  textui::program_key_reader = textui::read_key;
+  textui::help_text = std::string_view(plot_help_text, plot_help_text_size);
+  port_poll_break = textui::poll_break;
+  unscramble_texts();
+  find_program_file_name();
+  // No screen yet: the outcome is only logged, and shown by the first window.
+  set_up_port();
+}
+
+void run_transmitter() {
+  start_transmitter();
+  textui::screen_setup();
+  current_screen = main_screen;
+  for (;;) {
+    current_screen();
+    textui::clear_screen();
+  }
+}
+
+}  // namespace plot
