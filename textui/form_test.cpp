@@ -263,6 +263,26 @@ TEST_F(FormTest, ARefusedValueBeepsKeepsTheOldValueAndTheArrowStillMoves) {
   EXPECT_EQ(tt::tones(), two_beeps);
 }
 
+TEST_F(FormTest, SteppedValuesWrapBeforeTheValidatorSeesThem) {
+  struct Case {
+    std::int16_t start;
+    std::uint16_t key;
+    std::int16_t offered;
+  };
+  for (const Case& c : {Case{32767, char_key_code('='), -32768}, Case{1, key_backspace, 0}}) {
+    SetUp();
+    std::int16_t com = c.start;
+    FormField fields[] = {
+        {kind_int, 6, 5, 10, no_link, no_link, no_link, no_link, nullptr, &com, {.integer = port_number}, count_change},
+    };
+    run(fields, 1, keys(c.key));
+    EXPECT_EQ(offered_ints, std::vector<std::int16_t>{c.offered});
+    EXPECT_EQ(com, c.start);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(tt::tones(), one_beep);
+  }
+}
+
 TEST_F(FormTest, AFloatBeyondItsRangeIsRefused) {
   float offset = 2.5F;
   FormField fields[] = {{kind_float, 8, 5, 10, no_link, no_link, no_link, no_link, nullptr, &offset,
