@@ -1,52 +1,78 @@
-// Temporary: the terminal back-ends are being written.
 #include "textui/platform/terminal.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+
+#include "textui/platform/terminal_display.h"
+#include "textui/platform/terminal_keys.h"
+#include "textui/utilities.h"
 
 namespace textui::platform {
 
 namespace {
-class NullDisplay final : public Display {
-public:
-    bool has_colours() override { return true; }
-    void start() override {}
-    void present() override {}
-    void bell() override {}
-    void suspend() override {}
-    void resume() override {}
-    void stop() override {}
-};
-class NullKeys final : public KeySource {
-public:
-    bool key_waiting() override { return false; }
-    std::uint16_t take_key() override { return 0; }
-    void wait_input(int) override {}
-};
-class Clock final : public TickSource {
+
+// Ticks of 1/18.2 s on the monotonic clock, wrapping once a day as the
+// PC's counter did; a change of the wall clock cannot stretch a delay.
+class MonotonicTicks final : public TickSource {
 public:
     std::uint32_t ticks() override {
-        timespec t{};
-        clock_gettime(CLOCK_MONOTONIC, &t);
-        return static_cast<std::uint32_t>((t.tv_sec * 182LL + t.tv_nsec / 54945055LL) % 1573040);
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long long ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+        return static_cast<std::uint32_t>(ms * 182 / 10000 % ticks_per_day);
     }
-    void pause() override {}
+    void pause() override {
+        timespec nap{0, 2'000'000};
+        nanosleep(&nap, nullptr);
+    }
 };
-class NoSound final : public Sound {
+
+// The terminal bell stands in for the speaker: one ring for a run of
+// tones played back to back, each tone still taking its time.
+class BellSound final : public Sound {
 public:
-    void tone(unsigned, unsigned) override {}
+    explicit BellSound(Display* display) : display_(display) {}
+    void tone(unsigned, unsigned ms) override {
+        std::uint32_t now = tick_count();
+        if (!rang_ || now != last_end_) display_->bell();
+        rang_ = true;
+        delay_ms(static_cast<std::uint16_t>(ms > 65535 ? 65535 : ms));
+        last_end_ = tick_count();
+    }
+
+private:
+    Display* display_;
+    bool rang_ = false;
+    std::uint32_t last_end_ = 0;
 };
+
+// Terminals that report the mouse the xterm way.
+bool terminal_has_mouse() {
+    if (!isatty(STDIN_FILENO)) return false;
+    const char* term = std::getenv("TERM");
+    if (!term) return false;
+    for (const char* kind : {"xterm", "screen", "tmux", "rxvt", "kitty", "alacritty", "foot", "wezterm",
+                             "konsole", "gnome", "vte", "putty", "st-", "mlterm", "iterm"})
+        if (std::strstr(term, kind)) return true;
+    return false;
+}
+
 }  // namespace
 
 void install_terminal_backends(Backends& b) {
-    static NullDisplay display;
-    static NullKeys keys;
-    static Clock clock;
-    static NoSound sound;
-
+    static TerminalDisplay display;
+    static MonotonicTicks clock;
+    static BellSound sound(&display);
+    static TerminalKeys keys([] { return display.window(); }, [] { display.resized(); }, &b.mouse);
     b.display = &display;
     b.keys = &keys;
     b.ticks = &clock;
     b.sound = &sound;
+    b.mouse = MouseDriver{};
+    b.mouse.present = terminal_has_mouse();
 }
 
 }  // namespace textui::platform
