@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "convert/engine/engine.h"
@@ -19,11 +20,13 @@ void Engine::prepare_action() {
   reader.in_block_end_char = block_end_table[env.in_block_end & 3];
   reader.out_block_end_char = block_end_table[env.out_block_end & 3];
   output.xy_every_block = (env.output_options & option_xy) ? 1 : 0;
-  reader.in_total_digits = static_cast<uint8_t>(env.in_int_digits + env.in_dec_digits);
-  output.out_total_digits = static_cast<uint8_t>(env.out_int_digits + env.out_dec_digits);
+  reader.in_total_digits =
+      static_cast<uint8_t>(std::min(env.in_int_digits + env.in_dec_digits, pow10_max));
+  output.out_total_digits =
+      static_cast<uint8_t>(std::min(env.out_int_digits + env.out_dec_digits, pow10_max));
   output.zero_padded = env.out_zero_suppression == zeros_all ? 1 : 0;
-  run.in_unit_factor = static_cast<int32_t>(pow10_table[env.in_dec_digits]);
-  output.out_limit = pow10_table[output.out_total_digits];
+  run.in_unit_factor = static_cast<int32_t>(pow10(env.in_dec_digits));
+  output.out_limit = pow10(output.out_total_digits);
   set_up_transform(env.in_units);
   arcs.quadrant_error_reported = 0;
 }

@@ -126,7 +126,7 @@ int32_t Engine::read_coordinate() {
     read_char();
   }
   if (pad && budget > 0) {
-    result *= pow10_table[budget];
+    result *= pow10(budget);
     if (result > long_max) raise_error(error_number_too_large);
   }
   return static_cast<int32_t>(negative ? -result : result);

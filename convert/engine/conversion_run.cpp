@@ -49,6 +49,12 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
       skip_block();
       if (reader.error_char_pos == 0) reader.error_char_pos = char_count() - 1;
       post_error_line(e.code());
+    } catch (...) {
+      // Anything else from the host: the files are closed as after an error.
+      run.file_error = error_disk_write;
+      close_input();
+      finish_output();
+      throw;
     }
   }
   close_input();

@@ -33,12 +33,13 @@ void Engine::put_text(const char* text) {
 
 void Engine::put_code(char letter, int number) {
   if (output_stream_.discard) return;
-  char* out = reserve_output(4);
+  char* out = reserve_output(12);
   char* p = out;
   *p++ = letter;
-  if (number >= 100) *p++ = static_cast<char>('0' + number / 100);
-  if (number >= 10) *p++ = static_cast<char>('0' + number / 10 % 10);
-  *p++ = static_cast<char>('0' + number % 10);
+  uint32_t rest = static_cast<uint32_t>(number < 0 ? 0 : number);
+  uint32_t scale = 1;
+  while (rest / scale >= 10) scale *= 10;
+  for (; scale != 0; scale /= 10) *p++ = static_cast<char>('0' + rest / scale % 10);
   output_stream_.length += static_cast<size_t>(p - out);
 }
 
