@@ -42,9 +42,12 @@ TEST_F(ConvertBatch, CommandLineOfTheProgram) {
   EXPECT_EQ(help.out.rfind("usage: convert [NAME]\n", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("--ignore-errors"), std::string::npos);
 
-  const ConvertRun version = photoplot_tests::run_convert(directory_.string(), {"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, std::string("convert ") + PHOTOPLOT_VERSION + "\n");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--version"}, std::vector<std::string>{"--batch", "--version"}}) {
+    const ConvertRun version = photoplot_tests::run_convert(directory_.string(), arguments);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("convert ") + PHOTOPLOT_VERSION + "\n");
+  }
 
   struct Case { std::vector<std::string> arguments; const char* error; };
   const Case usage_errors[] = {

@@ -182,6 +182,8 @@ bool parse_batch_arguments(const std::vector<std::string>& arguments, BatchOptio
       options.ignore_errors = true;
     } else if (argument == "--help") {
       options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
     } else {
       error = "unknown option '" + argument + "'";
       return false;
@@ -202,6 +204,10 @@ int run_batch(const std::vector<std::string>& arguments) {
   }
   if (options.help) {
     print_usage(stdout);
+    return batch_success;
+  }
+  if (options.version) {
+    std::printf("convert %s\n", PHOTOPLOT_VERSION);
     return batch_success;
   }
 

@@ -19,6 +19,7 @@ struct BatchOptions {
   bool yes = false;            // answers the overwrite question
   bool ignore_errors = false;  // answers the block-error question
   bool help = false;
+  bool version = false;
   std::string environment_name = "CONVERT";
 };
 

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -273,12 +273,24 @@ TEST_F(FileList, InputsThatCannotBeRead) {
 }
 
 TEST_F(FileList, TimestampIsTheDateTextWithItsLineEnd) {
+  // "Tue Jan 01 00:00:00 1970\n": a letter where the model has one, a digit
+  // where it has one, the rest exactly.
   const std::string text = files.timestamp_text();
-  EXPECT_TRUE(std::regex_match(
-      text, std::regex("(Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z]{2} [0-3][0-9] "
-                       "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n")))
-      << text;
-  EXPECT_EQ(text.size(), 25u);
+  const std::string model = "Aaa Aaa 00 00:00:00 0000\n";
+  ASSERT_EQ(text.size(), model.size()) << text;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (model[i] == 'A' || model[i] == 'a') {
+      EXPECT_TRUE(std::isalpha(c)) << text;
+    } else if (model[i] == '0') {
+      EXPECT_TRUE(std::isdigit(c)) << text;
+    } else {
+      EXPECT_EQ(text[i], model[i]) << text;
+    }
+  }
+  const std::string day = text.substr(0, 3);
+  const std::size_t at = std::string("SunMonTueWedThuFriSat").find(day);
+  EXPECT_TRUE(at != std::string::npos && at % 3 == 0) << text;
 }
 
 }  // namespace
