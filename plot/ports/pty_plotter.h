@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "plot/ports/pseudo_terminal.h"
+
+namespace plot {
+
+// How the simulated plotter behaves.
+struct PlotterBehaviour {
+  int baud = 0;             // reads at this line's pace (10 bits a character); 0: as fast as it comes
+  long xoff_every = 0;      // after this many characters, pauses the sender with XOFF ...
+  int pause_ms = 0;         // ... for this long (the characters in flight are still taken), then XON
+  long hold_after = 0;      // after this many characters, XOFF until `release` says so, then XON
+  std::function<bool()> release;
+};
+
+// A plotter at the far end of a pseudo-terminal: takes what the program
+// sends, paced like a serial line, and pauses it with XOFF/XON as told.
+class PtyPlotter {
+ public:
+  explicit PtyPlotter(PlotterBehaviour behaviour);
+  ~PtyPlotter();
+
+  bool ready() const { return terminal_.is_open() && slave_ >= 0; }
+  // The device for PLOT_COMn.
+  const std::string& device() const { return terminal_.slave_name(); }
+
+  // Receives until `keep_going` says no; every chunk goes to `sink`.
+  void run(const std::function<bool()>& keep_going, const std::function<void(const char*, std::size_t)>& sink);
+
+  long received() const { return received_; }
+  long xoffs_sent() const { return xoffs_; }
+  // Seconds from the first character received to the last.
+  double busy_seconds() const { return last_at_ - first_at_; }
+
+ private:
+  PseudoTerminal terminal_;
+  int slave_ = -1;  // held open so that the program reopening its port never hangs the line up
+  PlotterBehaviour behaviour_;
+  long received_ = 0;
+  long xoffs_ = 0;
+  double first_at_ = 0;
+  double last_at_ = 0;
+};
+
+}  // namespace plot

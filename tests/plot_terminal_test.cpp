@@ -1,0 +1,193 @@
+// plot in a real terminal: tmux at 80x25, a simulated plotter on a
+// pseudo-terminal as COM1, keys sent with send-keys, the screen read back
+// with capture-pane. Each test runs its own copy of the program, since Esc
+// writes the settings back into the program file.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "plot/transmit_settings.h"
+
+namespace {
+
+const char* const sample_name = "Top.pho";  // 320861 bytes: more than a pseudo-terminal holds
+
+std::string run_command(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  std::array<char, 4096> buffer{};
+  std::size_t n = 0;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
+  pclose(pipe);
+  return output;
+}
+
+std::string read_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Polls until `ready` holds (generous: CI machines are slow).
+template <typename Ready>
+bool eventually(Ready ready) {
+  for (int i = 0; i < 400; ++i) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+class PlotTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    char pattern[] = "/tmp/plot-terminal-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory = pattern;
+    program = directory + "/plot";
+    original = read_file(std::string(BINARY_DIR) + "/bin/plot");
+    ASSERT_FALSE(original.empty());
+    std::ofstream(program, std::ios::binary) << original;
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    tmux = "tmux -L plot-terminal-" + std::to_string(getpid()) + " -f /dev/null ";
+  }
+  void TearDown() override {
+    if (!tmux.empty()) std::system((tmux + "kill-server >/dev/null 2>&1").c_str());
+    if (simulator > 0) {
+      kill(simulator, SIGTERM);
+      waitpid(simulator, nullptr, 0);
+    }
+    if (!directory.empty()) std::system(("rm -rf '" + directory + "'").c_str());
+  }
+
+  // The plotter listens on COM1 before plot starts.
+  void start_plotter(long hold_after) {
+    simulator = fork();
+    ASSERT_GE(simulator, 0);
+    if (simulator == 0) {
+      std::string helper = std::string(BINARY_DIR) + "/tests/plotter_simulator";
+      std::string hold = std::to_string(hold_after);
+      std::string release = directory + "/release";
+      execl(helper.c_str(), helper.c_str(), (directory + "/com1").c_str(), (directory + "/received").c_str(),
+            "--hold-after", hold.c_str(), release.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_TRUE(eventually([&] { return access((directory + "/com1").c_str(), F_OK) == 0; }));
+  }
+  void release_plotter() { std::ofstream(directory + "/release") << "go"; }
+
+  void start_plot() {
+    std::string command = "env PLOT_COM1='" + directory + "/com1' TERM=xterm-256color '" + program + "'";
+    ASSERT_EQ(std::system((tmux + "new-session -d -x 80 -y 25 -s plot -c '" + SAMPLES_DIR + "' \"" + command +
+                           "\"").c_str()),
+              0);
+    std::system((tmux + "set-option -t plot remain-on-exit on >/dev/null").c_str());
+    ASSERT_TRUE(wait_for("P H O T O P L O T")) << screen();
+  }
+
+  std::string screen() { return run_command(tmux + "capture-pane -p -t plot"); }
+  std::string row(int number) {
+    std::string all = screen();
+    size_t start = 0;
+    for (int i = 0; i < number && start != std::string::npos; ++i) {
+      start = all.find('\n', start);
+      if (start != std::string::npos) ++start;
+    }
+    return start == std::string::npos ? "" : all.substr(start, all.find('\n', start) - start);
+  }
+  bool wait_for(const std::string& text) {
+    return eventually([&] { return screen().find(text) != std::string::npos; });
+  }
+  void keys(const std::string& names) { std::system((tmux + "send-keys -t plot " + names).c_str()); }
+  void type(const std::string& text) { std::system((tmux + "send-keys -t plot -l '" + text + "'").c_str()); }
+  bool pane_dead() { return run_command(tmux + "display-message -p -t plot '#{pane_dead}'") == "1\n"; }
+
+  // The settings record of the program copy, at the offset the built
+  // program recorded for it (its defaults follow that offset).
+  plot::TransmitSettings stored_settings() {
+    plot::TransmitSettings record = plot::default_transmit_settings();
+    std::string defaults(reinterpret_cast<const char*>(&record) + 4, sizeof record - 4);
+    size_t at = original.find(defaults);
+    std::string contents = read_file(program);
+    if (at == std::string::npos || at < 4 || contents.size() != original.size()) {
+      ADD_FAILURE() << "no settings record where the built program has it";
+      return record;
+    }
+    uint32_t offset = 0;
+    std::memcpy(&offset, original.data() + at - 4, sizeof offset);
+    EXPECT_EQ(offset, at - 4);
+    std::memcpy(&record, contents.data() + offset, sizeof record);
+    return record;
+  }
+
+  std::string directory, program, original, tmux;
+  pid_t simulator = -1;
+};
+
+TEST_F(PlotTerminalTest, SendsASampleFileWithProgressAndRemembersItsName) {
+  const std::string sample = read_file(std::string(SAMPLES_DIR) + "/" + sample_name);
+  ASSERT_EQ(sample.size(), 320861u);
+  start_plotter(100000);
+  start_plot();
+  ASSERT_TRUE(wait_for("COM1 set to 9600 baud, 8 data, 1 stop, No parity")) << screen();
+  EXPECT_NE(row(24).find("Esc=Quit,F1=Send,F3=Main,F9=Help,PgUp=Messages,Ctrl-Break=Abort"), std::string::npos);
+
+  type(sample_name);
+  keys("Enter");
+  keys("F1");
+  // The plotter holds the transfer with XOFF: the progress stands on row 24.
+  ASSERT_TRUE(eventually([&] { return row(24).find('%') != std::string::npos; })) << screen();
+  std::string progress = row(24);
+  EXPECT_NE(progress.find_first_of("0123456789"), std::string::npos) << progress;
+  release_plotter();
+
+  const std::string done = "File '" + std::string(sample_name) + "' transmitted: 320861 characters";
+  ASSERT_TRUE(wait_for(done)) << screen();
+  EXPECT_TRUE(read_file(directory + "/received") == sample) << "the plotter got other bytes";
+  ASSERT_TRUE(eventually([&] { return row(24).find("Esc=Quit") != std::string::npos; })) << screen();
+
+  // The messages screen shows the same log in full.
+  keys("PgUp");
+  ASSERT_TRUE(eventually([&] { return row(0).find("COM1 set to") == std::string::npos && row(23).find(done) == 0; }))
+      << screen();
+  keys("F3");
+  ASSERT_TRUE(wait_for("P H O T O P L O T")) << screen();
+
+  // Esc saves the changed name into the program file, which still runs.
+  keys("Escape");
+  ASSERT_TRUE(eventually([&] { return pane_dead(); })) << screen();
+  plot::TransmitSettings saved = stored_settings();
+  EXPECT_STREQ(saved.plot_file_name, sample_name);
+  EXPECT_EQ(run_command("'" + program + "' --version"), std::string("plot ") + PHOTOPLOT_VERSION + "\n");
+  struct stat info;
+  ASSERT_EQ(stat(program.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+}
+
+TEST_F(PlotTerminalTest, QuittingWithoutAChangeLeavesTheProgramFileAlone) {
+  start_plotter(0);
+  start_plot();
+  keys("F9");
+  ASSERT_TRUE(wait_for("Serial communication is done with XON/XOFF protocol.")) << screen();
+  keys("Escape");
+  ASSERT_TRUE(wait_for("P H O T O P L O T")) << screen();
+  keys("Escape");
+  ASSERT_TRUE(eventually([&] { return pane_dead(); })) << screen();
+  EXPECT_TRUE(read_file(program) == original) << "the program file changed";
+}
+
+}  // namespace
