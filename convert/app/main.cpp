@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/app/batch.h"
+#include "convert/app/convert_program.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
@@ -19,6 +20,5 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--batch") == 0) {
     return convert::run_batch(std::vector<std::string>(argv + 2, argv + argc));
   }
-  convert::print_usage(stdout);
-  return 0;
+  convert::run_convert_program(argc, argv);
 }

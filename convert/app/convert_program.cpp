@@ -1,0 +1,153 @@
+#include "convert/app/convert_program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "convert/app/d_code_screens.h"
+#include "convert/app/dos_shell.h"
+#include "convert/app/environment_file.h"
+#include "convert/app/help_text.h"
+#include "convert/app/main_menu.h"
+#include "convert/app/titles.h"
+#include "convert/app/transform_menu.h"
+#include "textui/application.h"
+#include "textui/help_viewer.h"
+#include "textui/keyboard.h"
+#include "textui/messages.h"
+#include "textui/screen.h"
+#include "textui/services.h"
+
+namespace convert {
+
+ScreenOperation current_screen = main_menu_screen;
+Environment environment;
+std::string environment_path;
+
+namespace {
+
+constexpr int key_line_row = 24;
+
+// The engine's surroundings on the full screen: questions and messages on
+// the message line, Ctrl-Break through the library's flag.
+class ScreenHost final : public EngineHost {
+ public:
+  int ask_not_yes(const char* text) override { return textui::ask_not_yes(text); }
+  int ask_yes_no(const char* text) override { return textui::ask_yes_no(text); }
+  void post_message(const char* text) override { textui::post_message("%s", text); }
+  void post_status(const char* text) override {
+    if (text != nullptr) {
+      textui::post_status("%s", text);
+    } else if (textui::status_routine != nullptr) {
+      textui::status_routine(nullptr);
+    }
+  }
+  void show_message_line(const char* text) override { textui::show_message_line(text); }
+  bool poll_break() override { return textui::poll_break() != 0; }
+};
+
+ScreenHost& screen_host() {
+  static ScreenHost host;
+  return host;
+}
+
+// Every record of the program as it is when the program starts.
+void reset_records() {
+  environment = Environment{};
+  environment_path.clear();
+  engine().clear_statistics();
+  current_screen = main_menu_screen;
+  main_menu_current = 0;
+  transform_current = transform_first_field;
+  list_cursor = list_cursor_start;
+  transcode_from = transcode_from_start;
+  transcode_to = transcode_to_start;
+}
+
+}  // namespace
+
+FileListService& file_service() {
+  static FileListService files;
+  return files;
+}
+
+Engine& engine() {
+  static Engine the_engine(environment, screen_host(), file_service());
+  return the_engine;
+}
+
+void start_up(const char* name) {
+  unscramble_titles();
+  reset_records();
+  textui::global_key_handler = convert_key_handler;
+  textui::key_line_routine = convert_key_line;
+  textui::idle_routine = nullptr;
+  textui::program_key_reader = textui::get_key;
+  textui::help_text = convert_help_text;
+
+  textui::start_services();
+  static const char* const environment_extensions[] = {"CNV", nullptr};
+  file_service().register_extensions(environment_extensions);
+  // A message it posts is drawn on the first screen by the loop.
+  load_environment(environment, environment_path, name != nullptr ? name : "CONVERT");
+  current_screen = main_menu_screen;
+  textui::screen_setup();
+}
+
+void screen_loop() {
+  for (;;) {
+    textui::refresh_message_line();
+    current_screen();
+    textui::clear_screen();
+  }
+}
+
+void run_convert_program(int argc, char** argv) {
+  try {
+    start_up(argc > 1 ? argv[1] : nullptr);
+    screen_loop();
+  } catch (const std::exception& error) {
+    // Nothing may be printed behind the full screen: give the terminal back first.
+    textui::suspend_terminal();
+    std::fprintf(stderr, "convert: %s\n", error.what());
+    std::exit(EXIT_FAILURE);
+  }
+}
+
+int convert_key_handler() {
+  switch (textui::key_code) {
+    case textui::key_esc:
+      textui::screen_setup();
+      textui::end_program();
+    case textui::key_f1:
+      engine().run_action();
+      // On the main menu the form goes on and the action's messages stay.
+      return current_screen == main_menu_screen ? 0 : 1;
+    case textui::key_f3:
+      current_screen = main_menu_screen;
+      return 1;
+    case textui::key_f5:
+      current_screen = transcoding_screen;
+      return 1;
+    case textui::key_f6:
+      current_screen = counts_screen;
+      return 1;
+    case textui::key_f9:
+      textui::show_help();
+      return 1;
+    case textui::key_f10:
+      current_screen = transform_screen;
+      return 1;
+    case textui::key_ctrl_enter:
+      shell_to_dos();
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void convert_key_line() {
+  textui::write_centred(key_line_row, textui::role_key_line, key_line_text);
+}
+
+}  // namespace convert

@@ -1,0 +1,49 @@
+// The frame of the full-screen convert: the program's records, start-up,
+// the screen loop, the global key handler and the key line.
+#pragma once
+
+#include <string>
+
+#include "convert/app/file_list.h"
+#include "convert/engine/engine.h"
+#include "convert/engine/environment.h"
+
+namespace convert {
+
+// A screen: a form, a list box or a plain loop; it ends when the global key
+// handler answers non-zero.
+using ScreenOperation = int (*)();
+
+// The screen the loop builds next.
+extern ScreenOperation current_screen;
+
+// The settings, and the path of the environment file start-up looked for.
+extern Environment environment;
+extern std::string environment_path;
+
+// The one engine of the run; its counts stay for the list screens.
+Engine& engine();
+FileListService& file_service();
+
+// Start-up up to the screen loop: every record to its start value, then
+// the services, the excluded extensions, the environment file named
+// (nullptr: "CONVERT"), the main menu as current screen and the screen.
+void start_up(const char* name);
+
+// Runs current_screen, clears the screen and starts again, for ever. Ends
+// only through end_program (Esc) or an exception from below.
+[[noreturn]] void screen_loop();
+
+// Program entry for the full screen: start_up with the first word of the
+// command line, then the loop.
+[[noreturn]] void run_convert_program(int argc, char** argv);
+
+// Called after every field and list key: 1 ends the current screen.
+int convert_key_handler();
+// The key summary on row 24.
+void convert_key_line();
+
+inline constexpr const char* key_line_text =
+    "Esc=Quit;F1=Do!;F3=Main;F5=Transcode;F6=Counts;F9=Help;F10=Transform";
+
+}  // namespace convert

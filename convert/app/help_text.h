@@ -1,0 +1,10 @@
+// What F9 shows: the help text of convert in the help viewer's markup.
+#pragma once
+
+#include <string_view>
+
+namespace convert {
+
+extern const std::string_view convert_help_text;
+
+}  // namespace convert
