@@ -83,6 +83,13 @@ TEST_F(ScreensTest, StartUpOpensTheDefaultPortAndOnlyLogsTheOutcome) {
   for (int row = 0; row < 25; ++row) EXPECT_EQ(trimmed(tt::row_text(row)), "") << row;
 }
 
+TEST_F(ScreensTest, StartUpEndsAFileNameThatLacksItsEndByte) {
+  std::memset(transmit_settings.plot_file_name, 'A', sizeof transmit_settings.plot_file_name);
+  start_transmitter();
+  program_file_name = nullptr;
+  EXPECT_EQ(std::strlen(transmit_settings.plot_file_name), 30u);
+}
+
 TEST_F(ScreensTest, PortSetUpLogsWhatItFound) {
   struct Case {
     const char* why;

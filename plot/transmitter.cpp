@@ -25,6 +25,9 @@ void start_transmitter() {
   textui::help_text = std::string_view(plot_help_text, plot_help_text_size);
   port_poll_break = textui::poll_break;
   unscramble_texts();
+  // The record comes from the program file as it was written: a name
+  // without its end byte must not run into the fields after it.
+  transmit_settings.plot_file_name[sizeof transmit_settings.plot_file_name - 1] = '\0';
   find_program_file_name();
   // No screen yet: the outcome is only logged, and shown by the first window.
   set_up_port();

@@ -84,6 +84,18 @@ TEST_F(ParallelPortTest, FindUsesTheDeviceNamedInTheEnvironment) {
   unsetenv("PLOT_LPT1");
 }
 
+TEST_F(ParallelPortTest, DeviceThatIsNoParallelPortIsNotFound) {
+  // The ppdev back-end itself: the claim fails on anything but a parallel port.
+  parallel_line = &system_parallel_line();
+  for (const char* device : {"/dev/null", "/nonexistent/parport"}) {
+    setenv("PLOT_LPT1", device, 1);
+    ParallelPort port;
+    EXPECT_EQ(find_lpt(port), 0) << device;
+    EXPECT_EQ(port.data_port, 0) << device;
+  }
+  unsetenv("PLOT_LPT1");
+}
+
 TEST_F(ParallelPortTest, PortNumberOutsideOneToFourIsNotFound) {
   for (int number : {0, 5, 0xFFFF}) {
     ParallelPort port;
