@@ -44,7 +44,7 @@ FormField demo_fields[] = {
     {kind_text, 20, 5, 10, no_link, 1, no_link, 2, "Name", name, {.text = accept_always}, show_values},
     {kind_choice, 8, 5, 40, 0, no_link, no_link, 3, "Units", &units, {.choices = unit_captions}, show_values},
     {kind_flags, 7, 12, 10, no_link, 3, 0, 4, "Options", &options, {.choices = option_captions}, show_values},
-    {kind_int, 4, 12, 40, 2, no_link, 1, 4, "Count", &count, {.integer = small_count}, show_values},
+    {kind_int, 5, 12, 40, 2, no_link, 1, 4, "Count", &count, {.integer = small_count}, show_values},
     {kind_button, 6, 19, 60, 2, no_link, 3, no_link, "Show", nullptr, {}, press},
 };
 

@@ -29,8 +29,9 @@ class FormDemoTest : public ::testing::Test {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
     tmux = "tmux -L form-demo-" + std::to_string(getpid()) + " -f /dev/null ";
     std::string program = std::string(BINARY_DIR) + "/tests/form_demo";
-    ASSERT_EQ(std::system((tmux + "new-session -d -x 80 -y 25 -s demo " + program).c_str()), 0);
-    std::system((tmux + "set-option -t demo remain-on-exit on >/dev/null").c_str());
+    // The shell reports the exit status on the terminal the program gave back.
+    std::string command = "'" + program + "; echo \"form_demo exited with $?\"; sleep 60'";
+    ASSERT_EQ(std::system((tmux + "new-session -d -x 80 -y 25 -s demo sh -c " + command).c_str()), 0);
   }
   void TearDown() override {
     if (!tmux.empty()) std::system((tmux + "kill-server >/dev/null 2>&1").c_str());
@@ -50,7 +51,6 @@ class FormDemoTest : public ::testing::Test {
   void keys(const std::string& names) { std::system((tmux + "send-keys -t demo " + names).c_str()); }
   void type(const std::string& text) { std::system((tmux + "send-keys -t demo -l '" + text + "'").c_str()); }
 
-  bool pane_dead() { return run_command(tmux + "display-message -p -t demo '#{pane_dead}'") == "1\n"; }
 
   std::string tmux;
 };
@@ -87,15 +87,11 @@ TEST_F(FormDemoTest, EditsChoosesTogglesAndPagesTheHelp) {
   keys("Escape");
   ASSERT_TRUE(wait_for("name=board.gbr units=MM options=3 count=3")) << screen();
 
-  // Esc as the first key in a field ends the program.
+  // Esc as the first key in a field ends the program, and the terminal is
+  // back in its normal mode: the full screen is gone.
   keys("Escape");
-  bool ended = false;
-  for (int i = 0; i < 200 && !ended; ++i) {
-    ended = pane_dead();
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_TRUE(ended) << screen();
-  EXPECT_EQ(run_command(tmux + "display-message -p -t demo '#{pane_dead_status}'"), "0\n");
+  ASSERT_TRUE(wait_for("form_demo exited with 0")) << screen();
+  EXPECT_EQ(screen().find("F o r m   D e m o"), std::string::npos) << screen();
 }
 
 }  // namespace
