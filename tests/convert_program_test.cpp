@@ -1,0 +1,464 @@
+// convert's full-screen program driven by scripted keys on the cell buffer:
+// start-up, the main menu, the transformation menu, the D Code screens and
+// the shell, each run until the script ends or Esc ends the program.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convert/app/convert_program.h"
+#include "convert/app/d_code_screens.h"
+#include "convert/app/main_menu.h"
+#include "convert/app/transform_menu.h"
+#include "textui/form.h"
+#include "textui/keyboard.h"
+#include "textui/messages.h"
+#include "textui/platform/test_backends.h"
+#include "textui/screen.h"
+
+namespace {
+
+namespace tt = textui::testing;
+using convert::environment;
+
+// D Codes 10 and 11 used, and 150, 151, 152 flashed once each.
+constexpr const char* five_d_codes =
+    "G54D10*\nX1000Y1000D03*\nG54D11*\nX2000Y1000D02*\nX3000Y1000D01*\n"
+    "G54D150*\nX3000Y2000D03*\nG54D151*\nX4000Y2000D03*\nG54D152*\nX5000Y2000D03*\nM02*\n";
+
+const std::vector<tt::Tone> beep_tones{{440, 55}, {880, 165}};
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string trimmed(std::string text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  const auto last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+class ConvertProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/convert-screens-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    directory_ = name;
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(directory_);
+    const char* path = std::getenv("PATH");
+    saved_path_ = path != nullptr ? path : "";
+    setenv("PATH", (directory_ / "nowhere").c_str(), 1);
+    tt::use_test_backends();
+    textui::edit_mode = false;
+    textui::insert_mode = false;
+  }
+
+  void TearDown() override {
+    setenv("PATH", saved_path_.c_str(), 1);
+    unsetenv("COMSPEC");
+    textui::reset_message_routes();
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+
+  // Starts the program with the keys scripted so far and runs it until the
+  // script ends (false) or Esc ends the program (true).
+  bool run(const char* name = nullptr) {
+    convert::start_up(name);
+    try {
+      convert::screen_loop();
+    } catch (const tt::ScriptExhausted&) {
+      return false;
+    } catch (const tt::ProgramEnded&) {
+      return true;
+    }
+  }
+
+  static std::string message_line() { return trimmed(tt::row_text(23)); }
+
+  std::filesystem::path directory_;
+  std::filesystem::path previous_;
+  std::string saved_path_;
+};
+
+TEST_F(ConvertProgram, StartsWithDefaultsAndNoMessageWithoutEnvironmentFile) {
+  EXPECT_FALSE(run());
+  EXPECT_EQ(message_line(), "");
+  EXPECT_EQ(convert::environment_path, "CONVERT.CNV");
+  EXPECT_EQ(trimmed(tt::row_text(0)),
+            "P h o t o p l o t   T o o l   S e t   " PHOTOPLOT_SPACED_VERSION "   C O N V E R T");
+  EXPECT_EQ(trimmed(tt::row_text(1)), "P h o t o p l o t   F o r m a t   C o n v e r t e r");
+  EXPECT_EQ(tt::row_text(24, 6, 68), convert::key_line_text);
+  // The cursor waits in the input file field.
+  EXPECT_EQ(textui::cursor_row(), 10);
+  EXPECT_EQ(textui::cursor_col(), 1);
+
+  // Where the table puts each field, seen by a caption or value it draws.
+  struct Placed {
+    int row, col;
+    const char* text;
+  };
+  const Placed placed[] = {
+      {3, 13, "I N P U T"}, {3, 58, "O U T P U T"},
+      {10, 1, "in.pho"},    {10, 46, "out.pho"},        // 0, 1
+      {9, 35, "Convert"},   {11, 36, "Split"},          // 2
+      {5, 1, "Trailing"},   {6, 2, "Leading"},          // 3
+      {5, 47, "Trailing"},  {7, 50, "All"},             // 4
+      {14, 2, "m"},         {16, 2, "0"}, {21, 2, "5"},  // 5
+      {14, 7, "n"},         {16, 7, "0"},               // 6
+      {14, 69, "m"},        {14, 74, "n"},              // 7, 8
+      {5, 26, "Inch"},      {6, 27, "MM"},              // 9
+      {14, 36, "-"},        {14, 40, "+"}, {14, 43, "D"}, {21, 43, "Arcs"},  // 10
+      {16, 15, "EOB"},      {18, 16, "*"}, {21, 15, "LF"},                  // 11
+      {16, 60, "EOB"},      {19, 61, "$"},                                   // 12
+      {5, 58, "Incremental"}, {6, 59, "Absolute"},                          // 13
+      {5, 12, "Incremental"},                                               // 14
+      {5, 72, "Inch"},                                                      // 15
+      {13, 23, "Arcs"},     {15, 21, "Quadrant"}, {16, 24, "360"},          // 16
+      {19, 21, "D03 Modal"}, {21, 22, "No"}, {21, 27, "Yes"},               // 17
+  };
+  for (const Placed& p : placed) {
+    EXPECT_EQ(tt::row_text(p.row, p.col, static_cast<int>(std::string(p.text).size())), p.text)
+        << "row " << p.row << " column " << p.col;
+  }
+  // The defaults are the highlighted choices: Leading, Absolute, Inch, 2 and 3, "*".
+  const int highlight = textui::attr_table[textui::role_highlight];
+  for (auto [row, col] : {std::pair{6, 1}, {6, 58}, {6, 12}, {5, 26}, {18, 1}, {19, 6}, {18, 15}}) {
+    EXPECT_EQ(tt::attr_at(row, col), highlight) << "row " << row << " column " << col;
+  }
+}
+
+TEST_F(ConvertProgram, StartsWithTheEnvironmentFileFoundOnPath) {
+  const std::filesystem::path settings = directory_ / "settings";
+  std::filesystem::create_directory(settings);
+  write_file(settings / "CONVERT.CNV",
+             "[Convert Environment V2\r\n2 4 1 board.pho\r\n3 3 4 board.gbr\r\n");
+  setenv("PATH", ("/nonexistent:" + settings.string()).c_str(), 1);
+  EXPECT_FALSE(run());
+  // The file stops early, so nothing is reported loaded; a whole one is.
+  EXPECT_EQ(message_line(), "");
+  write_file(settings / "CONVERT.CNV",
+             "[Convert Environment V2\r\n2 4 1 board.pho\r\n3 3 4 board.gbr\r\n"
+             "0.0 0.0 0\r\n1.0 1.0 0 0 0\r\n0 0 0 0.0 10.0\r\n0 0\r\n0\r\n");
+  EXPECT_FALSE(run());
+  EXPECT_EQ(message_line(),
+            "Environment loaded from '" + (settings / "CONVERT.CNV").string() + "'");
+  EXPECT_EQ(tt::row_text(10, 1, 9), "board.pho");
+  EXPECT_EQ(tt::row_text(10, 46, 9), "board.gbr");
+}
+
+TEST_F(ConvertProgram, F1OnTheMainMenuKeepsTheFieldAndTheActionsMessages) {
+  write_file("in.pho", five_d_codes);
+  tt::script_keys({textui::key_right, textui::key_right, textui::key_f1});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(convert::current_screen, convert::main_menu_screen);
+  EXPECT_EQ(convert::main_menu_current, 1);  // the output file field, as before F1
+  EXPECT_EQ(message_line(), convert::engine().summary_line());
+  EXPECT_EQ(convert::engine().summary_line(), "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s)");
+  EXPECT_FALSE(read_file("out.pho").empty());
+  EXPECT_NE(read_file("report.cvt").find("Highest DC=152"), std::string::npos);
+}
+
+TEST_F(ConvertProgram, F1AnswersByScreen) {
+  write_file("in.pho", five_d_codes);
+  convert::start_up(nullptr);
+  environment.action = convert::action_inspect;  // no output, so no overwrite question
+  const struct {
+    convert::ScreenOperation screen;
+    int answer;
+  } cases[] = {{convert::main_menu_screen, 0}, {convert::counts_screen, 1},
+               {convert::transcoding_screen, 1}, {convert::transform_screen, 1}};
+  for (const auto& c : cases) {
+    convert::current_screen = c.screen;
+    textui::key_code = textui::key_f1;
+    EXPECT_EQ(convert::convert_key_handler(), c.answer);
+    EXPECT_EQ(convert::current_screen, c.screen);
+  }
+}
+
+TEST_F(ConvertProgram, F1OnTheCountsScreenRebuildsItWithTheNewCounts) {
+  write_file("in.pho", five_d_codes);
+  tt::script_keys({textui::key_f6});
+  EXPECT_FALSE(run());
+  // Before any action: zero counts and no corners line.
+  EXPECT_EQ(tt::row_text(4, 16, 15), "11 :0     0    ");
+  EXPECT_EQ(trimmed(tt::row_text(22)), "");
+
+  tt::script_keys({textui::key_f6, textui::key_f1});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(convert::current_screen, convert::counts_screen);
+  EXPECT_EQ(trimmed(tt::row_text(0, 0, 69)), "Counts of D Codes used for traces (left) and pads (right)");
+  EXPECT_EQ(tt::row_text(4, 0, 15), "10 :0     1    ");
+  EXPECT_EQ(tt::row_text(4, 16, 15), "11 :1     0    ");
+  EXPECT_EQ(tt::attr_at(4, 16), textui::attr_table[textui::role_highlight]);
+  EXPECT_EQ(tt::attr_at(4, 32), textui::attr_table[textui::role_normal]);  // D12 unused
+  EXPECT_EQ(trimmed(tt::row_text(22)), convert::engine().corners_line());
+  EXPECT_EQ(tt::attr_at(22, textui::centre_col(convert::engine().corners_line().c_str())),
+            textui::attr_table[textui::role_caption]);
+}
+
+TEST_F(ConvertProgram, F3ReturnsToTheFieldLastUsed) {
+  tt::script_keys({textui::key_right, textui::key_right, textui::key_f10, textui::key_f3});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(convert::current_screen, convert::main_menu_screen);
+  EXPECT_EQ(textui::cursor_row(), 10);
+  EXPECT_EQ(textui::cursor_col(), 46);
+}
+
+TEST_F(ConvertProgram, F10OpensOnSaveEnvironmentFirstAndOnTheLastFieldAfter) {
+  tt::script_keys({textui::key_f10, textui::key_enter});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(trimmed(tt::row_text(0)), "P l o t   T r a n s f o r m a t i o n s");
+  EXPECT_EQ(textui::cursor_row(), 11);  // the button's caption line
+  EXPECT_EQ(textui::cursor_col(), 6);
+  const std::string saved = (directory_ / "CONVERT.CNV").string();
+  EXPECT_EQ(message_line(), "Saved to 'CONVERT.CNV'");
+  EXPECT_EQ(read_file(saved).substr(0, 25), "[Convert Environment V2\r\n");
+
+  // Up to X Offset, away and back: the cursor comes back to X Offset.
+  tt::script_keys({textui::key_f10, textui::key_up, textui::key_f3, textui::key_f10});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(textui::cursor_row(), 5);
+  EXPECT_EQ(textui::cursor_col(), 10);
+}
+
+TEST_F(ConvertProgram, AFailedSaveSaysSoAndKeepsTheSettings) {
+  tt::script_keys({textui::key_f10, textui::key_enter});
+  EXPECT_FALSE(run("/nonexistent-convert-dir/job"));
+  EXPECT_EQ(message_line(), "Can't write file '/nonexistent-convert-dir/job.CNV'");
+  EXPECT_EQ(tt::tones(), beep_tones);
+}
+
+TEST_F(ConvertProgram, RotationIsTestedAndClassified) {
+  struct Case {
+    const char* typed;
+    double degrees;
+    int rotation_class;
+    bool refused;
+  } cases[] = {{"360", 0.0, 0, true}, {"-1", 0.0, 0, true}, {"90.5", 90.5, 4, false},
+               {"270", 270.0, 3, false}, {"0", 0.0, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    tt::clear_tones();
+    tt::script_keys({textui::key_f10, textui::key_right});  // button to Rotate (deg)
+    tt::script_text(c.typed);
+    tt::script_key(textui::key_enter);
+    EXPECT_FALSE(run());
+    EXPECT_EQ(environment.rotation.degrees, c.degrees);
+    EXPECT_EQ(environment.rotation_class, c.rotation_class);
+    EXPECT_EQ(tt::tones().empty(), !c.refused);
+    EXPECT_EQ(trimmed(tt::row_text(11, 26, 12)), c.refused ? "0" : c.typed);
+  }
+  EXPECT_DOUBLE_EQ(environment.rotation.sine, std::sin(0.0));
+  // 90.5 brings the trigonometry up to date.
+  tt::script_keys({textui::key_f10, textui::key_right});
+  tt::script_text("90.5");
+  tt::script_key(textui::key_enter);
+  run();
+  EXPECT_DOUBLE_EQ(environment.rotation.sine, std::sin(90.5 * convert::DEG_TO_RAD));
+}
+
+TEST_F(ConvertProgram, ScaleAndChordAngleAreTested) {
+  struct Case {
+    std::vector<std::uint16_t> path;  // from the button to the field
+    const char* typed;
+    double expected;
+    double convert::Environment::*scale;
+  };
+  // Scale X: button, Right to rotation, Up to Y Offset, Right to Scale X.
+  const std::vector<std::uint16_t> to_scale_x{textui::key_right, textui::key_up, textui::key_right};
+  const std::vector<std::uint16_t> to_scale_y{textui::key_right, textui::key_up, textui::key_right,
+                                              textui::key_right};
+  const Case cases[] = {{to_scale_x, "-1", 1.0, &convert::Environment::scale_x},
+                        {to_scale_x, "abc", 1.0, &convert::Environment::scale_x},
+                        {to_scale_x, "2.5", 2.5, &convert::Environment::scale_x},
+                        {to_scale_y, "0", 1.0, &convert::Environment::scale_y},
+                        {to_scale_y, "0.25", 0.25, &convert::Environment::scale_y}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    tt::script_key(textui::key_f10);
+    for (auto key : c.path) tt::script_key(key);
+    tt::script_text(c.typed);
+    tt::script_key(textui::key_enter);
+    EXPECT_FALSE(run());
+    EXPECT_EQ(environment.*c.scale, c.expected);
+  }
+
+  for (auto [typed, expected] : {std::pair{"90", 90.0}, {"91", 10.0}, {"0", 0.0}}) {
+    SCOPED_TRACE(typed);
+    tt::script_keys({textui::key_f10, textui::key_right, textui::key_down});  // to Chord Angle
+    tt::script_text(typed);
+    tt::script_key(textui::key_enter);
+    EXPECT_FALSE(run());
+    EXPECT_EQ(environment.chord_angle.degrees, expected);
+    EXPECT_DOUBLE_EQ(environment.chord_angle.sine, std::sin(expected * convert::DEG_TO_RAD));
+  }
+}
+
+TEST_F(ConvertProgram, EscInsideAnEditOnlyCancelsIt) {
+  tt::script_text("xyz");
+  tt::script_keys({textui::key_esc, textui::key_esc});
+  EXPECT_TRUE(run());
+  EXPECT_EQ(tt::script_left(), 0u);  // the first Esc did not end the program
+  EXPECT_STREQ(environment.in_file_name, "in.pho");
+}
+
+TEST_F(ConvertProgram, FileNameFieldsRefuseNamesTheEnvironmentFileCannotHold) {
+  for (const char* typed : {"   ", "a b"}) {
+    SCOPED_TRACE(typed);
+    tt::clear_tones();
+    tt::script_text(typed);
+    tt::script_key(textui::key_enter);
+    tt::script_keys({textui::key_right, textui::key_right});  // to the output name
+    tt::script_text(typed);
+    tt::script_key(textui::key_enter);
+    EXPECT_FALSE(run());
+    EXPECT_STREQ(environment.in_file_name, "in.pho");
+    EXPECT_STREQ(environment.out_file_name, "out.pho");
+    EXPECT_EQ(tt::tones().size(), 2 * beep_tones.size());
+    EXPECT_EQ(tt::row_text(10, 46, 7), "out.pho");
+  }
+  tt::script_text("job.gbr");
+  tt::script_key(textui::key_enter);
+  EXPECT_FALSE(run());
+  EXPECT_STREQ(environment.in_file_name, "job.gbr");
+}
+
+TEST_F(ConvertProgram, AutoTranscodingRenumbersTheUsedCodesIntoFreeOnes) {
+  write_file("in.pho", five_d_codes);
+  tt::script_keys({textui::key_f1, textui::key_f5, textui::key_alt_a, textui::key_enter,
+                   textui::key_enter});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(environment.d_code_map[150], 12);
+  EXPECT_EQ(environment.d_code_map[151], 13);
+  EXPECT_EQ(environment.d_code_map[152], 14);
+  EXPECT_EQ(environment.d_code_map[10], 10);
+  EXPECT_EQ(environment.d_code_map[153], 153);
+  EXPECT_EQ(message_line(), "From 100-999 to 10-99: 3 D Codes transcoded");
+  // The screen was rebuilt: its page of D Codes 4..99 shows the corners line
+  // and the used D Code 10 highlighted.
+  EXPECT_EQ(convert::current_screen, convert::transcoding_screen);
+  EXPECT_EQ(tt::row_text(4, 0, 11), "D10 : 10   ");
+  EXPECT_EQ(tt::attr_at(4, 16), textui::attr_table[textui::role_highlight]);
+  EXPECT_EQ(tt::row_text(4, 32, 11), "D12 : 12   ");
+  EXPECT_EQ(tt::attr_at(4, 32), textui::attr_table[textui::role_normal]);
+  EXPECT_EQ(trimmed(tt::row_text(1)),
+            "4-999; 0=Delete; Alt-A=Auto transcode; Alt-D=Don't transcode");
+}
+
+TEST_F(ConvertProgram, TooFewFreeTargetsStopTheTranscoding) {
+  write_file("in.pho", five_d_codes);
+  tt::script_keys({textui::key_f1, textui::key_f5, textui::key_alt_a, textui::key_enter});
+  tt::script_text("11-13");  // 11 is used: 150 takes 12, 151 takes 13, 152 finds none
+  tt::script_key(textui::key_enter);
+  EXPECT_FALSE(run());
+  EXPECT_EQ(environment.d_code_map[150], 12);
+  EXPECT_EQ(environment.d_code_map[151], 13);
+  EXPECT_EQ(environment.d_code_map[152], 152);
+  EXPECT_EQ(message_line(), "Couldn't transcode starting at D Code 152");
+  EXPECT_EQ(convert::transcode_to, (convert::DCodeRange{11, 13}));
+}
+
+TEST_F(ConvertProgram, ARangeThatIsNotValidChangesNothing) {
+  for (const char* typed : {"200-100", "5-1000", "3-10", "abc", "100", "99999999999-5"}) {
+    SCOPED_TRACE(typed);
+    tt::clear_tones();
+    tt::script_keys({textui::key_f5, textui::key_alt_a});
+    tt::script_text(typed);
+    tt::script_key(textui::key_enter);
+    EXPECT_FALSE(run());
+    EXPECT_EQ(message_line(), "Error: Not a valid range");
+    EXPECT_EQ(tt::tones(), beep_tones);
+    EXPECT_EQ(convert::transcode_from, convert::transcode_from_start);
+  }
+  // Esc as the first key asks nothing more and says nothing.
+  tt::script_keys({textui::key_f5, textui::key_alt_a, textui::key_esc});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(message_line(), "");
+  EXPECT_EQ(convert::current_screen, convert::transcoding_screen);
+}
+
+TEST_F(ConvertProgram, HomeGoesToTheHighestUsedDCodeOrTo4) {
+  write_file("in.pho", five_d_codes);
+  tt::script_keys({textui::key_f5, textui::key_home});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(convert::list_cursor, 4);
+  EXPECT_EQ(textui::cursor_row(), 2);
+  EXPECT_EQ(textui::cursor_col(), 4 * 16 + 6);
+
+  tt::script_keys({textui::key_f1, textui::key_f5, textui::key_home});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(convert::list_cursor, 152);
+  EXPECT_EQ(tt::row_text(0, 69, 11), "+- for more");
+}
+
+TEST_F(ConvertProgram, TheShellComesBackToTheSameScreenAndBeepsWhenItCannotStart) {
+  struct Case {
+    const char* comspec;
+    bool beeps;
+  } cases[] = {{"/nonexistent/command.com", true}, {"/bin/true", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comspec);
+    setenv("COMSPEC", c.comspec, 1);
+    tt::clear_tones();
+    const int suspends = tt::suspends();
+    tt::script_keys({textui::key_f5, textui::key_right, textui::key_ctrl_enter});
+    EXPECT_FALSE(run());
+    EXPECT_EQ(tt::suspends(), suspends + 1);
+    EXPECT_EQ(tt::tones().empty(), !c.beeps);
+    EXPECT_EQ(convert::current_screen, convert::transcoding_screen);
+    EXPECT_EQ(convert::list_cursor, 11);
+    EXPECT_EQ(trimmed(tt::row_text(0, 0, 69)), "D   C o d e   T r a n s c o d i n g");
+  }
+}
+
+TEST_F(ConvertProgram, AnyKeysInAnyOrderKeepTheSettingsValid) {
+  write_file("in.pho", five_d_codes);
+  setenv("COMSPEC", "/bin/true", 1);
+  // Every key the screens know, and some they do not.
+  const std::uint16_t keys[] = {
+      textui::key_esc, textui::key_ctrl_enter,
+      textui::key_f1, textui::key_f3, textui::key_f5, textui::key_f6, textui::key_f9,
+      textui::key_f10, textui::key_enter, textui::key_up, textui::key_down, textui::key_left,
+      textui::key_right, textui::key_pgup, textui::key_pgdn, textui::key_home, textui::key_end,
+      textui::key_insert, textui::key_delete, textui::key_backspace, textui::key_alt_e,
+      textui::key_alt_x, textui::key_alt_b, textui::key_alt_a, textui::key_alt_d,
+      textui::key_alt_m, textui::key_ctrl_b, textui::key_keypad_plus, textui::key_keypad_minus,
+      textui::key_tab, 0x0231 /* 1 */, 0x0D3D /* = */, 0x092A /* * */, 0x0C2D /* - */,
+      0x1E61 /* a */, 0x1559 /* Y */, 0x3400 /* . */, 0x0000, 0xFFFF};
+  std::mt19937 random(20261218);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < 400; ++i) tt::script_key(keys[random() % std::size(keys)]);
+    run();  // ends with the script or with an Esc
+    for (int d = 4; d <= 999; ++d) {
+      const int mapped = environment.d_code_map[d];
+      ASSERT_TRUE(mapped == 0 || (mapped >= 4 && mapped <= 999)) << d << " -> " << mapped;
+    }
+    EXPECT_LE(environment.action, 2);
+    EXPECT_LE(environment.out_zero_suppression, 2);
+    EXPECT_LE(environment.in_block_end, 3);
+    EXPECT_NE(environment.in_file_name[0], '\0');
+    EXPECT_GT(environment.scale_x, 0.0);
+    EXPECT_TRUE(environment.rotation.degrees >= 0.0 && environment.rotation.degrees < 360.0);
+  }
+}
+
+}  // namespace
