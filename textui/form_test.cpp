@@ -40,6 +40,10 @@ Keys keys(Parts... parts) {
 
 const std::vector<tt::Tone> one_beep = {{440, 55}, {880, 165}};
 
+const char* const numbers[] = {"One", "Two", "Three", nullptr};
+const char* const no_yes[] = {"No", "Yes", nullptr};
+const char* const options[] = {"D", "G", "G54", nullptr};
+
 // Each key read is handed out from here, after `on_read` has looked at the
 // screen as the reader finds it; the script running out ends the test's run.
 std::deque<std::uint16_t> script;
@@ -172,6 +176,21 @@ TEST_F(FormTest, EscInsideAnEditIsConsumedButFirstEscReachesTheKeyHandler) {
   EXPECT_STREQ(text, "abc");
 }
 
+TEST_F(FormTest, AMouseEventWithoutAKeyNeitherStartsAnEditNorMovesTheCursor) {
+  char text[6] = "abc";
+  std::uint8_t choice = 0;
+  FormField fields[] = {
+      {kind_text, 5, 5, 10, no_link, no_link, no_link, 1, nullptr, text, {.text = accept_always}, nullptr},
+      {kind_choice, 5, 9, 10, no_link, no_link, 0, no_link, nullptr, &choice, {.choices = no_yes}, nullptr},
+  };
+  // Code 0 is what the key reader gives for a small mouse movement.
+  run(fields, 2, keys(std::uint16_t{0}, key_down, key_down, std::uint16_t{0}, key_enter));
+  EXPECT_STREQ(text, "abc");
+  EXPECT_EQ(tt::row_text(5, 10, 5), "abc  ");
+  EXPECT_EQ(current, 1);
+  EXPECT_EQ(choice, 1);
+}
+
 TEST_F(FormTest, EditModeArrowsAtTheEndsAcceptAndMoveToTheNeighbour) {
   edit_mode = true;
   char first[6] = "abc";
@@ -295,9 +314,6 @@ TEST_F(FormTest, AFloatBeyondItsRangeIsRefused) {
 
 // --- choices, pairs, flags, buttons --------------------------------------
 
-const char* const numbers[] = {"One", "Two", "Three", nullptr};
-const char* const no_yes[] = {"No", "Yes", nullptr};
-const char* const options[] = {"D", "G", "G54", nullptr};
 
 TEST_F(FormTest, ChoiceCursorMovesWithoutSelectingUntilEnter) {
   std::uint8_t choice = 0;
