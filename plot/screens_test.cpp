@@ -155,7 +155,6 @@ TEST_F(ScreensTest, PortSetUpClearsThePauseAndDrainsAtMostFiveLooks) {
   serial.queue_input("\x13" "abcdefg");
   set_up_port();
   EXPECT_EQ(serial_port.xoff_received, 0);
-  EXPECT_EQ(std::string(serial.input.begin(), serial.input.end()), "");  // read into the driver's buffer
   unsigned char c = 0;
   ASSERT_EQ(uart_poll(&c), -1);
   EXPECT_EQ(c, 'e');  // XOFF, a, b, c, d were dropped

@@ -190,4 +190,13 @@ TEST_F(PlotTerminalTest, QuittingWithoutAChangeLeavesTheProgramFileAlone) {
   EXPECT_TRUE(read_file(program) == original) << "the program file changed";
 }
 
+TEST(PlotProgramFile, HoldsItsTitleAndBannerOnlyScrambled) {
+  const std::string program = read_file(std::string(BINARY_DIR) + "/bin/plot");
+  ASSERT_FALSE(program.empty());
+  EXPECT_EQ(program.find("P H O T O P L O T"), std::string::npos);
+  EXPECT_EQ(program.find("Photoplot tool set"), std::string::npos);
+  // The help text is not scrambled: it is there as it is shown.
+  EXPECT_NE(program.find("Serial communication is done with XON/XOFF protocol."), std::string::npos);
+}
+
 }  // namespace
