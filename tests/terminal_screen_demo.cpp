@@ -1,11 +1,13 @@
 // Draws a known screen with every attribute role, the box characters, the
 // separator line and a prompt, then shows the code of each key pressed.
-// Esc ends it. Used by terminal_screen_test under tmux.
+// F2 leaves the screen for a shell command and comes back. Esc ends it.
+// Used by terminal_screen_test under tmux.
 //
-//   terminal_screen_demo [--pid-file FILE] [--diagnostic TEXT]
+//   terminal_screen_demo [--pid-file FILE] [--diagnostic TEXT] [--shell COMMAND]
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -58,6 +60,7 @@ void draw_screen() {
 
 int main(int argc, char** argv) {
     const char* diagnostic = nullptr;
+    const char* shell = "sh";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--pid-file") == 0) {
             if (FILE* f = std::fopen(argv[i + 1], "w")) {
@@ -66,6 +69,8 @@ int main(int argc, char** argv) {
             }
         } else if (std::strcmp(argv[i], "--diagnostic") == 0) {
             diagnostic = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--shell") == 0) {
+            shell = argv[i + 1];
         }
     }
     start_services();
@@ -77,6 +82,11 @@ int main(int argc, char** argv) {
     for (;;) {
         std::uint16_t code = get_key();
         if (code == key_esc) break;
+        if (code == key_f2) {
+            suspend_terminal();
+            if (std::system(shell) == -1) std::perror("shell");
+            resume_terminal();
+        }
         char hex[8];
         std::snprintf(hex, sizeof hex, "%04X ", code);
         keys += hex;

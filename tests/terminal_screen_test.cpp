@@ -328,6 +328,25 @@ TEST_F(TerminalScreen, SuspendAndContinue) {
     expect_terminal_restored("after Ctrl-Z and fg");
 }
 
+TEST_F(TerminalScreen, LeavesTheScreenForAShellAndComesBack) {
+    start_demo("TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8",
+               "--shell '\\''stty -a > " + dir + "/stty; echo IN-SHELL; read line'\\''");
+    keys("F2");
+    ASSERT_TRUE(wait_for("IN-SHELL")) << screen();
+    EXPECT_EQ(pane_flags(), "0 0 0 0 0 0 1\n");
+    std::ifstream in(dir + "/stty");
+    std::set<std::string> words;
+    for (std::string w; in >> w;) words.insert(w.back() == ';' ? w.substr(0, w.size() - 1) : w);
+    EXPECT_TRUE(words.count("icanon") && words.count("echo")) << "the shell got a normal terminal";
+    type_line("back");
+    ASSERT_TRUE(wait_for("T e r m i n a l   T e s t")) << screen();
+    EXPECT_EQ(rows()[21], repeat("\u2550", 80));
+    keys("F4");
+    ASSERT_TRUE(wait_for("Keys: 3C00 3E00")) << screen();
+    keys("Escape");
+    expect_terminal_restored("after the shell");
+}
+
 TEST_F(TerminalScreen, DiagnosticsWaitUntilTheTerminalIsBack) {
     start_demo("TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8", "--diagnostic HELD-DIAGNOSTIC");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

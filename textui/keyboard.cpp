@@ -79,7 +79,9 @@ void on_mouse_event(unsigned event_bits) {
 }
 
 int input_pending() {
-    if (platform::backends().keys->key_waiting()) return 1;
+    auto& b = platform::backends();
+    b.display->present_if_due();
+    if (b.keys->key_waiting()) return 1;
     return mouse_state.event_pending ? -1 : 0;
 }
 

@@ -33,7 +33,10 @@ const char* const critical_texts[13] = {
 
 }  // namespace
 
-int poll_break() { return break_flag.exchange(0); }
+int poll_break() {
+    platform::backends().display->present_if_due();
+    return break_flag.exchange(0);
+}
 
 void install_break_handlers() {
     break_handlers_installed = true;

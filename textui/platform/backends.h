@@ -16,6 +16,9 @@ public:
     virtual void start() = 0;
     // Shows the cells changed since the last call and places the cursor.
     virtual void present() = 0;
+    // As present, at most every few tens of milliseconds: long loops that
+    // poll for keys or for Ctrl-Break keep their progress on the screen.
+    virtual void present_if_due() { present(); }
     virtual void bell() = 0;
     // Gives the terminal back in its normal mode / takes it again.
     virtual void suspend() = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "textui/platform/bell_sound.h"
 #include "textui/platform/terminal_display.h"
 #include "textui/platform/terminal_keys.h"
 #include "textui/utilities.h"
@@ -28,25 +29,6 @@ public:
         timespec nap{0, 2'000'000};
         nanosleep(&nap, nullptr);
     }
-};
-
-// The terminal bell stands in for the speaker: one ring for a run of
-// tones played back to back, each tone still taking its time.
-class BellSound final : public Sound {
-public:
-    explicit BellSound(Display* display) : display_(display) {}
-    void tone(unsigned, unsigned ms) override {
-        std::uint32_t now = tick_count();
-        if (!rang_ || now != last_end_) display_->bell();
-        rang_ = true;
-        delay_ms(static_cast<std::uint16_t>(ms > 65535 ? 65535 : ms));
-        last_end_ = tick_count();
-    }
-
-private:
-    Display* display_;
-    bool rang_ = false;
-    std::uint32_t last_end_ = 0;
 };
 
 // Terminals that report the mouse the xterm way.

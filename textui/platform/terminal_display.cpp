@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "textui/platform/cp437.h"
 #include "textui/platform/curses_include.h"
@@ -99,6 +100,12 @@ void stop_at_exit();
 TerminalDisplay* at_exit_display = nullptr;
 void stop_at_exit() {
     if (at_exit_display) at_exit_display->stop();
+}
+
+long long monotonic_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 short colour_pair(int fg, int bg, int colours) {
@@ -282,6 +289,7 @@ void TerminalDisplay::present() {
         werase(win_);
         notice_shown_ = false;
     }
+    last_present_ms_ = monotonic_ms();
     bool mono = screen_mode == 7;
     if (mono != mono_table_) {
         mono_table_ = mono;
@@ -303,6 +311,12 @@ void TerminalDisplay::present() {
     }
     wnoutrefresh(win_);
     doupdate();
+}
+
+void TerminalDisplay::present_if_due() {
+    if (!started_ || suspended_) return;
+    constexpr long long interval_ms = 50;
+    if (monotonic_ms() - last_present_ms_ >= interval_ms) present();
 }
 
 void TerminalDisplay::resized() {

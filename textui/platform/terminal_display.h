@@ -29,6 +29,7 @@ public:
     bool has_colours() override;
     void start() override;
     void present() override;
+    void present_if_due() override;
     void bell() override;
     void suspend() override;
     void resume() override;
@@ -44,6 +45,7 @@ private:
     void hold_diagnostics();
     void release_diagnostics();
 
+    long long last_present_ms_ = 0;
     bool started_ = false;
     bool suspended_ = false;
     bool notice_shown_ = false;
