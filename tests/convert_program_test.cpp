@@ -425,11 +425,13 @@ TEST_F(ConvertProgram, TheShellComesBackToTheSameScreenAndBeepsWhenItCannotStart
     EXPECT_EQ(tt::tones().empty(), !c.beeps);
     EXPECT_EQ(convert::current_screen, convert::transcoding_screen);
     EXPECT_EQ(convert::list_cursor, 11);
+    EXPECT_EQ(textui::cursor_row(), 4);  // on the value of D11
+    EXPECT_EQ(textui::cursor_col(), 16 + 6);
     EXPECT_EQ(trimmed(tt::row_text(0, 0, 69)), "D   C o d e   T r a n s c o d i n g");
   }
 }
 
-TEST_F(ConvertProgram, AnyKeysInAnyOrderKeepTheSettingsValid) {
+TEST_F(ConvertProgram, AnyKeysAndMouseInputInAnyOrderKeepTheSettingsValid) {
   write_file("in.pho", five_d_codes);
   setenv("COMSPEC", "/bin/true", 1);
   // Every key the screens know, and some they do not.
@@ -446,7 +448,16 @@ TEST_F(ConvertProgram, AnyKeysInAnyOrderKeepTheSettingsValid) {
   std::mt19937 random(20261218);
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
-    for (int i = 0; i < 400; ++i) tt::script_key(keys[random() % std::size(keys)]);
+    for (int i = 0; i < 400; ++i) {
+      if (random() % 8 == 0) {  // the mouse: presses and movements of any size
+        const unsigned bits[] = {textui::mouse_moved, textui::mouse_left_press,
+                                 textui::mouse_right_press, textui::mouse_middle_press};
+        tt::script_mouse(bits[random() % 4], static_cast<int>(random() % 201) - 100,
+                         static_cast<int>(random() % 201) - 100);
+      } else {
+        tt::script_key(keys[random() % std::size(keys)]);
+      }
+    }
     run();  // ends with the script or with an Esc
     for (int d = 4; d <= 999; ++d) {
       const int mapped = environment.d_code_map[d];

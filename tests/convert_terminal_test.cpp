@@ -34,6 +34,10 @@ std::string read_file(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void write_file(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
 class ConvertTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -44,12 +48,18 @@ class ConvertTerminal : public ::testing::Test {
     for (const char* file : {"CONVERT.CNV", "board.pho"}) {
       std::filesystem::copy_file(std::filesystem::path(SOURCE_DIR) / "examples" / file, directory_ / file);
     }
+    // The interpreter: an interactive shell, or once interrupt-me exists a
+    // program that only waits.
+    write_file(directory_ / "shell",
+               "#!/bin/sh\nif [ -e interrupt-me ]; then echo waiting-$((3*3)); sleep 60; "
+               "else exec /bin/sh -i; fi\n");
+    std::filesystem::permissions(directory_ / "shell", std::filesystem::perms::owner_all);
     tmux_ = "tmux -L convert-terminal-" + std::to_string(getpid()) + " -f /dev/null ";
     // The terminal's modes are noted before and after the program, which
     // must leave them as it found them.
     const std::string program = std::string(BINARY_DIR) + "/bin/convert";
     const std::string script = "cd " + directory_.string() +
-                               " && stty -g > before.stty; env COMSPEC=/bin/sh PS1='$ ' " + program +
+                               " && stty -g > before.stty; env COMSPEC=./shell PS1='$ ' " + program +
                                "; echo $? > status; stty -g > after.stty";
     ASSERT_EQ(std::system((tmux_ + "new-session -d -x 80 -y 25 -s convert \"" + script + "\"").c_str()), 0);
     std::system((tmux_ + "set-option -t convert remain-on-exit on >/dev/null").c_str());
@@ -137,6 +147,14 @@ TEST_F(ConvertTerminal, ConvertsMovesThroughTheScreensShellsOutAndEndsCleanly) {
   ASSERT_TRUE(wait_for("shell-42")) << screen();
   type("exit");
   keys("Enter");
+  ASSERT_TRUE(wait_for("Counts of D Codes used for traces")) << screen();
+
+  // Ctrl-C while a child without job control runs reaches both; it is the
+  // child's alone: the child ends and convert comes back.
+  write_file(directory_ / "interrupt-me", "");
+  keys("C-j");
+  ASSERT_TRUE(wait_for("waiting-9")) << screen();
+  keys("C-c");
   ASSERT_TRUE(wait_for("Counts of D Codes used for traces")) << screen();
 
   // Too small a terminal gets a notice; the screen comes back when it grows.
