@@ -312,6 +312,60 @@ TEST_F(ConvertProgram, ScaleAndChordAngleAreTested) {
   }
 }
 
+TEST_F(ConvertProgram, F9ShowsTheHelpTextPageByPage) {
+  struct Line {
+    int row, col;
+    const char* text;
+    std::uint8_t attr;
+  };
+  const struct {
+    int pages_on;
+    std::vector<Line> lines;
+    const char* status;
+  } pages[] = {
+      {0,
+       {{2, 0, " G E N E R A L    K E Y S:", 0x0E},
+        {3, 0, "       Esc", 0x07},
+        {3, 16, "Quit (return to DOS)", 0x07},
+        {5, 16, "insert/overwrite, \"Delete\" deletes next character", 0x07},
+        {11, 8, "F1", 0x07},
+        {11, 16, "Perform the action selected in the action box", 0x07},
+        {18, 0, "I n   F 5   M e n u:", 0x0E},
+        {20, 0, "     Alt-D", 0x07}},
+       "                                     H E L P                  Esc PgDn"},
+      {1,
+       {{2, 16, "   O U T P U T   O P T I O N S   B O X:", 0x0E},
+        {3, 16, "\"-\" Selected        \"+\" Selected", 0x02},
+        {4, 9, "D", 0x07},
+        {11, 38, "and ends with a \"%\" character is a comment", 0x07},
+        {17, 0, "Plot transformations are done in following order:", 0x07},
+        {21, 8, "4)  Scale", 0x07}},
+       "                                     H E L P                  Esc PgDn PgUp Home"},
+      {2,
+       {{1, 0, "The \"Arcs\" box in the Main menu should be set to \"Quadrant\", unless the input", 0x07},
+        {8, 0, "The extension must be \".CNV\". The default name is \"CONVERT\".", 0x07},
+        {10, 0, "(REPORT.CVT).", 0x07}},
+       "                                     H E L P                  Esc      PgUp Home"},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.pages_on);
+    tt::script_key(textui::key_f9);
+    for (int i = 0; i < page.pages_on; ++i) tt::script_key(textui::key_pgdn);
+    EXPECT_FALSE(run());
+    for (const Line& line : page.lines) {
+      EXPECT_EQ(tt::row_text(line.row, line.col, static_cast<int>(std::string(line.text).size())),
+                line.text)
+          << "row " << line.row;
+      EXPECT_EQ(tt::attr_at(line.row, line.col + 1), line.attr) << "row " << line.row;
+    }
+    EXPECT_EQ(tt::row_text(24).substr(0, std::string(page.status).size()), page.status);
+  }
+  // Esc leaves the help for the screen it was called from, rebuilt.
+  tt::script_keys({textui::key_f6, textui::key_f9, textui::key_esc});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(trimmed(tt::row_text(0, 0, 69)), "Counts of D Codes used for traces (left) and pads (right)");
+}
+
 TEST_F(ConvertProgram, EscInsideAnEditOnlyCancelsIt) {
   tt::script_text("xyz");
   tt::script_keys({textui::key_esc, textui::key_esc});

@@ -163,6 +163,11 @@ TEST_F(ConvertTerminal, ConvertsMovesThroughTheScreensShellsOutAndEndsCleanly) {
   resize(80, 25);
   ASSERT_TRUE(wait_for("Counts of D Codes used for traces")) << screen();
 
+  // A burst of keys as fast as the terminal takes them, through every screen.
+  const std::string burst =
+      "F5 Right Right Down = = BSpace KPAdd KPSubtract NPage PPage Home C-b Down C-b F6 Down Up "
+      "Left Right NPage F10 Down Right Up Left M-e M-e F3 Down Up Right Left Tab M-x End Home ";
+  keys(burst + burst + burst);
   keys("F3");
   ASSERT_TRUE(wait_for("I N P U T")) << screen();
   keys("Escape");
