@@ -258,20 +258,22 @@ TEST_F(TerminalScreen, KnownScreenInEachTerminalType) {
     }
 }
 
-TEST_F(TerminalScreen, MonochromeWhenNoColorIsSet) {
-    start_demo("TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 NO_COLOR=1");
-    auto c = styles();
-    auto title = c[0].at(27);
-    EXPECT_TRUE(title.bold);
-    EXPECT_FALSE(title.reverse);
-    EXPECT_NE(title.bg, 1);
-    auto highlighted = c[4].at(2);  // role 1
-    EXPECT_TRUE(highlighted.reverse);
-    auto key_line = c[24].at(36);
-    EXPECT_TRUE(key_line.reverse);
-    EXPECT_NE(key_line.bg, 4);
-    keys("Escape");
-    expect_terminal_restored("NO_COLOR");
+TEST_F(TerminalScreen, MonochromeWithoutColours) {
+    for (const char* env : {"TERM=xterm-256color NO_COLOR=1", "TERM=xterm-mono"}) {
+        start_demo(std::string(env) + " LANG=C.UTF-8 LC_ALL=C.UTF-8");
+        auto c = styles();
+        auto title = c[0].at(27);
+        EXPECT_TRUE(title.bold) << env;
+        EXPECT_FALSE(title.reverse) << env;
+        EXPECT_NE(title.bg, 1) << env;
+        EXPECT_TRUE(c[4].at(2).reverse) << env << ": role 1";
+        EXPECT_FALSE(c[3].at(2).reverse) << env << ": role 0";
+        auto key_line = c[24].at(36);
+        EXPECT_TRUE(key_line.reverse) << env;
+        EXPECT_NE(key_line.bg, 4) << env;
+        keys("Escape");
+        expect_terminal_restored(env);
+    }
 }
 
 TEST_F(TerminalScreen, LineDrawingSetWithoutUnicode) {

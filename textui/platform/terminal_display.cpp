@@ -157,7 +157,8 @@ bool TerminalDisplay::has_colours() {
 
 void TerminalDisplay::start() {
     if (started_) return;
-    std::setlocale(LC_ALL, "");
+    // Only the character type: numbers keep the C locale's decimal point.
+    std::setlocale(LC_CTYPE, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("This program needs a terminal for its screen.\n", stderr);

@@ -155,7 +155,7 @@ std::vector<std::uint16_t> decode(PtyTerminal& pty, const KeyCase& c) {
 class TerminalKeysTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TerminalKeysTest, ByteSequencesToKeyCodes) {
-    std::setlocale(LC_ALL, "C.UTF-8");
+    std::setlocale(LC_CTYPE, "C.UTF-8");
     PtyTerminal pty(GetParam());
     ASSERT_TRUE(pty.ok()) << GetParam();
     for (const auto& c : key_cases()) EXPECT_EQ(decode(pty, c), c.codes) << GetParam() << ": " << c.name;
@@ -164,7 +164,7 @@ TEST_P(TerminalKeysTest, ByteSequencesToKeyCodes) {
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeysTest, ::testing::Values("xterm-256color", "screen", "tmux-256color"));
 
 TEST(TerminalKeys, MouseReportsBecomeMickeysAndPresses) {
-    std::setlocale(LC_ALL, "C.UTF-8");
+    std::setlocale(LC_CTYPE, "C.UTF-8");
     testing::use_test_backends();
     MouseDriver driver;
     driver.present = true;
