@@ -1,6 +1,11 @@
 // convert --batch end to end: real files in a temporary directory, the
 // program's exit status, what it prints and what it leaves on disk.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -236,6 +241,50 @@ TEST_F(ConvertBatch, OutputIntoAPipeline) {
   const ConvertRun run = convert({"--out", "/dev/stdout"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "*D10*X1D1*1 traces (H=1 V=0 45s=0 other=0), 0 pads in 1 file(s)\n");
+}
+
+// An input that is a pipe holds the conversion in the middle of its
+// temporary file until the test says so.
+TEST_F(ConvertBatch, SignalsWhileWritingNeverLoseTheOldFile) {
+  write_file("out.pho", "old output");
+  ASSERT_EQ(mkfifo("in.pho", 0644), 0);
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    const pid_t pid = photoplot_tests::start_convert(directory_.string(), {"--batch", "--yes"});
+    // Opened without blocking, so a program that never reads cannot hang the
+    // test.
+    int pipe = -1;
+    for (int i = 0; i < 1000 && pipe < 0; ++i) {
+      pipe = open("in.pho", O_WRONLY | O_NONBLOCK);
+      if (pipe < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (pipe < 0) kill(pid, SIGKILL);
+    ASSERT_GE(pipe, 0) << "convert never opened its input";
+    fcntl(pipe, F_SETFL, 0);
+    ASSERT_EQ(write(pipe, "X100D01*", 8), 8);
+    bool writing = false;
+    for (int i = 0; i < 1000 && !writing; ++i) {
+      for (const std::string& name : entries()) writing |= name.rfind(".out.pho", 0) == 0;
+      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(writing) << "no temporary file appeared";
+    kill(pid, signal_number);
+    // A Ctrl-C only stops the action before its next file: this one ends.
+    if (signal_number == SIGINT) {
+      EXPECT_EQ(write(pipe, "X200D01*", 8), 8);
+    }
+    close(pipe);
+    const ConvertRun run = photoplot_tests::finish_convert(directory_.string(), pid);
+    if (signal_number == SIGINT) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(read_file("out.pho"), "*D10*X100D1*X200*");
+    } else {
+      EXPECT_EQ(run.status, 128 + signal_number);
+      EXPECT_EQ(read_file("out.pho"), "old output");
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{"in.pho", "out.pho", "report.cvt"}))
+        << "no temporary file left";
+  }
 }
 
 // The offsets with incremental input and after G90, and an output format

@@ -28,12 +28,12 @@ inline void write_all(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// convert with arguments, run in dir with PATH emptied of environment
-// files; standard input is /dev/null, so no run can wait on a terminal.
-inline ConvertRun run_convert(const std::string& dir, const std::vector<std::string>& arguments) {
+// Starts convert with arguments in dir, PATH emptied of environment files
+// and standard input /dev/null, so no run can wait on a terminal; its
+// output goes to dir/.stdout and dir/.stderr. Returns its process id.
+inline pid_t start_convert(const std::string& dir, const std::vector<std::string>& arguments) {
   const std::string program = std::string(BINARY_DIR) + "/bin/convert";
   const std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
-  ConvertRun run;
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
@@ -51,14 +51,25 @@ inline ConvertRun run_convert(const std::string& dir, const std::vector<std::str
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+// Waits for a started convert and collects what it printed.
+inline ConvertRun finish_convert(const std::string& dir, pid_t pid) {
+  ConvertRun run;
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid) return run;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  const std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
   run.out = read_all(out_path);
   run.err = read_all(err_path);
   unlink(out_path.c_str());
   unlink(err_path.c_str());
   return run;
+}
+
+inline ConvertRun run_convert(const std::string& dir, const std::vector<std::string>& arguments) {
+  return finish_convert(dir, start_convert(dir, arguments));
 }
 
 }  // namespace photoplot_tests

@@ -8,6 +8,7 @@
 
 #include "convert/app/environment_file.h"
 #include "convert/app/file_list.h"
+#include "convert/app/safe_replace.h"
 #include "convert/engine/engine.h"
 #include "textui/messages.h"
 
@@ -31,6 +32,10 @@ constexpr const char* usage_text =
     "--yes             answer yes when asked to overwrite a file (default no)\n"
     "--ignore-errors   answer yes when asked to ignore an error in a block (default no)\n"
     "\n"
+    "Ctrl-C stops the action before its next file; a second Ctrl-C ends it at once.\n"
+    "A file that would replace an existing one is written beside it first, so an\n"
+    "interrupted or failed run never loses the old file.\n"
+    "\n"
     "Exit status: 0 when every file ended without error, 1 when a file failed, the\n"
     "action stopped, nothing matched or the report could not be written, 2 for a\n"
     "wrong command line.\n";
@@ -39,6 +44,7 @@ constexpr const char* usage_text =
 // library are plain functions, so they read them from here.
 bool answer_yes = false;
 volatile sig_atomic_t break_requested = 0;
+volatile sig_atomic_t interrupts = 0;
 
 const char* without_tone(const char* text) {
   if (text == nullptr) return "";
@@ -66,8 +72,23 @@ int answer_question(const char* question, bool yes) {
 int answer_overwrite(const char* question) { return answer_question(question, answer_yes); }
 
 // The first Ctrl-C stops the action before its next file (the file being
-// converted is finished or given up as usual); a second one ends the program.
-void on_interrupt(int) { break_requested = 1; }
+// converted is finished or given up as usual). A second one, SIGTERM or
+// SIGHUP end the program at once, without leaving a temporary file behind.
+void on_signal(int signal_number) {
+  if (signal_number == SIGINT && interrupts == 0) {
+    interrupts = 1;
+    break_requested = 1;
+    return;
+  }
+  remove_active_temporary();
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(signal_number, &standard, nullptr);
+  raise(signal_number);
+}
+
+const int handled_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 class BatchHost : public EngineHost {
  public:
@@ -218,11 +239,11 @@ int run_batch(const std::vector<std::string>& arguments) {
   textui::answer_routine = answer_overwrite;
   answer_yes = options.yes;
 
-  struct sigaction interrupt {};
-  interrupt.sa_handler = on_interrupt;
-  interrupt.sa_flags = SA_RESETHAND;
-  sigemptyset(&interrupt.sa_mask);
-  sigaction(SIGINT, &interrupt, nullptr);
+  struct sigaction handler {};
+  handler.sa_handler = on_signal;
+  handler.sa_flags = SA_RESTART;
+  sigemptyset(&handler.sa_mask);
+  for (int signal_number : handled_signals) sigaction(signal_number, &handler, nullptr);
 
   FileListService files;
   static const char* const application_extensions[] = {"CNV", nullptr};
@@ -247,7 +268,7 @@ int run_batch(const std::vector<std::string>& arguments) {
   const ActionResult result = engine.run_action();
 
   textui::reset_message_routes();
-  signal(SIGINT, SIG_DFL);
+  for (int signal_number : handled_signals) signal(signal_number, SIG_DFL);
   return result.files_ok && result.report_written ? batch_success : batch_failure;
 }
 

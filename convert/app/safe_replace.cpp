@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <vector>
 
@@ -27,6 +28,19 @@ std::string directory_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return std::string();
   return path.substr(0, slash + 1);
+}
+
+// The temporary file being written, kept where a signal handler can reach
+// it without allocating.
+char active_path[PATH_MAX];
+volatile std::sig_atomic_t active = 0;
+
+void set_active(const std::string& path) {
+  active = 0;
+  if (path.size() >= sizeof active_path) return;
+  path.copy(active_path, path.size());
+  active_path[path.size()] = '\0';
+  active = 1;
 }
 
 mode_t new_file_mode() {
@@ -59,6 +73,7 @@ bool create_temporary_beside(const std::string& target, TemporaryFile& temporary
   }
   temporary.fd = fd;
   temporary.path = buffer.data();
+  set_active(temporary.path);
   if (fchmod(fd, mode) != 0) {
     const int saved = errno;
     discard_temporary(temporary);
@@ -73,6 +88,7 @@ bool commit_temporary(TemporaryFile& temporary) {
   if (close(temporary.fd) != 0) ok = false;
   temporary.fd = -1;
   if (ok && rename(temporary.path.c_str(), temporary.target.c_str()) != 0) ok = false;
+  active = 0;
   if (!ok) {
     const int saved = errno;
     unlink(temporary.path.c_str());
@@ -92,9 +108,15 @@ bool commit_temporary(TemporaryFile& temporary) {
 }
 
 void discard_temporary(TemporaryFile& temporary) {
+  active = 0;
   if (temporary.fd >= 0) close(temporary.fd);
   temporary.fd = -1;
   if (!temporary.path.empty()) unlink(temporary.path.c_str());
+}
+
+void remove_active_temporary() {
+  if (active != 0) unlink(active_path);
+  active = 0;
 }
 
 bool write_all(int fd, const char* text, std::size_t size) {

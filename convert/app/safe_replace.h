@@ -27,6 +27,10 @@ bool commit_temporary(TemporaryFile& temporary);
 // Closes and removes the temporary file; the target is not touched.
 void discard_temporary(TemporaryFile& temporary);
 
+// For a handler of a signal that ends the program: removes the temporary
+// file being written, if there is one. Async-signal-safe.
+void remove_active_temporary();
+
 // Writes all of text to fd, going on after short writes and EINTR.
 bool write_all(int fd, const char* text, std::size_t size);
 
