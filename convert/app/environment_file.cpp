@@ -3,14 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <system_error>
 
 #include "convert/app/safe_replace.h"
 #include "textui/messages.h"
@@ -109,7 +113,20 @@ class ItemScanner {
       }
     }
     if (c != EOF) std::ungetc(c, file_);
-    value = too_long ? std::nan("") : std::strtod(token.c_str(), nullptr);
+    // from_chars reads the C locale's point whatever the program's locale.
+    value = std::nan("");
+    if (!too_long) {
+      double parsed = 0.0;
+      const char* first = token.data();
+      if (*first == '+') ++first;
+      const auto [end, error] = std::from_chars(first, token.data() + token.size(), parsed);
+      if (error == std::errc()) {
+        value = parsed;
+      } else if (error == std::errc::result_out_of_range) {
+        value = HUGE_VAL;  // out of every range, like the overflowing value
+      }
+      (void)end;
+    }
     return true;
   }
 
@@ -265,6 +282,14 @@ void append_format(std::string& text, const char* format, ...) {
                                                             sizeof buffer - 1));
 }
 
+// "%f" in the C locale: six decimals and a point, whatever the locale.
+std::string real_text(double value) {
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                    std::chars_format::fixed, 6);
+  return std::string(buffer, result.ec == std::errc() ? result.ptr : buffer);
+}
+
 // A name is written as one word: up to its first white space, and a name
 // with nothing in it as the default, so that the reader never takes the
 // next item for the name.
@@ -293,12 +318,13 @@ std::string environment_text(const Environment& e) {
                 name_word(e.in_file_name, defaults.in_file_name).c_str());
   append_format(text, "\n%d %d %d %s", e.out_int_digits, e.out_dec_digits, out_flags,
                 name_word(e.out_file_name, defaults.out_file_name).c_str());
-  append_format(text, "\n%f %f %d", static_cast<double>(e.x_offset),
-                static_cast<double>(e.y_offset), e.output_options);
-  append_format(text, "\n%f %f %d %d %d\n%d %d %d %f %f\n%d %d\n", e.scale_x, e.scale_y,
-                e.rotation_class, e.mirror, e.in_block_end, e.out_block_end, e.in_units,
-                e.out_units, e.rotation.degrees, e.chord_angle.degrees, e.arc_mode,
-                e.d03_modal);
+  append_format(text, "\n%s %s %d", real_text(e.x_offset).c_str(),
+                real_text(e.y_offset).c_str(), e.output_options);
+  append_format(text, "\n%s %s %d %d %d\n%d %d %d %s %s\n%d %d\n",
+                real_text(e.scale_x).c_str(), real_text(e.scale_y).c_str(), e.rotation_class,
+                e.mirror, e.in_block_end, e.out_block_end, e.in_units, e.out_units,
+                real_text(e.rotation.degrees).c_str(), real_text(e.chord_angle.degrees).c_str(),
+                e.arc_mode, e.d03_modal);
   append_format(text, "%d\n", transcoded);
   for (int d = 4; d < d_code_count; ++d) {
     if (e.d_code_map[d] != d) append_format(text, "%d %d\n", d, e.d_code_map[d]);
