@@ -31,6 +31,24 @@ const char* base_name(const char* path) {
   return *name != '\0' ? name : path;
 }
 
+// A signal's disposition while the child runs, the old one put back after.
+class SignalWhileChild {
+ public:
+  SignalWhileChild(int signal_number, void (*disposition)(int)) : signal_number_(signal_number) {
+    struct sigaction action {};
+    action.sa_handler = disposition;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number_, &action, &saved_);
+  }
+  ~SignalWhileChild() { sigaction(signal_number_, &saved_, nullptr); }
+  SignalWhileChild(const SignalWhileChild&) = delete;
+  SignalWhileChild& operator=(const SignalWhileChild&) = delete;
+
+ private:
+  int signal_number_;
+  struct sigaction saved_ {};
+};
+
 // Runs the program as a child with the signals a fresh program expects and
 // waits for it. False when it could not be started.
 bool run_child(const char* program) {
@@ -78,19 +96,16 @@ void shell_to_dos() {
 
   const bool handlers = textui::break_handlers_installed;
   if (handlers) textui::restore_break_handler();
-  // Ctrl-C and Ctrl-\ at the shell are the shell's: they must not end us.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  struct sigaction saved_int {};
-  struct sigaction saved_quit {};
-  sigaction(SIGINT, &ignore, &saved_int);
-  sigaction(SIGQUIT, &ignore, &saved_quit);
-
-  const bool started = run_child(shell_program());
-
-  sigaction(SIGQUIT, &saved_quit, nullptr);
-  sigaction(SIGINT, &saved_int, nullptr);
+  bool started = false;
+  {
+    // Ctrl-C and Ctrl-\ reach us too when the child has no job control of
+    // its own: they are the child's. Ctrl-Z stops us with the child, without
+    // taking the terminal back while the child still has it.
+    const SignalWhileChild interrupt(SIGINT, SIG_IGN);
+    const SignalWhileChild quit(SIGQUIT, SIG_IGN);
+    const SignalWhileChild stop(SIGTSTP, SIG_DFL);
+    started = run_child(shell_program());
+  }
   if (handlers) textui::install_break_handlers();
   textui::resume_terminal();
   if (!started) textui::beep();
