@@ -177,4 +177,18 @@ TEST_F(ConvertTerminal, ConvertsMovesThroughTheScreensShellsOutAndEndsCleanly) {
   EXPECT_EQ(run_command(tmux_ + "display-message -p -t convert '#{alternate_on} #{mouse_any_flag}'"), "0 0\n");
 }
 
+// The title and banner shown on the screen above are not in the program
+// file as text.
+TEST(ConvertProgramFile, KeepsItsTitlesScrambled) {
+  const std::string program = read_file(std::string(BINARY_DIR) + "/bin/convert");
+  ASSERT_FALSE(program.empty());
+  for (const char* shown : {"P h o t o p l o t   F o r m a t   C o n v e r t e r",
+                            "P h o t o p l o t   T o o l   S e t", "Photoplot Tool Set",
+                            "Photoplot Format Converter"}) {
+    EXPECT_EQ(program.find(shown), std::string::npos) << shown;
+  }
+  // Texts that are not scrambled are found, so the search itself works.
+  EXPECT_NE(program.find("Esc=Quit;F1=Do!;F3=Main"), std::string::npos);
+}
+
 }  // namespace
