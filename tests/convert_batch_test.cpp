@@ -145,6 +145,19 @@ TEST_F(ConvertBatch, BlockErrorsFailTheFileUnlessIgnored) {
   EXPECT_EQ(read_file("out.pho"), "*D10*X5Y100D1*");
 }
 
+TEST_F(ConvertBatch, FullDiskFailsTheFileAndKeepsTheOldOne) {
+  std::string input;
+  while (input.size() < 20000) input += "X" + std::to_string(input.size() % 9000) + "D01*\n";
+  write_file("in.pho", input);
+  write_file("out.pho", "old output");
+  const ConvertRun run =
+      photoplot_tests::run_convert(directory_.string(), {"--batch", "--yes"}, 4096);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Disk write error (Disk full, etc.)"), std::string::npos) << run.err;
+  EXPECT_EQ(read_file("out.pho"), "old output");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"in.pho", "out.pho", "report.cvt"}));
+}
+
 TEST_F(ConvertBatch, WildcardListsInSortedOrder) {
   write_file("b.gbr", "X2D01*");
   write_file("A.GBR", "X1D01*");

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +33,9 @@ inline void write_all(const std::string& path, const std::string& bytes) {
 // Starts convert with arguments in dir, PATH emptied of environment files
 // and standard input /dev/null, so no run can wait on a terminal; its
 // output goes to dir/.stdout and dir/.stderr. Returns its process id.
-inline pid_t start_convert(const std::string& dir, const std::vector<std::string>& arguments) {
+// A file_size_limit makes every write beyond it fail as on a full disk.
+inline pid_t start_convert(const std::string& dir, const std::vector<std::string>& arguments,
+                           rlim_t file_size_limit = RLIM_INFINITY) {
   const std::string program = std::string(BINARY_DIR) + "/bin/convert";
   const std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
   const pid_t pid = fork();
@@ -45,6 +49,11 @@ inline pid_t start_convert(const std::string& dir, const std::vector<std::string
     dup2(out, 1);
     dup2(err, 2);
     setenv("PATH", "/nonexistent-photoplot-dir", 1);
+    if (file_size_limit != RLIM_INFINITY) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{file_size_limit, file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -68,8 +77,9 @@ inline ConvertRun finish_convert(const std::string& dir, pid_t pid) {
   return run;
 }
 
-inline ConvertRun run_convert(const std::string& dir, const std::vector<std::string>& arguments) {
-  return finish_convert(dir, start_convert(dir, arguments));
+inline ConvertRun run_convert(const std::string& dir, const std::vector<std::string>& arguments,
+                              rlim_t file_size_limit = RLIM_INFINITY) {
+  return finish_convert(dir, start_convert(dir, arguments, file_size_limit));
 }
 
 }  // namespace photoplot_tests
