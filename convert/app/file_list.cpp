@@ -95,7 +95,8 @@ int FileListService::expand_file_list(const char* pattern, std::vector<std::stri
 
   char buffer[list_entry_size];
   std::strcpy(buffer, pattern);
-  while (static_cast<int>(list.size()) < max && textui::expand_wildcard(buffer, list_entry_size) != 0) {
+  while (static_cast<int>(list.size()) < max &&
+         textui::expand_wildcard(buffer, list_entry_size) != 0) {
     const std::string name = buffer;
     // A file whose own name holds "*" or "?" would start a new search on the
     // next call: the buffer keeps only a harmless copy of it.

@@ -63,7 +63,8 @@ class FileList : public testing::TestDirectory {
 };
 
 TEST_F(FileList, SortedListGoesToNumberedOutputs) {
-  for (const char* name : {"b.gbr", "A.GBR", "c.gbr", "d.pho", "x.cnv", "y.Env", "z.CAM", "w.dri"}) {
+  for (const char* name :
+       {"b.gbr", "A.GBR", "c.gbr", "d.pho", "x.cnv", "y.Env", "z.CAM", "w.dri"}) {
     write_file(name, "X0Y0D02*");
   }
   EXPECT_EQ(walk("*.gbr", "out.pho"), 1);
