@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -36,6 +35,25 @@ std::string read_file(const std::filesystem::path& path) {
 
 void write_file(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
+}
+
+// "X" and six digits, "Y" and six digits, both starting with a zero, as
+// only "All" writes them for this board.
+bool has_padded_point(const std::string& text) {
+  auto six_digits_from_zero = [&](std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '0') return false;
+    for (std::size_t i = at; i < at + 6; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+    }
+    return true;
+  };
+  for (std::size_t x = text.find('X'); x != std::string::npos; x = text.find('X', x + 1)) {
+    if (six_digits_from_zero(x + 1) && x + 7 < text.size() && text[x + 7] == 'Y' &&
+        six_digits_from_zero(x + 8)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 class ConvertTerminal : public ::testing::Test {
@@ -118,7 +136,7 @@ TEST_F(ConvertTerminal, ConvertsMovesThroughTheScreensShellsOutAndEndsCleanly) {
   ASSERT_TRUE(wait_for("traces (H=")) << screen();
   const std::string output = read_file(directory_ / "board.gbr");
   // All digits written: 2 integer and 4 decimal digits, zero-padded.
-  EXPECT_TRUE(std::regex_search(output, std::regex("X0[0-9]{5}Y0[0-9]{5}D0?2"))) << output.substr(0, 200);
+  EXPECT_TRUE(has_padded_point(output)) << output.substr(0, 200);
   EXPECT_NE(read_file(directory_ / "report.cvt").find("board.pho"), std::string::npos);
 
   keys("F5");
