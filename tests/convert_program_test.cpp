@@ -117,22 +117,26 @@ TEST_F(ConvertProgram, StartsWithDefaultsAndNoMessageWithoutEnvironmentFile) {
   };
   const Placed placed[] = {
       {3, 13, "I N P U T"}, {3, 58, "O U T P U T"},
-      {10, 1, "in.pho"},    {10, 46, "out.pho"},        // 0, 1
-      {9, 35, "Convert"},   {11, 36, "Split"},          // 2
-      {5, 1, "Trailing"},   {6, 2, "Leading"},          // 3
-      {5, 47, "Trailing"},  {7, 50, "All"},             // 4
-      {14, 2, "m"},         {16, 2, "0"}, {21, 2, "5"},  // 5
-      {14, 7, "n"},         {16, 7, "0"},               // 6
-      {14, 69, "m"},        {14, 74, "n"},              // 7, 8
-      {5, 26, "Inch"},      {6, 27, "MM"},              // 9
-      {14, 36, "-"},        {14, 40, "+"}, {14, 43, "D"}, {21, 43, "Arcs"},  // 10
-      {16, 15, "EOB"},      {18, 16, "*"}, {21, 15, "LF"},                  // 11
-      {16, 60, "EOB"},      {19, 61, "$"},                                   // 12
-      {5, 58, "Incremental"}, {6, 59, "Absolute"},                          // 13
-      {5, 12, "Incremental"},                                               // 14
-      {5, 72, "Inch"},                                                      // 15
-      {13, 23, "Arcs"},     {15, 21, "Quadrant"}, {16, 24, "360"},          // 16
-      {19, 21, "D03 Modal"}, {21, 22, "No"}, {21, 27, "Yes"},               // 17
+      // Field 0 and 1, the file names.
+      {10, 1, "in.pho"}, {10, 46, "out.pho"},
+      // 2, the action.
+      {9, 35, "Convert"}, {11, 36, "Split"},
+      // 3 and 4, zero suppression.
+      {5, 1, "Trailing"}, {6, 2, "Leading"}, {5, 47, "Trailing"}, {7, 50, "All"},
+      // 5 to 8, the digits.
+      {14, 2, "m"}, {16, 2, "0"}, {21, 2, "5"}, {14, 7, "n"}, {16, 7, "0"},
+      {14, 69, "m"}, {14, 74, "n"},
+      // 9, input units.
+      {5, 26, "Inch"}, {6, 27, "MM"},
+      // 10, the output options with their descriptions.
+      {14, 36, "-"}, {14, 40, "+"}, {14, 43, "D"}, {21, 43, "Arcs"},
+      // 11 and 12, block ends.
+      {16, 15, "EOB"}, {18, 16, "*"}, {21, 15, "LF"}, {16, 60, "EOB"}, {19, 61, "$"},
+      // 13 and 14, coordinate modes; 15, output units.
+      {5, 58, "Incremental"}, {6, 59, "Absolute"}, {5, 12, "Incremental"}, {5, 72, "Inch"},
+      // 16, arcs; 17, D03 modal.
+      {13, 23, "Arcs"}, {15, 21, "Quadrant"}, {16, 24, "360"},
+      {19, 21, "D03 Modal"}, {21, 22, "No"}, {21, 27, "Yes"},
   };
   for (const Placed& p : placed) {
     EXPECT_EQ(tt::row_text(p.row, p.col, static_cast<int>(std::string(p.text).size())), p.text)
@@ -171,7 +175,8 @@ TEST_F(ConvertProgram, F1OnTheMainMenuKeepsTheFieldAndTheActionsMessages) {
   EXPECT_EQ(convert::current_screen, convert::main_menu_screen);
   EXPECT_EQ(convert::main_menu_current, 1);  // the output file field, as before F1
   EXPECT_EQ(message_line(), convert::engine().summary_line());
-  EXPECT_EQ(convert::engine().summary_line(), "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s)");
+  EXPECT_EQ(convert::engine().summary_line(),
+            "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s)");
   EXPECT_FALSE(read_file("out.pho").empty());
   EXPECT_NE(read_file("report.cvt").find("Highest DC=152"), std::string::npos);
 }
@@ -183,8 +188,10 @@ TEST_F(ConvertProgram, F1AnswersByScreen) {
   const struct {
     convert::ScreenOperation screen;
     int answer;
-  } cases[] = {{convert::main_menu_screen, 0}, {convert::counts_screen, 1},
-               {convert::transcoding_screen, 1}, {convert::transform_screen, 1}};
+  } cases[] = {{convert::main_menu_screen, 0},
+               {convert::counts_screen, 1},
+               {convert::transcoding_screen, 1},
+               {convert::transform_screen, 1}};
   for (const auto& c : cases) {
     convert::current_screen = c.screen;
     textui::key_code = textui::key_f1;
@@ -204,7 +211,8 @@ TEST_F(ConvertProgram, F1OnTheCountsScreenRebuildsItWithTheNewCounts) {
   tt::script_keys({textui::key_f6, textui::key_f1});
   EXPECT_FALSE(run());
   EXPECT_EQ(convert::current_screen, convert::counts_screen);
-  EXPECT_EQ(trimmed(tt::row_text(0, 0, 69)), "Counts of D Codes used for traces (left) and pads (right)");
+  EXPECT_EQ(trimmed(tt::row_text(0, 0, 69)),
+            "Counts of D Codes used for traces (left) and pads (right)");
   EXPECT_EQ(tt::row_text(4, 0, 15), "10 :0     1    ");
   EXPECT_EQ(tt::row_text(4, 16, 15), "11 :1     0    ");
   EXPECT_EQ(tt::attr_at(4, 16), textui::attr_table[textui::role_highlight]);
@@ -252,8 +260,11 @@ TEST_F(ConvertProgram, RotationIsTestedAndClassified) {
     double degrees;
     int rotation_class;
     bool refused;
-  } cases[] = {{"360", 0.0, 0, true}, {"-1", 0.0, 0, true}, {"90.5", 90.5, 4, false},
-               {"270", 270.0, 3, false}, {"0", 0.0, 0, false}};
+  } cases[] = {{"360", 0.0, 0, true},
+               {"-1", 0.0, 0, true},
+               {"90.5", 90.5, 4, false},
+               {"270", 270.0, 3, false},
+               {"0", 0.0, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     tt::clear_tones();
@@ -342,7 +353,8 @@ TEST_F(ConvertProgram, F9ShowsTheHelpTextPageByPage) {
         {21, 8, "4)  Scale", 0x07}},
        "                                     H E L P                  Esc PgDn PgUp Home"},
       {2,
-       {{1, 0, "The \"Arcs\" box in the Main menu should be set to \"Quadrant\", unless the input", 0x07},
+       {{1, 0, "The \"Arcs\" box in the Main menu should be set to \"Quadrant\", unless the input",
+         0x07},
         {8, 0, "The extension must be \".CNV\". The default name is \"CONVERT\".", 0x07},
         {10, 0, "(REPORT.CVT).", 0x07}},
        "                                     H E L P                  Esc      PgUp Home"},
@@ -363,7 +375,8 @@ TEST_F(ConvertProgram, F9ShowsTheHelpTextPageByPage) {
   // Esc leaves the help for the screen it was called from, rebuilt.
   tt::script_keys({textui::key_f6, textui::key_f9, textui::key_esc});
   EXPECT_FALSE(run());
-  EXPECT_EQ(trimmed(tt::row_text(0, 0, 69)), "Counts of D Codes used for traces (left) and pads (right)");
+  EXPECT_EQ(trimmed(tt::row_text(0, 0, 69)),
+            "Counts of D Codes used for traces (left) and pads (right)");
 }
 
 TEST_F(ConvertProgram, EscInsideAnEditOnlyCancelsIt) {
@@ -397,8 +410,8 @@ TEST_F(ConvertProgram, FileNameFieldsRefuseNamesTheEnvironmentFileCannotHold) {
 
 TEST_F(ConvertProgram, AutoTranscodingRenumbersTheUsedCodesIntoFreeOnes) {
   write_file("in.pho", five_d_codes);
-  tt::script_keys({textui::key_f1, textui::key_f5, textui::key_alt_a, textui::key_enter,
-                   textui::key_enter});
+  tt::script_keys(
+      {textui::key_f1, textui::key_f5, textui::key_alt_a, textui::key_enter, textui::key_enter});
   EXPECT_FALSE(run());
   EXPECT_EQ(environment.d_code_map[150], 12);
   EXPECT_EQ(environment.d_code_map[151], 13);
@@ -490,15 +503,15 @@ TEST_F(ConvertProgram, AnyKeysAndMouseInputInAnyOrderKeepTheSettingsValid) {
   setenv("COMSPEC", "/bin/true", 1);
   // Every key the screens know, and some they do not.
   const std::uint16_t keys[] = {
-      textui::key_esc, textui::key_ctrl_enter,
-      textui::key_f1, textui::key_f3, textui::key_f5, textui::key_f6, textui::key_f9,
-      textui::key_f10, textui::key_enter, textui::key_up, textui::key_down, textui::key_left,
-      textui::key_right, textui::key_pgup, textui::key_pgdn, textui::key_home, textui::key_end,
-      textui::key_insert, textui::key_delete, textui::key_backspace, textui::key_alt_e,
-      textui::key_alt_x, textui::key_alt_b, textui::key_alt_a, textui::key_alt_d,
-      textui::key_alt_m, textui::key_ctrl_b, textui::key_keypad_plus, textui::key_keypad_minus,
-      textui::key_tab, 0x0231 /* 1 */, 0x0D3D /* = */, 0x092A /* * */, 0x0C2D /* - */,
-      0x1E61 /* a */, 0x1559 /* Y */, 0x3400 /* . */, 0x0000, 0xFFFF};
+      textui::key_esc, textui::key_ctrl_enter, textui::key_f1, textui::key_f3, textui::key_f5,
+      textui::key_f6, textui::key_f9, textui::key_f10, textui::key_enter, textui::key_up,
+      textui::key_down, textui::key_left, textui::key_right, textui::key_pgup, textui::key_pgdn,
+      textui::key_home, textui::key_end, textui::key_insert, textui::key_delete,
+      textui::key_backspace, textui::key_alt_e, textui::key_alt_x, textui::key_alt_b,
+      textui::key_alt_a, textui::key_alt_d, textui::key_alt_m, textui::key_ctrl_b,
+      textui::key_keypad_plus, textui::key_keypad_minus, textui::key_tab,
+      0x0231 /* 1 */, 0x0D3D /* = */, 0x092A /* * */, 0x0C2D /* - */, 0x1E61 /* a */,
+      0x1559 /* Y */, 0x3400 /* . */, 0x0000, 0xFFFF};
   std::mt19937 random(20261218);
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);

@@ -23,7 +23,8 @@ std::string run_command(const std::string& command) {
   if (pipe == nullptr) return output;
   std::array<char, 4096> buffer{};
   std::size_t n = 0;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    output.append(buffer.data(), n);
   pclose(pipe);
   return output;
 }
@@ -59,12 +60,14 @@ bool has_padded_point(const std::string& text) {
 class ConvertTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "tmux is not installed";
     char name[] = "/tmp/convert-terminal-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     directory_ = name;
     for (const char* file : {"CONVERT.CNV", "board.pho"}) {
-      std::filesystem::copy_file(std::filesystem::path(SOURCE_DIR) / "examples" / file, directory_ / file);
+      std::filesystem::copy_file(std::filesystem::path(SOURCE_DIR) / "examples" / file,
+                                 directory_ / file);
     }
     // The interpreter: an interactive shell, or once interrupt-me exists a
     // program that only waits.
@@ -77,9 +80,11 @@ class ConvertTerminal : public ::testing::Test {
     // must leave them as it found them.
     const std::string program = std::string(BINARY_DIR) + "/bin/convert";
     const std::string script = "cd " + directory_.string() +
-                               " && stty -g > before.stty; env COMSPEC=./shell PS1='$ ' " + program +
-                               "; echo $? > status; stty -g > after.stty";
-    ASSERT_EQ(std::system((tmux_ + "new-session -d -x 80 -y 25 -s convert \"" + script + "\"").c_str()), 0);
+                               " && stty -g > before.stty; env COMSPEC=./shell PS1='$ ' " +
+                               program + "; echo $? > status; stty -g > after.stty";
+    ASSERT_EQ(
+        std::system((tmux_ + "new-session -d -x 80 -y 25 -s convert \"" + script + "\"").c_str()),
+        0);
     std::system((tmux_ + "set-option -t convert remain-on-exit on >/dev/null").c_str());
   }
 
@@ -109,7 +114,9 @@ class ConvertTerminal : public ::testing::Test {
     return false;
   }
 
-  void keys(const std::string& names) { std::system((tmux_ + "send-keys -t convert " + names).c_str()); }
+  void keys(const std::string& names) {
+    std::system((tmux_ + "send-keys -t convert " + names).c_str());
+  }
   void type(const std::string& text) {
     std::system((tmux_ + "send-keys -t convert -l '" + text + "'").c_str());
   }
@@ -192,7 +199,9 @@ TEST_F(ConvertTerminal, ConvertsMovesThroughTheScreensShellsOutAndEndsCleanly) {
   ASSERT_TRUE(wait_until_ended()) << screen();
   EXPECT_EQ(read_file(directory_ / "status"), "0\n");
   EXPECT_EQ(read_file(directory_ / "after.stty"), read_file(directory_ / "before.stty"));
-  EXPECT_EQ(run_command(tmux_ + "display-message -p -t convert '#{alternate_on} #{mouse_any_flag}'"), "0 0\n");
+  EXPECT_EQ(
+      run_command(tmux_ + "display-message -p -t convert '#{alternate_on} #{mouse_any_flag}'"),
+      "0 0\n");
 }
 
 // The title and banner shown on the screen above are not in the program
