@@ -77,6 +77,11 @@ int Engine::consume_digits(int64_t& value, int max) {
     ++taken;
     cur = next;
     if (text_position < block_text_kept) text[text_position++] = static_cast<char>(cur);
+    // A plain digit needs no filtering.
+    if (position < length && static_cast<unsigned>(buffer[position] - '0') < 10) {
+      next = buffer[position++];
+      continue;
+    }
     for (;;) {
       if (position == length) {
         input_.position = position;

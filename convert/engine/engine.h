@@ -77,7 +77,16 @@ class Engine {
   // Transformation.
   void set_up_transform(int input_units);
   void rotate_point(int32_t x, int32_t y, int32_t& rx, int32_t& ry);
-  void transform_point(int32_t x, int32_t y);
+  void transform_point(int32_t x, int32_t y) {
+    const TransformSetup& t = transform_setup;
+    int32_t nx = x;
+    int32_t ny = y;
+    if (t.work_rotation != 0) rotate_point(x, y, nx, ny);
+    if (t.work_mirror) nx = checked_long(-static_cast<int64_t>(nx));
+    if (t.scaling_active || t.digit_shift != 0) scale_and_shift(nx, ny);
+    output.new_x = nx;
+    output.new_y = ny;
+  }
   void scale_and_shift(int32_t& x, int32_t& y);
   int32_t shift_digits(int64_t v);
   int32_t checked_long(int64_t v) {  // raises 4 outside 32 bits
@@ -147,6 +156,14 @@ class Engine {
 // rest is skipped.
 inline int16_t Engine::fetch_char() {
   size_t position = input_.position;
+  // "%" to "Z" pass unchanged, whatever the block end.
+  if (position < input_.length) {
+    const unsigned char b = input_.buffer[position];
+    if (static_cast<unsigned>(b - '%') <= static_cast<unsigned>('Z' - '%')) {
+      input_.position = position + 1;
+      return b;
+    }
+  }
   for (;;) {
     if (position == input_.length) {
       input_.position = position;

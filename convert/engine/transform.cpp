@@ -112,15 +112,5 @@ void Engine::scale_and_shift(int32_t& x, int32_t& y) {
   }
 }
 
-void Engine::transform_point(int32_t x, int32_t y) {
-  const TransformSetup& t = transform_setup;
-  int32_t nx;
-  int32_t ny;
-  rotate_point(x, y, nx, ny);
-  if (t.work_mirror) nx = checked_long(-static_cast<int64_t>(nx));
-  scale_and_shift(nx, ny);
-  output.new_x = nx;
-  output.new_y = ny;
-}
 
 }  // namespace convert
