@@ -53,6 +53,7 @@ TEST(ActionDriver, FailedFileKeepsItsCounts) {
   EXPECT_FALSE(engine.run_action().files_ok);
   EXPECT_EQ(engine.statistics.highest_d_code, 10);
   const std::string report = f.files.read("report.cvt");
+  EXPECT_NE(report.find("  in.pho                                  out.pho\n"), std::string::npos);
   EXPECT_NE(report.find("1 traces (H=1 V=0 45s=0 other=0), 0 pads in 0 file(s)\n"),
             std::string::npos)
       << report;

@@ -8,9 +8,6 @@
 
 namespace convert {
 
-Engine::Engine(const Environment& environment, EngineHost& engine_host, FileService& file_service)
-    : env(environment), host(engine_host), files(file_service) {}
-
 void Engine::close_input() {
   if (input_.fd >= 0) files.close_input(input_.fd);
   input_.fd = -1;

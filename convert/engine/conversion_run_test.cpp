@@ -191,6 +191,7 @@ TEST(ConversionRun, CtrlBreakStopsBeforeTheFile) {
   EXPECT_FALSE(f.result.files_ok);
   EXPECT_EQ(f.host.message_lines, std::vector<std::string>{"Aborted"});
   EXPECT_FALSE(f.files.exists("out.pho"));
+  EXPECT_EQ(f.files.read("report.cvt").find("in.pho"), std::string::npos);
 }
 
 TEST(ConversionRun, EveryFileStartsFreeOfErrors) {
