@@ -114,9 +114,8 @@ void put_frame(int row, int col, int ch) { fill_cells(row, col, frame_attr, 1, c
 
 void frame_line(int row, int col, int width) { fill_cells(row, col, frame_attr, width, box_horizontal); }
 
-// A caption centred on `mid`, kept inside columns lo .. hi - 1 so a caption
-// wider than its box never overwrites the box lines.
-// One too wide shows its start.
+// A caption centred on `mid`, kept inside columns lo .. hi - 1 so that it
+// never overwrites the box lines; one too wide for them shows its start.
 void write_caption(int row, int mid, const char* text, int lo, int hi) {
   int len = static_cast<int>(std::strlen(text));
   int col = len > hi - lo ? lo : mid - len / 2;
@@ -427,12 +426,12 @@ void draw_field_frame(const FormField& field) {
     switch (field.kind) {
       case kind_choice: write_caption(r + k, mid, field.aux.choices[k], c, c + w); break;
       case kind_pairs:
-        write_caption(r + k, c + w / 4, field.aux.choices[2 * k], c, c + w);
-        write_caption(r + k, mid + w / 4 + 1, field.aux.choices[2 * k + 1], c, c + w);
+        write_caption(r + k, c + w / 4, field.aux.choices[2 * k], c, mid);
+        write_caption(r + k, mid + w / 4 + 1, field.aux.choices[2 * k + 1], mid + 1, c + w);
         break;
       case kind_flags:
-        write_caption(r + k, c + w / 4, "-", c, c + w);
-        write_caption(r + k, mid + w / 4 + 1, "+", c, c + w);
+        write_caption(r + k, c + w / 4, "-", c, mid);
+        write_caption(r + k, mid + w / 4 + 1, "+", mid + 1, c + w);
         write_text(r + k, c + w + 1, role_normal, field.aux.choices[k]);
         break;
       default: break;
