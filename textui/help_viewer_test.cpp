@@ -8,6 +8,7 @@
 
 #include "textui/application.h"
 #include "textui/keyboard.h"
+#include "textui/form_test_script.h"
 #include "textui/platform/test_backends.h"
 #include "textui/screen.h"
 
@@ -20,15 +21,8 @@ using Screen = std::vector<Cell>;
 
 // The screen as it was each time the viewer waited for a key.
 std::vector<Screen> shots;
-std::deque<std::uint16_t> script;
 
-std::uint16_t snapshot_reader() {
-  shots.emplace_back(&screen_cells[0][0], &screen_cells[0][0] + screen_rows * screen_cols);
-  if (script.empty()) throw tt::ScriptExhausted();
-  key_code = script.front();
-  script.pop_front();
-  return key_code;
-}
+void take_shot() { shots.emplace_back(&screen_cells[0][0], &screen_cells[0][0] + screen_rows * screen_cols); }
 
 std::string text_of(const Screen& screen, int row, int col, int count) {
   std::string text;
@@ -49,12 +43,14 @@ class HelpViewerTest : public ::testing::Test {
   void SetUp() override { start({}); }
   void TearDown() override {
     program_key_reader = get_key;
+    tt::on_key_read = nullptr;
     help_text = {};
   }
 
   void start(const tt::TestSetup& setup) {
     tt::use_test_backends(setup);
-    program_key_reader = snapshot_reader;
+    program_key_reader = tt::scripted_key_reader;
+    tt::on_key_read = take_shot;
     shots.clear();
   }
 
@@ -62,10 +58,10 @@ class HelpViewerTest : public ::testing::Test {
   void show(const std::string& text, std::initializer_list<std::uint16_t> keys) {
     data = text;
     help_text = data;
-    script.assign(keys);
-    script.push_back(key_esc);
+    tt::key_script.assign(keys);
+    tt::key_script.push_back(key_esc);
     show_help();
-    EXPECT_TRUE(script.empty());
+    EXPECT_TRUE(tt::key_script.empty());
   }
 
   int beeps() const { return static_cast<int>(tt::tones().size() / one_beep.size()); }

@@ -13,6 +13,7 @@
 #include "textui/application.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
+#include "textui/form_test_script.h"
 #include "textui/platform/test_backends.h"
 #include "textui/screen.h"
 
@@ -21,16 +22,8 @@ namespace {
 
 namespace tt = textui::testing;
 
-std::deque<std::uint16_t> script;
-std::function<void()> on_read;
-
-std::uint16_t scripted_reader() {
-  if (on_read) on_read();
-  if (script.empty()) throw tt::ScriptExhausted();
-  key_code = script.front();
-  script.pop_front();
-  return key_code;
-}
+std::deque<std::uint16_t>& script = tt::key_script;
+std::function<void()>& on_read = tt::on_key_read;
 
 int leave_on_f3() { return key_code == key_f3 ? 1 : 0; }
 
@@ -76,7 +69,7 @@ class ListBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tt::use_test_backends();
-    program_key_reader = scripted_reader;
+    program_key_reader = tt::scripted_key_reader;
     global_key_handler = leave_on_f3;
     script.clear();
     on_read = nullptr;
