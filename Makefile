@@ -31,3 +31,28 @@ clean:
 .PHONY: bench
 bench: build
 	$(BUILD)/bin/bench_convert $(BUILD)/bin/convert $(BUILD)/bin/make_photoplot 100
+
+# Fuzz targets (clang, libFuzzer, ASan + UBSan) in their own build directory,
+# each run for FUZZ_SECONDS from its seed corpus in fuzz/corpus/.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+.PHONY: fuzz fuzz-build
+fuzz-build:
+	@PHOTOPLOT_EXTRA_PACKAGES=clang tools/install_deps.sh
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DPHOTOPLOT_FUZZ=ON \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS=$(FUZZ_FLAGS)" \
+	  "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)" >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+fuzz: fuzz-build
+	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (LeakSanitizer included): any report fails the test that made it.
+SANITIZE_BUILD ?= build-asan
+.PHONY: sanitize
+sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -DPHOTOPLOT_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
