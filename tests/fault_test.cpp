@@ -1,0 +1,420 @@
+// convert when things go wrong around it: killed in the middle of an
+// in-place conversion, a disk that fills, inputs that change while the walk
+// runs, outputs it may not write, long file lists, awkward names and Ctrl-C.
+// Each case checks that nothing is lost and that the right message is shown.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0;
+}
+
+long file_size(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
+}
+
+// A photoplot file of about `size` bytes in the default input format:
+// traces, moves and flashes with a few apertures, ending with M02.
+std::string photoplot(std::size_t size, unsigned seed = 1) {
+  std::string text = "G90*\nG54D10*\n";
+  text.reserve(size + 64);
+  unsigned state = seed;
+  char block[64];
+  for (int i = 0; text.size() < size; ++i) {
+    state = state * 1103515245u + 12345u;
+    const int x = static_cast<int>(state >> 8) % 20000;
+    const int y = static_cast<int>(state >> 16) % 20000;
+    if (i % 500 == 0) {
+      std::snprintf(block, sizeof block, "G54D%d*\n", 10 + (i / 500) % 5);
+    } else {
+      std::snprintf(block, sizeof block, "X%dY%dD0%d*\n", x, y, 1 + i % 3);
+    }
+    text += block;
+  }
+  return text + "M02*\n";
+}
+
+struct Outcome {
+  int status = -1;  // exit status, 128 + signal when killed
+  std::string out;
+  std::string err;
+};
+
+// How convert is started.
+struct Launch {
+  std::vector<std::string> arguments;
+  long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+  uid_t user = static_cast<uid_t>(-1);  // run as this user (root can switch)
+};
+
+// convert --batch in dir, standard input from /dev/null, PATH without
+// environment files, output and errors kept in files of dir starting with ".".
+class Convert {
+ public:
+  Convert(const std::string& dir, const Launch& launch) : dir_(dir) {
+    const std::string program = std::string(BINARY_DIR) + "/bin/convert";
+    const std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
+    pid_ = fork();
+    if (pid_ != 0) return;
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    setenv("PATH", "/nonexistent-photoplot-dir", 1);
+    signal(SIGINT, SIG_DFL);
+    if (launch.file_size_limit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+      const rlimit limit{static_cast<rlim_t>(launch.file_size_limit),
+                         static_cast<rlim_t>(launch.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
+    if (launch.user != static_cast<uid_t>(-1)) {
+      if (setgid(launch.user) != 0 || setuid(launch.user) != 0) _exit(124);
+    }
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--batch")};
+    for (const std::string& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  ~Convert() {
+    if (pid_ > 0 && !done_) {
+      kill(pid_, SIGKILL);
+      finish();
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+
+  Outcome finish() {
+    Outcome run;
+    int status = 0;
+    done_ = true;
+    if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) return run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = read_file(dir_ + "/.stdout");
+    run.err = read_file(dir_ + "/.stderr");
+    unlink((dir_ + "/.stdout").c_str());
+    unlink((dir_ + "/.stderr").c_str());
+    return run;
+  }
+
+ private:
+  std::string dir_;
+  pid_t pid_ = -1;
+  bool done_ = false;
+};
+
+Outcome run_convert(const std::string& dir, const Launch& launch) {
+  Convert convert(dir, launch);
+  return convert.finish();
+}
+
+// Waits until test() holds, for at most seconds; false when it never did.
+template <typename Test>
+bool wait_for(Test test, double seconds = 60) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!test()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+class Fault : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/fault_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    // A read-only directory must be writable again to be removed.
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(dir, ignored)) {
+      if (entry.is_directory()) chmod(entry.path().c_str(), 0755);
+    }
+    fs::remove_all(dir, ignored);
+  }
+
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+
+  // The names in the directory besides what convert always leaves there.
+  std::set<std::string> names(const std::string& sub = "") const {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(sub.empty() ? dir : path(sub))) {
+      const std::string name = entry.path().filename().string();
+      if (name != "report.cvt" && name != ".stdout" && name != ".stderr") found.insert(name);
+    }
+    return found;
+  }
+
+  // The input column of report.cvt's file lines: "  " and the input name
+  // up to column 42, then the output name.
+  std::vector<std::string> report_inputs() const {
+    const std::string report = read_file(path("report.cvt"));
+    std::vector<std::string> inputs;
+    const std::size_t columns = report.find("--Output--\n");
+    if (columns == std::string::npos) return inputs;
+    for (std::size_t at = columns + 11; at < report.size() && report.compare(at, 2, "  ") == 0;) {
+      const std::size_t end = report.find('\n', at);
+      std::string input = report.substr(at + 2, std::min<std::size_t>(40, end - at - 2));
+      input.erase(input.find_last_not_of(' ') + 1);
+      inputs.push_back(input);
+      at = end + 1;
+    }
+    return inputs;
+  }
+
+  bool report_complete() const {
+    const std::string report = read_file(path("report.cvt"));
+    return report.find("---- CONVERT Report ----") != std::string::npos &&
+           (report.find("No plot data!") != std::string::npos ||
+            report.find(" D Code   Mapped to    Traces      Pads\n") != std::string::npos);
+  }
+
+  std::string dir;
+};
+
+TEST_F(Fault, KilledInTheMiddleOfAnInPlaceConversionKeepsTheOriginal) {
+  const std::string original = photoplot(60u << 20);
+  write_file(path("big.pho"), original);
+
+  Convert convert(dir, {{"--yes", "--in", "big.pho", "--out", "big.pho"}});
+  // Kill it once the new text is well under way in its temporary file.
+  std::string temporary;
+  const bool writing = wait_for([&] {
+    for (const std::string& name : names()) {
+      if (name != "big.pho" && file_size(path(name)) > (256 << 10)) temporary = name;
+    }
+    return !temporary.empty();
+  });
+  ASSERT_TRUE(writing) << "no temporary file grew: " << read_file(path(".stderr"));
+  kill(convert.pid(), SIGKILL);
+  EXPECT_EQ(convert.finish().status, 128 + SIGKILL);
+
+  EXPECT_TRUE(read_file(path("big.pho")) == original) << "the original changed";
+  const std::set<std::string> left = names();
+  EXPECT_EQ(left, (std::set<std::string>{"big.pho", temporary}));
+  EXPECT_EQ(temporary[0], '.') << "a temporary file that a wildcard list would pick up";
+
+  // The next run over every file lists the original alone.
+  const Outcome next = run_convert(dir, {{"--in", "*", "--out", "next"}});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(report_inputs(), std::vector<std::string>{"big.pho"});
+  EXPECT_TRUE(exists(path("next.01")));
+  EXPECT_FALSE(exists(path("next.02")));
+}
+
+// A file size limit stands for a full disk: writes past it fail.
+TEST_F(Fault, FullDiskDuringConvertAndSplitLosesNothing) {
+  constexpr long limit = 256 << 10;
+  const std::string small_part = photoplot(20 << 10, 2);
+  const std::string big_part = photoplot(1 << 20, 3);
+  const std::string old_text = "the old output\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> arguments;
+    std::vector<std::string> existing;  // outputs there before, to be kept
+    std::set<std::string> after;        // every name left in the directory
+    std::vector<std::string> complete;  // outputs written in full
+  };
+  const std::vector<Case> cases = {
+      {"new output", big_part, {"--in", "in.pho", "--out", "out.pho"}, {}, {"in.pho", "out.pho"},
+       {}},
+      {"existing output", big_part, {"--yes", "--in", "in.pho", "--out", "out.pho"}, {"out.pho"},
+       {"in.pho", "out.pho"}, {}},
+      {"in place", big_part, {"--yes", "--in", "in.pho", "--out", "in.pho"}, {"in.pho"},
+       {"in.pho"}, {}},
+      {"split, second part too big", small_part + big_part + small_part,
+       {"--yes", "--action", "split", "--in", "in.pho", "--out", "out.pho"}, {"out.02"},
+       {"in.pho", "out.01", "out.02"}, {"out.01"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    ASSERT_TRUE(fs::create_directory(dir));
+    write_file(path("in.pho"), c.input);
+    for (const std::string& name : c.existing) {
+      if (name != "in.pho") write_file(path(name), old_text);
+    }
+
+    const Outcome run = run_convert(dir, {c.arguments, limit});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Disk write error (Disk full, etc.)"), std::string::npos) << run.err;
+    EXPECT_EQ(names(), c.after);
+    for (const std::string& name : c.existing) {
+      EXPECT_TRUE(read_file(path(name)) == (name == "in.pho" ? c.input : old_text))
+          << name << " was not kept";
+    }
+    for (const std::string& name : c.complete) {
+      const std::string text = read_file(path(name));
+      EXPECT_EQ(text.substr(text.size() - 4), "M02*") << name << " was cut short";
+    }
+    EXPECT_TRUE(report_complete()) << read_file(path("report.cvt"));
+  }
+}
+
+TEST_F(Fault, ReadOnlyOutputDirectoryIsReportedAndLeftAlone) {
+  // Permission bits do not hold root back: as root the program runs as
+  // the unprivileged user 65534, which they do hold back.
+  Launch launch;
+  if (geteuid() == 0) {
+    launch.user = 65534;
+    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  write_file(path("in.pho"), photoplot(4 << 10));
+  ASSERT_TRUE(fs::create_directory(path("ro")));
+  write_file(path("ro/old.pho"), "kept\n");
+  ASSERT_EQ(chmod(path("ro").c_str(), 0555), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(path("in.pho").c_str(), 65534, 65534), 0);
+  }
+  // The unprivileged user must be able to start the program at all.
+  if (launch.user != static_cast<uid_t>(-1) &&
+      run_convert(dir, {{"--version"}, -1, launch.user}).status != 0) {
+    GTEST_SKIP() << "user 65534 cannot run " << BINARY_DIR << "/bin/convert";
+  }
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"new output", {"--in", "in.pho", "--out", "ro/new.pho"}, "Can't write file 'ro/new.pho'"},
+      {"existing output", {"--yes", "--in", "in.pho", "--out", "ro/old.pho"},
+       "Can't write file 'ro/."},  // the temporary file beside it
+      {"split", {"--action", "split", "--in", "in.pho", "--out", "ro/part.pho"},
+       "Can't write file 'ro/part.01'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    launch.arguments = c.arguments;
+    const Outcome run = run_convert(dir, launch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(names("ro"), std::set<std::string>{"old.pho"});
+    EXPECT_EQ(read_file(path("ro/old.pho")), "kept\n");
+    EXPECT_TRUE(report_complete());
+  }
+}
+
+TEST_F(Fault, FortyMatchingFilesProcessThirtyTwo) {
+  for (int i = 0; i < 40; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%02d.pho", i);
+    write_file(path(name), photoplot(200, static_cast<unsigned>(i)));
+  }
+  const Outcome run = run_convert(dir, {{"--in", "*.pho", "--out", "out"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> inputs = report_inputs();
+  ASSERT_EQ(inputs.size(), 32u);
+  EXPECT_TRUE(exists(path("out.32")));
+  EXPECT_FALSE(exists(path("out.33")));
+  // The 32 form a sorted list, so each output belongs to one input.
+  for (std::size_t i = 1; i < inputs.size(); ++i) EXPECT_LT(inputs[i - 1], inputs[i]);
+}
+
+TEST_F(Fault, NamesWithBlanksAndThirtyCharacters) {
+  const std::string thirty = "abcdefghijklmnopqrstuvwxyz.pho";  // 30 characters
+  ASSERT_EQ(thirty.size(), 30u);
+  struct Case {
+    const char* name;
+    std::vector<std::string> inputs;  // files made before the run
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> outputs;  // files expected after it
+    std::string message;               // in standard error
+  };
+  const std::vector<Case> cases = {
+      {"blanks", {"my board.pho"}, {"--in", "my board.pho", "--out", "my out.pho"}, 0,
+       {"my out.pho"}, ""},
+      {"blanks in a pattern", {"my board.pho", "my other.pho"},
+       {"--in", "my *.pho", "--out", "the out"}, 0, {"the out.01", "the out.02"}, ""},
+      {"thirty characters", {thirty}, {"--in", thirty, "--out", "z" + thirty.substr(1)}, 0,
+       {"z" + thirty.substr(1)}, ""},
+      {"thirty-one characters", {}, {"--in", "x" + thirty, "--out", "out.pho"}, 2, {},
+       "--in 'x" + thirty + "' is longer than 30 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    ASSERT_TRUE(fs::create_directory(dir));
+    for (const std::string& name : c.inputs) write_file(path(name), photoplot(500));
+    const Outcome run = run_convert(dir, {c.arguments});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    for (const std::string& name : c.outputs) {
+      EXPECT_GT(file_size(path(name)), 100) << name;
+    }
+    if (!c.message.empty()) {
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+  }
+}
+
+TEST_F(Fault, CtrlCDuringALongActionStopsBeforeTheNextFile) {
+  write_file(path("a.pho"), photoplot(40u << 20, 4));
+  write_file(path("b.pho"), photoplot(1000, 5));
+  write_file(path("c.pho"), photoplot(1000, 6));
+
+  Convert convert(dir, {{"--in", "*.pho", "--out", "out"}});
+  ASSERT_TRUE(wait_for([&] { return file_size(path("out.01")) > 0; }));
+  kill(convert.pid(), SIGINT);
+  const Outcome run = convert.finish();
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Aborted"), std::string::npos) << run.err;
+  EXPECT_FALSE(exists(path("out.02")));
+  EXPECT_TRUE(report_complete());
+  EXPECT_EQ(report_inputs(), std::vector<std::string>{"a.pho"});
+  EXPECT_NE(run.out.find("in 1 file(s)"), std::string::npos) << run.out;
+
+  // The file under way when Ctrl-C came was finished in full.
+  const Outcome again = run_convert(dir, {{"--in", "a.pho", "--out", "whole.pho"}});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(read_file(path("out.01")) == read_file(path("whole.pho")));
+}
+
+}  // namespace
