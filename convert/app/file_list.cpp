@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -93,10 +94,14 @@ int FileListService::expand_file_list(const char* pattern, std::vector<std::stri
   struct stat report {};
   const bool have_report = stat(report_path_.c_str(), &report) == 0;
 
-  char buffer[list_entry_size];
+  // Room for any name the directory holds: a match longer than an entry is
+  // left out with its message. Cut to 30 characters it could name another
+  // file, which an in-place walk would then convert (twice, when that file
+  // is in the list too).
+  char buffer[PATH_MAX];
   std::strcpy(buffer, pattern);
   while (static_cast<int>(list.size()) < max &&
-         textui::expand_wildcard(buffer, list_entry_size) != 0) {
+         textui::expand_wildcard(buffer, sizeof buffer) != 0) {
     const std::string name = buffer;
     // A file whose own name holds "*" or "?" would start a new search on the
     // next call: the buffer keeps only a harmless copy of it.
@@ -104,6 +109,10 @@ int FileListService::expand_file_list(const char* pattern, std::vector<std::stri
       if (*c == '*' || *c == '?') *c = '_';
     }
     if (is_excluded(name)) continue;
+    if (name.size() > static_cast<std::size_t>(file_name_max)) {
+      textui::report_cant_read(name.c_str());
+      continue;
+    }
     struct stat info {};
     if (have_report && stat(name.c_str(), &info) == 0 && info.st_dev == report.st_dev &&
         info.st_ino == report.st_ino) {
