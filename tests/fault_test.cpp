@@ -394,6 +394,27 @@ TEST_F(Fault, NamesWithBlanksAndThirtyCharacters) {
   }
 }
 
+// A name longer than a list entry is left out with its message: cut to 30
+// characters it named the other file, which the in-place walk then
+// converted twice (into 3.4 from 2.3: the coordinates ten times too big).
+TEST_F(Fault, LongNameInAWildcardListIsLeftOut) {
+  const std::string thirty = "abcdefghijklmnopqrstuvwxyz0123";
+  const std::string longer = thirty + "456789.pho";
+  write_file(path("CONVERT.CNV"),
+             "[Convert Environment V2\n2 3 3 in.pho\n3 4 3 out.pho\n0 0 0\n1 1 0 0 0\n"
+             "0 0 0 0 10\n0 0\n0\n");
+  const std::string text = "G90*\nG54D10*\nX1000Y1000D02*\nX2000Y2000D01*\nM02*\n";
+  write_file(path(thirty), text);
+  write_file(path(longer), text);
+
+  const Outcome run = run_convert(dir, {{"--yes", "--in", "abc*", "--out", "abc*"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Can't read file '" + longer + "'"), std::string::npos) << run.err;
+  EXPECT_EQ(report_inputs(), std::vector<std::string>{thirty});
+  EXPECT_EQ(read_file(path(thirty)), "*G90*D10*X10000Y10000D2*X20000Y20000D1*M02*");
+  EXPECT_EQ(read_file(path(longer)), text);
+}
+
 TEST_F(Fault, CtrlCDuringALongActionStopsBeforeTheNextFile) {
   write_file(path("a.pho"), photoplot(40u << 20, 4));
   write_file(path("b.pho"), photoplot(1000, 5));
