@@ -3,7 +3,6 @@
 // runs, outputs it may not write, long file lists, awkward names and Ctrl-C.
 // Each case checks that nothing is lost and that the right message is shown.
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,8 +21,10 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "eventually.h"
+#include "run_convert.h"
 
 namespace {
 
@@ -69,11 +70,7 @@ std::string photoplot(std::size_t size, unsigned seed = 1) {
   return text + "M02*\n";
 }
 
-struct Outcome {
-  int status = -1;  // exit status, 128 + signal when killed
-  std::string out;
-  std::string err;
-};
+using Outcome = photoplot_tests::ConvertRun;
 
 // How convert is started.
 struct Launch {
@@ -82,39 +79,15 @@ struct Launch {
   uid_t user = static_cast<uid_t>(-1);  // run as this user (root can switch)
 };
 
-// convert --batch in dir, standard input from /dev/null, PATH without
-// environment files, output and errors kept in files of dir starting with ".".
+// convert --batch started in dir, killed when it is left unfinished.
 class Convert {
  public:
   Convert(const std::string& dir, const Launch& launch) : dir_(dir) {
-    const std::string program = std::string(BINARY_DIR) + "/bin/convert";
-    const std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
-    pid_ = fork();
-    if (pid_ != 0) return;
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    setenv("PATH", "/nonexistent-photoplot-dir", 1);
-    signal(SIGINT, SIG_DFL);
-    if (launch.file_size_limit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-      const rlimit limit{static_cast<rlim_t>(launch.file_size_limit),
-                         static_cast<rlim_t>(launch.file_size_limit)};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
-    }
-    if (launch.user != static_cast<uid_t>(-1)) {
-      if (setgid(launch.user) != 0 || setuid(launch.user) != 0) _exit(124);
-    }
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--batch")};
-    for (const std::string& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    std::vector<std::string> arguments{"--batch"};
+    arguments.insert(arguments.end(), launch.arguments.begin(), launch.arguments.end());
+    const rlim_t limit = launch.file_size_limit < 0 ? RLIM_INFINITY
+                                                    : static_cast<rlim_t>(launch.file_size_limit);
+    pid_ = photoplot_tests::start_convert(dir, arguments, limit, launch.user);
   }
   ~Convert() {
     if (pid_ > 0 && !done_) {
@@ -122,20 +95,14 @@ class Convert {
       finish();
     }
   }
+  Convert(const Convert&) = delete;
+  Convert& operator=(const Convert&) = delete;
 
   pid_t pid() const { return pid_; }
 
   Outcome finish() {
-    Outcome run;
-    int status = 0;
     done_ = true;
-    if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) return run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = read_file(dir_ + "/.stdout");
-    run.err = read_file(dir_ + "/.stderr");
-    unlink((dir_ + "/.stdout").c_str());
-    unlink((dir_ + "/.stderr").c_str());
-    return run;
+    return photoplot_tests::finish_convert(dir_, pid_);
   }
 
  private:
@@ -149,15 +116,11 @@ Outcome run_convert(const std::string& dir, const Launch& launch) {
   return convert.finish();
 }
 
-// Waits until test() holds, for at most seconds; false when it never did.
+// Waits until test() holds, for at most a minute, looking often enough to
+// catch a file while it grows; false when it never did.
 template <typename Test>
-bool wait_for(Test test, double seconds = 60) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!test()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
+bool wait_for(Test test) {
+  return photoplot_tests::eventually(test, std::chrono::seconds(60), std::chrono::microseconds(200));
 }
 
 class Fault : public ::testing::Test {

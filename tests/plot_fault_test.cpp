@@ -11,14 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tmux_session.h"
 
 namespace {
 
@@ -27,44 +27,24 @@ std::string read_file(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string output_of(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    pclose(pipe);
-  }
-  return text;
-}
-
-template <typename Test>
-bool within(double seconds, Test test) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!test()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using photoplot_tests::eventually;
 
 class PlotFault : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     char pattern[] = "/tmp/plot_fault_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir = pattern;
     // Its own copy: Esc writes the changed file name into the program file.
     std::filesystem::copy_file(std::string(BINARY_DIR) + "/bin/plot", dir + "/plot");
-    tmux = "tmux -L plot-fault-" + std::to_string(getpid()) + " -f /dev/null ";
     // More than the pseudo-terminal and the line hold, in a pattern that
     // shows where a byte came from.
     for (int i = 0; plot_file.size() < 400000; ++i) plot_file += "X" + std::to_string(i) + "Y1D01*\n";
     std::ofstream(dir + "/board.pho", std::ios::binary) << plot_file;
   }
   void TearDown() override {
-    if (!tmux.empty()) std::system((tmux + "kill-server >/dev/null 2>&1").c_str());
+    tmux.kill_server();
     stop_plotter(SIGTERM);
     if (!dir.empty()) std::filesystem::remove_all(dir);
   }
@@ -84,7 +64,7 @@ class PlotFault : public ::testing::Test {
       execv(program.c_str(), argv.data());
       _exit(127);
     }
-    ASSERT_TRUE(within(20, [&] { return access((dir + "/com1").c_str(), F_OK) == 0; }));
+    ASSERT_TRUE(eventually([&] { return access((dir + "/com1").c_str(), F_OK) == 0; }));
   }
   void stop_plotter(int signal_number) {
     if (plotter <= 0) return;
@@ -96,22 +76,13 @@ class PlotFault : public ::testing::Test {
   // plot with board.pho as its file name, sending it with F1.
   void start_transfer() {
     const std::string command = "env PLOT_COM1='" + dir + "/com1' TERM=xterm '" + dir + "/plot'";
-    ASSERT_EQ(std::system((tmux + "new-session -d -x 80 -y 25 -s plot -c '" + dir + "' \"" +
-                           command + "\"").c_str()),
-              0);
-    std::system((tmux + "set-option -t plot remain-on-exit on >/dev/null").c_str());
-    ASSERT_TRUE(shows("P H O T O P L O T")) << screen();
-    ASSERT_TRUE(shows("COM1 set to")) << screen();
-    std::system((tmux + "send-keys -t plot -l board.pho").c_str());
-    keys("Enter F1");
+    ASSERT_TRUE(tmux.start(80, 25, command, dir));
+    ASSERT_TRUE(tmux.shows("P H O T O P L O T")) << tmux.screen();
+    ASSERT_TRUE(tmux.shows("COM1 set to")) << tmux.screen();
+    tmux.type("board.pho");
+    tmux.keys("Enter F1");
   }
 
-  std::string screen() { return output_of(tmux + "capture-pane -p -t plot"); }
-  bool shows(const std::string& text, double seconds = 20) {
-    return within(seconds, [&] { return screen().find(text) != std::string::npos; });
-  }
-  void keys(const std::string& names) { std::system((tmux + "send-keys -t plot " + names).c_str()); }
-  bool ended() { return output_of(tmux + "display-message -p -t plot '#{pane_dead}'") == "1\n"; }
   long received() {
     struct stat info {};
     return stat((dir + "/received").c_str(), &info) == 0 ? static_cast<long>(info.st_size) : 0;
@@ -122,12 +93,13 @@ class PlotFault : public ::testing::Test {
     const std::string got = read_file(dir + "/received");
     EXPECT_LT(got.size(), plot_file.size());
     EXPECT_TRUE(plot_file.compare(0, got.size(), got) == 0) << "the plotter got other bytes";
-    EXPECT_EQ(screen().find("transmitted"), std::string::npos) << screen();
-    keys("Escape");
-    EXPECT_TRUE(within(20, [&] { return ended(); })) << screen();
+    EXPECT_EQ(tmux.screen().find("transmitted"), std::string::npos) << tmux.screen();
+    tmux.keys("Escape");
+    EXPECT_TRUE(tmux.ends()) << tmux.screen();
   }
 
-  std::string dir, tmux, plot_file;
+  std::string dir, plot_file;
+  photoplot_tests::TmuxSession tmux{"plot-fault"};
   pid_t plotter = -1;
 };
 
@@ -135,27 +107,27 @@ TEST_F(PlotFault, PlotterThatNeverSendsXonIsLeftWithCtrlC) {
   start_plotter({"--hold-after", "3000", dir + "/never"});
   start_transfer();
   // Held: the share sent stands on the status line.
-  ASSERT_TRUE(within(20, [&] { return received() >= 3000; })) << screen();
-  ASSERT_TRUE(shows("%")) << screen();
+  ASSERT_TRUE(eventually([&] { return received() >= 3000; })) << tmux.screen();
+  ASSERT_TRUE(tmux.shows("%")) << tmux.screen();
   const long held = received();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_LT(received(), held + 64) << "bytes went on after XOFF";
 
-  keys("C-c");
-  ASSERT_TRUE(shows("Aborted...")) << screen();
-  EXPECT_TRUE(shows("Esc=Quit")) << "the key line is not back: " << screen();
-  EXPECT_FALSE(ended());
+  tmux.keys("C-c");
+  ASSERT_TRUE(tmux.shows("Aborted...")) << tmux.screen();
+  EXPECT_TRUE(tmux.shows("Esc=Quit")) << "the key line is not back: " << tmux.screen();
+  EXPECT_FALSE(tmux.ended());
   expect_cut_short_and_quit();
 }
 
 TEST_F(PlotFault, DeviceClosingMidTransferEndsItWithTheMessage) {
   start_plotter({"--baud", "9600"});
   start_transfer();
-  ASSERT_TRUE(within(20, [&] { return received() >= 2000; })) << screen();
+  ASSERT_TRUE(eventually([&] { return received() >= 2000; })) << tmux.screen();
   stop_plotter(SIGKILL);  // the device goes away with the plotter
 
-  ASSERT_TRUE(shows("Communication error...Aborted")) << screen();
-  EXPECT_FALSE(ended());
+  ASSERT_TRUE(tmux.shows("Communication error...Aborted")) << tmux.screen();
+  EXPECT_FALSE(tmux.ended());
   expect_cut_short_and_quit();
 }
 

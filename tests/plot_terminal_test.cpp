@@ -9,52 +9,31 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 
 #include "plot/transmit_settings.h"
+#include "tmux_session.h"
 
 namespace {
 
 const char* const sample_name = "Top.pho";  // 320861 bytes: more than a pseudo-terminal holds
-
-std::string run_command(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  std::array<char, 4096> buffer{};
-  std::size_t n = 0;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
-  pclose(pipe);
-  return output;
-}
 
 std::string read_file(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Polls until `ready` holds (generous: CI machines are slow).
-template <typename Ready>
-bool eventually(Ready ready) {
-  for (int i = 0; i < 400; ++i) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
+using photoplot_tests::eventually;
+using photoplot_tests::run_command;
 
 class PlotTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     char pattern[] = "/tmp/plot-terminal-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     directory = pattern;
@@ -63,10 +42,9 @@ class PlotTerminalTest : public ::testing::Test {
     ASSERT_FALSE(original.empty());
     std::ofstream(program, std::ios::binary) << original;
     ASSERT_EQ(chmod(program.c_str(), 0755), 0);
-    tmux = "tmux -L plot-terminal-" + std::to_string(getpid()) + " -f /dev/null ";
   }
   void TearDown() override {
-    if (!tmux.empty()) std::system((tmux + "kill-server >/dev/null 2>&1").c_str());
+    tmux.kill_server();
     if (simulator > 0) {
       kill(simulator, SIGTERM);
       waitpid(simulator, nullptr, 0);
@@ -92,16 +70,12 @@ class PlotTerminalTest : public ::testing::Test {
 
   void start_plot() {
     std::string command = "env PLOT_COM1='" + directory + "/com1' TERM=xterm-256color '" + program + "'";
-    ASSERT_EQ(std::system((tmux + "new-session -d -x 80 -y 25 -s plot -c '" + SAMPLES_DIR + "' \"" + command +
-                           "\"").c_str()),
-              0);
-    std::system((tmux + "set-option -t plot remain-on-exit on >/dev/null").c_str());
-    ASSERT_TRUE(wait_for("P H O T O P L O T")) << screen();
+    ASSERT_TRUE(tmux.start(80, 25, command, SAMPLES_DIR));
+    ASSERT_TRUE(tmux.shows("P H O T O P L O T")) << tmux.screen();
   }
 
-  std::string screen() { return run_command(tmux + "capture-pane -p -t plot"); }
   std::string row(int number) {
-    std::string all = screen();
+    std::string all = tmux.screen();
     size_t start = 0;
     for (int i = 0; i < number && start != std::string::npos; ++i) {
       start = all.find('\n', start);
@@ -109,12 +83,6 @@ class PlotTerminalTest : public ::testing::Test {
     }
     return start == std::string::npos ? "" : all.substr(start, all.find('\n', start) - start);
   }
-  bool wait_for(const std::string& text) {
-    return eventually([&] { return screen().find(text) != std::string::npos; });
-  }
-  void keys(const std::string& names) { std::system((tmux + "send-keys -t plot " + names).c_str()); }
-  void type(const std::string& text) { std::system((tmux + "send-keys -t plot -l '" + text + "'").c_str()); }
-  bool pane_dead() { return run_command(tmux + "display-message -p -t plot '#{pane_dead}'") == "1\n"; }
 
   // The settings record of the program copy, at the offset the built
   // program recorded for it (its defaults follow that offset).
@@ -134,7 +102,8 @@ class PlotTerminalTest : public ::testing::Test {
     return record;
   }
 
-  std::string directory, program, original, tmux;
+  std::string directory, program, original;
+  photoplot_tests::TmuxSession tmux{"plot-terminal"};
   pid_t simulator = -1;
 };
 
@@ -143,33 +112,33 @@ TEST_F(PlotTerminalTest, SendsASampleFileWithProgressAndRemembersItsName) {
   ASSERT_EQ(sample.size(), 320861u);
   start_plotter(100000);
   start_plot();
-  ASSERT_TRUE(wait_for("COM1 set to 9600 baud, 8 data, 1 stop, No parity")) << screen();
+  ASSERT_TRUE(tmux.shows("COM1 set to 9600 baud, 8 data, 1 stop, No parity")) << tmux.screen();
   EXPECT_NE(row(24).find("Esc=Quit,F1=Send,F3=Main,F9=Help,PgUp=Messages,Ctrl-Break=Abort"), std::string::npos);
 
-  type(sample_name);
-  keys("Enter");
-  keys("F1");
+  tmux.type(sample_name);
+  tmux.keys("Enter");
+  tmux.keys("F1");
   // The plotter holds the transfer with XOFF: the progress stands on row 24.
-  ASSERT_TRUE(eventually([&] { return row(24).find('%') != std::string::npos; })) << screen();
+  ASSERT_TRUE(eventually([&] { return row(24).find('%') != std::string::npos; })) << tmux.screen();
   std::string progress = row(24);
   EXPECT_NE(progress.find_first_of("0123456789"), std::string::npos) << progress;
   release_plotter();
 
   const std::string done = "File '" + std::string(sample_name) + "' transmitted: 320861 characters";
-  ASSERT_TRUE(wait_for(done)) << screen();
+  ASSERT_TRUE(tmux.shows(done)) << tmux.screen();
   EXPECT_TRUE(read_file(directory + "/received") == sample) << "the plotter got other bytes";
-  ASSERT_TRUE(eventually([&] { return row(24).find("Esc=Quit") != std::string::npos; })) << screen();
+  ASSERT_TRUE(eventually([&] { return row(24).find("Esc=Quit") != std::string::npos; })) << tmux.screen();
 
   // The messages screen shows the same log in full.
-  keys("PgUp");
+  tmux.keys("PgUp");
   ASSERT_TRUE(eventually([&] { return row(0).find("COM1 set to") == std::string::npos && row(23).find(done) == 0; }))
-      << screen();
-  keys("F3");
-  ASSERT_TRUE(wait_for("P H O T O P L O T")) << screen();
+      << tmux.screen();
+  tmux.keys("F3");
+  ASSERT_TRUE(tmux.shows("P H O T O P L O T")) << tmux.screen();
 
   // Esc saves the changed name into the program file, which still runs.
-  keys("Escape");
-  ASSERT_TRUE(eventually([&] { return pane_dead(); })) << screen();
+  tmux.keys("Escape");
+  ASSERT_TRUE(tmux.ends()) << tmux.screen();
   plot::TransmitSettings saved = stored_settings();
   EXPECT_STREQ(saved.plot_file_name, sample_name);
   EXPECT_EQ(run_command("'" + program + "' --version"), std::string("plot ") + PHOTOPLOT_VERSION + "\n");
@@ -181,12 +150,12 @@ TEST_F(PlotTerminalTest, SendsASampleFileWithProgressAndRemembersItsName) {
 TEST_F(PlotTerminalTest, QuittingWithoutAChangeLeavesTheProgramFileAlone) {
   start_plotter(0);
   start_plot();
-  keys("F9");
-  ASSERT_TRUE(wait_for("Serial communication is done with XON/XOFF protocol.")) << screen();
-  keys("Escape");
-  ASSERT_TRUE(wait_for("P H O T O P L O T")) << screen();
-  keys("Escape");
-  ASSERT_TRUE(eventually([&] { return pane_dead(); })) << screen();
+  tmux.keys("F9");
+  ASSERT_TRUE(tmux.shows("Serial communication is done with XON/XOFF protocol.")) << tmux.screen();
+  tmux.keys("Escape");
+  ASSERT_TRUE(tmux.shows("P H O T O P L O T")) << tmux.screen();
+  tmux.keys("Escape");
+  ASSERT_TRUE(tmux.ends()) << tmux.screen();
   EXPECT_TRUE(read_file(program) == original) << "the program file changed";
 }
 

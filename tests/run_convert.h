@@ -33,9 +33,12 @@ inline void write_all(const std::string& path, const std::string& bytes) {
 // Starts convert with arguments in dir, PATH emptied of environment files
 // and standard input /dev/null, so no run can wait on a terminal; its
 // output goes to dir/.stdout and dir/.stderr. Returns its process id.
-// A file_size_limit makes every write beyond it fail as on a full disk.
+// A file_size_limit makes every write beyond it fail as on a full disk; a
+// user runs it as that user (root can switch, and permission bits then
+// hold it back). Ctrl-C reaches it even where the tests ignore it.
 inline pid_t start_convert(const std::string& dir, const std::vector<std::string>& arguments,
-                           rlim_t file_size_limit = RLIM_INFINITY) {
+                           rlim_t file_size_limit = RLIM_INFINITY,
+                           uid_t user = static_cast<uid_t>(-1)) {
   const std::string program = std::string(BINARY_DIR) + "/bin/convert";
   const std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
   const pid_t pid = fork();
@@ -49,10 +52,14 @@ inline pid_t start_convert(const std::string& dir, const std::vector<std::string
     dup2(out, 1);
     dup2(err, 2);
     setenv("PATH", "/nonexistent-photoplot-dir", 1);
+    signal(SIGINT, SIG_DFL);
     if (file_size_limit != RLIM_INFINITY) {
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
       const rlimit limit{file_size_limit, file_size_limit};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
+    if (user != static_cast<uid_t>(-1)) {
+      if (setgid(user) != 0 || setuid(user) != 0) _exit(124);
     }
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));

@@ -7,9 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -18,18 +16,9 @@
 #include <thread>
 #include <vector>
 
-namespace {
+#include "tmux_session.h"
 
-std::string run_command(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return output;
-    std::array<char, 4096> buffer{};
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
-    pclose(pipe);
-    return output;
-}
+namespace {
 
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -115,47 +104,31 @@ std::vector<std::vector<Style>> parse_styles(const std::string& capture) {
 class TerminalScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-        static int serial = 0;
-        socket = "textui-screen-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-        tmux = "tmux -L " + socket + " -f /dev/null ";
+        if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
         char dir_template[] = "/tmp/textui_screen_XXXXXX";
         ASSERT_NE(mkdtemp(dir_template), nullptr);
         dir = dir_template;
-        ASSERT_EQ(std::system((tmux + "new-session -d -x 80 -y 25 -s t sh").c_str()), 0);
-        std::system((tmux + "set-option -t t remain-on-exit on >/dev/null").c_str());
-        std::system((tmux + "set-option -t t status off >/dev/null").c_str());
-        ASSERT_TRUE(shell_answers()) << screen();
+        ASSERT_TRUE(tmux.start(80, 25, "sh"));
+        ASSERT_TRUE(shell_answers()) << tmux.screen();
     }
     void TearDown() override {
-        if (!tmux.empty()) std::system((tmux + "kill-server >/dev/null 2>&1").c_str());
+        tmux.kill_server();
         if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
     }
 
-    std::string screen(bool colours = false) {
-        return run_command(tmux + "capture-pane -p " + (colours ? "-e " : "") + "-t t");
-    }
     std::vector<std::string> rows() {
-        auto lines = split_lines(screen());
+        auto lines = split_lines(tmux.screen());
         lines.resize(25);
         return lines;
     }
-    std::vector<std::vector<Style>> styles() { return parse_styles(screen(true)); }
-    bool wait_for(const std::string& text) {
-        for (int i = 0; i < 400; ++i) {
-            if (screen().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    void keys(const std::string& names) { std::system((tmux + "send-keys -t t " + names).c_str()); }
+    std::vector<std::vector<Style>> styles() { return parse_styles(tmux.screen(true)); }
     void type_line(const std::string& text) {
-        std::system((tmux + "send-keys -t t -l '" + text + "'").c_str());
-        keys("Enter");
+        tmux.type(text);
+        tmux.keys("Enter");
     }
     std::string pane_flags() {
-        return run_command(tmux + "display-message -p -t t '#{alternate_on} #{mouse_any_flag} #{mouse_button_flag} "
-                                  "#{mouse_standard_flag} #{keypad_cursor_flag} #{keypad_flag} #{cursor_flag}'");
+        return tmux.display("#{alternate_on} #{mouse_any_flag} #{mouse_button_flag} "
+                            "#{mouse_standard_flag} #{keypad_cursor_flag} #{keypad_flag} #{cursor_flag}");
     }
 
     // The shell runs a command and prints its result: the terminal takes
@@ -164,25 +137,21 @@ protected:
         static int n = 100;
         ++n;
         type_line("echo ANSWER-$((" + std::to_string(n) + "+1))");
-        return wait_for("ANSWER-" + std::to_string(n + 1));
+        return tmux.shows("ANSWER-" + std::to_string(n + 1));
     }
 
     void start_demo(const std::string& env, const std::string& args = "") {
         type_line("clear; env " + env + " " + BINARY_DIR + "/tests/terminal_screen_demo --pid-file " + dir +
                   "/pid " + args);
-        ASSERT_TRUE(wait_for("T e r m i n a l   T e s t")) << screen();
-        ASSERT_TRUE(wait_for("Esc=Quit")) << screen();
+        ASSERT_TRUE(tmux.shows("T e r m i n a l   T e s t")) << tmux.screen();
+        ASSERT_TRUE(tmux.shows("Esc=Quit")) << tmux.screen();
         std::ifstream pid_file(dir + "/pid");
         pid_file >> pid;
         ASSERT_GT(pid, 0);
     }
 
     bool demo_gone() {
-        for (int i = 0; i < 400; ++i) {
-            if (kill(pid, 0) != 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return photoplot_tests::eventually([&] { return kill(pid, 0) != 0; });
     }
 
     // The terminal is back in its normal mode: main screen, no mouse
@@ -190,9 +159,9 @@ protected:
     void expect_terminal_restored(const std::string& how) {
         ASSERT_TRUE(demo_gone()) << how;
         EXPECT_EQ(pane_flags(), "0 0 0 0 0 0 1\n") << how;
-        ASSERT_TRUE(shell_answers()) << how << "\n" << screen();
+        ASSERT_TRUE(shell_answers()) << how << "\n" << tmux.screen();
         type_line("stty -a > " + dir + "/stty; echo STTY-DONE-$((3*4))");
-        ASSERT_TRUE(wait_for("STTY-DONE-12")) << how;
+        ASSERT_TRUE(tmux.shows("STTY-DONE-12")) << how;
         std::ifstream in(dir + "/stty");
         std::set<std::string> words;
         for (std::string w; in >> w;) words.insert(w.back() == ';' ? w.substr(0, w.size() - 1) : w);
@@ -202,7 +171,8 @@ protected:
         }
     }
 
-    std::string socket, tmux, dir;
+    photoplot_tests::TmuxSession tmux{"textui-screen"};
+    std::string dir;
     pid_t pid = 0;
 };
 
@@ -253,7 +223,7 @@ TEST_F(TerminalScreen, KnownScreenInEachTerminalType) {
             EXPECT_EQ(s.bg % 8, e.bg) << term << ": " << e.what;
             EXPECT_EQ(s.blink, e.blink) << term << ": " << e.what;
         }
-        keys("Escape");
+        tmux.keys("Escape");
         expect_terminal_restored(term);
     }
 }
@@ -271,7 +241,7 @@ TEST_F(TerminalScreen, MonochromeWithoutColours) {
         auto key_line = c[24].at(36);
         EXPECT_TRUE(key_line.reverse) << env;
         EXPECT_NE(key_line.bg, 4) << env;
-        keys("Escape");
+        tmux.keys("Escape");
         expect_terminal_restored(env);
     }
 }
@@ -280,31 +250,31 @@ TEST_F(TerminalScreen, LineDrawingSetWithoutUnicode) {
     start_demo("TERM=screen LC_ALL=C");
     // tmux keeps line-drawing cells as the letters of the DEC set.
     EXPECT_EQ(rtrim(rows()[3]), "  Role 00           Role 08             l" + std::string(18, 'q') + "k");
-    keys("Escape");
+    tmux.keys("Escape");
     expect_terminal_restored("C locale");
 }
 
 TEST_F(TerminalScreen, KeysReachTheProgramAsBiosCodes) {
     start_demo("TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8");
-    keys("F1 F10 M-e M-x M-b C-j Enter KP+ KP- + a BSpace");
-    ASSERT_TRUE(wait_for("Keys: 3B00 4400 1200 2D00 3000 1C0A 1C0D 4E2B 4A2D 4E2B 1E61 0E08")) << screen();
-    keys("Home End PPage NPage IC DC Up Left");
-    ASSERT_TRUE(wait_for("4700 4F00 4900 5100 5200 5300 4800 4B00")) << screen();
+    tmux.keys("F1 F10 M-e M-x M-b C-j Enter KP+ KP- + a BSpace");
+    ASSERT_TRUE(tmux.shows("Keys: 3B00 4400 1200 2D00 3000 1C0A 1C0D 4E2B 4A2D 4E2B 1E61 0E08")) << tmux.screen();
+    tmux.keys("Home End PPage NPage IC DC Up Left");
+    ASSERT_TRUE(tmux.shows("4700 4F00 4900 5100 5200 5300 4800 4B00")) << tmux.screen();
     // Esc alone after a pause is Esc, not the start of an Alt key.
-    keys("Escape");
+    tmux.keys("Escape");
     expect_terminal_restored("Esc");
 }
 
 TEST_F(TerminalScreen, NoticeWhenTooSmallAndRedrawWhenBig) {
     start_demo("TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8");
-    std::system((tmux + "resize-window -t t -x 60 -y 20").c_str());
-    ASSERT_TRUE(wait_for("The screen needs 80 columns and 25 rows.")) << screen();
-    EXPECT_EQ(screen().find("T e r m i n a l"), std::string::npos);
-    std::system((tmux + "resize-window -t t -x 80 -y 25").c_str());
-    ASSERT_TRUE(wait_for("T e r m i n a l   T e s t")) << screen();
-    EXPECT_EQ(screen().find("The screen needs"), std::string::npos);
+    tmux.resize(60, 20);
+    ASSERT_TRUE(tmux.shows("The screen needs 80 columns and 25 rows.")) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("T e r m i n a l"), std::string::npos);
+    tmux.resize(80, 25);
+    ASSERT_TRUE(tmux.shows("T e r m i n a l   T e s t")) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("The screen needs"), std::string::npos);
     EXPECT_EQ(rows()[21], repeat("\u2550", 80));
-    keys("Escape");
+    tmux.keys("Escape");
     expect_terminal_restored("resize");
 }
 
@@ -318,43 +288,43 @@ TEST_F(TerminalScreen, SignalsLeaveTheTerminalNormal) {
 
 TEST_F(TerminalScreen, SuspendAndContinue) {
     start_demo("TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8");
-    keys("C-z");
-    ASSERT_TRUE(shell_answers()) << screen();
-    EXPECT_EQ(pane_flags().substr(0, 4), "0 0 ") << screen();
+    tmux.keys("C-z");
+    ASSERT_TRUE(shell_answers()) << tmux.screen();
+    EXPECT_EQ(pane_flags().substr(0, 4), "0 0 ") << tmux.screen();
     type_line("fg");
-    ASSERT_TRUE(wait_for("T e r m i n a l   T e s t")) << screen();
-    ASSERT_TRUE(wait_for("Esc=Quit")) << screen();
-    keys("F3");
-    ASSERT_TRUE(wait_for("Keys: 3D00")) << screen();
-    keys("Escape");
+    ASSERT_TRUE(tmux.shows("T e r m i n a l   T e s t")) << tmux.screen();
+    ASSERT_TRUE(tmux.shows("Esc=Quit")) << tmux.screen();
+    tmux.keys("F3");
+    ASSERT_TRUE(tmux.shows("Keys: 3D00")) << tmux.screen();
+    tmux.keys("Escape");
     expect_terminal_restored("after Ctrl-Z and fg");
 }
 
 TEST_F(TerminalScreen, LeavesTheScreenForAShellAndComesBack) {
     start_demo("TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8",
-               "--shell '\\''stty -a > " + dir + "/stty; echo IN-SHELL; read line'\\''");
-    keys("F2");
-    ASSERT_TRUE(wait_for("IN-SHELL")) << screen();
+               "--shell 'stty -a > " + dir + "/stty; echo IN-SHELL; read line'");
+    tmux.keys("F2");
+    ASSERT_TRUE(tmux.shows("IN-SHELL")) << tmux.screen();
     EXPECT_EQ(pane_flags(), "0 0 0 0 0 0 1\n");
     std::ifstream in(dir + "/stty");
     std::set<std::string> words;
     for (std::string w; in >> w;) words.insert(w.back() == ';' ? w.substr(0, w.size() - 1) : w);
     EXPECT_TRUE(words.count("icanon") && words.count("echo")) << "the shell got a normal terminal";
     type_line("back");
-    ASSERT_TRUE(wait_for("T e r m i n a l   T e s t")) << screen();
+    ASSERT_TRUE(tmux.shows("T e r m i n a l   T e s t")) << tmux.screen();
     EXPECT_EQ(rows()[21], repeat("\u2550", 80));
-    keys("F4");
-    ASSERT_TRUE(wait_for("Keys: 3C00 3E00")) << screen();
-    keys("Escape");
+    tmux.keys("F4");
+    ASSERT_TRUE(tmux.shows("Keys: 3C00 3E00")) << tmux.screen();
+    tmux.keys("Escape");
     expect_terminal_restored("after the shell");
 }
 
 TEST_F(TerminalScreen, DiagnosticsWaitUntilTheTerminalIsBack) {
     start_demo("TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8", "--diagnostic HELD-DIAGNOSTIC");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(screen().find("HELD-DIAGNOSTIC"), std::string::npos);
-    keys("Escape");
-    ASSERT_TRUE(wait_for("HELD-DIAGNOSTIC")) << screen();
+    EXPECT_EQ(tmux.screen().find("HELD-DIAGNOSTIC"), std::string::npos);
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.shows("HELD-DIAGNOSTIC")) << tmux.screen();
     expect_terminal_restored("diagnostic");
 }
 
