@@ -24,18 +24,24 @@ using convert::Environment;
 class FuzzHost : public convert::EngineHost {
  public:
   explicit FuzzHost(uint32_t answers) : answers_(answers) {}
-  int ask_not_yes(const char*) override {
+  int ask_not_yes(const char* text) override {
+    keep(text);
     const int answer = static_cast<int>(answers_ & 1);
-    answers_ = (answers_ >> 1) | (answer << 31);
+    answers_ = (answers_ >> 1) | (static_cast<uint32_t>(answer) << 31);
     return answer;
   }
   int ask_yes_no(const char*) override { return 1; }
-  void post_message(const char*) override {}
+  void post_message(const char* text) override { keep(text); }
   void post_status(const char*) override {}
   void show_message_line(const char*) override {}
   bool poll_break() override { return false; }
 
+  std::vector<std::string> said;  // questions and messages, the first 64
+
  private:
+  void keep(const char* text) {
+    if (said.size() < 64) said.emplace_back(text);
+  }
   uint32_t answers_;
 };
 
@@ -45,7 +51,9 @@ constexpr long output_limit = 1 << 20;
 
 class MemoryFiles : public convert::FileService {
  public:
-  explicit MemoryFiles(const std::string& input) : input_(input) {}
+  // null_outputs: every output is the null device, so nothing bounds it.
+  MemoryFiles(const std::string& input, bool null_outputs)
+      : input_(input), null_outputs_(null_outputs) {}
 
   int walk_file_list(const PerFile& per_file, const char* pattern, const char* out_name,
                      int) override {
@@ -54,8 +62,9 @@ class MemoryFiles : public convert::FileService {
   int open_input(const char*) override { return fuzz_support::memory_file(input_); }
   int open_output(const char* path) override {
     close_output(path, 0);
-    output_ = std::string(path) == "NUL" ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
-                                          : fuzz_support::bounded_memory_file(output_limit);
+    output_ = null_outputs_ || std::string(path) == "NUL"
+                  ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
+                  : fuzz_support::bounded_memory_file(output_limit);
     return output_;
   }
   bool close_output(const char*, int) override {
@@ -73,6 +82,7 @@ class MemoryFiles : public convert::FileService {
 
  private:
   std::string input_;
+  bool null_outputs_;
   int output_ = -1;
 };
 
@@ -131,14 +141,68 @@ void draw_environment(FuzzedDataProvider& data, Environment& e) {
   }
 }
 
+bool same_statistics(const convert::PlotStatistics& a, const convert::PlotStatistics& b) {
+  for (int d = 0; d < convert::statistics_size; ++d) {
+    if (a.trace_count[d] != b.trace_count[d] || a.pad_count[d] != b.pad_count[d]) return false;
+  }
+  return a.h_traces == b.h_traces && a.v_traces == b.v_traces && a.diag_traces == b.diag_traces &&
+         a.total_traces == b.total_traces && a.total_pads == b.total_pads && a.min_x == b.min_x &&
+         a.min_y == b.min_y && a.max_x == b.max_x && a.max_y == b.max_y &&
+         a.file_count == b.file_count && a.highest_d_code == b.highest_d_code;
+}
+
+// Inspect counts, measures and questions a file as Convert does without
+// offset, rotation, mirror, scale and arc approximation.
+void check_inspect_against_convert(Environment e, uint32_t answers, const std::string& input) {
+  e.x_offset = e.y_offset = 0.0f;
+  e.rotation = convert::AngleSetting{};
+  convert::classify_rotation(e);
+  e.mirror = 0;
+  e.scale_x = e.scale_y = 1.0;
+  e.output_options = static_cast<uint8_t>(e.output_options & ~convert::option_arcs);
+  if (e.out_int_digits + e.out_dec_digits < 5) e.out_int_digits = 5;  // see above
+
+  convert::PlotStatistics counted[2];
+  std::vector<std::string> said[2];
+  const uint8_t actions[2] = {convert::action_inspect, convert::action_convert};
+  for (int i = 0; i < 2; ++i) {
+    e.action = actions[i];
+    FuzzHost host(answers);
+    MemoryFiles files(input, true);
+    convert::Engine engine(e, host, files);
+    engine.run_action();
+    counted[i] = engine.statistics;
+    said[i] = host.said;
+  }
+  if (!same_statistics(counted[0], counted[1]) || said[0] != said[1]) {
+    std::fprintf(stderr, "Inspect and Convert differ: %lld/%lld traces, %lld/%lld pads, "
+                 "%zu/%zu messages\n",
+                 static_cast<long long>(counted[0].total_traces),
+                 static_cast<long long>(counted[1].total_traces),
+                 static_cast<long long>(counted[0].total_pads),
+                 static_cast<long long>(counted[1].total_pads), said[0].size(), said[1].size());
+    for (int i = 0; i < 2; ++i) {
+      for (const std::string& text : said[i]) std::fprintf(stderr, "  %d: %s\n", i, text.c_str());
+    }
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider data(bytes, size);
   Environment environment;
   draw_environment(data, environment);
-  FuzzHost host(data.ConsumeIntegral<uint32_t>());
-  MemoryFiles files(data.ConsumeRemainingBytesAsString());
+  const uint32_t answers = data.ConsumeIntegral<uint32_t>();
+  const bool compare_actions = data.ConsumeBool();
+  const std::string input = data.ConsumeRemainingBytesAsString();
+  if (compare_actions) {
+    check_inspect_against_convert(environment, answers, input);
+    return 0;
+  }
+  FuzzHost host(answers);
+  MemoryFiles files(input, false);
   convert::Engine engine(environment, host, files);
   engine.run_action();
   return 0;
