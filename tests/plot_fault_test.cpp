@@ -5,7 +5,6 @@
 // the program goes on, and what reached the plotter is the file's start.
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "plotter_process.h"
 #include "tmux_session.h"
 
 namespace {
@@ -45,32 +45,14 @@ class PlotFault : public ::testing::Test {
   }
   void TearDown() override {
     tmux.kill_server();
-    stop_plotter(SIGTERM);
+    plotter.stop(SIGTERM);
     if (!dir.empty()) std::filesystem::remove_all(dir);
   }
 
   // The plotter on COM1: reads at `baud`, or pauses the sender with XOFF
   // after hold_after characters and never lets it go on.
   void start_plotter(const std::vector<std::string>& options) {
-    plotter = fork();
-    ASSERT_GE(plotter, 0);
-    if (plotter == 0) {
-      const std::string program = std::string(BINARY_DIR) + "/tests/plotter_simulator";
-      std::vector<std::string> words = {program, dir + "/com1", dir + "/received"};
-      words.insert(words.end(), options.begin(), options.end());
-      std::vector<char*> argv;
-      for (std::string& w : words) argv.push_back(w.data());
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    ASSERT_TRUE(eventually([&] { return access((dir + "/com1").c_str(), F_OK) == 0; }));
-  }
-  void stop_plotter(int signal_number) {
-    if (plotter <= 0) return;
-    kill(plotter, signal_number);
-    waitpid(plotter, nullptr, 0);
-    plotter = -1;
+    ASSERT_TRUE(plotter.start(dir, options));
   }
 
   // plot with board.pho as its file name, sending it with F1.
@@ -100,7 +82,7 @@ class PlotFault : public ::testing::Test {
 
   std::string dir, plot_file;
   photoplot_tests::TmuxSession tmux{"plot-fault"};
-  pid_t plotter = -1;
+  photoplot_tests::PlotterProcess plotter;
 };
 
 TEST_F(PlotFault, PlotterThatNeverSendsXonIsLeftWithCtrlC) {
@@ -124,7 +106,7 @@ TEST_F(PlotFault, DeviceClosingMidTransferEndsItWithTheMessage) {
   start_plotter({"--baud", "9600"});
   start_transfer();
   ASSERT_TRUE(eventually([&] { return received() >= 2000; })) << tmux.screen();
-  stop_plotter(SIGKILL);  // the device goes away with the plotter
+  plotter.stop(SIGKILL);  // the device goes away with the plotter
 
   ASSERT_TRUE(tmux.shows("Communication error...Aborted")) << tmux.screen();
   EXPECT_FALSE(tmux.ended());

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "plot/transmit_settings.h"
+#include "plotter_process.h"
 #include "tmux_session.h"
 
 namespace {
@@ -45,26 +45,13 @@ class PlotTerminalTest : public ::testing::Test {
   }
   void TearDown() override {
     tmux.kill_server();
-    if (simulator > 0) {
-      kill(simulator, SIGTERM);
-      waitpid(simulator, nullptr, 0);
-    }
+    plotter.stop(SIGTERM);
     if (!directory.empty()) std::system(("rm -rf '" + directory + "'").c_str());
   }
 
   // The plotter listens on COM1 before plot starts.
   void start_plotter(long hold_after) {
-    simulator = fork();
-    ASSERT_GE(simulator, 0);
-    if (simulator == 0) {
-      std::string helper = std::string(BINARY_DIR) + "/tests/plotter_simulator";
-      std::string hold = std::to_string(hold_after);
-      std::string release = directory + "/release";
-      execl(helper.c_str(), helper.c_str(), (directory + "/com1").c_str(), (directory + "/received").c_str(),
-            "--hold-after", hold.c_str(), release.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_TRUE(eventually([&] { return access((directory + "/com1").c_str(), F_OK) == 0; }));
+    ASSERT_TRUE(plotter.start(directory, {"--hold-after", std::to_string(hold_after), directory + "/release"}));
   }
   void release_plotter() { std::ofstream(directory + "/release") << "go"; }
 
@@ -104,7 +91,7 @@ class PlotTerminalTest : public ::testing::Test {
 
   std::string directory, program, original;
   photoplot_tests::TmuxSession tmux{"plot-terminal"};
-  pid_t simulator = -1;
+  photoplot_tests::PlotterProcess plotter;
 };
 
 TEST_F(PlotTerminalTest, SendsASampleFileWithProgressAndRemembersItsName) {

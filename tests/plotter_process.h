@@ -1,0 +1,56 @@
+// Test support: tests/plotter_simulator as a child process, the plotter on
+// COM1 for plot in a real terminal. It makes dir/com1 the link to its
+// pseudo-terminal and keeps what it receives in dir/received.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "eventually.h"
+
+namespace photoplot_tests {
+
+class PlotterProcess {
+ public:
+  PlotterProcess() = default;
+  ~PlotterProcess() { stop(SIGTERM); }
+  PlotterProcess(const PlotterProcess&) = delete;
+  PlotterProcess& operator=(const PlotterProcess&) = delete;
+
+  // Starts it with the simulator's options (--baud, --hold-after) and waits
+  // until COM1 is there; false when it never was.
+  bool start(const std::string& dir, const std::vector<std::string>& options) {
+    const std::string program = std::string(BINARY_DIR) + "/tests/plotter_simulator";
+    std::vector<std::string> words = {program, dir + "/com1", dir + "/received"};
+    words.insert(words.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    const std::string com1 = dir + "/com1";
+    return eventually([&] { return access(com1.c_str(), F_OK) == 0; });
+  }
+
+  // Ends it with the signal and waits for it; SIGKILL takes the device away
+  // at once.
+  void stop(int signal_number) {
+    if (pid_ <= 0) return;
+    kill(pid_, signal_number);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+}  // namespace photoplot_tests
