@@ -48,8 +48,6 @@ const char* const options[] = {"D", "G", "G54", nullptr};
 std::deque<std::uint16_t>& script = tt::key_script;
 std::function<void()>& on_read = tt::on_key_read;
 
-int leave_on_f3() { return key_code == key_f3 ? 1 : 0; }
-
 // Counts change calls and remembers the pointer they came with.
 int changes = 0;
 void* changed_value = nullptr;
@@ -71,14 +69,10 @@ int only_ok(const char* text) {
   return std::strcmp(text, "ok") == 0;
 }
 
-class FormTest : public ::testing::Test {
+class FormTest : public tt::ScriptedKeysTest {
  protected:
   void SetUp() override {
-    tt::use_test_backends();
-    program_key_reader = tt::scripted_key_reader;
-    global_key_handler = leave_on_f3;
-    script.clear();
-    on_read = nullptr;
+    ScriptedKeysTest::SetUp();
     edit_mode = false;
     insert_mode = false;
     changes = 0;
@@ -87,8 +81,7 @@ class FormTest : public ::testing::Test {
     offered_texts.clear();
   }
   void TearDown() override {
-    program_key_reader = get_key;
-    on_read = nullptr;
+    ScriptedKeysTest::TearDown();
     edit_mode = false;
     insert_mode = false;
   }

@@ -3,10 +3,13 @@
 // a key is read. The script running out ends the run under test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <deque>
 #include <functional>
 
+#include "textui/application.h"
 #include "textui/keyboard.h"
 #include "textui/platform/test_backends.h"
 
@@ -22,5 +25,25 @@ inline std::uint16_t scripted_key_reader() {
   key_script.pop_front();
   return key_code;
 }
+
+// F3 leaves the form or list under test.
+inline int leave_on_f3() { return key_code == key_f3 ? 1 : 0; }
+
+// A run on the test backends with its keys from key_script, F3 as the key
+// that leaves; the keyboard is the real one again afterwards.
+class ScriptedKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    use_test_backends();
+    program_key_reader = scripted_key_reader;
+    global_key_handler = leave_on_f3;
+    key_script.clear();
+    on_key_read = nullptr;
+  }
+  void TearDown() override {
+    program_key_reader = get_key;
+    on_key_read = nullptr;
+  }
+};
 
 }  // namespace textui::testing

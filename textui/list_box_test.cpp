@@ -25,8 +25,6 @@ namespace tt = textui::testing;
 std::deque<std::uint16_t>& script = tt::key_script;
 std::function<void()>& on_read = tt::on_key_read;
 
-int leave_on_f3() { return key_code == key_f3 ? 1 : 0; }
-
 using Draw = std::pair<int, int>;  // item, flags
 using Fill = std::tuple<int, int, int>;
 
@@ -65,14 +63,10 @@ ListBox d_code_list() {
   return {2, 0, 1, 16, 4, 999, 0, 5, 20, 1, 0, map_stop, draw_number, edit_by_test, record_fill, count_prepare, 0};
 }
 
-class ListBoxTest : public ::testing::Test {
+class ListBoxTest : public tt::ScriptedKeysTest {
  protected:
   void SetUp() override {
-    tt::use_test_backends();
-    program_key_reader = tt::scripted_key_reader;
-    global_key_handler = leave_on_f3;
-    script.clear();
-    on_read = nullptr;
+    ScriptedKeysTest::SetUp();
     on_edit = nullptr;
     draws.clear();
     fills.clear();
@@ -82,8 +76,7 @@ class ListBoxTest : public ::testing::Test {
     list = d_code_list();
   }
   void TearDown() override {
-    program_key_reader = get_key;
-    on_read = nullptr;
+    ScriptedKeysTest::TearDown();
     on_edit = nullptr;
   }
 
