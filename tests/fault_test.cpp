@@ -258,6 +258,17 @@ TEST_F(Fault, FullDiskDuringConvertAndSplitLosesNothing) {
   }
 }
 
+// The disk fills while the report is written: the conversion stands, and
+// the run says the report is not complete.
+TEST_F(Fault, FullDiskDuringTheReportFailsTheRun) {
+  const std::string text = "G90*\nG54D10*\nX1000Y1000D02*\nX2000Y2000D01*\nM02*\n";
+  write_file(path("in.pho"), text);
+  const Outcome run = run_convert(dir, {{"--in", "in.pho", "--out", "out.pho"}, 250});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Can't write file 'report.cvt'"), std::string::npos) << run.err;
+  EXPECT_EQ(read_file(path("out.pho")), "*G90*D10*X1000Y1000D2*X2000Y2000D1*M02*");
+}
+
 TEST_F(Fault, ReadOnlyOutputDirectoryIsReportedAndLeftAlone) {
   // Permission bits do not hold root back: as root the program runs as
   // the unprivileged user 65534, which they do hold back.
