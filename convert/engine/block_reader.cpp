@@ -40,7 +40,9 @@ bool Engine::refill_input() {
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
-    // A read error ends the input as the end of the file does.
+    // A read error ends the input too, and fails the file (run_file): a
+    // conversion cut short by it must not replace an existing output.
+    input_.read_failed = n < 0;
     input_.at_end = true;
     return false;
   }

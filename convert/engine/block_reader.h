@@ -52,6 +52,7 @@ struct InputStream {
   size_t position = 0;
   size_t length = 0;
   bool at_end = true;
+  bool read_failed = false;  // a read error ended the input before its end
   unsigned char buffer[buffer_size];
 };
 

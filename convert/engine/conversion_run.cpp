@@ -53,6 +53,10 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
       finish_output();
       throw;
     }
+    if (input_.read_failed && run.file_error == 0) {
+      run.file_error = error_cant_open;
+      host.post_message(format_line("\aCan't %s file '%s'", "read", input_name).c_str());
+    }
   }
   close_input();
   finish_output();
@@ -256,6 +260,7 @@ bool Engine::open_run_output() {
 void Engine::begin_input(int fd) {
   input_.fd = fd;
   input_.at_end = false;
+  input_.read_failed = false;
   input_.position = input_.length = 0;
   start_reader();
 }
