@@ -269,6 +269,21 @@ TEST_F(Fault, FullDiskDuringTheReportFailsTheRun) {
   EXPECT_EQ(read_file(path("out.pho")), "*G90*D10*X1000Y1000D2*X2000Y2000D1*M02*");
 }
 
+// A read error in the middle of an input (here from the start: the first
+// page of a process's memory is not mapped) fails the file; it once ended
+// the input quietly, and the cut conversion replaced the old output.
+TEST_F(Fault, ReadErrorFailsTheFileAndKeepsTheOldOutput) {
+  write_file(path("out.pho"), "the old output\n");
+  for (const char* output : {"out.pho", "new.pho"}) {
+    SCOPED_TRACE(output);
+    const Outcome run = run_convert(dir, {{"--yes", "--in", "/proc/self/mem", "--out", output}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Can't read file '/proc/self/mem'"), std::string::npos) << run.err;
+    EXPECT_EQ(read_file(path("out.pho")), "the old output\n");
+  }
+  EXPECT_EQ(names(), (std::set<std::string>{"new.pho", "out.pho"}));
+}
+
 TEST_F(Fault, ReadOnlyOutputDirectoryIsReportedAndLeftAlone) {
   // Permission bits do not hold root back: as root the program runs as
   // the unprivileged user 65534, which they do hold back.
