@@ -171,6 +171,15 @@ int FileListService::open_output(const char* path) {
     return output_fd_;
   }
 
+  // The report of this very action is open: written over, either the
+  // conversion or the report would be lost.
+  struct stat named {}, report {};
+  if (stat(path, &named) == 0 && stat(report_path_.c_str(), &report) == 0 &&
+      named.st_dev == report.st_dev && named.st_ino == report.st_ino) {
+    textui::report_cant_write(path);
+    return -1;
+  }
+
   // A new file is created exclusively, so a file that appears meanwhile is
   // still treated as existing.
   output_fd_ = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
