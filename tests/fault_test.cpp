@@ -284,6 +284,22 @@ TEST_F(Fault, ReadErrorFailsTheFileAndKeepsTheOldOutput) {
   EXPECT_EQ(names(), (std::set<std::string>{"new.pho", "out.pho"}));
 }
 
+// The action's own report as its output: the converted text once replaced
+// the report, whose lines then went to a file no longer there, and the run
+// said it had written both.
+TEST_F(Fault, ReportIsNotAnOutput) {
+  write_file(path("in.pho"), photoplot(500));
+  for (const char* output : {"report.cvt", "./report.cvt"}) {
+    SCOPED_TRACE(output);
+    const Outcome run = run_convert(dir, {{"--yes", "--in", "in.pho", "--out", output}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(std::string("Can't write file '") + output + "'"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(report_complete()) << read_file(path("report.cvt"));
+    EXPECT_EQ(names(), std::set<std::string>{"in.pho"});
+  }
+}
+
 TEST_F(Fault, ReadOnlyOutputDirectoryIsReportedAndLeftAlone) {
   // Permission bits do not hold root back: as root the program runs as
   // the unprivileged user 65534, which they do hold back.
