@@ -169,6 +169,12 @@ void Engine::split_long_step(int64_t dx, int64_t dy) {
   // With no output digit only 0 fits.
   if (o.out_limit - 1 <= 0) raise_error(error_number_too_large);
   const uint8_t kept_d = o.d_function;
+  if (output_stream_.discard) {
+    // Nothing is written (Inspect): of the steps only the exposure state
+    // after the last one counts, and a long move has millions of them.
+    write_d_function();
+    return;
+  }
   if (o.d_function == 3) o.d_function = 2;
   const bool major_is_x = magnitude(dx) >= magnitude(dy);
   const int64_t major = major_is_x ? dx : dy;
