@@ -103,12 +103,6 @@ void draw_environment(FuzzedDataProvider& data, Environment& e) {
   e.action = data.ConsumeIntegralInRange<uint8_t>(0, 2);
   e.out_int_digits = data.ConsumeIntegralInRange<uint8_t>(0, 5);
   e.out_dec_digits = data.ConsumeIntegralInRange<uint8_t>(0, 5);
-  // Inspect walks the steps of a long incremental move without writing
-  // them, one loop turn per step: with fewer than five output digits a file
-  // of long moves takes minutes, so those formats are left out for it.
-  if (e.action == convert::action_inspect && e.out_int_digits + e.out_dec_digits < 5) {
-    e.out_int_digits = 5;
-  }
   e.out_zero_suppression = data.ConsumeIntegralInRange<uint8_t>(0, 2);
   e.out_coordinate_mode = data.ConsumeIntegralInRange<uint8_t>(0, 1);
   e.out_units = data.ConsumeIntegralInRange<uint8_t>(0, 1);
@@ -160,7 +154,10 @@ void check_inspect_against_convert(Environment e, uint32_t answers, const std::s
   e.mirror = 0;
   e.scale_x = e.scale_y = 1.0;
   e.output_options = static_cast<uint8_t>(e.output_options & ~convert::option_arcs);
-  if (e.out_int_digits + e.out_dec_digits < 5) e.out_int_digits = 5;  // see above
+  // Convert writes every step of a long incremental move, and with fewer
+  // than five output digits a file of long moves takes minutes to the null
+  // device: those formats are left to the other half of the inputs.
+  if (e.out_int_digits + e.out_dec_digits < 5) e.out_int_digits = 5;
 
   convert::PlotStatistics counted[2];
   std::vector<std::string> said[2];
