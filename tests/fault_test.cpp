@@ -25,6 +25,7 @@
 
 #include "eventually.h"
 #include "run_convert.h"
+#include "tmux_session.h"
 
 namespace {
 
@@ -441,6 +442,32 @@ TEST_F(Fault, CtrlCDuringALongActionStopsBeforeTheNextFile) {
   const Outcome again = run_convert(dir, {{"--in", "a.pho", "--out", "whole.pho"}});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_TRUE(read_file(path("out.01")) == read_file(path("whole.pho")));
+}
+
+// The full-screen program the same way: Ctrl-C during an action finishes
+// the file under way, completes the report and goes on. (The message line
+// shows "Aborted", then at once the summary of the file that was finished.)
+TEST_F(Fault, CtrlCInTheFullScreenProgram) {
+  if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  write_file(path("CONVERT.CNV"),
+             "[Convert Environment V2\n2 3 3 *.pho\n2 3 3 out\n0 0 0\n1 1 0 0 0\n"
+             "0 0 0 0 10\n0 0\n0\n");
+  write_file(path("a.pho"), photoplot(80u << 20, 7));
+  write_file(path("b.pho"), photoplot(1000, 8));
+
+  photoplot_tests::TmuxSession tmux("convert-fault");
+  ASSERT_TRUE(tmux.start(80, 25, "env PATH=/nonexistent " + std::string(BINARY_DIR) + "/bin/convert",
+                         dir));
+  ASSERT_TRUE(tmux.shows("Environment loaded from")) << tmux.screen();
+  tmux.keys("F1");
+  ASSERT_TRUE(wait_for([&] { return file_size(path("out.01")) > 0; })) << tmux.screen();
+  tmux.keys("C-c");
+
+  ASSERT_TRUE(tmux.shows("pads in 1 file(s)")) << tmux.screen();
+  EXPECT_FALSE(exists(path("out.02")));
+  EXPECT_TRUE(report_complete());
+  EXPECT_EQ(report_inputs(), std::vector<std::string>{"a.pho"});
+  EXPECT_FALSE(tmux.ended()) << tmux.screen();
 }
 
 }  // namespace
