@@ -39,7 +39,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
 .PHONY: fuzz fuzz-build
 fuzz-build:
-	@PHOTOPLOT_EXTRA_PACKAGES=clang tools/install_deps.sh
+	@PHOTOPLOT_EXTRA_PACKAGES="clang libclang-rt-14-dev" tools/install_deps.sh
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DPHOTOPLOT_FUZZ=ON \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS=$(FUZZ_FLAGS)" \
 	  "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)" >/dev/null
