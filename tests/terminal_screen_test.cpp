@@ -289,6 +289,9 @@ TEST_F(TerminalScreen, SignalsLeaveTheTerminalNormal) {
 TEST_F(TerminalScreen, SuspendAndContinue) {
     start_demo("TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8");
     tmux.keys("C-z");
+    // The program drains late input while it gives the terminal back: type
+    // only once the shell has reported the stop.
+    ASSERT_TRUE(tmux.shows("Stopped")) << tmux.screen();
     ASSERT_TRUE(shell_answers()) << tmux.screen();
     EXPECT_EQ(pane_flags().substr(0, 4), "0 0 ") << tmux.screen();
     type_line("fg");
