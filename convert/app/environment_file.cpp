@@ -282,11 +282,16 @@ void append_format(std::string& text, const char* format, ...) {
                                                             sizeof buffer - 1));
 }
 
-// "%f" in the C locale: six decimals and a point, whatever the locale.
+// "%f" in the C locale: six decimals and a point, whatever the locale. A
+// value too small for six decimals would come back as 0 (for a scale: not
+// valid, so the default); it is written in full with an exponent instead.
 std::string real_text(double value) {
   char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                    std::chars_format::fixed, 6);
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                              std::chars_format::fixed, 6);
+  if (value != 0.0 && std::fabs(value) < 0.0000005) {
+    result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  }
   return std::string(buffer, result.ec == std::errc() ? result.ptr : buffer);
 }
 

@@ -125,6 +125,20 @@ TEST_F(EnvironmentFile, WrittenFileReadsBackEveryField) {
   for (int d = 4; d < d_code_count; ++d) ASSERT_EQ(r.d_code_map[d], e.d_code_map[d]) << d;
 }
 
+TEST_F(EnvironmentFile, ScaleTooSmallForSixDecimalsSurvivesTheRoundTrip) {
+  Environment e;
+  e.scale_x = 2.5e-7;  // "%f" alone writes 0.000000, which reads back as the default 1.0
+  e.scale_y = 0.0000004;
+  ASSERT_TRUE(save_environment(e, "CONVERT.CNV"));
+  EXPECT_NE(read_file("CONVERT.CNV").find("\r\n0.000000 0.000000 0\r\n"), std::string::npos)
+      << "ordinary reals keep six decimals";
+  Environment r;
+  std::string path;
+  ASSERT_TRUE(load_environment(r, path, "CONVERT"));
+  EXPECT_DOUBLE_EQ(r.scale_x, 2.5e-7);
+  EXPECT_DOUBLE_EQ(r.scale_y, 0.0000004);
+}
+
 TEST_F(EnvironmentFile, EmptyOrSpacedNamesNeverShiftTheItems) {
   Environment e;
   e.in_file_name[0] = '\0';

@@ -14,7 +14,7 @@ struct RunState {
   int32_t pos_y = 0;
   int32_t in_unit_factor = 1000;
   uint8_t file_error = 0;
-  int16_t split_counter = 1;
+  int split_counter = 1;  // wide enough that a long Split never wraps onto out.01
   std::string input_name;
   std::string output_name;
 };
