@@ -349,7 +349,7 @@ TEST_F(Fault, ReadOnlyOutputDirectoryIsReportedAndLeftAlone) {
 
 TEST_F(Fault, FortyMatchingFilesProcessThirtyTwo) {
   for (int i = 0; i < 40; ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "f%02d.pho", i);
     write_file(path(name), photoplot(200, static_cast<unsigned>(i)));
   }
