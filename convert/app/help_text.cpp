@@ -50,7 +50,8 @@ constexpr char text[] =
     TAB TAB "                      and ends with a \"%\" character is a comment" LINE_END
     TAB "Sh" TAB "Preserve shutter    Close shutter after aperture change" LINE_END
     "      Arcs" TAB "Preserve arcs       Arcs (G02, G03) approximated by sequences of" LINE_END
-    TAB TAB "                      lines (G01) as specified by chord angle" LINE_END
+    TAB TAB "                      lines (G01) as "
+    "specified by chord angle" LINE_END
     "" LINE_END
     "" LINE_END
     "Plot transformations are done in following order:" LINE_END
