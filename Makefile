@@ -32,6 +32,11 @@ clean:
 bench: build
 	$(BUILD)/bin/bench_convert $(BUILD)/bin/convert $(BUILD)/bin/make_photoplot 100
 
+# plot sending 200 KB to a simulated plotter at 19200 baud (takes about two minutes).
+.PHONY: bench-plot
+bench-plot: build
+	$(BUILD)/bin/bench_plot_transmit
+
 # Fuzz targets (clang, libFuzzer, ASan + UBSan) in their own build directory,
 # each run for FUZZ_SECONDS from its seed corpus in fuzz/corpus/.
 FUZZ_BUILD ?= build-fuzz
