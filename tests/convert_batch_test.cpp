@@ -90,11 +90,11 @@ TEST_F(ConvertBatch, EnvironmentFileNamedOnTheCommandLine) {
   write_file("JOB.CNV", environment("2 3 3 board.gbr", "2 4 2 board.out", "0 0 8",
                                     "1 1 0 0 0\n0 0 0 0 10\n0 0", "1\n11 20"));
   write_file("board.gbr", "D11*X100Y100D02*X200D01*D10*X300D01*");
-  const ConvertRun run = convert({"job"});  // names keep their case: job.CNV is not JOB.CNV
+  const ConvertRun run = convert({"other"});  // found nowhere: the defaults
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("Can't read file 'in.pho'"), std::string::npos) << run.err;
 
-  const ConvertRun found = convert({"JOB"});
+  const ConvertRun found = convert({"job"});  // names match without regard to case
   EXPECT_EQ(found.status, 0) << found.err;
   EXPECT_NE(found.err.find("Environment loaded from '" + directory_.string() + "/JOB.CNV'\n"),
             std::string::npos)

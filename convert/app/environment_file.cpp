@@ -1,5 +1,7 @@
 #include "convert/app/environment_file.h"
 
+#include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -272,6 +274,27 @@ bool is_existing_file(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+// The file as it is named on disk: the path itself when it exists, else the
+// entry of its directory whose name differs only in case (the smallest such
+// name, so the choice does not depend on the directory order), as DOS found
+// JOB.CNV for "job"; empty when there is none.
+std::string existing_file_any_case(const std::string& path) {
+  if (is_existing_file(path)) return path;
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = path.substr(directory.size());
+  std::string found;
+  if (DIR* dir = opendir(directory.empty() ? "." : directory.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      if (strcasecmp(entry->d_name, name.c_str()) != 0) continue;
+      if (!is_existing_file(directory + entry->d_name)) continue;
+      if (found.empty() || std::strcmp(entry->d_name, found.c_str()) < 0) found = entry->d_name;
+    }
+    closedir(dir);
+  }
+  return found.empty() ? found : directory + found;
+}
+
 void append_format(std::string& text, const char* format, ...) {
   char buffer[400];
   va_list arguments;
@@ -359,12 +382,12 @@ std::string find_environment_file(const char* name) {
   const std::string file = directory + built.get();
 
   if (!file.empty() && file[0] == '/') return file;
-  if (is_existing_file(file)) {
+  if (const std::string here = existing_file_any_case(file); !here.empty()) {
     char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return file;
+    if (getcwd(cwd, sizeof cwd) == nullptr) return here;
     std::string full = cwd;
     if (full.empty() || full.back() != '/') full.push_back('/');
-    return full + file;
+    return full + here;
   }
   if (const char* path = std::getenv("PATH")) {
     const std::string list = path;
@@ -377,7 +400,7 @@ std::string find_environment_file(const char* name) {
       if (candidate.empty()) continue;  // the current directory was looked at first
       if (candidate.back() != '/') candidate.push_back('/');
       candidate += file;
-      if (is_existing_file(candidate)) return candidate;
+      if (std::string found = existing_file_any_case(candidate); !found.empty()) return found;
     }
   }
   return file;

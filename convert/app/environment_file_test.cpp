@@ -346,7 +346,8 @@ TEST_F(EnvironmentFile, SearchFindsCurrentDirectoryThenPath) {
   const std::string here = std::filesystem::current_path().string();
   setenv("PATH", (":/nonexistent:" + here + "/first/second.d/:" + here + "/first").c_str(), 1);
 
-  EXPECT_EQ(find_environment_file("job"), "job.CNV") << "names are matched with their case";
+  EXPECT_EQ(find_environment_file("job"), here + "/first/second.d/JOB.CNV")
+      << "names are matched without regard to case";
   EXPECT_EQ(find_environment_file("JOB"), here + "/first/second.d/JOB.CNV");
   EXPECT_EQ(find_environment_file("JOB.env"), here + "/first/second.d/JOB.CNV");
   EXPECT_EQ(find_environment_file("CONVERT"), here + "/first/CONVERT.CNV");
@@ -355,6 +356,9 @@ TEST_F(EnvironmentFile, SearchFindsCurrentDirectoryThenPath) {
   EXPECT_EQ(find_environment_file("first/second.d/JOB"), here + "/first/second.d/JOB.CNV")
       << "a dot of a directory is not the extension";
   EXPECT_EQ(find_environment_file("a*b?"), "a_b_.CNV") << "found nowhere: the name as built";
+  write_file("Mixed.cnv", default_file);
+  write_file("mixed.cnv", default_file);
+  EXPECT_EQ(find_environment_file("MIXED"), here + "/Mixed.cnv") << "the smallest of the names alike";
   const std::string absolute = "/nonexistent-directory-with-a-long-name/deeper/job";
   EXPECT_EQ(find_environment_file(absolute.c_str()), absolute + ".CNV") << "never cut";
 
