@@ -236,6 +236,24 @@ std::vector<std::string> carry_aperture_definition(const ApertureDefinition& def
   return {format_aperture_definition(d)};
 }
 
+bool carry_aperture_definition(const ApertureDefinition& definition,
+                               const ApertureTransform& transform,
+                               std::vector<std::string>& blocks, std::string& error) {
+  blocks = carry_aperture_definition(definition, transform);
+  for (const std::string& block : blocks) {
+    ApertureMacro macro;
+    ApertureDefinition carried;
+    const bool read = block.starts_with("AM") ? parse_aperture_macro(block, macro, error)
+                                              : parse_aperture_definition(block, carried, error);
+    if (!read) {
+      error = "Aperture out of range once carried: " + error;
+      blocks.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
 bool aperture_geometry(const ApertureDefinition& definition, const MacroTable& macros,
                        ApertureGeometry& out, std::string& error) {
   out = ApertureGeometry();

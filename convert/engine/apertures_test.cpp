@@ -203,8 +203,8 @@ TEST(ApertureDefinition, CarriedText) {
       {"ADD13P,1X5X10*", {1.0, 0.0, true}, {"ADD13P,1X5X170*"}},
       {"ADD14R,0.6X0.3*", {1.0, 30.0, false}, {"AMTURNED_R14*21,1,0.6,0.3,0,0,330*", "ADD14TURNED_R14*"}},
       {"ADD15O,0.2X0.1X0.05*", {1.0, 90.0 + 45.0, true},
-       {"AMTURNED_O15*21,1,0.1,0.1,0,0,135*1,1,0.1,0.0353553391,-0.0353553391*"
-        "1,1,0.1,-0.0353553391,0.0353553391*1,0,0.05,0,0*",
+       {std::string("AMTURNED_O15*21,1,0.1,0.1,0,0,135*1,1,0.1,0.0353553391,-0.0353553391*") +
+            "1,1,0.1,-0.0353553391,0.0353553391*1,0,0.05,0,0*",
         "ADD15TURNED_O15*"}},
       {"ADD16OC8,0.044*", {25.4, 90.0, true}, {"ADD16OC8,0.044*"}},
   };
@@ -212,6 +212,21 @@ TEST(ApertureDefinition, CarriedText) {
     EXPECT_EQ(carry_aperture_definition(definition(c.text), c.transform), c.carried)
         << c.text << " " << describe(c.transform);
   }
+}
+
+TEST(ApertureDefinition, CarriedOutOfRange) {
+  std::vector<std::string> blocks;
+  std::string error;
+  EXPECT_TRUE(carry_aperture_definition(definition("ADD10C,100*"), {25.4, 0.0, false}, blocks, error));
+  EXPECT_EQ(blocks, std::vector<std::string>{"ADD10C,2540*"});
+  EXPECT_FALSE(carry_aperture_definition(definition("ADD10R,900000000X1*"), {25.4, 30.0, false},
+                                         blocks, error));
+  EXPECT_EQ(error, "Aperture out of range once carried: Value out of range in expression");
+  EXPECT_TRUE(blocks.empty());
+
+  ApertureMacro carried;
+  EXPECT_FALSE(carry_aperture_macro({"M", {"1,1,900000000,0,0"}}, {25.4, 0.0, false}, carried, error));
+  EXPECT_EQ(error, "Macro out of range once carried: Value out of range in expression");
 }
 
 TEST(ApertureGeometry, Errors) {
@@ -246,8 +261,7 @@ TEST(ApertureGeometry, Errors) {
 // mirrored and in the new units, for every shape and every primitive.
 TEST(ApertureCarry, DrawsAsTheTransformedOriginal) {
   const char* macro_texts[] = {
-      "AMVAR*1,1,$1,$2,$3*$4=$1x2*0 the assignment stays in the file's units*"
-      "21,1,$4,$1,0.2,-0.1,$5*",
+      "AMVAR*1,1,$1,$2,$3*$4=$1x2*0 kept in the file's units*21,1,$4,$1,0.2,-0.1,$5*",
       "AMLINES*20,1,0.1,0.1,0.2,$1,0.4,15*2,0,0.05,-0.3,0,0.2,0.3,0*",
       "AMLOWERLEFT*22,1,$1,$2,0.1,0.2,10*",
       "AMOUTLINE*4,1,4,0,0,0.5,0,0.5,$1,0.1,0.3,0,0,20*",

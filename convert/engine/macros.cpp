@@ -695,6 +695,11 @@ bool carry_aperture_macro(const ApertureMacro& macro, const ApertureTransform& t
     }
     out.statements.emplace_back();
     if (!carry_primitive(statement, carrier, out.statements.back(), error)) return false;
+    MacroStatement carried;
+    if (!split_macro_statement(out.statements.back(), carried, error)) {
+      error = "Macro out of range once carried: " + error;
+      return false;
+    }
   }
   return true;
 }
