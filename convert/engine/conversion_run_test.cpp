@@ -50,10 +50,10 @@ TEST(ConversionRun, RefusedBlocks) {
   struct Case { const char* input; const char* question; const char* output; };
   const Case cases[] = {
       {"G54*X100D01*", "Invalid D code: G54* Ignore", "*D10*X100D1*"},
-      {"G36*X100D01*", "Invalid G code: G36* Ignore", "*D10*X100D1*"},
+      {"G99*X100D01*", "Invalid G code: G99* Ignore", "*D10*X100D1*"},
       {"X100Y100D11*X5D01*", "Invalid D code: X100Y100D11* Ignore", "*D10*X5Y100D1*"},
       {"M05*X100D01*", "Bad block: M05* Ignore", "*D10*X100D1*"},
-      {"G36M02*X1D01*", "Invalid G code: G36M02* Ignore", "*D10*X1D1*"},  // M not handled
+      {"G99M02*X1D01*", "Invalid G code: G99M02* Ignore", "*D10*X1D1*"},  // M not handled
   };
   for (const Case& c : cases) {
     EngineFixture f;
@@ -196,7 +196,7 @@ TEST(ConversionRun, CtrlBreakStopsBeforeTheFile) {
 
 TEST(ConversionRun, EveryFileStartsFreeOfErrors) {
   EngineFixture f;
-  f.files.write("in.pho", "G36*");
+  f.files.write("in.pho", "G99*");
   Engine engine(f.env, f.host, f.files);
   EXPECT_FALSE(engine.run_action().files_ok);
   f.files.write("in.pho", "X1D01*");
