@@ -181,7 +181,11 @@ void Engine::write_parameter_block() {
     reader.error_char_pos = parameter_start_;
     raise_error(result.error);
   }
-  if (result.format) run.gerber_format = 1;
+  if (result.format && !run.gerber_format) {
+    run.gerber_format = 1;
+    // The aperture a file of the old kind starts with is not one of this file.
+    if (output.aperture == 10 && output.aperture_out == 1000) output.aperture = 0;
+  }
   if (!result.blocks.empty()) write_comment_char(reader.out_block_end_char);
   for (const std::string& block : result.blocks) {
     put_char('%');

@@ -191,8 +191,9 @@ bool Engine::prepare_motion() {
 bool Engine::write_aperture_change() {
   OutputState& o = output;
   if (o.aperture == o.aperture_out) return true;
-  const int mapped = env.d_code_map[o.aperture];
-  if (mapped == 0) return false;  // a deleted aperture: nothing of it is written
+  // A deleted aperture, or none yet: nothing of it is written.
+  const int mapped = o.aperture == 0 ? 0 : env.d_code_map[o.aperture];
+  if (mapped == 0) return false;
   o.aperture_out = o.aperture;
   if (env.output_options & (option_g | option_g54)) {
     put_text("G54");
@@ -236,7 +237,8 @@ void Engine::reset_file_state() {
   OutputState& o = output;
   o.d_function = 2;
   o.last_d_out = 0;
-  o.aperture = 10;
+  // A Gerber-format file has no aperture until it selects one (0: none).
+  o.aperture = run.gerber_format ? 0 : 10;
   o.aperture_out = 1000;
   reader.modal_g = 1;
   run.region = 0;
