@@ -14,6 +14,9 @@ const char* error_message(int code) {
       "Can't rotate arc",
       "Doubly defined field",
       "Different quadrants",
+      "Bad parameter block",
+      "Two different apertures for one D Code",
+      "Parameter can't be converted",
   };
   if (code < 0 || code >= static_cast<int>(sizeof messages / sizeof messages[0])) return "";
   return messages[code];
