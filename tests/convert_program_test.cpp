@@ -247,6 +247,23 @@ TEST_F(ConvertProgram, F10OpensOnSaveEnvironmentFirstAndOnTheLastFieldAfter) {
   EXPECT_EQ(textui::cursor_col(), 10);
 }
 
+TEST_F(ConvertProgram, TheApertureTableIsAFieldOfF10SavedWithTheEnvironment) {
+  tt::script_keys({textui::key_f10, textui::key_down});  // from the button to the table
+  tt::script_text("a b");
+  tt::script_key(textui::key_enter);
+  tt::script_text("ekf.gap");
+  tt::script_key(textui::key_enter);
+  tt::script_keys({textui::key_up, textui::key_up, textui::key_left, textui::key_enter});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(tt::tones(), beep_tones) << "a name with a blank is refused";
+  EXPECT_STREQ(environment.aperture_table, "ekf.gap");
+  EXPECT_EQ(trimmed(tt::row_text(19, 6, 30)), "Aperture Table");
+  EXPECT_EQ(tt::row_text(21, 6, 7), "ekf.gap");
+  EXPECT_EQ(message_line(), "Saved to 'CONVERT.CNV'");
+  const std::string saved = read_file((directory_ / "CONVERT.CNV").string());
+  EXPECT_TRUE(saved.ends_with("\r\n0\r\nApertures ekf.gap\r\n")) << saved;
+}
+
 TEST_F(ConvertProgram, AFailedSaveSaysSoAndKeepsTheSettings) {
   tt::script_keys({textui::key_f10, textui::key_enter});
   EXPECT_FALSE(run("/nonexistent-convert-dir/job"));

@@ -25,6 +25,8 @@ namespace convert {
 namespace {
 
 constexpr const char* header_text = "[Convert Environment V";
+// After the pairs, only when a table is set: older files end before it.
+constexpr const char* table_item = "Apertures";
 constexpr int written_version = 2;
 
 // Free-format scanning of the items, one character of look-ahead as the C
@@ -262,6 +264,9 @@ void read_items(ItemReader& reader, Environment& e) {
       const long d_code = reader.read_int_item(4, 999, 10);
       e.d_code_map[d_code] = reader.read_map_value();
     }
+    if (reader.scanner().match(" ") && reader.scanner().match(table_item)) {
+      reader.read_name_item(e.aperture_table, file_name_max);
+    }
   }
 }
 
@@ -356,6 +361,9 @@ std::string environment_text(const Environment& e) {
   append_format(text, "%d\n", transcoded);
   for (int d = 4; d < d_code_count; ++d) {
     if (e.d_code_map[d] != d) append_format(text, "%d %d\n", d, e.d_code_map[d]);
+  }
+  if (const std::string table = name_word(e.aperture_table, ""); !table.empty()) {
+    append_format(text, "%s %s\n", table_item, table.c_str());
   }
 
   std::string crlf;

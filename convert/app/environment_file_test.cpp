@@ -153,6 +153,37 @@ TEST_F(EnvironmentFile, EmptyOrSpacedNamesNeverShiftTheItems) {
   EXPECT_FLOAT_EQ(r.x_offset, 2.0f);
 }
 
+// The table's line comes last and only when a table is set, so a file
+// without one is today's file byte for byte.
+TEST_F(EnvironmentFile, ApertureTableIsKeptAfterThePairs) {
+  Environment e;
+  e.d_code_map[12] = 0;
+  std::snprintf(e.aperture_table, sizeof e.aperture_table, "%s", "../gap/ekf.gap");
+  ASSERT_TRUE(save_environment(e, "CONVERT.CNV"));
+  const std::string text = read_file("CONVERT.CNV");
+  EXPECT_TRUE(text.ends_with("\r\n0 0\r\n1\r\n12 0\r\nApertures ../gap/ekf.gap\r\n")) << text;
+
+  Environment r;
+  std::string path;
+  ASSERT_TRUE(load_environment(r, path, "CONVERT"));
+  EXPECT_STREQ(r.aperture_table, "../gap/ekf.gap");
+  EXPECT_EQ(r.d_code_map[12], 0);
+
+  r.aperture_table[0] = '\0';
+  ASSERT_TRUE(save_environment(r, "CONVERT.CNV"));
+  EXPECT_EQ(read_file("CONVERT.CNV").find("Apertures"), std::string::npos);
+}
+
+TEST_F(EnvironmentFile, ApertureTableWithoutItsNameStopsTheLoad) {
+  Environment e;
+  EXPECT_FALSE(load_text(std::string(default_file) + "Apertures\r\n", e));
+  EXPECT_TRUE(posted_messages.empty());
+  EXPECT_STREQ(e.aperture_table, "");
+  Environment old;
+  EXPECT_TRUE(load_text(default_file, old));
+  EXPECT_STREQ(old.aperture_table, "");
+}
+
 TEST_F(EnvironmentFile, VersionOneFilesCarryTwoHundredMapValues) {
   // The same items with and without the header: a file without one is
   // read as version 1.

@@ -2,6 +2,7 @@
 
 #include "convert/app/convert_program.h"
 #include "convert/app/environment_file.h"
+#include "convert/app/main_menu.h"
 
 namespace convert {
 
@@ -14,6 +15,7 @@ using textui::kind_button;
 using textui::kind_choice;
 using textui::kind_double;
 using textui::kind_float;
+using textui::kind_text;
 
 constexpr std::uint8_t none = textui::no_link;
 constexpr textui::ChangeRoutine unchanged = textui::accept_always;
@@ -26,6 +28,10 @@ const char* const mirror_choices[] = {"Straight", "Mirrored", nullptr};
 int accept_rotation(double value) { return rotation_in_range(value) ? 1 : 0; }
 int accept_scale(double value) { return scale_in_range(value) ? 1 : 0; }
 int accept_chord_angle(double value) { return chord_angle_in_range(value) ? 1 : 0; }
+
+int accept_table_name(const char* text) {
+  return text != nullptr && (text[0] == '\0' || accept_file_name(text)) ? 1 : 0;
+}
 
 int rotation_changed(void*) {
   classify_rotation(environment);
@@ -56,10 +62,12 @@ const FormField transform_fields[transform_field_count] = {
      {.real = accept_scale}, unchanged},
     {kind_double, 8, 5, 56, 4, none, none, 3, "Scale Y", &environment.scale_y,
      {.real = accept_scale}, unchanged},
-    {kind_button, 16, 13, 6, none, 2, 0, none, "Save Environment", nullptr, {},
+    {kind_button, 16, 13, 6, none, 2, 0, 8, "Save Environment", nullptr, {},
      save_environment_pressed},
-    {kind_double, 12, 16, 26, none, none, 2, none, "Chord Angle",
+    {kind_double, 12, 16, 26, none, none, 2, 8, "Chord Angle",
      &environment.chord_angle.degrees, {.real = accept_chord_angle}, chord_angle_changed},
+    {kind_text, 30, 21, 6, none, none, 7, none, "Aperture Table", environment.aperture_table,
+     {.text = accept_table_name}, unchanged},
 };
 
 int transform_screen() {

@@ -1,5 +1,6 @@
 // The plot transformation menu (F10): offsets, clockwise rotation, mirror,
-// scale factors and chord angle, and the button that saves the environment.
+// scale factors and chord angle, the button that saves the environment, and
+// the aperture table that goes with the input.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 
 namespace convert {
 
-inline constexpr int transform_field_count = 8;
+inline constexpr int transform_field_count = 9;
 // The first visit opens on "Save Environment".
 inline constexpr std::uint8_t transform_first_field = 6;
 
@@ -21,6 +22,8 @@ int transform_screen();
 int accept_rotation(double value);
 int accept_scale(double value);
 int accept_chord_angle(double value);
+// A table's name is one word, or nothing for no table.
+int accept_table_name(const char* text);
 
 // Change routines; each works on its own setting whatever it is given.
 int rotation_changed(void* value);

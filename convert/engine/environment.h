@@ -55,6 +55,8 @@ struct Environment {
   uint8_t in_units = units_inch;
   uint8_t in_block_end = 0;
   char in_file_name[file_name_size] = "in.pho";
+  // The aperture table that goes with the input; empty for none.
+  char aperture_table[file_name_size] = "";
 
   // Output format.
   uint8_t out_int_digits = 2;
