@@ -33,6 +33,7 @@ void Engine::prepare_action() {
 
 ActionResult Engine::run_action() {
   ActionResult result;
+  if (!load_aperture_table()) return result;  // nothing touched, not even the report
   prepare_action();
 
   report = ReportFile{};

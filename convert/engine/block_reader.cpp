@@ -187,15 +187,20 @@ void Engine::write_parameter_block() {
     if (output.aperture == 10 && output.aperture_out == 1000) output.aperture = 0;
   }
   if (!result.blocks.empty()) write_comment_char(reader.out_block_end_char);
-  for (const std::string& block : result.blocks) {
-    put_char('%');
-    put_text(block.c_str());
-    put_char('%');
-  }
+  write_parameter_blocks(result.blocks);
+  for (const int d : result.defined) aperture_use.defined.set(static_cast<size_t>(d));
   if (result.input_units >= 0 && result.input_units != transform_setup.input_units) {
     // As G70 and G71: the input is in these units from here on.
     set_up_transform(result.input_units);
     reset_position();
+  }
+}
+
+void Engine::write_parameter_blocks(const std::vector<std::string>& blocks) {
+  for (const std::string& block : blocks) {
+    put_char('%');
+    put_text(block.c_str());
+    put_char('%');
   }
 }
 

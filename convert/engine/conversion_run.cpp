@@ -32,15 +32,25 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     return false;
   }
   input_.fd = files.open_input(input_name);
+  if (input_.fd >= 0 && table_loaded && env.action != action_inspect) {
+    // The output is not touched when the table cannot serve the file.
+    if (!check_table_apertures(input_name)) {
+      run.file_error = error_no_aperture;
+      close_input();
+      return false;
+    }
+  }
   if (input_.fd < 0 || !open_run_output()) {
     run.file_error = error_cant_open;
   } else {
     begin_input(input_.fd);
     parameters.reset();
+    aperture_use = ApertureUse();
     run.gerber_format = 0;
     write_file_line(input_name, env.action == action_inspect ? nullptr : run.output_name.c_str());
     try {
       reset_file_state();
+      if (table_loaded && env.action != action_inspect) write_table_header();
       write_block_end();
       while (parse_block()) dispatch_block();
     } catch (const ConversionError& e) {
@@ -62,6 +72,10 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
   }
   close_input();
   finish_output();
+  if (run.file_error == 0 && table_loaded && env.action == action_inspect &&
+      report_table_use(aperture_use, true) != 0) {
+    run.file_error = error_no_aperture;
+  }
   if (run.file_error != 0) return false;
   ++statistics.file_count;
   return true;
@@ -202,6 +216,7 @@ bool Engine::write_aperture_change() {
   put_code('D', mapped);
   write_block_end();
   o.last_d_out = 0;
+  aperture_use.selected.set(o.aperture);
   return true;
 }
 
@@ -217,6 +232,11 @@ void Engine::handle_m_code() {
       if (env.action == action_split) {
         if (!finish_output() || !open_run_output()) raise_error(error_disk_write);
         write_file_line(run.input_name.c_str(), run.output_name.c_str());
+        if (table_loaded) {
+          // Each part is a file of its own: it defines its apertures anew.
+          parameters.reset();
+          write_table_header();
+        }
       }
       reset_file_state();
       return;

@@ -3,9 +3,12 @@
 // surroundings through EngineHost and FileService, and nothing else.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "convert/engine/aperture_table.h"
 #include "convert/engine/arcs.h"
 #include "convert/engine/block_reader.h"
 #include "convert/engine/conversion_run.h"
@@ -17,6 +20,7 @@
 #include "convert/engine/parameters.h"
 #include "convert/engine/powers.h"
 #include "convert/engine/statistics.h"
+#include "convert/engine/table_apertures.h"
 #include "convert/engine/transform.h"
 
 namespace convert {
@@ -87,10 +91,25 @@ class Engine {
   }
   void read_parameter_block();
   void write_parameter_block();
+  void write_parameter_blocks(const std::vector<std::string>& blocks);
   ParameterSetup parameter_setup() const;
   // The G number of at most two digits ahead, not consumed; -1 when unseen.
   int peek_g_number();
   bool take_second_g();
+
+  // Apertures from the table that goes with the input.
+  // Reads it before anything is touched; false after its message.
+  bool load_aperture_table();
+  // Reads the input through once without writing to learn the D Codes it
+  // uses; false after the message when the table lacks one of them.
+  bool check_table_apertures(const char* input_name);
+  // Input D Codes selected and defined neither by the file nor by the table.
+  std::vector<int> missing_apertures(const ApertureUse& use) const;
+  // The report's lines and the message on the codes of use; returns the
+  // number of codes without an aperture.
+  int report_table_use(const ApertureUse& use, bool with_unused);
+  // %FS, %MO and an %ADD for each code the table fills, at an output's start.
+  void write_table_header();
 
   // Transformation.
   void set_up_transform(int input_units);
@@ -157,6 +176,10 @@ class Engine {
   PlotStatistics statistics;
   ReportFile report;
   ParameterRewriter parameters;
+  ApertureTable table;
+  bool table_loaded = false;
+  ApertureUse aperture_use;  // of the file being read
+  std::bitset<d_code_count> table_fills;  // input D Codes the header defines
 
  private:
   int16_t fetch_char();

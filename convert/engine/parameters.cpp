@@ -193,6 +193,7 @@ ParameterResult ParameterRewriter::rewrite(std::string_view text,
       }
       const int mapped = setup.d_code_map[definition.d_code];
       if (mapped == 0) continue;  // a deleted aperture loses its definition
+      result.defined.push_back(definition.d_code);
       definition.d_code = mapped;
       std::vector<std::string> carried = carry_aperture_definition(definition, setup.transform);
       const auto [known, added] = defined_.emplace(mapped, carried);

@@ -36,6 +36,7 @@ struct ParameterResult {
   std::vector<std::string> blocks;  // the inside of each output block, in order
   int input_units = -1;             // a %MO: the input's Units from here on
   bool format = false;              // a %FS: the file is in the Gerber format
+  std::vector<int> defined;         // input D Codes of the %ADD read, each defined now
 };
 
 // One file's parameters: it remembers the apertures already defined, by

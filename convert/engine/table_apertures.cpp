@@ -1,0 +1,194 @@
+#include "convert/engine/table_apertures.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <utility>
+
+#include "convert/engine/engine.h"
+#include "convert/engine/message_text.h"
+
+namespace convert {
+
+namespace {
+
+// The host of the reading before a conversion: it asks nothing, tells
+// nothing and takes every block error as ignored, so that it sees every D
+// Code the conversion can reach.
+class QuietHost : public EngineHost {
+ public:
+  int ask_not_yes(const char*) override { return 0; }
+  int ask_yes_no(const char*) override { return 0; }
+  void post_message(const char*) override {}
+  void post_status(const char*) override {}
+  void show_message_line(const char*) override {}
+  bool poll_break() override { return false; }
+};
+
+constexpr size_t report_width = 78;
+
+}  // namespace
+
+std::string d_code_list(const std::vector<int>& codes) {
+  std::string text;
+  for (const int d : codes) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(d);
+  }
+  return text;
+}
+
+std::string report_lines(const std::string& title, const std::vector<int>& codes) {
+  std::string text = "  " + title;
+  size_t line_start = 0;
+  for (const int d : codes) {
+    const std::string code = std::to_string(d);
+    if (text.size() - line_start + 1 + code.size() > report_width) {
+      text += "\n    ";
+      line_start = text.size() - 4;
+    } else {
+      text += ' ';
+    }
+    text += code;
+  }
+  return text + "\n";
+}
+
+bool Engine::load_aperture_table() {
+  table = ApertureTable();
+  table_loaded = false;
+  const char* name = env.aperture_table;
+  if (name[0] == '\0') return true;
+  const int fd = files.open_input(name);
+  if (fd < 0) return false;  // the file service has said why
+  std::string content;
+  bool failed = false;
+  char buffer[8192];
+  while (content.size() <= aperture_table_max) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    content.append(buffer, static_cast<size_t>(n));
+  }
+  files.close_input(fd);
+  if (failed) {
+    host.post_message(format_line("\aCan't %s file '%s'", "read", name).c_str());
+    return false;
+  }
+  TableFault fault;
+  if (!read_aperture_table(content, table, fault)) {
+    host.post_message(table_fault_message(name, fault).c_str());
+    return false;
+  }
+  table_loaded = true;
+  return true;
+}
+
+bool Engine::check_table_apertures(const char* input_name) {
+  Environment scan_environment = env;
+  scan_environment.action = action_inspect;
+  scan_environment.aperture_table[0] = '\0';
+  QuietHost quiet;
+  const auto scan = std::make_unique<Engine>(scan_environment, quiet, files);
+  scan->prepare_action();
+  scan->run_file(input_name, "NUL");
+  const ApertureUse& use = scan->aperture_use;
+  if (!missing_apertures(use).empty()) {
+    write_file_line(input_name, nullptr);
+    report_table_use(use, false);
+    return false;
+  }
+
+  table_fills.reset();
+  std::map<int, std::pair<int, ApertureDefinition>> by_output;  // output D Code: input's
+  for (const auto& [d, definition] : table.apertures) {
+    if (!use.selected[static_cast<size_t>(d)] || use.defined[static_cast<size_t>(d)]) continue;
+    table_fills.set(static_cast<size_t>(d));
+    ApertureDefinition shape = definition;
+    shape.d_code = 0;
+    const int mapped = env.d_code_map[d];
+    const auto [known, added] = by_output.emplace(mapped, std::pair{d, shape});
+    if (!added && known->second.second != shape) {
+      const std::string text =
+          format_line("\aD Codes %d and %d of '%s' both become D%d, with different apertures",
+                      known->second.first, d, env.aperture_table, mapped);
+      write_file_line(input_name, nullptr);
+      report_write("  " + text.substr(1) + "\n");
+      host.post_message(text.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<int> Engine::missing_apertures(const ApertureUse& use) const {
+  std::vector<int> missing;
+  for (int d = 4; d < d_code_count; ++d) {
+    const auto bit = static_cast<size_t>(d);
+    if (use.selected[bit] && !use.defined[bit] && !table.apertures.contains(d)) {
+      missing.push_back(d);
+    }
+  }
+  return missing;
+}
+
+int Engine::report_table_use(const ApertureUse& use, bool with_unused) {
+  const std::vector<int> missing = missing_apertures(use);
+  std::vector<int> unused;
+  for (const auto& [d, definition] : table.apertures) {
+    if (!use.selected[static_cast<size_t>(d)]) unused.push_back(d);
+  }
+  const std::string name = env.aperture_table;
+  if (!missing.empty()) {
+    const char* plural = missing.size() == 1 ? "" : "s";
+    report_write(report_lines("No aperture in '" + name + "' for D Code" + plural, missing));
+    host.post_message(format_line("\aNo aperture in '%s' for D Code%s %s", name.c_str(), plural,
+                                  d_code_list(missing).c_str())
+                          .c_str());
+  }
+  if (with_unused && !unused.empty()) {
+    report_write(report_lines("Apertures of '" + name + "' never used:", unused));
+    if (missing.empty()) {
+      host.post_message(format_line("Apertures of '%s' never used: %s", name.c_str(),
+                                    d_code_list(unused).c_str())
+                            .c_str());
+    }
+  }
+  return static_cast<int>(missing.size());
+}
+
+// The parameter rewriter writes the output's own format and units for any
+// %FS and %MO, and carries each definition through the D Code map, from the
+// table's units to the output's, turned and mirrored with the plot.
+void Engine::write_table_header() {
+  ParameterSetup setup = parameter_setup();
+  setup.transform.unit_factor = table.units == env.out_units ? 1.0
+                                : env.out_units == units_mm  ? INCH_MM
+                                                             : 1.0 / INCH_MM;
+  std::vector<std::string> texts = {"FSLAX00Y00*", "MOIN*"};
+  std::vector<std::pair<int, int>> order;  // output D Code, input D Code
+  for (const auto& [d, definition] : table.apertures) {
+    if (table_fills[static_cast<size_t>(d)]) order.emplace_back(env.d_code_map[d], d);
+  }
+  std::sort(order.begin(), order.end());
+  for (const auto& [mapped, d] : order) {
+    ApertureDefinition definition = table.apertures.at(d);
+    definition.d_code = d;
+    texts.push_back(format_aperture_definition(definition));
+  }
+  std::vector<std::string> blocks;
+  for (const std::string& text : texts) {
+    ParameterResult result = parameters.rewrite(text, setup);
+    if (result.error != error_none) {
+      std::snprintf(reader.block_text, block_text_kept + 1, "%%%s%%", text.c_str());
+      raise_error(result.error);
+    }
+    for (std::string& block : result.blocks) blocks.push_back(std::move(block));
+  }
+  write_parameter_blocks(blocks);
+}
+
+}  // namespace convert

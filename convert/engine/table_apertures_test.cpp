@@ -1,0 +1,167 @@
+#include "convert/engine/table_apertures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert/engine/engine_test_support.h"
+
+namespace convert {
+namespace {
+
+using testing::EngineFixture;
+
+// Three apertures in mm; the file uses 10 and 11, 12 only after M02.
+const std::string mm_table =
+    "units mm\n"
+    "D10 C 0.254\n"
+    "D11 R 1.524X0.762\n"
+    "D12 O 2.54X1.27\n"
+    "D13 P 2.54X6\n";
+const std::string plot = "D10*X1000Y1000D02*X2000D01*D11*X3000Y2000D03*M02*";
+
+struct TableFixture : EngineFixture {
+  explicit TableFixture(const std::string& table) {
+    files.write("table.apt", table);
+    std::snprintf(env.aperture_table, sizeof env.aperture_table, "%s", "table.apt");
+    env.out_int_digits = 2;
+    env.out_dec_digits = 4;
+  }
+};
+
+TEST(TableApertures, OutputStartsWithTheFormatUnitsAndTheApertureOfEachUsedCode) {
+  TableFixture f(mm_table);
+  EXPECT_EQ(f.convert(plot),
+            "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%%ADD11R,0.06X0.03*%"
+            "*D10*X10000Y10000D2*X20000D1*D11*X30000Y20000D3*M02*");
+  EXPECT_TRUE(f.result.files_ok);
+  EXPECT_TRUE(f.host.messages.empty()) << f.host.messages[0];
+}
+
+// The map renumbers and deletes; the plot's turn turns the rectangle, the
+// units follow the output.
+TEST(TableApertures, DefinitionsGoThroughTheMapTheUnitsAndTheTurn) {
+  TableFixture f(mm_table);
+  f.env.d_code_map[11] = 20;
+  f.env.d_code_map[10] = 0;
+  f.env.out_units = units_mm;
+  f.env.out_int_digits = 3;
+  f.env.out_dec_digits = 3;
+  f.env.out_zero_suppression = zeros_trailing;
+  f.env.rotation.degrees = 90.0;
+  classify_rotation(f.env);
+  EXPECT_EQ(f.convert(plot), "%FSTAX33Y33*%%MOMM*%%ADD20R,0.762X1.524*%*D20*X0508Y-0762D3*M02*");
+}
+
+TEST(TableApertures, InputsOwnDefinitionIsKeptAndTheTableFillsTheGaps) {
+  TableFixture f(mm_table);
+  f.env.output_options = option_comments;
+  EXPECT_EQ(f.convert("%ADD11C,0.5*%" + plot),
+            "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%**%ADD11C,0.5*%D10*X10000Y10000D2*X20000D1*D11*"
+            "X30000Y20000D3*M02*");
+}
+
+TEST(TableApertures, SplitPartsEachStartWithTheirDefinitions) {
+  TableFixture f(mm_table);
+  f.env.action = action_split;
+  f.convert("D10*X1000D01*M02*D12*X2000D03*M02*");
+  ASSERT_TRUE(f.result.files_ok);
+  const std::string head = "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%%ADD12O,0.1X0.05*%";
+  EXPECT_EQ(f.files.read("out.01"), head + "*D10*X10000D1*M02*");
+  EXPECT_EQ(f.files.read("out.02"), head + "D12*X20000D3*M02*");
+}
+
+TEST(TableApertures, UsedCodeTheTableLacksFailsTheFileWithoutTouchingTheOutput) {
+  TableFixture f("units inch\nD10 C 0.01\n");
+  f.files.write("out.pho", "the old file");
+  f.convert(plot + "D13*X1D01*");
+  EXPECT_FALSE(f.result.files_ok);
+  EXPECT_EQ(f.files.read("out.pho"), "the old file");
+  EXPECT_EQ(f.host.messages, std::vector<std::string>{"\aNo aperture in 'table.apt' for D Codes 11 13"});
+  const std::string report = f.files.read("report.cvt");
+  EXPECT_NE(report.find("  in.pho                                  \n"
+                        "  No aperture in 'table.apt' for D Codes 11 13\n"
+                        "No plot data!\n"),
+            std::string::npos)
+      << report;
+}
+
+TEST(TableApertures, TwoCodesMappedOntoOneNeedTheSameAperture) {
+  TableFixture f(mm_table);
+  f.env.d_code_map[11] = 10;
+  f.convert(plot);
+  EXPECT_FALSE(f.result.files_ok);
+  EXPECT_FALSE(f.files.exists("out.pho"));
+  EXPECT_EQ(f.host.messages,
+            std::vector<std::string>{
+                "\aD Codes 10 and 11 of 'table.apt' both become D10, with different apertures"});
+
+  TableFixture same("units inch\nD10 C 0.01\nD11 C 0.01\n");
+  same.env.d_code_map[11] = 10;
+  EXPECT_EQ(same.convert(plot),
+            "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%*D10*X10000Y10000D2*X20000D1*D10*X30000Y20000D3*M02*");
+}
+
+struct BadTable {
+  const char* table;  // nullptr: no such file
+  const char* message;
+};
+
+class BadTableAction : public ::testing::TestWithParam<BadTable> {};
+
+TEST_P(BadTableAction, StopsTheActionBeforeAnyFileIsTouched) {
+  TableFixture f(GetParam().table != nullptr ? GetParam().table : "");
+  if (GetParam().table == nullptr) {
+    std::snprintf(f.env.aperture_table, sizeof f.env.aperture_table, "%s", "none.apt");
+  }
+  f.convert(plot);
+  EXPECT_FALSE(f.result.files_ok);
+  EXPECT_FALSE(f.result.report_written);
+  EXPECT_FALSE(f.files.exists("out.pho"));
+  EXPECT_FALSE(f.files.exists("report.cvt"));
+  EXPECT_EQ(f.host.messages, std::vector<std::string>{GetParam().message});
+  EXPECT_TRUE(f.host.statuses.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, BadTableAction,
+    ::testing::Values(
+        BadTable{"units inch\nD10 T 0.01\n", "\atable.apt line 2: Unknown shape. Line=D10 T 0.01"},
+        BadTable{"units inch\nD10 C\n", "\atable.apt line 2: Missing aperture size. Line=D10 C"},
+        BadTable{"units inch\nD10 C 1\nD10 C 2\n",
+                 "\atable.apt line 3: D Code defined twice (line 2). Line=D10 C 2"},
+        BadTable{"\x7f" "ELF\x02\x01\x01", "\atable.apt line 1: Not a text file"},
+        BadTable{nullptr, "\aCan't read file 'none.apt'"}));
+
+TEST(TableApertures, InspectReportsCodesWithoutApertureAndAperturesNeverUsed) {
+  TableFixture f(mm_table);
+  f.env.action = action_inspect;
+  f.convert(plot + "D14*X1D01*D15*X2D03*");
+  EXPECT_FALSE(f.result.files_ok);
+  EXPECT_EQ(f.host.messages, std::vector<std::string>{"\aNo aperture in 'table.apt' for D Codes 14 15"});
+  const std::string report = f.files.read("report.cvt");
+  EXPECT_NE(report.find("  in.pho                                  \n"
+                        "  No aperture in 'table.apt' for D Codes 14 15\n"
+                        "  Apertures of 'table.apt' never used: 12 13\n"),
+            std::string::npos)
+      << report;
+
+  TableFixture complete(mm_table);
+  complete.env.action = action_inspect;
+  complete.convert(plot);
+  EXPECT_TRUE(complete.result.files_ok);
+  EXPECT_EQ(complete.host.messages,
+            std::vector<std::string>{"Apertures of 'table.apt' never used: 12 13"});
+}
+
+TEST(TableApertures, LongListsAreFoldedInTheReport) {
+  std::vector<int> codes;
+  for (int d = 100; d < 130; ++d) codes.push_back(d);
+  EXPECT_EQ(report_lines("Apertures of 'ekf.gap' never used:", codes),
+            "  Apertures of 'ekf.gap' never used: 100 101 102 103 104 105 106 107 108 109\n"
+            "    110 111 112 113 114 115 116 117 118 119 120 121 122 123 124 125 126 127\n"
+            "    128 129\n");
+}
+
+}  // namespace
+}  // namespace convert
