@@ -53,6 +53,51 @@ TEST(MacroExpression, Errors) {
   EXPECT_TRUE(check_macro_expression("1/($1-1)", error)) << "syntax alone has no values";
 }
 
+// Carried expressions are multiplied out: some readers of the Gerber format
+// ignore parentheses and unary minus, so none are written where the sum of
+// products needs none, and the value stays the same.
+TEST(SumOfProducts, MultipliedOut) {
+  struct Case {
+    const char* text;
+    const char* expanded;
+  };
+  const Case cases[] = {
+      {"($1-0.25)x2", "2x$1-0.5"},
+      {"0-(0-$1)", "$1"},
+      {"-$1", "0-$1"},
+      {"-(-$1+$2)x-3", "0-3x$1+3x$2"},
+      {"$1X$2/(2x$3)", "0.5x$1x$2/$3"},
+      {"2/$1/4", "0.5/$1"},
+      {"$1/($2+1)-$1", "0-$1+$1/($2+1)"},
+      {"($1+$2)x($1-$2)", "$1x$1-$2x$2"},
+      {"$1-$1+1.5", "1.5"},
+      {"(1)", "1"},
+  };
+  const MacroVariables values[] = {{{1, 1.5}, {2, -2.0}, {3, 0.3}}, {{1, -0.7}, {2, 3.25}, {3, 8.0}}};
+  for (const Case& c : cases) {
+    SumOfProducts sum;
+    std::string error;
+    ASSERT_TRUE(SumOfProducts::read(c.text, sum, error)) << c.text << ": " << error;
+    const std::string text = sum.text(1.0, 10);
+    EXPECT_EQ(text, c.expanded) << c.text;
+    for (const MacroVariables& v : values) {
+      double before = 0.0, after = 0.0;
+      ASSERT_TRUE(evaluate_macro_expression(c.text, v, before, error)) << error;
+      ASSERT_TRUE(evaluate_macro_expression(text, v, after, error)) << text << ": " << error;
+      EXPECT_NEAR(after, before, 1e-12) << c.text << " as " << text;
+    }
+  }
+  SumOfProducts sum;
+  std::string error;
+  const std::string eight = "($1+$2+$3+$4+$5+$6+$7+$8)";
+  EXPECT_FALSE(SumOfProducts::read(eight + "x" + eight + "x" + eight, sum, error));
+  EXPECT_EQ(error, "Expression too long to carry");
+  EXPECT_FALSE(SumOfProducts::read("$1/($2-$2)", sum, error));
+  EXPECT_EQ(error, "Division by zero in expression");
+  EXPECT_FALSE(SumOfProducts::read("$1x100000x100000", sum, error));
+  EXPECT_EQ(error, "Value out of range in expression");
+}
+
 TEST(ApertureNumber, Format) {
   struct Case {
     double value;
@@ -103,8 +148,8 @@ TEST(MacroCarry, Text) {
   const Case cases[] = {
       // Lengths: literals converted, expressions wrapped, counts kept.
       {"1,1,$1,0,0", mm, "1,1,$1x25.4,0,0"},
-      {"1,1,$1-$2,0.1,0", inch, "1,1,($1-$2)/25.4,0.0039370079,0"},
-      {"5,1,$2,0,0,1.08239X$1,22.5", mm, "5,1,$2,0,0,(1.08239X$1)x25.4,22.5"},
+      {"1,1,$1-$2,0.1,0", inch, "1,1,$1/25.4-$2/25.4,0.0039370079,0"},
+      {"5,1,$2,0,0,1.08239X$1,22.5", mm, "5,1,$2,0,0,1.08239x$1x25.4,22.5"},
       // Assignments and comments as they are: their variables stay in the input's units.
       {"$4 = $2X0.0000", mm, "$4 = $2X0.0000"},
       {"0 a comment, 1,2", mm, "0 a comment, 1,2"},
@@ -112,14 +157,14 @@ TEST(MacroCarry, Text) {
       {"21,1,$1,$2,0.5,0,$3", {1.0, 90.0, false}, "21,1,$1,$2,0.5,0,$3-90"},
       {"21,1,1,2,0.5,0,0", {1.0, 90.0, false}, "21,1,1,2,0.5,0,270"},
       {"21,1,$1,$2,$5,0,$3", mirror, "21,1,$1,$2,0-$5,0,0-$3"},
-      {"22,1,$1,$2,0.5,0,30", mirror, "22,1,$1,$2,-0.5-$1,0,330"},
+      {"22,1,$1,$2,0.5,0,30", mirror, "22,1,$1,$2,0-$1-0.5,0,330"},
       {"7,0,0,$1,$2,$3", {1.0, 90.0, false}, "7,0,0,$1,$2,$3,270"},
       {"5,1,8,0,0,1,22.5", {1.0, 90.0, true}, "5,1,8,0,0,1,67.5"},
       {"5,1,$1,$2,$3,1,22.5", mirror, "5,1,$1,$2,0-$3,1,157.5"},
       // Circles, lines and outlines have their points turned.
       {"1,1,0.5,$2,0", {1.0, 90.0, false}, "1,1,0.5,0,0-$2"},
       {"1,1,0.5,$2,1", {1.0, 45.0, false},
-       "1,1,0.5,$2x0.7071067811865476+0.7071067812,0.7071067812-$2x0.7071067811865475"},
+       "1,1,0.5,0.7071067811865476x$2+0.7071067812,0-0.7071067811865475x$2+0.7071067812"},
       {"20,1,0.1,0,0,1,$1,0", {25.4, 90.0, true}, "20,1,2.54,0,0,0-$1x25.4,-25.4,0"},
       {"4,1,3,0,0,1,0,0,1,0,0,15", {1.0, 180.0, true}, "4,1,3,0,0,1,0,0,-1,0,0,345"},
   };
