@@ -61,7 +61,7 @@ int TempFileService::open_output(const char* name) {
   return ::open(path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
-bool TempFileService::close_output(const char* name, int result) {
+bool TempFileService::close_output(const char* name, ErrorCode result) {
   closed.push_back(std::string(name) + ":" + std::to_string(result));
   return true;
 }

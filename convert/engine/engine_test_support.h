@@ -39,7 +39,7 @@ class TempFileService : public FileService {
                      int max) override;
   int open_input(const char* path) override;
   int open_output(const char* path) override;
-  bool close_output(const char* path, int result) override;
+  bool close_output(const char* path, ErrorCode result) override;
   int create_report(const char* path) override;
   std::string numbered_name(const char* path, int n) override;
   std::string timestamp_text() override { return "Tue Jan 01 00:00:00 1970\n"; }
