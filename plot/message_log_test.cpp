@@ -6,7 +6,7 @@
 
 #include "textui/keyboard.h"
 #include "textui/messages.h"
-#include "textui/platform/test_backends.h"
+#include "textui/testing/test_backends.h"
 #include "textui/screen.h"
 #include "textui/utilities.h"
 

@@ -24,7 +24,7 @@
 #include "plot/transmitter.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
-#include "textui/platform/test_backends.h"
+#include "textui/testing/test_backends.h"
 #include "textui/screen.h"
 #include "textui/utilities.h"
 

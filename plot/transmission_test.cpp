@@ -22,7 +22,7 @@
 #include "plot/ports/simulated_serial_line.h"
 #include "plot/transmit_settings.h"
 #include "textui/messages.h"
-#include "textui/platform/test_backends.h"
+#include "textui/testing/test_backends.h"
 #include "textui/services.h"
 #include "textui/utilities.h"
 

@@ -22,7 +22,7 @@
 #include "textui/form.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
-#include "textui/platform/test_backends.h"
+#include "textui/testing/test_backends.h"
 #include "textui/screen.h"
 
 namespace {

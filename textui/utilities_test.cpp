@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "textui/platform/test_backends.h"
+#include "textui/testing/test_backends.h"
 
 namespace textui {
 namespace {

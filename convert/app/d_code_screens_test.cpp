@@ -11,7 +11,7 @@
 #include "convert/app/test_directory.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
-#include "textui/platform/test_backends.h"
+#include "textui/testing/test_backends.h"
 #include "textui/screen.h"
 
 namespace convert {
