@@ -23,8 +23,8 @@
 #include "tests/support/test_support.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
-#include "textui/testing/test_backends.h"
 #include "textui/screen.h"
+#include "textui/testing/test_backends.h"
 #include "textui/utilities.h"
 
 namespace plot {

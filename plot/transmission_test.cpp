@@ -20,8 +20,8 @@
 #include "plot/transmit_settings.h"
 #include "tests/support/test_support.h"
 #include "textui/messages.h"
-#include "textui/testing/test_backends.h"
 #include "textui/services.h"
+#include "textui/testing/test_backends.h"
 #include "textui/utilities.h"
 
 namespace plot {

@@ -22,8 +22,8 @@
 #include "textui/form.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
-#include "textui/testing/test_backends.h"
 #include "textui/screen.h"
+#include "textui/testing/test_backends.h"
 
 namespace {
 
