@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "convert/app/safe_replace.h"
+#include "posix/write_all.h"
 #include "textui/messages.h"
 
 namespace convert {
@@ -438,7 +439,7 @@ bool save_environment(const Environment& environment, const std::string& environ
     textui::report_cant_write(environment_path.c_str());
     return false;
   }
-  if (!write_all(temporary.fd, text.data(), text.size())) {
+  if (!posix::write_all(temporary.fd, text.data(), text.size())) {
     discard_temporary(temporary);
     textui::report_cant_write(environment_path.c_str());
     return false;
