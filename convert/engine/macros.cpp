@@ -214,6 +214,11 @@ class ModifierCarrier {
 
   bool mirrors() const { return mirror_ < 0.0; }
 
+  bool turns_by_multiple_of(double step) const {
+    const double rest = std::fmod(turn_, step);
+    return rest < 1e-9 || step - rest < 1e-9;
+  }
+
   // Set when a modifier could not be carried.
   const std::string& error() const { return error_; }
 
@@ -273,15 +278,21 @@ bool carry_primitive(const MacroStatement& statement, const ModifierCarrier& car
     return false;
   }
   std::vector<std::string> m = statement.modifiers;
-  // Lines, outlines and circles have positions that turn with the plot;
-  // the others keep their shape's axes and turn by their rotation, which is
-  // about the macro origin.
+  // Lines, outlines and circles have positions that turn with the plot, and
+  // so do shapes that look the same after the turn (a thermal or moire by a
+  // quarter turn, a polygon by a multiple of its corner angle): readers that
+  // turn those about their own centre instead of the macro origin then draw
+  // them right too. The others keep their shape's axes and turn by their
+  // rotation, which is about the macro origin.
   const int code = statement.code;
-  const bool turn_positions = code == 1 || code == 2 || code == 20 || code == 4;
   double vertices = 0.0;
+  const bool known_vertices = code == 5 && parse_aperture_number(m[1], vertices) && vertices >= 3;
   const bool odd_polygon_mirrored =
-      code == 5 && carrier.mirrors() &&
-      !(parse_aperture_number(m[1], vertices) && std::fmod(vertices, 2.0) == 0.0);
+      code == 5 && carrier.mirrors() && !(known_vertices && std::fmod(vertices, 2.0) == 0.0);
+  const bool turn_positions =
+      code == 1 || code == 2 || code == 20 || code == 4 ||
+      ((code == 6 || code == 7) && carrier.turns_by_multiple_of(90.0)) ||
+      (known_vertices && !odd_polygon_mirrored && carrier.turns_by_multiple_of(360.0 / vertices));
   for (size_t i = 0; i < m.size(); ++i) {
     const std::string& original = statement.modifiers[i];
     switch (roles[i]) {
