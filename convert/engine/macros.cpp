@@ -286,7 +286,8 @@ bool carry_primitive(const MacroStatement& statement, const ModifierCarrier& car
   // rotation, which is about the macro origin.
   const int code = statement.code;
   double vertices = 0.0;
-  const bool known_vertices = code == 5 && parse_aperture_number(m[1], vertices) && vertices >= 3;
+  const bool known_vertices = code == 5 && parse_aperture_number(m[1], vertices) &&
+                              vertices >= 3 && vertices == std::floor(vertices);
   const bool odd_polygon_mirrored =
       code == 5 && carrier.mirrors() && !(known_vertices && std::fmod(vertices, 2.0) == 0.0);
   const bool turn_positions =
