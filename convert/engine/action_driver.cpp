@@ -75,7 +75,7 @@ void Engine::write_report_tables() {
       break;
     }
   }
-  if (s.file_count != 0) host.show_message_line(summary_line().c_str());
+  if (s.file_count != 0) host.show_summary(summary_line().c_str());
   if (s.highest_d_code == 0) {
     report_write("No plot data!\n");
     return;
