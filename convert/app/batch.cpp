@@ -16,14 +16,15 @@ namespace {
 
 constexpr const char* usage_head =
     "usage: convert [NAME]\n"
-    "       convert --batch [OPTION]... [NAME]\n"
-    "       convert --help | --version\n"
+    "  or:  convert --batch [OPTION]... [NAME]\n"
+    "  or:  convert --help | --version\n"
     "\n"
     "NAME is the environment file without its extension (default CONVERT): NAME.CNV\n"
     "is looked for in the current directory and then along PATH. With --batch the\n"
     "options below override its settings; without one the defaults apply.\n"
     "\n"
-    "--batch             run one action without the screen, print the summary line\n";
+    "Options:\n"
+    "  --batch             run one action without the screen, print the summary line\n";
 
 constexpr const char* usage_tail =
     "\n"

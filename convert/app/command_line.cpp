@@ -599,7 +599,7 @@ void print_option_lines(std::FILE* stream) {
   for (const OptionRow& row : rows) {
     std::string left = row.name;
     if (row.value != nullptr) left += std::string(" ") + row.value;
-    std::fprintf(stream, "%-19s %s\n", left.c_str(), row.help);
+    std::fprintf(stream, "  %-19s %s\n", left.c_str(), row.help);
   }
 }
 
