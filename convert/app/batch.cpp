@@ -3,7 +3,6 @@
 #include <signal.h>
 
 #include <csignal>
-#include <cstring>
 
 #include "convert/app/command_line.h"
 #include "convert/app/environment_file.h"
@@ -42,7 +41,7 @@ constexpr const char* usage_tail =
     "wrong command line.\n";
 
 // Questions show at most 80 characters, as on the message line.
-constexpr std::size_t question_room = 80 - std::strlen("?(Y/N): ");
+constexpr std::size_t question_room = 80 - (sizeof "?(Y/N): " - 1);
 
 volatile sig_atomic_t break_requested = 0;
 volatile sig_atomic_t interrupts = 0;
