@@ -127,7 +127,7 @@ class Rendering : public ::testing::TestWithParam<const char*> {
 TEST_P(Rendering, ConvertedFilesDrawLikeTheirInput) {
   const std::string sample = std::string(SAMPLES_DIR) + "/" + GetParam();
   ASSERT_EQ(symlink(sample.c_str(), (dir_ + "/in.gbr").c_str()), 0);
-  const std::string text = read_all(sample);
+  const std::string text = test_support::read_file(sample);
   const Format in = format_of(text);
 
   Format other = in;  // another numeric format
