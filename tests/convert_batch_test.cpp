@@ -404,6 +404,7 @@ TEST_F(ConvertBatch, ShowSettingsPrintsEachSettingInTheWordsOfItsOption) {
       {{"--scale", "3"}, "--scale 3"},
       {{"--dmap", "12=20"}, "--dmap 11=0,12=20"},
       {{"--dmap", "none,20-22=30-32,40-41=50"}, "--dmap 20-22=30-32,40-41=50"},
+      {{"--apertures", "../ekf.gap"}, "--apertures ../ekf.gap"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = c.arguments;
@@ -451,6 +452,9 @@ TEST_F(ConvertBatch, WrongValuesAreRefusedNamingTheOptionAndWhatItTakes) {
       {{"--dmap", "19-11=0"}, "--dmap takes pairs such as 11=20,12=0"},
       {{"--action", "plot"}, "unknown action 'plot' (convert, inspect or split)"},
       {{"--in", ""}, "--in needs a name"},
+      {{"--apertures", ""}, "--apertures needs a name"},
+      {{"--apertures", std::string(31, 'a')},
+       "--apertures 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' is longer than 30 characters"},
       {{"--out", std::string(31, 'o')},
        "--out 'ooooooooooooooooooooooooooooooo' is longer than 30 characters"},
       {{"--yes=no"}, "--yes takes no value"},

@@ -210,6 +210,19 @@ bool read_out(const std::string& value, Setting& setting, std::string& error) {
 std::string show_in(const Environment& e) { return e.in_file_name; }
 std::string show_out(const Environment& e) { return e.out_file_name; }
 
+// "none" leaves out a table the environment file names.
+bool read_apertures(const std::string& value, Setting& setting, std::string& error) {
+  if (!read_name("--apertures", value, error)) return false;
+  const std::string table = same(value, "none") ? "" : value;
+  setting = [table](Environment& e) {
+    std::snprintf(e.aperture_table, sizeof e.aperture_table, "%s", table.c_str());
+  };
+  return true;
+}
+
+// Shown only when a table is set, as no table is today's default.
+std::string show_apertures(const Environment& e) { return e.aperture_table; }
+
 bool read_in_format(const std::string& value, Setting& setting, std::string&) {
   if (same(value, "auto")) {
     setting = [](Environment& e) { e.in_format_from_file = 1; };
@@ -461,6 +474,8 @@ const std::vector<OptionRow> rows = {
      show_out},
     {"--in-format", "FORMAT", "input format (see FORMAT below), or auto: from each file",
      read_in_format, nullptr, in_format_takes, show_in_format},
+    {"--apertures", "FILE", "the input's aperture table (see APERTURES below), or none",
+     read_apertures, nullptr, nullptr, show_apertures},
     {"--out-format", "FORMAT", "output format (see FORMAT below)", read_out_format, nullptr,
      out_format_takes, show_out_format},
     {"--in-block-end", "END", "the character that ends an input block: *, $, cr or lf",
