@@ -175,20 +175,12 @@ class LegacyRescue : public ::testing::Test {
     std::filesystem::remove_all(dir_, ignored);
   }
 
-  bool render(const std::string& file, const std::string& transform, PngImage& image) {
-    const std::string png = dir_ + "/picture.png";
-    const std::string command = "cd '" + dir_ + "' && gerbv -x png -D 400 " + transform + " -o '" +
-                                png + "' '" + file + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) {
-      ADD_FAILURE() << "gerbv failed on " << file;
-      return false;
-    }
+  bool render(const std::string& file, PngImage& image) {
     std::string error;
-    if (!read_png(png, image, error)) {
+    if (!gerbv_picture(dir_, file, "", image, error)) {
       ADD_FAILURE() << error;
       return false;
     }
-    unlink(png.c_str());
     return true;
   }
 
@@ -204,7 +196,7 @@ TEST_F(LegacyRescue, TheRealPairBecomesGerberFilesThatDrawLikeTheInput) {
   test_support::write_file(dir_ + "/reference.gbr", reference_file(table, plot));
 
   PngImage expected;
-  ASSERT_TRUE(render("reference.gbr", "", expected));
+  ASSERT_TRUE(render("reference.gbr", expected));
   const Drawing input = drawing_of(plot, {2, 3, false, 1.0}, 0);
   ASSERT_GT(input.traces.size(), 5000u);
   ASSERT_GT(input.flashes.size(), 3000u);
@@ -259,7 +251,7 @@ TEST_F(LegacyRescue, TheRealPairBecomesGerberFilesThatDrawLikeTheInput) {
     // picture is compared by its coordinates only: gerbv smooths the edges
     // of a picture it turns itself differently.
     PngImage drawn;
-    ASSERT_TRUE(render(out, "", drawn));
+    ASSERT_TRUE(render(out, drawn));
     long long dark = 0;
     for (uint32_t p : drawn.pixels) dark += p != drawn.pixels[0];
     EXPECT_GT(dark, 100000) << "the output draws next to nothing";

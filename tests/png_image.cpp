@@ -1,6 +1,7 @@
 #include "tests/png_image.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -286,6 +287,20 @@ bool read_png(const std::string& path, PngImage& out, std::string& error) {
     std::swap(previous, line);
   }
   return true;
+}
+
+bool gerbv_picture(const std::string& dir, const std::string& file, const std::string& options,
+                   PngImage& out, std::string& error) {
+  const std::string png = dir + "/.gerbv-picture.png";
+  const std::string command = "cd '" + dir + "' && gerbv -x png -D 400 " + options + " -o '" +
+                              png + "' '" + file + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) {
+    error = "gerbv failed on " + file;
+    return false;
+  }
+  const bool read = read_png(png, out, error);
+  std::remove(png.c_str());
+  return read;
 }
 
 long long pixels_apart(const PngImage& a, const PngImage& b) {

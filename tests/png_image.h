@@ -20,6 +20,11 @@ struct PngImage {
 // false with error when the file cannot be read or is not such a PNG.
 bool read_png(const std::string& path, PngImage& out, std::string& error);
 
+// gerbv's picture of file in dir at 400 dpi, with its options (turns,
+// mirrors: "-r 270", "-m Y"); false with error when gerbv fails.
+bool gerbv_picture(const std::string& dir, const std::string& file, const std::string& options,
+                   PngImage& out, std::string& error);
+
 // The pixels of a that no pixel of b within one pixel shows (and the other
 // way round), with b shifted by up to one pixel as a whole where that fits
 // best: 0 when the two pictures are alike up to one pixel. Pictures whose

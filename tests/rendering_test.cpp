@@ -104,24 +104,15 @@ class Rendering : public ::testing::TestWithParam<const char*> {
 
   // gerbv's picture of file, turned or mirrored as told.
   bool render(const std::string& file, const std::string& transform, PngImage& image) {
-    const std::string png = dir_ + "/picture" + std::to_string(++pictures_) + ".png";
-    const std::string command = "cd '" + dir_ + "' && gerbv -x png -D 400 " + transform +
-                                " -o '" + png + "' '" + file + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) {
-      ADD_FAILURE() << "gerbv failed on " << file;
-      return false;
-    }
     std::string error;
-    if (!read_png(png, image, error)) {
+    if (!gerbv_picture(dir_, file, transform, image, error)) {
       ADD_FAILURE() << error;
       return false;
     }
-    unlink(png.c_str());
     return true;
   }
 
   std::string dir_;
-  int pictures_ = 0;
 };
 
 TEST_P(Rendering, ConvertedFilesDrawLikeTheirInput) {
