@@ -1,6 +1,7 @@
 // The conversion engine on arbitrary input bytes, with the settings of the
 // run drawn from the front of the fuzz input: every format, option bit,
-// rotation class, scale, arc mode and action. Files live in memory.
+// rotation class, scale, arc mode and action. Bytes before a first "\f\f"
+// are the input's aperture table. Files live in memory.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -45,21 +46,25 @@ class FuzzHost : public convert::EngineHost {
   uint32_t answers_;
 };
 
-// One input file, outputs and the report, all in memory. An output takes
+constexpr const char* table_name = "table.apt";
+
+// One input file, its aperture table, outputs and the report, all in memory. An output takes
 // at most a megabyte; past it the engine meets a full disk.
 constexpr long output_limit = 1 << 20;
 
 class MemoryFiles : public convert::FileService {
  public:
   // null_outputs: every output is the null device, so nothing bounds it.
-  MemoryFiles(const std::string& input, bool null_outputs)
-      : input_(input), null_outputs_(null_outputs) {}
+  MemoryFiles(const std::string& input, const std::string& table, bool null_outputs)
+      : input_(input), table_(table), null_outputs_(null_outputs) {}
 
   int walk_file_list(const PerFile& per_file, const char* pattern, const char* out_name,
                      int) override {
     return per_file(pattern, out_name, 0, 0);
   }
-  int open_input(const char*) override { return fuzz_support::memory_file(input_); }
+  int open_input(const char* path) override {
+    return fuzz_support::memory_file(std::string(path) == table_name ? table_ : input_);
+  }
   int open_output(const char* path) override {
     close_output(path, convert::error_none);
     output_ = null_outputs_ || std::string(path) == "NUL"
@@ -82,6 +87,7 @@ class MemoryFiles : public convert::FileService {
 
  private:
   std::string input_;
+  std::string table_;
   bool null_outputs_;
   int output_ = -1;
 };
@@ -166,7 +172,7 @@ void check_inspect_against_convert(Environment e, uint32_t answers, const std::s
   for (int i = 0; i < 2; ++i) {
     e.action = actions[i];
     FuzzHost host(answers);
-    MemoryFiles files(input, true);
+    MemoryFiles files(input, "", true);
     convert::Engine engine(e, host, files);
     engine.run_action();
     counted[i] = engine.statistics;
@@ -194,13 +200,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   draw_environment(data, environment);
   const uint32_t answers = data.ConsumeIntegral<uint32_t>();
   const bool compare_actions = data.ConsumeBool();
-  const std::string input = data.ConsumeRemainingBytesAsString();
-  if (compare_actions) {
+  std::string input = data.ConsumeRemainingBytesAsString();
+  std::string table;
+  if (const size_t cut = input.find("\f\f"); cut != std::string::npos) {
+    table = input.substr(0, cut);
+    input.erase(0, cut + 2);
+    std::snprintf(environment.aperture_table, sizeof environment.aperture_table, "%s", table_name);
+  }
+  // A table makes Convert check the file before it starts, and Inspect
+  // report on it after: the two are compared without one.
+  if (compare_actions && table.empty()) {
     check_inspect_against_convert(environment, answers, input);
     return 0;
   }
   FuzzHost host(answers);
-  MemoryFiles files(input, false);
+  MemoryFiles files(input, table, false);
   convert::Engine engine(environment, host, files);
   engine.run_action();
   return 0;
