@@ -37,6 +37,8 @@ public:
 
     WINDOW* window() const { return started_ && !suspended_ ? win_ : nullptr; }
     bool started() const { return started_; }
+    // The terminal is too small: the notice stands in for the screen.
+    bool screen_hidden() const { return started_ && !suspended_ && notice_shown_; }
     // The terminal changed size: redraw all, or show the notice.
     void resized();
 
