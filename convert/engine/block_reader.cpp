@@ -59,6 +59,7 @@ void Engine::start_reader() {
   reader.next_char = '*';
   read_char();
   reader.text_position = 0;
+  reader.block_text[0] = '\0';  // what read_char kept, and the last file's block after it
 }
 
 // The hot loop of the reader: read_char on local copies of its state.

@@ -213,5 +213,19 @@ TEST(ConversionRun, OffsetTooLargeFailsTheFile) {
   EXPECT_NE(f.host.messages[0].find("Number too large for output format"), std::string::npos);
 }
 
+// A file that fails before its first block names no block of the file
+// before it.
+TEST(ConversionRun, AnErrorBeforeTheFirstBlockShowsNoEarlierBlock) {
+  EngineFixture f;
+  f.files.write("in.pho", "X1D01*M02*");
+  Engine engine(f.env, f.host, f.files);
+  EXPECT_TRUE(engine.run_action().files_ok);
+  f.env.x_offset = 3.0e6f;
+  f.host.messages.clear();
+  EXPECT_FALSE(engine.run_action().files_ok);
+  ASSERT_EQ(f.host.messages.size(), 1u);
+  EXPECT_EQ(f.host.messages[0], "\aError at char 0: Number too large for output format. Block=");
+}
+
 }  // namespace
 }  // namespace convert

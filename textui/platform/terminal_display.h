@@ -44,8 +44,6 @@ public:
 
 private:
     void draw_cell(int row, int col, Cell cell);
-    void hold_diagnostics();
-    void release_diagnostics();
 
     long long last_present_ms_ = 0;
     bool started_ = false;
