@@ -34,6 +34,7 @@ bool Engine::refill_input() {
   for (;;) {
     const ssize_t n = ::read(input_.fd, input_.buffer, InputStream::buffer_size);
     if (n > 0) {
+      look_for_break();
       input_.consumed += static_cast<uint32_t>(input_.length);
       input_.position = 0;
       input_.length = static_cast<size_t>(n);

@@ -213,6 +213,22 @@ TEST(ConversionRun, OffsetTooLargeFailsTheFile) {
   EXPECT_NE(f.host.messages[0].find("Number too large for output format"), std::string::npos);
 }
 
+// Ctrl-C is looked at inside a file too: the file fails with "Aborted"
+// and the rest of it is not read.
+TEST(ConversionRun, CtrlBreakInsideAFileFailsIt) {
+  EngineFixture f;
+  std::string text;
+  while (text.size() < 300000) text += "X1Y1D01*\n";
+  f.host.breaks = {false, false, true};  // the action's start, the file's start, the first look
+  f.convert(text);
+  EXPECT_FALSE(f.result.files_ok);
+  EXPECT_EQ(f.host.message_lines, std::vector<std::string>{"Aborted"});
+  EXPECT_TRUE(f.host.messages.empty());
+  EXPECT_EQ(f.engine->statistics.file_count, 0);
+  EXPECT_LT(f.files.read("out.pho").size(), text.size() / 2);
+  EXPECT_TRUE(f.host.breaks.empty());
+}
+
 // A file that fails before its first block names no block of the file
 // before it.
 TEST(ConversionRun, AnErrorBeforeTheFirstBlockShowsNoEarlierBlock) {

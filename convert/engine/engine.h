@@ -47,6 +47,8 @@ class Engine {
   // in_format; false after the message when the file does not say it.
   bool take_file_format(const char* input_name);
   void reset_file_state();
+  // "Converting file '%s' to file '%s'" (or "Inspecting ...") as the status.
+  void post_progress();
   void reset_position();
   bool select_aperture();
   bool prepare_motion();
@@ -150,11 +152,15 @@ class Engine {
  private:
   int16_t fetch_char();
   bool refill_input();
+  // Every few input buffers (some thousands of blocks): Ctrl-C fails the
+  // file under way, so an input that never ends can still be stopped.
+  void look_for_break();
   void close_input();
   void build_filter();
   void post_error_line(ErrorCode code);
 
   InputStream input_;
+  unsigned refills_since_look_ = 0;
   OutputStream output_stream_;
   unsigned char filter_[256] = {};
 };

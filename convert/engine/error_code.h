@@ -19,9 +19,10 @@ enum ErrorCode : uint8_t {
   error_doubly_defined = 8,
   error_different_quadrants = 9,
   error_cant_open = 100,
+  error_aborted = 101,  // Ctrl-C inside a file
 };
 
-// The message of a code; "" for 100 and unknown codes.
+// The message of a code; "" for 100, 101 and unknown codes.
 const char* error_message(ErrorCode code);
 
 // Thrown by raise_error and report_block_error, caught only by run_file.
