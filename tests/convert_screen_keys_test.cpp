@@ -5,41 +5,27 @@
 // an action that stopped or could not write its report.
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_support.h"
 #include "tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::read_file;
 
 // The variables convert is started with.
 class ConvertScreen : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    char name[] = "/tmp/convert-screen-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    directory_ = name;
+    directory_ = temporary_.path();
     for (const char* file : {"CONVERT.CNV", "board.pho"}) {
       fs::copy_file(fs::path(SOURCE_DIR) / "examples" / file, directory_ / file);
     }
-  }
-
-  void TearDown() override {
-    if (directory_.empty()) return;
-    tmux_.kill_server();
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
   }
 
   // Starts convert with the variables; its exit status goes to "status".
@@ -62,6 +48,7 @@ class ConvertScreen : public ::testing::TestWithParam<const char*> {
     EXPECT_EQ(read_file(directory_ / "after.stty"), read_file(directory_ / "before.stty"));
   }
 
+  test_support::TemporaryDirectory temporary_{"convert-screen"};
   fs::path directory_;
   photoplot_tests::TmuxSession tmux_{"convert-screen"};
 };
@@ -201,9 +188,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, ConvertScreen,
 // A terminal that cannot place the cursor would leave the program blind.
 TEST(ConvertOnADumbTerminal, RefusesToStart) {
   if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-  char name[] = "/tmp/convert-dumb-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const fs::path directory = name;
+  const test_support::TemporaryDirectory temporary("convert-dumb");
+  const fs::path directory = temporary.path();
   photoplot_tests::TmuxSession tmux("convert-dumb");
   ASSERT_TRUE(tmux.start(80, 25,
                          "env TERM=dumb " + std::string(BINARY_DIR) +
@@ -214,8 +200,6 @@ TEST(ConvertOnADumbTerminal, RefusesToStart) {
   EXPECT_EQ(read_file(directory / "status"), "1\n");
   EXPECT_EQ(read_file(directory / "stderr"),
             "Can't use the terminal type 'dumb': it cannot place the cursor.\n");
-  std::error_code ignored;
-  fs::remove_all(directory, ignored);
 }
 
 }  // namespace
