@@ -81,6 +81,12 @@ TEST_P(ConvertScreen, TypedCharactersEditCellsAndOnlyPagingKeysPage) {
   // A letter is refused, not taken for 0.
   tmux_.type("a");
   tmux_.keys("Enter");
+  // A function key ends the edit and acts.
+  tmux_.type("5");
+  tmux_.keys("F6");
+  ASSERT_TRUE(tmux_.shows("Counts of D Codes")) << tmux_.screen();
+  tmux_.keys("F5");
+  ASSERT_TRUE(tmux_.shows("D10 : 5")) << tmux_.screen();
   // The arrow that ends an edit stores the value and moves.
   tmux_.type("6");
   tmux_.keys("Down");

@@ -170,6 +170,7 @@ int list_box_run(ListBox& list, std::int16_t* cursor) {
   align_window(list);
   prepare(list);
   draw_window(list);
+  bool key_to_handle = false;  // the key that ended a cell edit, not read anew
   for (;;) {
     state.marking = false;
     int previous = list.current;
@@ -183,7 +184,8 @@ int list_box_run(ListBox& list, std::int16_t* cursor) {
       draw_one(list, list.current, item_flags(list.current, true));
       set_cursor(state.cell_row, cursor_stop_col(list));
 
-      read_program_key();
+      if (!key_to_handle) read_program_key();
+      key_to_handle = false;
       if (call_key_handler() != 0) {
         messages_mode = 0;
         return 1;
@@ -226,6 +228,11 @@ int list_box_run(ListBox& list, std::int16_t* cursor) {
         } else if (result != ItemEditEnd::done &&
                    (!in_window(list.current) || list.current < list.first || list.current > last_of(list))) {
           left_window = 1;
+        } else if (key_code != key && key_code != 0 && key_code != key_enter &&
+                   !is_movement_key(key_code)) {
+          // An edit ended by another key (F6, Ctrl-B): that key acts next,
+          // as in a form.
+          key_to_handle = true;
         } else {
           // The key that ended an edit moves, as in a form: "6" then Down.
           left_window = move_cursor(list, key_code);

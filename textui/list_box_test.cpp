@@ -276,7 +276,8 @@ TEST_F(ListBoxTest, TheKeyThatEndsACellEditMoves) {
   for (const Case& c : {Case{{char_key_code('6'), key_down}, 6, 16},
                         Case{{char_key_code('6'), key_right}, 6, 12},
                         Case{{char_key_code('6'), key_enter}, 6, 11},
-                        Case{{char_key_code('6'), key_esc, key_down}, 10, 16}}) {
+                        Case{{char_key_code('6'), key_esc, key_down}, 10, 16},
+                        Case{{char_key_code('6'), key_ctrl_b, key_down, key_ctrl_b}, 6, 16}}) {
     entry = 10;
     cursor = 11;
     script.assign(c.keys.begin(), c.keys.end());
@@ -285,6 +286,15 @@ TEST_F(ListBoxTest, TheKeyThatEndsACellEditMoves) {
     EXPECT_EQ(entry, c.entry) << c.keys.size();
     EXPECT_EQ(cursor, c.cursor) << c.keys.size();
   }
+  // Ctrl-B that ended the edit started the mark: the block 11..16 was filled.
+  EXPECT_EQ(fills, (std::vector<Fill>{{11, 16, 11}}));
+
+  // A key of the program's handler ends the edit and acts at once.
+  entry = 10;
+  cursor = 11;
+  script.assign({char_key_code('6'), key_f3});
+  EXPECT_EQ(list_box_run(list, &cursor), 1);
+  EXPECT_EQ(entry, 6);
 }
 
 TEST_F(ListBoxTest, ADegenerateGeometryStillRuns) {
