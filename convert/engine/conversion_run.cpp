@@ -40,6 +40,11 @@ bool Engine::take_file_format(const char* input_name) {
     }
     if (n == 0 || !scan.feed(input_.buffer, static_cast<size_t>(n))) break;
     offset += n;
+    // A head that never ends (/dev/zero) can be stopped as a conversion can.
+    if (offset % (4 * InputStream::buffer_size) == 0 && host.poll_break()) {
+      host.show_message_line("Aborted");
+      return false;
+    }
   }
   if (problem.empty() && scan.result(in_format, problem)) {
     prepare_input();

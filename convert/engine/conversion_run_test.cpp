@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -226,6 +228,18 @@ TEST(ConversionRun, CtrlBreakInsideAFileFailsIt) {
   EXPECT_TRUE(f.host.messages.empty());
   EXPECT_EQ(f.engine->statistics.file_count, 0);
   EXPECT_LT(f.files.read("out.pho").size(), text.size() / 2);
+  EXPECT_TRUE(f.host.breaks.empty());
+}
+
+// Reading the format of an input that never ends can be stopped too.
+TEST(ConversionRun, CtrlBreakStopsReadingTheFormatOfAnEndlessInput) {
+  EngineFixture f;
+  f.env.in_format_from_file = 1;
+  ASSERT_EQ(symlink("/dev/zero", f.files.path("in.pho").c_str()), 0);
+  f.host.breaks = {false, false, true};  // the action's start, the file's start, the first look
+  Engine engine(f.env, f.host, f.files);
+  EXPECT_FALSE(engine.run_action().files_ok);
+  EXPECT_EQ(f.host.message_lines, std::vector<std::string>{"Aborted"});
   EXPECT_TRUE(f.host.breaks.empty());
 }
 
