@@ -52,6 +52,8 @@ class Engine {
   // in_format; false after the message when the file does not say it.
   bool take_file_format(const char* input_name);
   void reset_file_state();
+  // "Converting file '%s' to file '%s'" (or "Inspecting ...") as the status.
+  void post_progress();
   void reset_position();
   bool select_aperture();
   bool prepare_motion();
@@ -108,8 +110,9 @@ class Engine {
   // Reads it before anything is touched; false after its message.
   bool load_aperture_table();
   // Reads the input through once without writing to learn the D Codes it
-  // uses; false after the message when the table lacks one of them.
-  bool check_table_apertures(const char* input_name);
+  // uses: error_no_aperture after the message when the table lacks one of
+  // them, error_aborted after a Ctrl-C.
+  ErrorCode check_table_apertures(const char* input_name);
   // Input D Codes selected and defined neither by the file nor by the table.
   std::vector<int> missing_apertures(const ApertureUse& use) const;
   // The report's lines and the message on the codes of use; returns the
@@ -193,6 +196,9 @@ class Engine {
  private:
   int16_t fetch_char();
   bool refill_input();
+  // Every few input buffers (some thousands of blocks): Ctrl-C fails the
+  // file under way, so an input that never ends can still be stopped.
+  void look_for_break();
   void close_input();
   void build_filter();
   void post_error_line(ErrorCode code);
@@ -202,6 +208,7 @@ class Engine {
   bool parameter_closed_ = true;  // it ended with its "%" (not with the file)
   bool parameter_too_long_ = false;
   uint32_t parameter_start_ = 0;  // character position of its opening "%"
+  unsigned refills_since_look_ = 0;
   OutputStream output_stream_;
   unsigned char filter_[256] = {};
 };

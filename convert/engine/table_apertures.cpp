@@ -16,15 +16,25 @@ namespace {
 
 // The host of the reading before a conversion: it asks nothing, tells
 // nothing and takes every block error as ignored, so that it sees every D
-// Code the conversion can reach.
+// Code the conversion can reach. Ctrl-C stops it as it stops a conversion.
 class QuietHost : public EngineHost {
  public:
+  explicit QuietHost(EngineHost& host) : host_(host) {}
   int ask_not_yes(const char*) override { return 0; }
   int ask_yes_no(const char*) override { return 0; }
   void post_message(const char*) override {}
   void post_status(const char*) override {}
   void show_message_line(const char*) override {}
-  bool poll_break() override { return false; }
+  bool poll_break() override {
+    if (!host_.poll_break()) return false;
+    broken = true;
+    return true;
+  }
+
+  bool broken = false;
+
+ private:
+  EngineHost& host_;
 };
 
 constexpr size_t report_width = 78;
@@ -87,19 +97,23 @@ bool Engine::load_aperture_table() {
   return true;
 }
 
-bool Engine::check_table_apertures(const char* input_name) {
+ErrorCode Engine::check_table_apertures(const char* input_name) {
   Environment scan_environment = env;
   scan_environment.action = action_inspect;
   scan_environment.aperture_table[0] = '\0';
-  QuietHost quiet;
+  QuietHost quiet(host);
   const auto scan = std::make_unique<Engine>(scan_environment, quiet, files);
   scan->prepare_action();
   scan->run_file(input_name, "NUL");
+  if (quiet.broken) {
+    host.show_message_line("Aborted");
+    return error_aborted;
+  }
   const ApertureUse& use = scan->aperture_use;
   if (!missing_apertures(use).empty()) {
     write_file_line(input_name, nullptr);
     report_table_use(use, false);
-    return false;
+    return error_no_aperture;
   }
 
   table_fills.reset();
@@ -118,10 +132,10 @@ bool Engine::check_table_apertures(const char* input_name) {
       write_file_line(input_name, nullptr);
       report_write("  " + text.substr(1) + "\n");
       host.post_message(text.c_str());
-      return false;
+      return error_no_aperture;
     }
   }
-  return true;
+  return error_none;
 }
 
 std::vector<int> Engine::missing_apertures(const ApertureUse& use) const {

@@ -86,6 +86,16 @@ TEST(TableApertures, UsedCodeTheTableLacksFailsTheFileWithoutTouchingTheOutput) 
       << report;
 }
 
+TEST(TableApertures, CtrlCWhileTheFileIsReadForItsCodesStopsBeforeTheOutput) {
+  TableFixture f(mm_table);
+  f.host.breaks = {false, false, true};  // the action's start, the file's, then the reading's
+  f.convert(plot);
+  EXPECT_FALSE(f.result.files_ok);
+  EXPECT_FALSE(f.files.exists("out.pho"));
+  EXPECT_EQ(f.host.message_lines, std::vector<std::string>{"Aborted"});
+  EXPECT_TRUE(f.host.messages.empty());
+}
+
 TEST(TableApertures, TwoCodesMappedOntoOneNeedTheSameAperture) {
   TableFixture f(mm_table);
   f.env.d_code_map[11] = 10;
