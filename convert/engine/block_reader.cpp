@@ -183,6 +183,7 @@ void Engine::write_parameter_block() {
     reader.error_char_pos = parameter_start_;
     raise_error(result.error);
   }
+  if (run.table_header) drop_format_and_units(result.blocks);
   if (!result.blocks.empty()) write_comment_char(reader.out_block_end_char);
   write_parameter_blocks(result.blocks);
   for (const int d : result.defined) aperture_use.defined.set(static_cast<size_t>(d));
@@ -193,7 +194,8 @@ void Engine::write_parameter_block() {
     // A G70 or G71 before the format was not written: its units are needed.
     if (run.units_g_seen) write_units_g();
     // Without any statement of units a file is in inches.
-    if (!run.units_g_seen && !run.units_mo_seen && env.out_units == units_mm) {
+    if (!run.units_g_seen && !run.units_mo_seen && !run.table_header &&
+        env.out_units == units_mm) {
       put_text("%MOMM*%");
     }
   }

@@ -83,6 +83,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     parameters.reset();
     aperture_use = ApertureUse();
     run.gerber_format = 0;
+    run.table_header = 0;
     run.units_g_seen = 0;
     run.units_mo_seen = 0;
     try {

@@ -203,6 +203,27 @@ void Engine::write_table_header() {
     for (std::string& block : result.blocks) blocks.push_back(std::move(block));
   }
   write_parameter_blocks(blocks);
+  run.table_header = 1;
+}
+
+void drop_format_and_units(std::vector<std::string>& blocks) {
+  std::vector<std::string> kept;
+  for (std::string& block : blocks) {
+    if (block.starts_with("AM")) {
+      kept.push_back(std::move(block));
+      continue;
+    }
+    std::string rest;
+    for (size_t start = 0; start < block.size();) {
+      size_t end = block.find('*', start);
+      end = end == std::string::npos ? block.size() : end + 1;
+      const std::string_view command(block.data() + start, end - start);
+      if (!command.starts_with("FS") && !command.starts_with("MO")) rest += command;
+      start = end;
+    }
+    if (!rest.empty()) kept.push_back(std::move(rest));
+  }
+  blocks = std::move(kept);
 }
 
 }  // namespace convert

@@ -18,6 +18,10 @@ struct ApertureUse {
   std::bitset<d_code_count> defined;   // its own %ADD reached the output
 };
 
+// The blocks without their %FS and %MO commands, which the table's header
+// has written for the output already; a block left empty is dropped.
+void drop_format_and_units(std::vector<std::string>& blocks);
+
 // "15 17 23".
 std::string d_code_list(const std::vector<int>& codes);
 
