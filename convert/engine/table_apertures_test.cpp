@@ -53,21 +53,17 @@ TEST(TableApertures, DefinitionsGoThroughTheMapTheUnitsAndTheTurn) {
   EXPECT_EQ(f.convert(plot), "%FSTAX33Y33*%%MOMM*%%ADD20R,0.762X1.524*%*D20*X0508Y-0762D3*M02*");
 }
 
-TEST(TableApertures, InputsOwnDefinitionIsKeptAndTheTableFillsTheGaps) {
-  TableFixture f(mm_table);
-  f.env.output_options = option_comments;
-  EXPECT_EQ(f.convert("%ADD11C,0.5*%" + plot),
-            "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%**%ADD11C,0.5*%D10*X10000Y10000D2*X20000D1*D11*"
-            "X30000Y20000D3*M02*");
-}
-
-// The file's own format and units were said by the header already.
-TEST(TableApertures, FileInTheGerberFormatGetsOneFormatAndUnits) {
-  TableFixture f(mm_table);
-  f.env.output_options = option_comments;
-  EXPECT_EQ(f.convert("%FSLAX23Y23*MOIN*%%MOIN*%%ADD11C,0.5*%" + plot),
-            "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%**%ADD11C,0.5*%D10*X10000Y10000D2*X20000D1*D11*"
-            "X30000Y20000D3*M02*");
+// The file's own definition stays and the table fills the gaps; the file's
+// own format and units were said by the header already.
+TEST(TableApertures, FilesOwnParametersBesideTheTable) {
+  for (const std::string head : {"%ADD11C,0.5*%", "%FSLAX23Y23*MOIN*%%MOIN*%%ADD11C,0.5*%"}) {
+    SCOPED_TRACE(head);
+    TableFixture f(mm_table);
+    f.env.output_options = option_comments;
+    EXPECT_EQ(f.convert(head + plot),
+              "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%**%ADD11C,0.5*%D10*X10000Y10000D2*X20000D1*D11*"
+              "X30000Y20000D3*M02*");
+  }
   std::vector<std::string> blocks = {"FSLAX24Y24*MOIN*LPD*", "AMMO*1,1,$1,0,0*", "MOMM*"};
   drop_format_and_units(blocks);
   EXPECT_EQ(blocks, (std::vector<std::string>{"LPD*", "AMMO*1,1,$1,0,0*"}));
