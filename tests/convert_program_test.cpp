@@ -169,6 +169,33 @@ TEST_F(ConvertProgram, F1OnTheMainMenuKeepsTheFieldAndTheActionsMessages) {
   EXPECT_NE(read_file("report.cvt").find("Highest DC=152"), std::string::npos);
 }
 
+// F1 with the table of F10: a bad table is said on the message line and
+// nothing is written; a good one gives each used D Code its definition.
+TEST_F(ConvertProgram, F1ConvertsWithTheApertureTableOfF10) {
+  write_file("in.pho", five_d_codes);
+  write_file("bad.apt", "units inch\nD10 C 0.01\nD11 T 0.02\n");
+  tt::script_keys({textui::key_f10, textui::key_down});
+  tt::script_text("bad.apt");
+  tt::script_keys({textui::key_enter, textui::key_f1});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(message_line(), "bad.apt line 3: Unknown shape. Line=D11 T 0.02");
+  EXPECT_EQ(tt::tones(), beep_tones);
+  EXPECT_FALSE(std::filesystem::exists(directory_ / "out.pho"));
+  EXPECT_FALSE(std::filesystem::exists(directory_ / "report.cvt"));
+
+  write_file("good.apt", "units mm\nD10 C 0.254\nD11 C 0.508\nD150 R 1X2\nD151 O 1X2\n"
+                         "D152 P 1X6\n");
+  tt::script_keys({textui::key_f10, textui::key_down});
+  tt::script_text("good.apt");
+  tt::script_keys({textui::key_enter, textui::key_f1});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(message_line(), "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s)");
+  EXPECT_EQ(read_file("out.pho").rfind("%FSLAX23Y23*%%MOIN*%%ADD10C,0.01*%%ADD11C,0.02*%"
+                                       "%ADD150R,0.0393700787X0.0787401575*%", 0),
+            0u)
+      << read_file("out.pho");
+}
+
 TEST_F(ConvertProgram, F1AnswersByScreen) {
   write_file("in.pho", five_d_codes);
   convert::start_up(nullptr);

@@ -6,13 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -48,16 +48,52 @@ std::map<int, GapAperture> gap_apertures(const std::string& text) {
   return apertures;
 }
 
+// The letters of a block, each with the signed number after it:
+// "X-12Y5D01" gives X -12, Y 5, D 01.
+std::vector<std::pair<char, std::string>> fields_of(const std::string& block) {
+  std::vector<std::pair<char, std::string>> fields;
+  for (size_t i = 0; i < block.size(); ++i) {
+    if (block[i] < 'A' || block[i] > 'Z') continue;
+    size_t end = i + 1;
+    if (end < block.size() && (block[end] == '-' || block[end] == '+')) ++end;
+    while (end < block.size() && std::isdigit(static_cast<unsigned char>(block[end]))) ++end;
+    fields.emplace_back(block[i], block.substr(i + 1, end - i - 1));
+    i = end - 1;
+  }
+  return fields;
+}
+
 // The D Codes the file selects: every D of 10 and above (D01 to D03 draw).
 std::set<int> used_d_codes(const std::string& text) {
   std::set<int> codes;
-  const std::regex d_code("D0*([0-9]+)");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), d_code);
-       it != std::sregex_iterator(); ++it) {
-    const int d = std::stoi((*it)[1]);
-    if (d >= 10) codes.insert(d);
+  for (const auto& [letter, value] : fields_of(text)) {
+    if (letter == 'D' && !value.empty() && std::stoi(value) >= 10) codes.insert(std::stoi(value));
   }
   return codes;
+}
+
+struct Definition {
+  int code = 0;
+  char shape = 0;
+  std::vector<double> sizes;
+};
+
+// The %ADD blocks of a file of the Gerber format, in order.
+std::vector<Definition> definitions_of(const std::string& text) {
+  std::vector<Definition> definitions;
+  for (size_t at = text.find("%ADD"); at != std::string::npos; at = text.find("%ADD", at + 1)) {
+    const size_t end = text.find("*%", at);
+    if (end == std::string::npos) break;
+    Definition d;
+    char shape[2] = "";
+    int taken = 0;
+    if (std::sscanf(text.c_str() + at, "%%ADD%d%1[A-Z],%n", &d.code, shape, &taken) < 2) continue;
+    d.shape = shape[0];
+    std::istringstream sizes(text.substr(at + taken, end - at - taken));
+    for (std::string size; std::getline(sizes, size, 'X');) d.sizes.push_back(std::stod(size));
+    definitions.push_back(d);
+  }
+  return definitions;
 }
 
 // The input with the table's apertures in front of it, written here from
@@ -120,16 +156,13 @@ Drawing drawing_of(const std::string& text, const NumberFormat& f, int quarter_t
     }
     return std::pair{std::lround(px * 10000.0), std::lround(py * 10000.0)};
   };
-  const std::regex field("([GXYDM])([-+]?[0-9]+)");
   std::istringstream stream(blocks);
   std::string block;
   while (std::getline(stream, block, '*')) {
     bool moved = false;
     double nx = x, ny = y;
-    for (auto it = std::sregex_iterator(block.begin(), block.end(), field);
-         it != std::sregex_iterator(); ++it) {
-      const char letter = (*it)[1].str()[0];
-      const std::string value = (*it)[2];
+    for (const auto& [letter, value] : fields_of(block)) {
+      if (value.empty()) continue;
       if (letter == 'X') nx = read_coordinate(value, f), moved = true;
       if (letter == 'Y') ny = read_coordinate(value, f), moved = true;
       if (letter == 'D') {
@@ -221,24 +254,19 @@ TEST_F(LegacyRescue, TheRealPairBecomesGerberFilesThatDrawLikeTheInput) {
 
     // One %ADD for each D Code used, each its ekf.gap line.
     std::set<int> defined;
-    const std::regex definition("%ADD([0-9]+)([CR]),([0-9.]+)(X([0-9.]+))?\\*%");
-    size_t count = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), definition);
-         it != std::sregex_iterator(); ++it, ++count) {
-      const int code = std::stoi((*it)[1]);
-      SCOPED_TRACE((*it)[0].str());
-      defined.insert(code);
-      const auto line = table.find(code);
+    const std::vector<Definition> definitions = definitions_of(text);
+    for (const Definition& d : definitions) {
+      SCOPED_TRACE("D" + std::to_string(d.code));
+      defined.insert(d.code);
+      const auto line = table.find(d.code);
       ASSERT_NE(line, table.end());
-      EXPECT_EQ((*it)[2].str()[0], line->second.shape);
-      const double unit = v.mm ? 25.4 : 1.0;
-      EXPECT_NEAR(std::stod((*it)[3]) / unit, line->second.inch, 1e-6);
-      EXPECT_EQ((*it)[4].matched, line->second.shape == 'R');
-      if ((*it)[4].matched) {
-        EXPECT_NEAR(std::stod((*it)[5]) / unit, line->second.inch, 1e-6);
+      EXPECT_EQ(d.shape, line->second.shape);
+      ASSERT_EQ(d.sizes.size(), line->second.shape == 'R' ? 2u : 1u);
+      for (const double size : d.sizes) {
+        EXPECT_NEAR(size / (v.mm ? 25.4 : 1.0), line->second.inch, 1e-6);
       }
     }
-    EXPECT_EQ(count, defined.size()) << "a D Code defined twice";
+    EXPECT_EQ(definitions.size(), defined.size()) << "a D Code defined twice";
     EXPECT_EQ(defined, used);
 
     // The same traces and flashes with the same apertures, turned as told.

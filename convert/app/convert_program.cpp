@@ -44,11 +44,13 @@ void reset_records() {
 
 // The message line after an action: the progress of a walk that has ended
 // never comes back (after a question, say), a walk that stopped without a
-// word says so, and a report that could not be written is what stays.
+// word says so, and a report that could not be written is what stays. An
+// action refused before it started has said why.
 void run_action_on_screen() {
   textui::post_status(nullptr);
   const ActionResult result = engine().run_action();
   textui::prompt_text[0] = '\0';
+  if (result.refused) return;
   if (!result.report_written) {
     textui::post_message("\aCan't write file 'report.cvt'");
   } else if (!result.files_ok && textui::pending_message[0] == '\0') {

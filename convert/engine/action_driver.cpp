@@ -39,7 +39,10 @@ void Engine::prepare_action() {
 
 ActionResult Engine::run_action() {
   ActionResult result;
-  if (!load_aperture_table()) return result;  // nothing touched, not even the report
+  if (!load_aperture_table()) {
+    result.refused = true;  // nothing touched, not even the report
+    return result;
+  }
   prepare_action();
 
   report = ReportFile{};

@@ -116,7 +116,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
   }
   close_input();
   finish_output();
-  if (run.file_error == 0 && table_loaded && env.action == action_inspect &&
+  if (run.file_error == error_none && table_loaded && env.action == action_inspect &&
       report_table_use(aperture_use, true) != 0) {
     run.file_error = error_no_aperture;
   }

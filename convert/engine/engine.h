@@ -30,6 +30,7 @@ namespace convert {
 struct ActionResult {
   bool files_ok = false;       // every file ended without error (the walk's result)
   bool report_written = false;  // "report.cvt" was created and written in full
+  bool refused = false;  // stopped before anything was touched; the message says why
 };
 
 class Engine {

@@ -135,6 +135,7 @@ TEST_P(BadTableAction, StopsTheActionBeforeAnyFileIsTouched) {
   f.convert(plot);
   EXPECT_FALSE(f.result.files_ok);
   EXPECT_FALSE(f.result.report_written);
+  EXPECT_TRUE(f.result.refused);
   EXPECT_FALSE(f.files.exists("out.pho"));
   EXPECT_FALSE(f.files.exists("report.cvt"));
   EXPECT_EQ(f.host.messages, std::vector<std::string>{GetParam().message});
