@@ -61,13 +61,13 @@ class MemoryFiles : public convert::FileService {
   }
   int open_input(const char*) override { return fuzz_support::memory_file(input_); }
   int open_output(const char* path) override {
-    close_output(path, 0);
+    close_output(path, convert::error_none);
     output_ = null_outputs_ || std::string(path) == "NUL"
                   ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
                   : fuzz_support::bounded_memory_file(output_limit);
     return output_;
   }
-  bool close_output(const char*, int) override {
+  bool close_output(const char*, convert::ErrorCode) override {
     if (output_ >= 0 && !null_outputs_) keep_output();
     const bool ok = output_ < 0 || ::close(output_) == 0;
     output_ = -1;
@@ -121,6 +121,7 @@ void draw_environment(FuzzedDataProvider& data, Environment& e) {
   e.arc_mode = data.ConsumeIntegralInRange<uint8_t>(0, 1);
   e.d03_modal = data.ConsumeIntegralInRange<uint8_t>(0, 1);
   e.mirror = data.ConsumeIntegralInRange<uint8_t>(0, 1);
+  e.in_format_from_file = data.ConsumeIntegralInRange<uint8_t>(0, 1);
 
   const std::vector<double> offsets = {0.0, 1.0, -2.5, 1e6, -1e9, 3.4e38};
   e.x_offset = static_cast<float>(pick_real(data, offsets, -1e7, 1e7));

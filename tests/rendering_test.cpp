@@ -17,6 +17,7 @@
 
 #include "tests/png_image.h"
 #include "tests/run_convert.h"
+#include "tests/support/test_support.h"
 
 namespace photoplot_tests {
 namespace {
@@ -138,15 +139,6 @@ std::string window_of(const std::string& report) {
 
 class Rendering : public ::testing::TestWithParam<const char*> {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/photoplot-render-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
 
   // gerbv's picture of file, turned or mirrored as told, of the window
   // given, so that the pixels of two pictures lie on the same grid.
@@ -169,14 +161,15 @@ class Rendering : public ::testing::TestWithParam<const char*> {
     return true;
   }
 
-  std::string dir_;
+  test_support::TemporaryDirectory directory_{"photoplot-render"};
+  const std::string dir_ = directory_.path();
   int pictures_ = 0;
 };
 
 TEST_P(Rendering, ConvertedFilesDrawLikeTheirInput) {
   const std::string sample = std::string(SAMPLES_DIR) + "/" + GetParam();
   ASSERT_EQ(symlink(sample.c_str(), (dir_ + "/in.gbr").c_str()), 0);
-  const std::string text = read_all(sample);
+  const std::string text = test_support::read_file(sample);
   const Format in = format_of(text);
 
   Format other = in;  // another numeric format
@@ -207,11 +200,11 @@ TEST_P(Rendering, ConvertedFilesDrawLikeTheirInput) {
 
   for (const Variant& v : variants) {
     SCOPED_TRACE(v.name);
-    std::ofstream(dir_ + "/" + v.name + ".CNV", std::ios::binary) << environment_text(in, v);
+    test_support::write_file(dir_ + "/" + v.name + ".CNV", environment_text(in, v));
     const ConvertRun run = run_convert(dir_, {"--batch", v.name});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    const std::string window = window_of(read_all(dir_ + "/report.cvt"));
-    ASSERT_NE(window, "") << read_all(dir_ + "/report.cvt");
+    const std::string window = window_of(test_support::read_file(dir_ + "/report.cvt"));
+    ASSERT_NE(window, "") << test_support::read_file(dir_ + "/report.cvt");
     PngImage expected, output;
     std::string input = "in.gbr";
     if (*v.viewer_export != '\0') {

@@ -117,7 +117,7 @@ int Engine::read_int(int n) {
 
 int32_t Engine::read_coordinate() {
   int64_t result = 0;
-  bool pad = env.in_zero_suppression == zeros_trailing;
+  bool pad = in_format.zero_suppression == zeros_trailing;
   int budget = reader.in_total_digits;
   bool negative = false;
   if (reader.next_char == '-' || reader.next_char == '+') {
@@ -128,7 +128,7 @@ int32_t Engine::read_coordinate() {
     budget -= consume_digits(result, budget);
     if (result > long_max) raise_error(error_number_too_large);
     if (reader.next_char != '.') break;
-    budget = env.in_dec_digits;
+    budget = in_format.dec_digits;
     pad = true;
     read_char();
   }
@@ -387,7 +387,7 @@ void Engine::skip_block() {
   reader.block_text[reader.text_position] = '\0';
 }
 
-void Engine::report_block_error(int code) {
+void Engine::report_block_error(ErrorCode code) {
   const std::string text = format_line("%s: %s Ignore", error_message(code), reader.block_text);
   if (host.ask_not_yes(text.c_str()) == 0) {
     reader.error_char_pos = 0;
@@ -396,11 +396,11 @@ void Engine::report_block_error(int code) {
   raise_error(code);
 }
 
-void Engine::block_error(int code) {
+void Engine::block_error(ErrorCode code) {
   skip_block();
   report_block_error(code);
 }
 
-void Engine::raise_error(int code) { throw ConversionError(code); }
+void Engine::raise_error(ErrorCode code) { throw ConversionError(code); }
 
 }  // namespace convert

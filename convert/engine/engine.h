@@ -13,6 +13,7 @@
 #include "convert/engine/environment.h"
 #include "convert/engine/error_code.h"
 #include "convert/engine/file_service.h"
+#include "convert/engine/input_format.h"
 #include "convert/engine/output_writer.h"
 #include "convert/engine/parameters.h"
 #include "convert/engine/powers.h"
@@ -38,9 +39,14 @@ class Engine {
   void write_report_tables();
   // Everything run_action derives from the Environment before the walk.
   void prepare_action();
+  // The values derived from in_format.
+  void prepare_input();
 
   // Conversion run.
   bool run_file(const char* input_name, const char* output_name);
+  // With the format from the file: reads it from the open input's head into
+  // in_format; false after the message when the file does not say it.
+  bool take_file_format(const char* input_name);
   void reset_file_state();
   void reset_position();
   bool select_aperture();
@@ -73,9 +79,9 @@ class Engine {
   int32_t read_coordinate();
   bool parse_block();
   void skip_block();
-  void report_block_error(int code);
-  void block_error(int code);
-  [[noreturn]] void raise_error(int code);
+  void report_block_error(ErrorCode code);
+  void block_error(ErrorCode code);
+  [[noreturn]] void raise_error(ErrorCode code);
   void write_comment_char(char c);
   // The reader's next character; a "%" ahead starts a parameter block,
   // which is read whole, byte for byte.
@@ -146,6 +152,8 @@ class Engine {
   void report_write(const std::string& text);
 
   const Environment& env;
+  // The input's format: the settings', or the file's own.
+  InputFormat in_format;
   EngineHost& host;
   FileService& files;
 
@@ -164,7 +172,7 @@ class Engine {
   bool refill_input();
   void close_input();
   void build_filter();
-  void post_error_line(int code);
+  void post_error_line(ErrorCode code);
 
   InputStream input_;
   std::string parameter_text_;    // the inside of the last parameter block

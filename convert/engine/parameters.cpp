@@ -147,7 +147,7 @@ bool object_transform_carried(const std::string& code, std::string_view rest,
 ParameterResult ParameterRewriter::rewrite(std::string_view text,
                                            const ParameterSetup& setup) {
   ParameterResult result;
-  const auto fail = [&](int code) {
+  const auto fail = [&](ErrorCode code) {
     result.error = code;
     result.blocks.clear();
     return result;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "convert/engine/apertures.h"
+#include "convert/engine/error_code.h"
 
 namespace convert {
 
@@ -32,7 +33,7 @@ struct ParameterSetup {
 };
 
 struct ParameterResult {
-  int error = 0;                    // ErrorCode; 0 when the block was rewritten
+  ErrorCode error = error_none;      // error_none when the block was rewritten
   std::vector<std::string> blocks;  // the inside of each output block, in order
   int input_units = -1;             // a %MO: the input's Units from here on
   bool format = false;              // a %FS: the file is in the Gerber format
