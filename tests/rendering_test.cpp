@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -74,11 +73,14 @@ struct Format {
 // The input's format as its %FS and %MO (or G71) say.
 Format format_of(const std::string& text) {
   Format f;
-  std::smatch m;
-  if (std::regex_search(text, m, std::regex("%FS([LTD]?)[AI][^X%]*X([0-9])([0-9])"))) {
-    f.trailing = m[1] == "T";
-    f.int_digits = std::stoi(m[2]);
-    f.dec_digits = std::stoi(m[3]);
+  const size_t fs = text.find("%FS");
+  if (fs != std::string::npos) {
+    f.trailing = text.compare(fs + 3, 1, "T") == 0;
+    const size_t x = text.find('X', fs);
+    if (x != std::string::npos && x + 2 < text.size()) {
+      f.int_digits = text[x + 1] - '0';
+      f.dec_digits = text[x + 2] - '0';
+    }
   }
   f.units = text.find("MOMM") != std::string::npos || text.find("G71") != std::string::npos;
   return f;
@@ -87,10 +89,9 @@ Format format_of(const std::string& text) {
 // The first three D Codes the file defines.
 std::vector<int> defined_d_codes(const std::string& text) {
   std::vector<int> codes;
-  const std::regex definition("%ADD0*([0-9]+)");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), definition);
-       it != std::sregex_iterator() && codes.size() < 3; ++it) {
-    codes.push_back(std::stoi((*it)[1]));
+  for (size_t at = text.find("%ADD"); at != std::string::npos && codes.size() < 3;
+       at = text.find("%ADD", at + 1)) {
+    codes.push_back(std::atoi(text.c_str() + at + 4));
   }
   return codes;
 }
@@ -125,13 +126,19 @@ std::string environment_text(const Format& in, const Variant& v) {
 // gerbv's window options for the plot corners of the report, in inches,
 // with half an inch around them for the apertures.
 std::string window_of(const std::string& report) {
-  std::smatch m;
-  const std::regex corners(
-      "Plot corners: \\(([-0-9.]+),([-0-9.]+)\\) --- \\(([-0-9.]+),([-0-9.]+)\\) (mm|inches)");
-  if (!std::regex_search(report, m, corners)) return "";
-  const double unit = m[5] == "mm" ? 25.4 : 1.0;
-  const double x0 = std::stod(m[1]) / unit - 0.5, y0 = std::stod(m[2]) / unit - 0.5;
-  const double x1 = std::stod(m[3]) / unit + 0.5, y1 = std::stod(m[4]) / unit + 0.5;
+  const size_t at = report.find("Plot corners: ");
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  char unit[8] = "";
+  if (at == std::string::npos ||
+      std::sscanf(report.c_str() + at, "Plot corners: (%lf,%lf) --- (%lf,%lf) %7[a-z]", &x0, &y0,
+                  &x1, &y1, unit) != 5) {
+    return "";
+  }
+  const double inch = std::string(unit) == "mm" ? 25.4 : 1.0;
+  x0 = x0 / inch - 0.5;
+  y0 = y0 / inch - 0.5;
+  x1 = x1 / inch + 0.5;
+  y1 = y1 / inch + 0.5;
   char text[160];
   std::snprintf(text, sizeof text, "-O '%.4f;%.4f' -W %.4fx%.4f", x0, y0, x1 - x0, y1 - y0);
   return text;
