@@ -10,7 +10,5 @@ constexpr int settings_field_count = 9;
 
 // The settings menu of the main screen.
 extern const textui::FormField settings_form[settings_field_count];
-// The field the cursor was on, kept between visits (File Name at start).
-extern uint8_t current_field;
 
 }  // namespace plot

@@ -18,10 +18,8 @@ struct Transmission {
   unsigned char chunk[chunk_size] = {};
 };
 
-extern Transmission transmission;
-
-// Seconds on a clock that only goes forward; tests set their own.
-extern int64_t (*transmit_clock)();
+// Seconds on the system's clock that only goes forward.
+int64_t monotonic_seconds();
 
 // The plotter environment file of a plot file: wildcards become '_', and
 // ".env" replaces the extension of the file's own name (or is appended).

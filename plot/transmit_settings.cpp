@@ -9,15 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "plot/plot_session.h"
+
 namespace plot {
 
-TransmitSettings transmit_settings = default_transmit_settings();
-uint8_t settings_changed = 0;
-const char* program_file_name = nullptr;
+TransmitSettings settings_record = default_transmit_settings();
 
 namespace {
-
-char program_path[PATH_MAX];
 
 bool read_exactly(int fd, void* buffer, size_t size, off_t offset) {
   char* into = static_cast<char*>(buffer);
@@ -57,18 +55,20 @@ bool write_patched_copy(int original, int copy, off_t length, off_t offset, cons
 }  // namespace
 
 void find_program_file_name() {
-  ssize_t length = readlink("/proc/self/exe", program_path, sizeof program_path - 1);
+  char* path = session.program_path;
+  ssize_t length = readlink("/proc/self/exe", path, sizeof session.program_path - 1);
   if (length <= 0) {
-    program_file_name = nullptr;
+    session.program_file_name = nullptr;
     return;
   }
-  program_path[length] = '\0';
-  program_file_name = program_path;
+  path[length] = '\0';
+  session.program_file_name = path;
 }
 
 void save_settings(const TransmitSettings* record, std::size_t size) {
-  if (settings_changed == 0) return;
-  settings_changed = 0;
+  if (session.settings_changed == 0) return;
+  session.settings_changed = 0;
+  const char* program_file_name = session.program_file_name;
   if (record->file_offset == unrecorded_marker || program_file_name == nullptr) return;
 
   int original = open(program_file_name, O_RDONLY | O_CLOEXEC);

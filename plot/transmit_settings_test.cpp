@@ -1,4 +1,5 @@
 #include "plot/transmit_settings.h"
+#include "plot/plot_session.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -44,15 +45,15 @@ class SaveSettingsTest : public testing::Test {
     original.replace(record_at, sizeof recorded, reinterpret_cast<const char*>(&recorded), sizeof recorded);
     write_file(program, original);
     chmod(program.c_str(), 0751);
-    program_file_name = program.c_str();
+    session.program_file_name = program.c_str();
     record = recorded;
     std::strcpy(record.plot_file_name, "BOARD7.PHO");
     record.baud_choice = 5;
-    settings_changed = 1;
+    session.settings_changed = 1;
   }
   void TearDown() override {
-    program_file_name = nullptr;
-    settings_changed = 0;
+    session.program_file_name = nullptr;
+    session.settings_changed = 0;
   }
   void expect_untouched() {
     EXPECT_EQ(read_file(program), original);
@@ -75,7 +76,7 @@ TEST_F(SaveSettingsTest, ChangedRecordLandsAtItsOffsetAndNothingElseChanges) {
   struct stat info;
   ASSERT_EQ(stat(program.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0751u);
-  EXPECT_EQ(settings_changed, 0);
+  EXPECT_EQ(session.settings_changed, 0);
   EXPECT_EQ(directory_entries(directory), std::vector<std::string>{"plot"});  // no copy left behind
 }
 
@@ -95,18 +96,18 @@ TEST_F(SaveSettingsTest, NothingIsWrittenWhenItMustNotBe) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    settings_changed = c.changed;
+    session.settings_changed = c.changed;
     record.file_offset = c.file_offset;
-    program_file_name = c.name_known ? program.c_str() : nullptr;
+    session.program_file_name = c.name_known ? program.c_str() : nullptr;
     save_settings(&record, sizeof record);
     expect_untouched();
-    EXPECT_EQ(settings_changed, 0);
+    EXPECT_EQ(session.settings_changed, 0);
   }
 }
 
 TEST_F(SaveSettingsTest, MissingProgramFileIsSilent) {
   std::string gone = directory + "/moved-away";
-  program_file_name = gone.c_str();
+  session.program_file_name = gone.c_str();
   save_settings(&record, sizeof record);
   expect_untouched();
 }
@@ -129,7 +130,7 @@ TEST_F(SaveSettingsTest, CopyThatCannotBeCreatedLeavesTheOriginalWhole) {
   // A name so long that the copy's name beside it is too long for the directory.
   std::string long_name = directory + "/" + std::string(250, 'p');
   ASSERT_EQ(rename(program.c_str(), long_name.c_str()), 0);
-  program_file_name = long_name.c_str();
+  session.program_file_name = long_name.c_str();
   save_settings(&record, sizeof record);
   EXPECT_EQ(read_file(long_name), original);
   EXPECT_EQ(directory_entries(directory), std::vector<std::string>{std::string(250, 'p')});
@@ -137,13 +138,13 @@ TEST_F(SaveSettingsTest, CopyThatCannotBeCreatedLeavesTheOriginalWhole) {
 
 TEST(ProgramFileName, IsThisProgramsOwnFile) {
   find_program_file_name();
-  ASSERT_NE(program_file_name, nullptr);
+  ASSERT_NE(session.program_file_name, nullptr);
   struct stat named, running;
-  ASSERT_EQ(stat(program_file_name, &named), 0);
+  ASSERT_EQ(stat(session.program_file_name, &named), 0);
   ASSERT_EQ(stat("/proc/self/exe", &running), 0);
   EXPECT_EQ(named.st_ino, running.st_ino);
-  EXPECT_EQ(program_file_name[0], '/');
-  program_file_name = nullptr;
+  EXPECT_EQ(session.program_file_name[0], '/');
+  session.program_file_name = nullptr;
 }
 
 }  // namespace

@@ -3,11 +3,10 @@
 #include <string_view>
 
 #include "plot/message_log.h"
+#include "plot/plot_session.h"
 #include "plot/port_setup.h"
-#include "plot/ports/break_poll.h"
 #include "plot/program_texts.h"
 #include "plot/screens.h"
-#include "plot/transmit_settings.h"
 #include "textui/application.h"
 #include "textui/help_viewer.h"
 #include "textui/keyboard.h"
@@ -23,11 +22,12 @@ void start_transmitter() {
   textui::key_line_routine = show_status_line;
   textui::program_key_reader = textui::read_key;
   textui::help_text = std::string_view(plot_help_text, plot_help_text_size);
-  port_poll_break = textui::poll_break;
+  session.serial.poll_break = textui::poll_break;
+  session.parallel.poll_break = textui::poll_break;
   unscramble_texts();
   // The record comes from the program file as it was written: a name
   // without its end byte must not run into the fields after it.
-  transmit_settings.plot_file_name[sizeof transmit_settings.plot_file_name - 1] = '\0';
+  session.settings.plot_file_name[sizeof session.settings.plot_file_name - 1] = '\0';
   find_program_file_name();
   // No screen yet: the outcome is only logged, and shown by the first window.
   set_up_port();
@@ -36,9 +36,9 @@ void start_transmitter() {
 void run_transmitter() {
   start_transmitter();
   textui::screen_setup();
-  current_screen = main_screen;
+  session.current_screen = main_screen;
   for (;;) {
-    current_screen();
+    session.current_screen();
     textui::clear_screen();
   }
 }

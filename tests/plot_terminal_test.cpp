@@ -20,7 +20,10 @@
 
 namespace {
 
-const char* const sample_name = "Top.pho";  // 320861 bytes: more than a pseudo-terminal holds
+const char* const sample_name = "Top.pho";
+// The plotter takes characters at the line's pace: the sample's first
+// 4000 bytes at 19200 baud take two seconds.
+constexpr size_t sent_length = 4000;
 
 using test_support::read_file;
 
@@ -32,10 +35,21 @@ class PlotTerminalTest : public ::testing::Test {
   void SetUp() override {
     if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     program = directory + "/plot";
-    original = read_file(std::string(BINARY_DIR) + "/bin/plot");
-    ASSERT_FALSE(original.empty());
-    std::ofstream(program, std::ios::binary) << original;
+    built = read_file(std::string(BINARY_DIR) + "/bin/plot");
+    ASSERT_FALSE(built.empty());
+    std::ofstream(program, std::ios::binary) << built;
     ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    // The copy starts at 19200 baud.
+    plot::TransmitSettings fast = stored_settings();
+    fast.baud_choice = 5;
+    std::fstream patch(program, std::ios::binary | std::ios::in | std::ios::out);
+    patch.seekp(fast.file_offset);
+    patch.write(reinterpret_cast<const char*>(&fast), sizeof fast);
+    patch.close();
+    original = read_file(program);
+    const std::string sample = read_file(std::string(SAMPLES_DIR) + "/" + sample_name);
+    ASSERT_EQ(sample.size(), 320861u);
+    std::ofstream(directory + "/" + sample_name, std::ios::binary) << sample.substr(0, sent_length);
   }
   void TearDown() override {
     tmux.kill_server();
@@ -50,7 +64,7 @@ class PlotTerminalTest : public ::testing::Test {
 
   void start_plot() {
     std::string command = "env PLOT_COM1='" + directory + "/com1' TERM=xterm-256color '" + program + "'";
-    ASSERT_TRUE(tmux.start(80, 25, command, SAMPLES_DIR));
+    ASSERT_TRUE(tmux.start(80, 25, command, directory));
     ASSERT_TRUE(tmux.shows("P H O T O P L O T")) << tmux.screen();
   }
 
@@ -65,18 +79,18 @@ class PlotTerminalTest : public ::testing::Test {
   }
 
   // The settings record of the program copy, at the offset the built
-  // program recorded for it (its defaults follow that offset).
+  // program recorded for it (the built program's defaults follow that offset).
   plot::TransmitSettings stored_settings() {
     plot::TransmitSettings record = plot::default_transmit_settings();
     std::string defaults(reinterpret_cast<const char*>(&record) + 4, sizeof record - 4);
-    size_t at = original.find(defaults);
+    size_t at = built.find(defaults);
     std::string contents = read_file(program);
-    if (at == std::string::npos || at < 4 || contents.size() != original.size()) {
+    if (at == std::string::npos || at < 4 || contents.size() != built.size()) {
       ADD_FAILURE() << "no settings record where the built program has it";
       return record;
     }
     uint32_t offset = 0;
-    std::memcpy(&offset, original.data() + at - 4, sizeof offset);
+    std::memcpy(&offset, built.data() + at - 4, sizeof offset);
     EXPECT_EQ(offset, at - 4);
     std::memcpy(&record, contents.data() + offset, sizeof record);
     return record;
@@ -84,17 +98,18 @@ class PlotTerminalTest : public ::testing::Test {
 
   test_support::TemporaryDirectory temporary{"plot-terminal"};
   const std::string directory = temporary.path();
-  std::string program, original;
+  std::string program;
+  std::string built;     // the program as the build made it
+  std::string original;  // the copy before the test ran it
   photoplot_tests::TmuxSession tmux{"plot-terminal"};
   photoplot_tests::PlotterProcess plotter;
 };
 
 TEST_F(PlotTerminalTest, SendsASampleFileWithProgressAndRemembersItsName) {
-  const std::string sample = read_file(std::string(SAMPLES_DIR) + "/" + sample_name);
-  ASSERT_EQ(sample.size(), 320861u);
-  start_plotter(100000);
+  const std::string sample = read_file(directory + "/" + sample_name);
+  start_plotter(1000);
   start_plot();
-  ASSERT_TRUE(tmux.shows("COM1 set to 9600 baud, 8 data, 1 stop, No parity")) << tmux.screen();
+  ASSERT_TRUE(tmux.shows("COM1 set to 19.2 baud, 8 data, 1 stop, No parity")) << tmux.screen();
   EXPECT_NE(row(24).find("Esc=Quit,F1=Send,F3=Main,F9=Help,PgUp=Messages,Ctrl-Break=Abort"), std::string::npos);
 
   tmux.type(sample_name);
@@ -106,7 +121,7 @@ TEST_F(PlotTerminalTest, SendsASampleFileWithProgressAndRemembersItsName) {
   EXPECT_NE(progress.find_first_of("0123456789"), std::string::npos) << progress;
   release_plotter();
 
-  const std::string done = "File '" + std::string(sample_name) + "' transmitted: 320861 characters";
+  const std::string done = "File '" + std::string(sample_name) + "' transmitted: 4000 characters";
   ASSERT_TRUE(tmux.shows(done)) << tmux.screen();
   EXPECT_TRUE(read_file(directory + "/received") == sample) << "the plotter got other bytes";
   ASSERT_TRUE(eventually([&] { return row(24).find("Esc=Quit") != std::string::npos; })) << tmux.screen();
