@@ -86,11 +86,13 @@ int main(int argc, char** argv) {
 
   const plot::MessageLog& log = plot::session.log;
   double line_seconds = static_cast<double>(plotter.received()) * 10.0 / baud;
-  double rate_share = plotter.busy_seconds() > 0 ? line_seconds / plotter.busy_seconds() : 0;
+  // The time the plotter held the sender is not the line's to use.
+  double line_time = plotter.busy_seconds() - plotter.paused_seconds();
+  double rate_share = line_time > 0 ? line_seconds / line_time : 0;
   std::printf("sent %ld bytes at %d baud in %.1f s with %ld XOFF pauses of %d ms\n", plotter.received(), baud, wall,
               plotter.xoffs_sent(), pause_ms);
   std::printf("last message: %s\n", log.entries[log.newest]);
-  std::printf("effective rate: %.1f%% of the line rate (target at least 98%%)\n", rate_share * 100);
+  std::printf("effective rate while not paused: %.1f%% of the line rate (target at least 98%%)\n", rate_share * 100);
   std::printf("sender CPU time: %.2f%% of the wall time (target under 2%%)\n", cpu_used / wall * 100);
   std::printf("most characters after an XOFF: %ld (target at most 16)\n", plotter.most_after_xoff());
   bool all_sent = plotter.received() == static_cast<long>(contents.size());

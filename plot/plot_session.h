@@ -23,6 +23,7 @@ struct PlotSession {
   char program_path[PATH_MAX] = {};
 
   SerialPort serial;
+  uint8_t stop_bits = 1;  // the record has no field: 2 only from the command line
   ParallelPort parallel;
   uint8_t parallel_ready = 0;  // the last search found the parallel port
 

@@ -52,16 +52,17 @@ void set_up_port() {
   }
 
   serial.serial_ready = static_cast<uint8_t>(
-      uart_open(serial, settings.com_number, settings.baud_choice, settings.bits_choice, settings.parity_choice));
+      uart_open(serial, settings.com_number, settings.baud_choice, settings.bits_choice, settings.parity_choice,
+                session.stop_bits));
   if (!serial.serial_ready) {
     textui::post_message("\aCOM%d not found", settings.com_number);
     return;
   }
   // The line as the device took it, which may not be all that was asked.
   char baud_text[16];
-  textui::post_message("COM%d set to %s baud, %d data, 1 stop, %s parity", settings.com_number,
-                       baud_caption(serial.baud, baud_text, sizeof baud_text),
-                       (serial.line_control & lcr_word_length) + 5, parity_caption(serial.line_control));
+  textui::post_message("COM%d set to %s baud, %d data, %d stop, %s parity", settings.com_number,
+                       baud_caption(serial.baud, baud_text, sizeof baud_text), (serial.line_control & lcr_word_length) + 5,
+                       (serial.line_control & lcr_two_stop) ? 2 : 1, parity_caption(serial.line_control));
   serial.xoff_received = 0;
   unsigned char discarded = 0;
   for (int i = 0; i < drain_polls && uart_poll(serial, &discarded) != PollResult::nothing; ++i) {

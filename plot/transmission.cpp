@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "plot/message_log.h"
 #include "plot/plot_session.h"
 #include "textui/messages.h"
 #include "textui/services.h"
@@ -21,6 +20,10 @@ constexpr const char* aborted_text = "Aborted...";
 constexpr const char* line_error_text = "\aCommunication error...Aborted";
 // How long one sleep lasts while the plotter holds us with XOFF.
 constexpr int paused_wait_ms = 50;
+
+// Straight to the program's message routine: the log on the screen, the
+// output of a batch run.
+void say(const char* text) { textui::post_message("%s", text); }
 
 void close_open_file() {
   if (session.transmission.file >= 0) close(session.transmission.file);
@@ -46,7 +49,7 @@ int send_chunks(SendByte send, bool break_each_chunk) {
     if (length < 0) return textui::report_cant_read(session.transmission.file_name);
     if (length == 0) return 1;
     if (break_each_chunk && textui::poll_break()) {
-      log_message(aborted_text);
+      say(aborted_text);
       return 0;
     }
     show_progress();
@@ -75,7 +78,7 @@ char* make_env_file_name(char* env_name, size_t size, const char* name) {
   return env_name;
 }
 
-void transmit_file(const char* name) {
+int transmit_file(const char* name) {
   int64_t start = session.clock();
   bool go_on = true;
   if (session.settings.env_choice & 1) {
@@ -84,7 +87,8 @@ void transmit_file(const char* name) {
     if (go_on) textui::post_message("Environment file '%s' transmitted", session.transmission.env_file_name);
     close_open_file();
   }
-  if (go_on && open_for_sending(name) && send_open_file()) {
+  bool sent = go_on && open_for_sending(name) && send_open_file();
+  if (sent) {
     textui::post_message("File '%s' transmitted: %ld characters", name, static_cast<long>(session.transmission.sent_count));
   }
   close_open_file();
@@ -94,6 +98,7 @@ void transmit_file(const char* name) {
     textui::post_message("\x06(%02d:%02d:%02d)", static_cast<int>(elapsed / 3600),
                          static_cast<int>(elapsed / 60 % 60), static_cast<int>(elapsed % 60));
   }
+  return sent ? 1 : 0;
 }
 
 int open_for_sending(const char* name) {
@@ -118,7 +123,7 @@ namespace {
 // 1 when the port took the byte; otherwise logs why not and gives 0.
 int sent_or_logged(PutResult result) {
   if (result == PutResult::sent) return 1;
-  log_message(result == PutResult::aborted ? aborted_text : line_error_text);
+  say(result == PutResult::aborted ? aborted_text : line_error_text);
   return 0;
 }
 
@@ -147,7 +152,7 @@ int send_open_file() {
 int serial_send_byte(unsigned char byte) {
   SerialPort& port = session.serial;
   if (textui::poll_break()) {
-    log_message(aborted_text);
+    say(aborted_text);
     return 0;
   }
   for (;;) {
@@ -161,13 +166,13 @@ int serial_send_byte(unsigned char byte) {
       }
       // The line caught up meanwhile: look again before the byte goes.
       if (textui::poll_break()) {
-        log_message(aborted_text);
+        say(aborted_text);
         return 0;
       }
       continue;
     }
     if (result == PollResult::line_error) {
-      log_message(line_error_text);
+      say(line_error_text);
       return 0;
     }
     if (result == PollResult::byte) {
@@ -179,7 +184,7 @@ int serial_send_byte(unsigned char byte) {
       }
     }
     if (port.xoff_received && textui::poll_break()) {
-      log_message(aborted_text);
+      say(aborted_text);
       port.xoff_received = 0;
       return 0;
     }

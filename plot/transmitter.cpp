@@ -25,9 +25,8 @@ void start_transmitter() {
   session.serial.poll_break = textui::poll_break;
   session.parallel.poll_break = textui::poll_break;
   unscramble_texts();
-  // The record comes from the program file as it was written: a name
-  // without its end byte must not run into the fields after it.
-  session.settings.plot_file_name[sizeof session.settings.plot_file_name - 1] = '\0';
+  // The record comes from the program file as it was written.
+  mend_settings(session.settings);
   find_program_file_name();
   // No screen yet: the outcome is only logged, and shown by the first window.
   set_up_port();

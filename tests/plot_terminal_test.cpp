@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -42,11 +45,7 @@ class PlotTerminalTest : public ::testing::Test {
     // The copy starts at 19200 baud.
     plot::TransmitSettings fast = stored_settings();
     fast.baud_choice = 5;
-    std::fstream patch(program, std::ios::binary | std::ios::in | std::ios::out);
-    patch.seekp(fast.file_offset);
-    patch.write(reinterpret_cast<const char*>(&fast), sizeof fast);
-    patch.close();
-    original = read_file(program);
+    store_settings(fast);
     const std::string sample = read_file(std::string(SAMPLES_DIR) + "/" + sample_name);
     ASSERT_EQ(sample.size(), 320861u);
     std::ofstream(directory + "/" + sample_name, std::ios::binary) << sample.substr(0, sent_length);
@@ -62,9 +61,20 @@ class PlotTerminalTest : public ::testing::Test {
   }
   void release_plotter() { std::ofstream(directory + "/release") << "go"; }
 
-  void start_plot() {
-    std::string command = "env PLOT_COM1='" + directory + "/com1' TERM=xterm-256color '" + program + "'";
-    ASSERT_TRUE(tmux.start(80, 25, command, directory));
+  // Writes the record into the program copy, which then counts as its original.
+  void store_settings(const plot::TransmitSettings& record) {
+    std::fstream patch(program, std::ios::binary | std::ios::in | std::ios::out);
+    patch.seekp(record.file_offset);
+    patch.write(reinterpret_cast<const char*>(&record), sizeof record);
+    patch.close();
+    original = read_file(program);
+  }
+
+  // `limits`: shell commands before the program starts ("ulimit -f 64; ").
+  void start_plot(const std::string& limits = "") {
+    std::string command = limits + "env PLOT_COM1='" + directory + "/com1' TERM=xterm-256color '" + program +
+                          "'; echo $? > exit_status";
+    ASSERT_TRUE(tmux.start(80, 25, "sh -c " + photoplot_tests::shell_quoted(command), directory));
     ASSERT_TRUE(tmux.shows("P H O T O P L O T")) << tmux.screen();
   }
 
@@ -163,6 +173,65 @@ TEST(PlotProgramFile, HoldsItsTitleAndBannerOnlyScrambled) {
   EXPECT_EQ(program.find("Photoplot tool set"), std::string::npos);
   // The help text is not scrambled: it is there as it is shown.
   EXPECT_NE(program.find("Serial communication is done with XON/XOFF protocol."), std::string::npos);
+}
+
+// A changed file name, then Esc: the program ends with status 0 and the
+// terminal back as it was.
+void change_name_and_quit(photoplot_tests::TmuxSession& tmux, const std::string& directory) {
+  tmux.type("NEW.PHO");
+  tmux.keys("Enter Escape");
+  ASSERT_TRUE(tmux.ends()) << tmux.screen();
+  EXPECT_EQ(read_file(directory + "/exit_status"), "0\n");
+  EXPECT_EQ(tmux.display("#{alternate_on}"), "0\n");
+}
+
+std::vector<std::string> files_in(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(PlotTerminalTest, DamagedSettingsAreRefusedAndNeverWrittenBack) {
+  plot::TransmitSettings damaged = stored_settings();
+  damaged.com_number = 9;
+  damaged.lpt_number = -1;
+  damaged.parity_choice = 5;
+  damaged.baud_choice = 9;
+  store_settings(damaged);
+  start_plotter(0);
+  start_plot();
+  ASSERT_TRUE(tmux.shows("COM1 set to 9600 baud, 8 data, 1 stop, No parity")) << tmux.screen();
+  change_name_and_quit(tmux, directory);
+  plot::TransmitSettings saved = stored_settings();
+  EXPECT_STREQ(saved.plot_file_name, "NEW.PHO");
+  EXPECT_EQ(saved.com_number, 1);
+  EXPECT_EQ(saved.lpt_number, 1);
+  EXPECT_EQ(saved.parity_choice, 0);
+  EXPECT_EQ(saved.baud_choice, 4);
+}
+
+TEST_F(PlotTerminalTest, ReadOnlyProgramFileKeepsItsSettingsForTheRunOnly) {
+  ASSERT_EQ(chmod(program.c_str(), 0555), 0);
+  struct stat before;
+  ASSERT_EQ(stat(program.c_str(), &before), 0);
+  start_plotter(0);
+  start_plot();
+  change_name_and_quit(tmux, directory);
+  struct stat after;
+  ASSERT_EQ(stat(program.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0555u);
+  EXPECT_TRUE(read_file(program) == original) << "the program file changed";
+}
+
+TEST_F(PlotTerminalTest, FileSizeLimitAtEscLeavesNoCopyAndEndsNormally) {
+  start_plotter(0);
+  start_plot("ulimit -f 64; ");  // 64 KB: far less than the program file
+  change_name_and_quit(tmux, directory);
+  EXPECT_TRUE(read_file(program) == original) << "the program file changed";
+  const std::vector<std::string> expected = {sample_name, "com1", "exit_status", "plot", "received"};
+  EXPECT_EQ(files_in(directory), expected);
 }
 
 }  // namespace

@@ -12,9 +12,10 @@ namespace plot {
 class LinePacing {
  public:
   // What may still reach the plotter after its XOFF is at most a UART
-  // FIFO's 16 bytes. The far end's clock starts on a byte a little later
-  // than ours and counts whole characters: two of the 16 are left for that.
-  static constexpr int lead_limit = 14;
+  // FIFO's 16 bytes. The XOFF takes a while to reach us, and the far end's
+  // clock starts on a byte a little later than ours: six of the 16 are
+  // left for that.
+  static constexpr int lead_limit = 10;
 
   // A fresh line, idle, at `character_us` a character.
   void start(int64_t character_us);

@@ -41,8 +41,8 @@ TEST(LinePacing, NeverMoreThanTheLeadAheadAndKeepsTheLineBusy) {
   // Ten seconds of line at 520 us a character, plus the lead at the end.
   EXPECT_GE(run.written, 10 * 1000000 / character);
   EXPECT_LE(run.written, 10 * 1000000 / character + LinePacing::lead_limit);
-  // One sleep for every seven characters or so, not one per character.
-  EXPECT_LT(run.sleeps, run.written / 5);
+  // One sleep for every five characters or so, not one per character.
+  EXPECT_LT(run.sleeps, run.written / 4);
 }
 
 TEST(LinePacing, IdleLineStartsAfreshAndTellsWhenTheLastByteHasLeft) {

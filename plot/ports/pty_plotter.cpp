@@ -45,6 +45,7 @@ void PtyPlotter::send_xoff() {
   ++xoffs_;
   xoff_at_ = received_;
   paused_ = true;
+  paused_since_ = now_seconds();
   if (on_xoff) on_xoff(received_);
 }
 
@@ -62,14 +63,11 @@ void PtyPlotter::run(const std::function<bool()>& keep_going,
   bool held_once = false;
   char buffer[4096];
   while (keep_going()) {
-    if (xon_at > 0 && now_seconds() >= xon_at) {
+    if ((xon_at > 0 && now_seconds() >= xon_at) || (holding && behaviour_.release && behaviour_.release())) {
       terminal_.send("\x11");
       xon_at = 0;
-      paused_ = false;
-    }
-    if (holding && behaviour_.release && behaviour_.release()) {
-      terminal_.send("\x11");
       holding = paused_ = false;
+      paused_seconds_ += now_seconds() - paused_since_;
     }
     struct pollfd watch = {terminal_.master(), POLLIN, 0};
     if (poll(&watch, 1, busy ? 0 : 10) <= 0) {

@@ -39,8 +39,10 @@ class PtyPlotter {
   long most_after_xoff() const { return most_after_xoff_; }
   // Called with the count received whenever it sends XOFF.
   std::function<void(long)> on_xoff;
-  // Seconds from the first character received to the last.
+  // Seconds from the first character received to the last, and how many
+  // of them the plotter held the sender with XOFF.
   double busy_seconds() const { return last_at_ - first_at_; }
+  double paused_seconds() const { return paused_seconds_; }
 
  private:
   PseudoTerminal terminal_;
@@ -53,6 +55,8 @@ class PtyPlotter {
   long xoff_at_ = 0;
   long most_after_xoff_ = 0;
   bool paused_ = false;
+  double paused_since_ = 0;
+  double paused_seconds_ = 0;
   double first_at_ = 0;
   double last_at_ = 0;
 };

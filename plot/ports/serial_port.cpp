@@ -50,7 +50,7 @@ int64_t character_time_us(int baud, uint8_t line_control) {
   return baud > 0 ? static_cast<int64_t>(bits) * 1000000 / baud : 1000;
 }
 
-int uart_open(SerialPort& port, int com_number, int baud_choice, int bits_choice, int parity_choice) {
+int uart_open(SerialPort& port, int com_number, int baud_choice, int bits_choice, int parity_choice, int stop_bits) {
   // The kernel owns the UART and its interrupt line; there is no mask to set.
   port.line->close();
   port.failed = false;
@@ -64,6 +64,7 @@ int uart_open(SerialPort& port, int com_number, int baud_choice, int bits_choice
   if (!port.line->open(port.device)) return 0;
   // MCR = 0x03: DTR and RTS on, loopback off.
   uint8_t lcr = static_cast<uint8_t>(line_control_base[parity_choice] + bits_choice);
+  if (stop_bits == 2) lcr |= lcr_two_stop;
   int baud = uart_clock_baud / baud_divisor_table[baud_choice];
   int kept_baud = 0;
   uint8_t kept_lcr = 0;

@@ -37,7 +37,8 @@ inline constexpr uint8_t line_control_base[3] = {0x02, 0x1A, 0x0A};
 // opened, not a terminal, or it fails). A device that cannot take the speed
 // or framing asked for is used with what it reports (port.baud,
 // port.line_control).
-int uart_open(SerialPort& port, int com_number, int baud_choice, int bits_choice, int parity_choice);
+int uart_open(SerialPort& port, int com_number, int baud_choice, int bits_choice, int parity_choice,
+              int stop_bits = 1);
 
 // Waits for room and writes the byte. Room means at most a UART FIFO's
 // worth (16 bytes) waiting in the system's queue and, by the line's own
