@@ -199,6 +199,50 @@ TEST_F(ScreensTest, ChoosingParallelReopensThePortAtOnce) {
   EXPECT_EQ(session.current_field, 2);
 }
 
+TEST_F(ScreensTest, ArrowKeysMoveBetweenTheSettingsFields) {
+  struct Case {
+    SettingsField from;
+    uint16_t key;
+    SettingsField to;
+  };
+  using textui::key_down, textui::key_left, textui::key_right, textui::key_up;
+  const Case cases[] = {
+      {field_file_name, key_left, field_bits},   {field_file_name, key_right, field_options},
+      {field_file_name, key_down, field_parity}, {field_file_name, key_up, field_file_name},
+      {field_baud, key_right, field_port},       {field_baud, key_left, field_baud},
+      {field_port, key_left, field_baud},        {field_port, key_right, field_bits},
+      {field_options, key_left, field_file_name}, {field_options, key_down, field_lpt},
+      {field_options, key_right, field_options},  {field_bits, key_left, field_port},
+      {field_bits, key_right, field_file_name},  {field_bits, key_down, field_parity},  // "8" is its last row
+      {field_com, key_left, field_baud},         {field_com, key_right, field_parity},
+      {field_com, key_up, field_port},           {field_parity, key_left, field_com},
+      {field_parity, key_right, field_lpt},      {field_parity, key_up, field_bits},  // "No" is its first row
+      {field_lpt, key_left, field_parity},       {field_lpt, key_up, field_options},
+      {field_lpt, key_right, field_lpt},         {field_lpt, key_down, field_lpt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from field " << int{c.from} << " key " << std::hex << c.key);
+    session.current_field = c.from;
+    tt::script_keys({c.key});
+    run_main_screen_on_script();
+    EXPECT_EQ(session.current_field, c.to);
+  }
+}
+
+TEST(SettingsForm, EveryLinkLeadsToAFieldThatCanBeEntered) {
+  for (int i = 0; i < settings_field_count; ++i) {
+    const textui::FormField& field = settings_form[i];
+    if (field.kind == textui::kind_none) continue;
+    for (uint8_t link : {field.left, field.right, field.up, field.down}) {
+      if (link == textui::no_link) continue;
+      SCOPED_TRACE(testing::Message() << "field " << i << " link " << int{link});
+      ASSERT_LT(link, settings_field_count);
+      EXPECT_NE(settings_form[link].kind, textui::kind_none);
+      EXPECT_NE(link, i);
+    }
+  }
+}
+
 TEST_F(ScreensTest, PortNumberOutsideOneToFourIsRefused) {
   // File Name, Down to Parity, Left to COM#.
   tt::script_keys({textui::key_down, textui::key_left});
