@@ -6,6 +6,7 @@
 #include "plot/settings_form.h"
 #include "plot/transmission.h"
 #include "plot/transmit_settings.h"
+#include "textui/application.h"
 #include "textui/form.h"
 #include "textui/help_viewer.h"
 #include "textui/keyboard.h"
@@ -26,7 +27,7 @@ void messages_screen() {
   show_status_line();
   textui::set_cursor(24, 0);
   for (;;) {
-    textui::read_key();
+    textui::read_program_key();
     if (transmit_key_handler() != 0) {
       textui::messages_mode = 0;
       return;

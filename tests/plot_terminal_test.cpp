@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <vector>
 #include <cstring>
 #include <fstream>
@@ -232,6 +234,28 @@ TEST_F(PlotTerminalTest, FileSizeLimitAtEscLeavesNoCopyAndEndsNormally) {
   EXPECT_TRUE(read_file(program) == original) << "the program file changed";
   const std::vector<std::string> expected = {sample_name, "com1", "exit_status", "plot", "received"};
   EXPECT_EQ(files_in(directory), expected);
+}
+
+TEST_F(PlotTerminalTest, WhileTheTerminalIsTooSmallOnlyEscActs) {
+  start_plotter(0);
+  start_plot();
+  ASSERT_TRUE(tmux.shows("COM1 set to")) << tmux.screen();
+  tmux.resize(60, 20);
+  ASSERT_TRUE(tmux.shows("The screen needs 80 columns and 25 rows.")) << tmux.screen();
+  tmux.type("LOST.PHO");
+  tmux.keys("Enter PgUp F9");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tmux.resize(80, 25);
+  // Still the main screen, with the name as it was.
+  ASSERT_TRUE(eventually([&] { return row(15).find("Messages") != std::string::npos; })) << tmux.screen();
+  EXPECT_EQ(tmux.screen().find("LOST.PHO"), std::string::npos) << tmux.screen();
+  EXPECT_EQ(tmux.screen().find("XON/XOFF protocol"), std::string::npos) << tmux.screen();
+  tmux.resize(60, 20);
+  ASSERT_TRUE(tmux.shows("The screen needs 80 columns and 25 rows.")) << tmux.screen();
+  tmux.keys("Escape");
+  ASSERT_TRUE(tmux.ends()) << tmux.screen();
+  EXPECT_EQ(read_file(directory + "/exit_status"), "0\n");
+  EXPECT_TRUE(read_file(program) == original) << "keys typed unseen changed the settings";
 }
 
 }  // namespace
