@@ -14,13 +14,11 @@ namespace plot {
 
 namespace {
 
-bool progress_shown = false;
-
 // The progress line is taken away before anything else is printed.
 void clear_progress() {
-  if (!progress_shown) return;
+  if (!session.progress_shown) return;
   std::fputs("\r     \r", stderr);
-  progress_shown = false;
+  session.progress_shown = false;
 }
 
 // Without the screen a leading tone byte only says what kind of message it is.
@@ -41,7 +39,7 @@ void print_progress(const char* text) {
   }
   std::fprintf(stderr, "\r%s", text);
   std::fflush(stderr);
-  progress_shown = true;
+  session.progress_shown = true;
 }
 
 void no_progress(const char*) {}

@@ -33,15 +33,15 @@ constexpr const char* bits_words[] = {"7", "8", nullptr};
 constexpr const char* parity_words[] = {"none", "even", "odd", nullptr};
 
 const Option options[] = {
-    {"--batch", "FILE", "send FILE with the saved settings and end; the options below change them for this run only",
+    {"--batch", "FILE", "send FILE with the saved settings",
      [](CommandLine& l, const char* v) {
        l.action = CommandLine::Action::batch;
        l.file = v;
        return v[0] != '\0';
      }},
-    {"--env", nullptr, "send the plotter environment file (FILE's name with .env) first",
+    {"--env", nullptr, "send its plotter environment file first",
      [](CommandLine& l, const char*) { return l.env = true; }},
-    {"--port", "COM1..COM4|LPT1..LPT4|DEVICE", "the port, or a serial device by its path (such as /dev/ttyUSB0)",
+    {"--port", "COM1..COM4|LPT1..LPT4|DEVICE", "the port, or a serial device's path",
      [](CommandLine& l, const char* v) {
        l.port = v;
        return v[0] != '\0';
@@ -56,12 +56,12 @@ const Option options[] = {
        l.stop_bits = std::strcmp(v, "1") == 0 ? 1 : std::strcmp(v, "2") == 0 ? 2 : 0;
        return l.stop_bits != 0;
      }},
-    {"--help", nullptr, "show this help and end",
+    {"--help", nullptr, "show this help",
      [](CommandLine& l, const char*) {
        l.action = CommandLine::Action::help;
        return true;
      }},
-    {"--version", nullptr, "show the version and end",
+    {"--version", nullptr, "show the version",
      [](CommandLine& l, const char*) {
        l.action = CommandLine::Action::version;
        return true;
@@ -157,13 +157,14 @@ void print_usage(std::FILE* out) {
   for (const Option& option : options) {
     std::string left = option.name;
     if (option.value != nullptr) left = left + " " + option.value;
-    std::fprintf(out, "  %-40s %s\n", left.c_str(), option.help);
+    std::fprintf(out, "  %-36s %s\n", left.c_str(), option.help);
   }
   std::fprintf(out,
                "\n"
-               "--batch prints the messages of the message log, and the progress on standard\n"
-               "error when it is a terminal; Ctrl-C aborts. Exit status: 0 sent, 1 an error or\n"
-               "abort, 2 a wrong command line.\n");
+               "The options after --batch FILE change the saved settings for this run only.\n"
+               "--batch prints the messages of the message log (errors on standard error)\n"
+               "and the progress on standard error when it is a terminal; Ctrl-C aborts.\n"
+               "Exit status: 0 sent, 1 an error or abort, 2 a wrong command line.\n");
 }
 
 }  // namespace plot

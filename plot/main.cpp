@@ -16,8 +16,7 @@ int main(int argc, char** argv) {
       plot::print_usage(stdout);
       return 0;
     case plot::CommandLine::Action::wrong:
-      std::fprintf(stderr, "plot: %s\n", line.error.c_str());
-      plot::print_usage(stderr);
+      std::fprintf(stderr, "plot: %s\nTry 'plot --help' for the options.\n", line.error.c_str());
       return 2;
     case plot::CommandLine::Action::batch:
       return plot::run_batch(line);

@@ -35,6 +35,8 @@ struct PlotSession {
   int window_top_row = 16;  // first row of the open messages window; it ends at row 23
   char status_text[log_text_max + 1] = {};  // row 24's text; empty when none is shown
 
+  bool progress_shown = false;  // a batch run's progress stands on standard error
+
   uint8_t current_field = 0;  // the form's field with the cursor, kept between visits
   ScreenRoutine current_screen = main_screen;
 };

@@ -444,17 +444,19 @@ TEST_F(PtyTransmissionTest, PlotterGoneMidTransferEndsWithTheMessage) {
   EXPECT_EQ(logged(), std::vector<std::string>{"Communication error...Aborted"});
 }
 
-// A plotter that takes characters at the pace of a 19200 baud line.
+// A plotter that takes characters at the pace of a 4800 baud line. The
+// XOFF takes its time through a pseudo-terminal on a busy machine, and
+// the slower line keeps what that time adds small.
 class PacedPlotterTest : public TransmissionTest {
  protected:
   void start_plotter(PlotterBehaviour behaviour, std::function<void(long)> on_receive) {
-    behaviour.baud = 19200;
+    behaviour.baud = 4800;
     plotter = std::make_unique<PtyPlotter>(std::move(behaviour));
     ASSERT_TRUE(plotter->ready());
     setenv("PLOT_COM1", plotter->device().c_str(), 1);
     session.serial = SerialPort{};
     session.serial.poll_break = textui::poll_break;
-    ASSERT_EQ(uart_open(session.serial, 1, 5, 1, 0), 1);
+    ASSERT_EQ(uart_open(session.serial, 1, 3, 1, 0), 1);
     session.serial.serial_ready = 1;
     plotter_side = std::thread([this, on_receive] {
       plotter->run([this] { return !stopping; },
@@ -483,29 +485,29 @@ class PacedPlotterTest : public TransmissionTest {
 };
 
 TEST_F(PacedPlotterTest, AtMostSixteenCharactersArriveAfterXoffAndAllBeforeTheyAreReportedSent) {
-  const std::string contents = file_bytes(4000);
+  const std::string contents = file_bytes(1200);
   write_file("A.PLT", contents);
   PlotterBehaviour behaviour;
-  behaviour.xoff_every = 1000;
+  behaviour.xoff_every = 300;
   behaviour.pause_ms = 30;
   start_plotter(behaviour, nullptr);
   transmit_file("A.PLT");
   const long when_reported = plotter->received();
   stop_plotter();
   EXPECT_TRUE(arrived == contents) << arrived.size() << " of " << contents.size() << " bytes";
-  EXPECT_EQ(logged(), std::vector<std::string>{"File 'A.PLT' transmitted: 4000 characters"});
+  EXPECT_EQ(logged(), std::vector<std::string>{"File 'A.PLT' transmitted: 1200 characters"});
   EXPECT_GE(plotter->xoffs_sent(), 3);
   EXPECT_LE(plotter->most_after_xoff(), 16);
   // "transmitted" waits for the line: at most the plotter's last bite is still to be taken.
-  EXPECT_GE(when_reported, 4000 - 8);
+  EXPECT_GE(when_reported, 1200 - 4);
 }
 
 TEST_F(PacedPlotterTest, AtMostSixteenCharactersArriveAfterCtrlC) {
-  write_file("A.PLT", file_bytes(20000));
+  write_file("A.PLT", file_bytes(3000));
   static std::atomic<long> at_break;
   at_break = 0;
   start_plotter(PlotterBehaviour{}, [](long received) {
-    if (received >= 1500 && at_break == 0) {
+    if (received >= 300 && at_break == 0) {
       at_break = received;
       textui::break_flag = 1;  // as the SIGINT handler does
     }

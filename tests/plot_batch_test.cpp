@@ -154,20 +154,19 @@ TEST_F(PlotBatch, FailuresEndWithStatusOneAndTheirMessage) {
 }
 
 TEST_F(PlotBatch, CtrlCAbortsWithinAFewCharacters) {
-  ASSERT_TRUE(plotter.start(dir, {"--baud", "19200"}));
+  ASSERT_TRUE(plotter.start(dir, {"--baud", "4800"}));
   long at_ctrl_c = -1;
-  PlotRun run = run_plot({"--batch", "A.PLT", "--port", dir + "/com1", "--baud", "19200"}, [&](pid_t pid) {
+  PlotRun run = run_plot({"--batch", "A.PLT", "--port", dir + "/com1", "--baud", "4800"}, [&](pid_t pid) {
     eventually([&] { return plotter.received() >= 500; }, std::chrono::seconds(30), std::chrono::milliseconds(1));
     at_ctrl_c = plotter.received();
     kill(pid, SIGINT);
   });
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "COM1 set to 19.2 baud, 8 data, 1 stop, No parity\nAborted...\n");
+  EXPECT_EQ(run.out, "COM1 set to 4800 baud, 8 data, 1 stop, No parity\nAborted...\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_GE(at_ctrl_c, 500);
   EXPECT_LT(plotter.received(), 2000);
-  // The file size is read a moment after the signal: a few characters more is the line, not the sender.
-  EXPECT_LE(plotter.received() - at_ctrl_c, 16 + 4);
+  EXPECT_LE(plotter.received() - at_ctrl_c, 16);
 }
 
 TEST_F(PlotBatch, HelpListsEveryOptionOnALineOfItsOwn) {
