@@ -40,11 +40,10 @@ class SerialLine {
   virtual int read(unsigned char* buffer, int size) = 0;
   // 1 written, 0 no room just now, -1 the device failed.
   virtual int write(unsigned char byte) = 0;
-  // Bytes still waiting in the system's output queue, -1 on failure.
+  // Bytes still waiting in the system's output queue, -1 on failure. A
+  // pseudo-terminal (and some USB adapters) always say 0: there only the
+  // sender's own pacing bounds what is on its way.
   virtual int queued_output() = 0;
-  // False when the queue always reads empty whatever waits in it (a
-  // pseudo-terminal): then only the sender's own pacing bounds it.
-  virtual bool reports_queue() = 0;
   // Waits until the device has sent what the system still holds for it;
   // only called once the queue reads empty, so it is short. False on failure.
   virtual bool drain() = 0;

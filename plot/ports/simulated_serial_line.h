@@ -18,7 +18,6 @@ class SimulatedSerialLine final : public SerialLine {
   int keeps_baud = -1;             // >= 0: the speed read back, whatever was programmed
   int keeps_line_control = -1;     // >= 0: the framing read back
   int refuses_line_control = -1;   // >= 0: programming this framing is refused
-  bool queue_reported = true;      // false: a pseudo-terminal's queue, always empty
   bool drain_fails = false;
   bool read_fails = false;
   bool write_fails = false;
@@ -50,8 +49,7 @@ class SimulatedSerialLine final : public SerialLine {
   bool read_back(int* baud, uint8_t* line_control) override;
   int read(unsigned char* buffer, int size) override;
   int write(unsigned char byte) override;
-  int queued_output() override { return queue_reported ? queued : 0; }
-  bool reports_queue() override { return queue_reported; }
+  int queued_output() override { return queued; }
   bool drain() override;
   int64_t now_us() override { return clock_us; }
   void wait(int microseconds, WaitFor what) override;

@@ -149,8 +149,6 @@ class TermiosLine final : public SerialLine {
     return queued;
   }
 
-  bool reports_queue() override { return !pseudo_; }
-
   bool drain() override {
     while (tcdrain(fd_) != 0) {
       if (errno != EINTR) return false;
