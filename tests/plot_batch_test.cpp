@@ -8,23 +8,19 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <chrono>
 #include <functional>
-#include <iterator>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "plotter_process.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 using photoplot_tests::eventually;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::read_file;
 
 struct PlotRun {
   int status = -1;
@@ -34,17 +30,11 @@ struct PlotRun {
 class PlotBatch : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/plot_batch_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     for (int i = 0; plot_file.size() < 2000; ++i) plot_file += "X" + std::to_string(i) + "Y1D01*\n";
     plot_file.resize(2000);  // a second at 19200 baud
-    std::ofstream(dir + "/A.PLT", std::ios::binary) << plot_file;
+    test_support::write_file(dir + "/A.PLT", plot_file);
   }
-  void TearDown() override {
-    plotter.stop(SIGTERM);
-    std::filesystem::remove_all(dir);
-  }
+  void TearDown() override { plotter.stop(SIGTERM); }
 
   // Runs plot with the words; `meanwhile` runs while it does, with its process id.
   PlotRun run_plot(const std::vector<std::string>& words, const std::function<void(pid_t)>& meanwhile = nullptr) {
@@ -76,7 +66,9 @@ class PlotBatch : public ::testing::Test {
     return run;
   }
 
-  std::string dir, plot_file;
+  test_support::TemporaryDirectory temporary{"plot-batch"};
+  const std::string dir = temporary.path();
+  std::string plot_file;
   photoplot_tests::PlotterProcess plotter;
 };
 
@@ -98,7 +90,7 @@ TEST_F(PlotBatch, SendsTheFileWithTheLineOfTheCommandLineAndSavesNothing) {
 
 TEST_F(PlotBatch, SendsThePlotterEnvironmentFileFirst) {
   ASSERT_TRUE(plotter.start(dir, {}));
-  std::ofstream(dir + "/A.env", std::ios::binary) << "ENVIRONMENT\n";
+  test_support::write_file(dir + "/A.env", "ENVIRONMENT\n");
   PlotRun run = run_plot({"--batch", "A.PLT", "--env", "--port", dir + "/com1", "--baud", "19200"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Environment file 'A.env' transmitted\nFile 'A.PLT' transmitted: 2000 characters\n"),
