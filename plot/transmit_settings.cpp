@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "plot/plot_session.h"
+#include "textui/platform/terminal_restore.h"
 
 namespace plot {
 
@@ -136,11 +137,7 @@ void save_settings(const TransmitSettings* record, std::size_t size) {
     return;
   }
   // A file-size limit makes the write fail instead of ending the program.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  struct sigaction previous {};
-  bool ignoring = sigaction(SIGXFSZ, &ignore, &previous) == 0;
+  textui::platform::SignalWhile size_limit_fails_the_write(SIGXFSZ, SIG_IGN);
   // The copy takes the original's owner and group before its mode, since
   // a change of owner clears the set-user-ID bits.
   bool done = fchown(copy, info.st_uid, info.st_gid) == 0 && fchmod(copy, info.st_mode & 07777) == 0 &&
@@ -148,7 +145,6 @@ void save_settings(const TransmitSettings* record, std::size_t size) {
   close(original);
   done = close(copy) == 0 && done;
   if (!done || rename(copy_name, program_file_name) != 0) unlink(copy_name);
-  if (ignoring) sigaction(SIGXFSZ, &previous, nullptr);
 }
 
 }  // namespace plot
