@@ -11,8 +11,6 @@ namespace convert {
 inline constexpr int main_menu_field_count = 18;
 
 extern const textui::FormField main_menu_fields[main_menu_field_count];
-// The field the cursor returns to; kept across visits.
-extern std::uint8_t main_menu_current;
 
 // Draws the fixed texts and runs the form; the value of run_form.
 int main_menu_screen();

@@ -13,7 +13,6 @@ inline constexpr int transform_field_count = 8;
 inline constexpr std::uint8_t transform_first_field = 6;
 
 extern const textui::FormField transform_fields[transform_field_count];
-extern std::uint8_t transform_current;
 
 int transform_screen();
 
