@@ -10,13 +10,14 @@
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/screen.h"
+#include "textui/ui_state.h"
 #include "textui/utilities.h"
 
 namespace textui {
 
-bool edit_mode = false;
-bool insert_mode = false;
-char edit_buffer[edit_buffer_size];
+bool& edit_mode = ui_state.edit_mode;
+bool& insert_mode = ui_state.insert_mode;
+char (&edit_buffer)[edit_buffer_size] = ui_state.edit_buffer;
 
 namespace {
 

@@ -60,10 +60,11 @@ inline constexpr std::size_t edit_buffer_size = 98;
 
 // Alt-E toggles edit_mode (edit the value instead of typing over it);
 // Insert toggles insert_mode while editing. Both last for the whole run.
-extern bool edit_mode;
-extern bool insert_mode;
+// (These three are views of ui_state's members: ui_state.h.)
+extern bool& edit_mode;
+extern bool& insert_mode;
 // The value's text while a field is visited, and the text a line edit accepted.
-extern char edit_buffer[edit_buffer_size];
+extern char (&edit_buffer)[edit_buffer_size];
 
 // Shows the form under the title and runs it until the program's global key
 // handler answers non-zero; returns that answer. `current` keeps the cursor's
