@@ -70,6 +70,9 @@ extern char (&edit_buffer)[edit_buffer_size];
 // handler answers non-zero; returns that answer. `current` keeps the cursor's
 // field between visits.
 int run_form(const char* title, const FormField* fields, std::uint8_t* current, int count);
+// The field an arrow key leads to from field `index`: its link when that is
+// a field of the form that can be entered, else `index` itself.
+int next_field(const FormField* fields, int count, int index, std::uint16_t key);
 // Draws every field of the form run_form is running.
 void draw_form();
 void draw_field_frame(const FormField& field);

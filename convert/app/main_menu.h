@@ -8,7 +8,16 @@
 
 namespace convert {
 
-inline constexpr int main_menu_field_count = 18;
+// The fields in table order; the links between them use these names.
+namespace main_menu_field {
+enum Field : std::uint8_t {
+  in_file, out_file, action, in_zeros, out_zeros, in_int_digits, in_dec_digits, out_int_digits,
+  out_dec_digits, in_units, options, in_eob, out_eob, out_mode, in_mode, out_units, arcs,
+  d03_modal,
+};
+}  // namespace main_menu_field
+
+inline constexpr int main_menu_field_count = main_menu_field::d03_modal + 1;
 
 extern const textui::FormField main_menu_fields[main_menu_field_count];
 

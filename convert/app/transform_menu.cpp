@@ -42,25 +42,29 @@ int save_environment_pressed(void*) {
   return save_environment(session.environment, session.environment_path, screen_host()) ? 1 : 0;
 }
 
-// Kind, width, row, column, links left, right, up, down, label, value,
+using namespace transform_field;
+
+// Kind, width, row, column, links left, right, up, down; label, value,
 // validator or choices, change routine.
 const FormField transform_fields[transform_field_count] = {
-    {kind_float, 8, 5, 10, none, 1, none, 6, "X Offset", &session.environment.x_offset,
-     {.real = accept_offset}, unchanged},
-    {kind_float, 8, 5, 26, 0, 4, none, 2, "Y Offset", &session.environment.y_offset,
-     {.real = accept_offset}, unchanged},
-    {kind_double, 12, 11, 26, 6, 3, 1, 7, "Rotate (deg)", &session.environment.rotation.degrees,
+    {kind_float, 8, 5, 10, none, y_offset, none, save_button,
+     "X Offset", &session.environment.x_offset, {.real = accept_offset}, unchanged},
+    {kind_float, 8, 5, 26, x_offset, scale_x, none, rotation,
+     "Y Offset", &session.environment.y_offset, {.real = accept_offset}, unchanged},
+    {kind_double, 12, 11, 26, save_button, mirror, y_offset, chord_angle,
+     "Rotate (deg)", &session.environment.rotation.degrees,
      {.real = accept_rotation}, rotation_changed},
-    {kind_choice, 8, 10, 42, 2, none, 4, none, nullptr, &session.environment.mirror,
-     {.choices = mirror_choices}, unchanged},
-    {kind_double, 8, 5, 41, 1, 5, none, 3, "Scale X", &session.environment.scale_x,
-     {.real = accept_scale}, unchanged},
-    {kind_double, 8, 5, 56, 4, none, none, 3, "Scale Y", &session.environment.scale_y,
-     {.real = accept_scale}, unchanged},
-    {kind_button, 16, 13, 6, none, 2, 0, none, "Save Environment", nullptr, {},
-     save_environment_pressed},
-    {kind_double, 12, 16, 26, none, none, 2, none, "Chord Angle",
-     &session.environment.chord_angle.degrees, {.real = accept_chord_angle}, chord_angle_changed},
+    {kind_choice, 8, 10, 42, rotation, none, scale_x, none,
+     nullptr, &session.environment.mirror, {.choices = mirror_choices}, unchanged},
+    {kind_double, 8, 5, 41, y_offset, scale_y, none, mirror,
+     "Scale X", &session.environment.scale_x, {.real = accept_scale}, unchanged},
+    {kind_double, 8, 5, 56, scale_x, none, none, mirror,
+     "Scale Y", &session.environment.scale_y, {.real = accept_scale}, unchanged},
+    {kind_button, 16, 13, 6, none, rotation, x_offset, none,
+     "Save Environment", nullptr, {}, save_environment_pressed},
+    {kind_double, 12, 16, 26, none, none, rotation, none,
+     "Chord Angle", &session.environment.chord_angle.degrees,
+     {.real = accept_chord_angle}, chord_angle_changed},
 };
 
 int transform_screen() {

@@ -8,9 +8,16 @@
 
 namespace convert {
 
-inline constexpr int transform_field_count = 8;
+// The fields in table order; the links between them use these names.
+namespace transform_field {
+enum Field : std::uint8_t {
+  x_offset, y_offset, rotation, mirror, scale_x, scale_y, save_button, chord_angle,
+};
+}  // namespace transform_field
+
+inline constexpr int transform_field_count = transform_field::chord_angle + 1;
 // The first visit opens on "Save Environment".
-inline constexpr std::uint8_t transform_first_field = 6;
+inline constexpr std::uint8_t transform_first_field = transform_field::save_button;
 
 extern const textui::FormField transform_fields[transform_field_count];
 
