@@ -8,16 +8,30 @@
 
 namespace convert {
 
-// The fields in table order; the links between them use these names.
-namespace main_menu_field {
-enum Field : std::uint8_t {
-  in_file, out_file, action, in_zeros, out_zeros, in_int_digits, in_dec_digits, out_int_digits,
-  out_dec_digits, in_units, options, in_eob, out_eob, out_mode, in_mode, out_units, arcs,
-  d03_modal,
+// The fields of the main menu by their place in the table; the links
+// between them name these.
+enum MainMenuField : std::uint8_t {
+  field_in_file,
+  field_out_file,
+  field_action,
+  field_in_zeros,
+  field_out_zeros,
+  field_in_int_digits,
+  field_in_dec_digits,
+  field_out_int_digits,
+  field_out_dec_digits,
+  field_in_units,
+  field_options,
+  field_in_eob,
+  field_out_eob,
+  field_out_mode,
+  field_in_mode,
+  field_out_units,
+  field_arcs,
+  field_d03_modal,
 };
-}  // namespace main_menu_field
 
-inline constexpr int main_menu_field_count = main_menu_field::d03_modal + 1;
+inline constexpr int main_menu_field_count = field_d03_modal + 1;
 
 extern const textui::FormField main_menu_fields[main_menu_field_count];
 

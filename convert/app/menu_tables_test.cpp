@@ -17,6 +17,9 @@ namespace {
 
 using Faults = std::vector<std::string>;
 
+// Where an arrow leaves the cursor in the field it was in.
+constexpr int stays = -1;
+
 // A field, the setting its row edits, then where Left, Right, Up and Down lead.
 struct Row {
   int field;
@@ -32,7 +35,10 @@ struct Menu {
 
   std::vector<textui::testing::FieldMoves> moves() const {
     std::vector<textui::testing::FieldMoves> all;
-    for (const Row& r : rows) all.push_back({r.field, r.left, r.right, r.up, r.down});
+    for (const Row& r : rows) {
+      const auto to = [&r](int field) { return field == stays ? r.field : field; };
+      all.push_back({r.field, to(r.left), to(r.right), to(r.up), to(r.down)});
+    }
     return all;
   }
 };
@@ -40,41 +46,43 @@ struct Menu {
 const Environment& e = session.environment;
 
 Menu main_menu() {
-  using namespace main_menu_field;
   return {"main menu", main_menu_fields, main_menu_field_count, {
-      {in_file, e.in_file_name, in_file, action, in_zeros, in_int_digits},
-      {out_file, e.out_file_name, action, out_file, out_zeros, out_int_digits},
-      {action, &e.action, in_file, out_file, in_units, options},
-      {in_zeros, &e.in_zero_suppression, in_zeros, in_mode, in_zeros, in_file},
-      {out_zeros, &e.out_zero_suppression, in_units, out_mode, out_zeros, out_file},
-      {in_int_digits, &e.in_int_digits, in_int_digits, in_dec_digits, in_file, in_int_digits},
-      {in_dec_digits, &e.in_dec_digits, in_int_digits, in_eob, in_file, in_dec_digits},
-      {out_int_digits, &e.out_int_digits, out_eob, out_dec_digits, out_file, out_int_digits},
-      {out_dec_digits, &e.out_dec_digits, out_int_digits, out_dec_digits, out_file,
-       out_dec_digits},
-      {in_units, &e.in_units, in_mode, out_zeros, in_units, in_file},
-      {options, &e.output_options, arcs, out_eob, action, options},
-      {in_eob, &e.in_block_end, in_dec_digits, arcs, in_file, in_eob},
-      {out_eob, &e.out_block_end, options, out_int_digits, out_file, out_eob},
-      {out_mode, &e.out_coordinate_mode, out_zeros, out_units, out_mode, out_file},
-      {in_mode, &e.in_coordinate_mode, in_zeros, in_units, in_mode, in_file},
-      {out_units, &e.out_units, out_mode, out_units, out_units, out_file},
-      {arcs, &e.arc_mode, in_eob, options, in_file, d03_modal},
-      {d03_modal, &e.d03_modal, in_eob, options, arcs, d03_modal},
+      {field_in_file, e.in_file_name, stays, field_action, field_in_zeros, field_in_int_digits},
+      {field_out_file, e.out_file_name, field_action, stays, field_out_zeros, field_out_int_digits},
+      {field_action, &e.action, field_in_file, field_out_file, field_in_units, field_options},
+      {field_in_zeros, &e.in_zero_suppression, stays, field_in_mode, stays, field_in_file},
+      {field_out_zeros, &e.out_zero_suppression,
+       field_in_units, field_out_mode, stays, field_out_file},
+      {field_in_int_digits, &e.in_int_digits, stays, field_in_dec_digits, field_in_file, stays},
+      {field_in_dec_digits, &e.in_dec_digits,
+       field_in_int_digits, field_in_eob, field_in_file, stays},
+      {field_out_int_digits, &e.out_int_digits,
+       field_out_eob, field_out_dec_digits, field_out_file, stays},
+      {field_out_dec_digits, &e.out_dec_digits, field_out_int_digits, stays, field_out_file, stays},
+      {field_in_units, &e.in_units, field_in_mode, field_out_zeros, stays, field_in_file},
+      {field_options, &e.output_options, field_arcs, field_out_eob, field_action, stays},
+      {field_in_eob, &e.in_block_end, field_in_dec_digits, field_arcs, field_in_file, stays},
+      {field_out_eob, &e.out_block_end, field_options, field_out_int_digits, field_out_file, stays},
+      {field_out_mode, &e.out_coordinate_mode,
+       field_out_zeros, field_out_units, stays, field_out_file},
+      {field_in_mode, &e.in_coordinate_mode, field_in_zeros, field_in_units, stays, field_in_file},
+      {field_out_units, &e.out_units, field_out_mode, stays, stays, field_out_file},
+      {field_arcs, &e.arc_mode, field_in_eob, field_options, field_in_file, field_d03_modal},
+      {field_d03_modal, &e.d03_modal, field_in_eob, field_options, field_arcs, stays},
   }};
 }
 
 Menu transform_menu() {
-  using namespace transform_field;
   return {"transformation menu", transform_fields, transform_field_count, {
-      {x_offset, &e.x_offset, x_offset, y_offset, x_offset, save_button},
-      {y_offset, &e.y_offset, x_offset, scale_x, y_offset, rotation},
-      {rotation, &e.rotation.degrees, save_button, mirror, y_offset, chord_angle},
-      {mirror, &e.mirror, rotation, mirror, scale_x, mirror},
-      {scale_x, &e.scale_x, y_offset, scale_y, scale_x, mirror},
-      {scale_y, &e.scale_y, scale_x, scale_y, scale_y, mirror},
-      {save_button, nullptr, save_button, rotation, x_offset, save_button},
-      {chord_angle, &e.chord_angle.degrees, chord_angle, chord_angle, rotation, chord_angle},
+      {field_x_offset, &e.x_offset, stays, field_y_offset, stays, field_save_button},
+      {field_y_offset, &e.y_offset, field_x_offset, field_scale_x, stays, field_rotation},
+      {field_rotation, &e.rotation.degrees,
+       field_save_button, field_mirror, field_y_offset, field_chord_angle},
+      {field_mirror, &e.mirror, field_rotation, stays, field_scale_x, stays},
+      {field_scale_x, &e.scale_x, field_y_offset, field_scale_y, stays, field_mirror},
+      {field_scale_y, &e.scale_y, field_scale_x, stays, stays, field_mirror},
+      {field_save_button, nullptr, stays, field_rotation, field_x_offset, stays},
+      {field_chord_angle, &e.chord_angle.degrees, stays, stays, field_rotation, stays},
   }};
 }
 
@@ -104,9 +112,9 @@ TEST(MenuTables, EachArrowMovesToTheFieldBesideIt) {
 }
 
 TEST(MenuTables, TheTransformationMenuOpensOnItsButtonThatSaves) {
-  EXPECT_EQ(transform_first_field, transform_field::save_button);
-  EXPECT_EQ(transform_fields[transform_field::save_button].kind, textui::kind_button);
-  EXPECT_EQ(transform_fields[transform_field::save_button].on_change, &save_environment_pressed);
+  EXPECT_EQ(transform_first_field, field_save_button);
+  EXPECT_EQ(transform_fields[field_save_button].kind, textui::kind_button);
+  EXPECT_EQ(transform_fields[field_save_button].on_change, &save_environment_pressed);
 }
 
 }  // namespace

@@ -42,27 +42,25 @@ int save_environment_pressed(void*) {
   return save_environment(session.environment, session.environment_path, screen_host()) ? 1 : 0;
 }
 
-using namespace transform_field;
-
 // Kind, width, row, column, links left, right, up, down; label, value,
 // validator or choices, change routine.
 const FormField transform_fields[transform_field_count] = {
-    {kind_float, 8, 5, 10, none, y_offset, none, save_button,
+    {kind_float, 8, 5, 10, none, field_y_offset, none, field_save_button,
      "X Offset", &session.environment.x_offset, {.real = accept_offset}, unchanged},
-    {kind_float, 8, 5, 26, x_offset, scale_x, none, rotation,
+    {kind_float, 8, 5, 26, field_x_offset, field_scale_x, none, field_rotation,
      "Y Offset", &session.environment.y_offset, {.real = accept_offset}, unchanged},
-    {kind_double, 12, 11, 26, save_button, mirror, y_offset, chord_angle,
+    {kind_double, 12, 11, 26, field_save_button, field_mirror, field_y_offset, field_chord_angle,
      "Rotate (deg)", &session.environment.rotation.degrees,
      {.real = accept_rotation}, rotation_changed},
-    {kind_choice, 8, 10, 42, rotation, none, scale_x, none,
+    {kind_choice, 8, 10, 42, field_rotation, none, field_scale_x, none,
      nullptr, &session.environment.mirror, {.choices = mirror_choices}, unchanged},
-    {kind_double, 8, 5, 41, y_offset, scale_y, none, mirror,
+    {kind_double, 8, 5, 41, field_y_offset, field_scale_y, none, field_mirror,
      "Scale X", &session.environment.scale_x, {.real = accept_scale}, unchanged},
-    {kind_double, 8, 5, 56, scale_x, none, none, mirror,
+    {kind_double, 8, 5, 56, field_scale_x, none, none, field_mirror,
      "Scale Y", &session.environment.scale_y, {.real = accept_scale}, unchanged},
-    {kind_button, 16, 13, 6, none, rotation, x_offset, none,
+    {kind_button, 16, 13, 6, none, field_rotation, field_x_offset, none,
      "Save Environment", nullptr, {}, save_environment_pressed},
-    {kind_double, 12, 16, 26, none, none, rotation, none,
+    {kind_double, 12, 16, 26, none, none, field_rotation, none,
      "Chord Angle", &session.environment.chord_angle.degrees,
      {.real = accept_chord_angle}, chord_angle_changed},
 };

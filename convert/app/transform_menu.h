@@ -8,16 +8,22 @@
 
 namespace convert {
 
-// The fields in table order; the links between them use these names.
-namespace transform_field {
-enum Field : std::uint8_t {
-  x_offset, y_offset, rotation, mirror, scale_x, scale_y, save_button, chord_angle,
+// The fields of the transformation menu by their place in the table; the
+// links between them name these.
+enum TransformField : std::uint8_t {
+  field_x_offset,
+  field_y_offset,
+  field_rotation,
+  field_mirror,
+  field_scale_x,
+  field_scale_y,
+  field_save_button,
+  field_chord_angle,
 };
-}  // namespace transform_field
 
-inline constexpr int transform_field_count = transform_field::chord_angle + 1;
+inline constexpr int transform_field_count = field_chord_angle + 1;
 // The first visit opens on "Save Environment".
-inline constexpr std::uint8_t transform_first_field = transform_field::save_button;
+inline constexpr std::uint8_t transform_first_field = field_save_button;
 
 extern const textui::FormField transform_fields[transform_field_count];
 
