@@ -282,7 +282,7 @@ TEST_F(ConvertBatch, SignalsWhileWritingNeverLoseTheOldFile) {
     }
     EXPECT_TRUE(writing) << "no temporary file appeared";
     kill(pid, signal_number);
-    // A Ctrl-C only stops the action before its next file: this one ends.
+    // The engine looks for Ctrl-C every few input buffers: a file this short ends first.
     if (signal_number == SIGINT) {
       EXPECT_EQ(write(pipe, "X200D01*", 8), 8);
     }
@@ -327,6 +327,7 @@ TEST_F(ConvertBatch, EachSettingOptionConvertsAsItSays) {
       {{"--in-block-end", "$"}, "X100$X200D01$", "*D10*X100D2*X200D1*"},
       {{"--out-block-end", "lf"}, lines, "\nD10\nX100Y200D2\nX300D1\n"},
       {{"--out-block-end", "CR"}, lines, "\rD10\rX100Y200D2\rX300D1\r"},
+      // A parameter block is copied byte for byte.
       {{"--options", "D,G,LF,%"}, "%note%" + lines,
        "*\r\n*%note%G54D10*\r\nG1X100Y200D02*\r\nG1X300D01*\r\n"},
       {{"--options", "none"}, "%note%" + lines, "*D10*X100Y200D2*X300D1*"},

@@ -37,7 +37,9 @@ constexpr const char* usage_tail =
     "D13 P ...), or a CAM350 GAP table. With one, the output starts with %FS, %MO and\n"
     "an %ADD for each D Code used; inspect lists codes without an aperture.\n"
     "\n"
-    "Ctrl-C stops the action before its next file; a second Ctrl-C ends it at once.\n"
+    "Ctrl-C stops the action: the file under way fails with \"Aborted\" (a file\n"
+    "that ends first is finished) and no further file starts; a second Ctrl-C\n"
+    "ends the program at once.\n"
     "A file that would replace an existing one is written beside it first, so an\n"
     "interrupted or failed run never loses the old file.\n"
     "\n"
@@ -70,8 +72,8 @@ bool answer_question(const std::string& question, bool yes) {
   return yes;
 }
 
-// The first Ctrl-C stops the action before its next file (the file being
-// converted is finished or given up as usual). A second one, SIGTERM or
+// The first Ctrl-C stops the action: the engine gives up the file under way
+// at its next look and starts no further file. A second one, SIGTERM or
 // SIGHUP end the program at once, without leaving a temporary file behind.
 void on_signal(int signal_number) {
   if (signal_number == SIGINT && interrupts == 0) {
