@@ -92,6 +92,11 @@ void check_kept(const convert::Environment& first, const convert::Environment& s
                  first.out_file_name, second.in_file_name, second.out_file_name);
     std::abort();
   }
+  if (std::strcmp(first.aperture_table, second.aperture_table) != 0) {
+    std::fprintf(stderr, "lost on save: aperture table '%s' / '%s'\n", first.aperture_table,
+                 second.aperture_table);
+    std::abort();
+  }
   for (int d = 4; d < convert::d_code_count; ++d) {
     if (first.d_code_map[d] != second.d_code_map[d]) {
       std::fprintf(stderr, "lost on save: D Code map entry %d\n", d);
@@ -112,12 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (!convert::load_environment(first, path, name.c_str(), convert::screen_host())) return 0;
   if (path != name + ".CNV") std::abort();
   // The loader keeps every field in its range.
-  if (first.in_int_digits > 5 || first.in_dec_digits > 5 || first.out_int_digits > 5 ||
-      first.out_dec_digits > 5 || first.in_block_end > 3 || first.out_block_end > 3 ||
+  if (first.in_int_digits > convert::int_digits_max ||
+      first.in_dec_digits > convert::dec_digits_max ||
+      first.out_int_digits > convert::int_digits_max ||
+      first.out_dec_digits > convert::dec_digits_max || first.in_block_end > 3 ||
+      first.out_block_end > 3 ||
       first.out_zero_suppression > 2 || first.rotation_class > 4 ||
       !(first.scale_x > 0.0) || !(first.scale_y > 0.0) ||
       std::strlen(first.in_file_name) > convert::file_name_max ||
-      std::strlen(first.out_file_name) > convert::file_name_max) {
+      std::strlen(first.out_file_name) > convert::file_name_max ||
+      std::strlen(first.aperture_table) > convert::file_name_max) {
     std::fprintf(stderr, "loaded a field out of its range\n");
     std::abort();
   }
