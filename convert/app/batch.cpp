@@ -10,6 +10,7 @@
 #include "convert/app/file_list.h"
 #include "convert/app/safe_replace.h"
 #include "convert/engine/engine.h"
+#include "convert/engine/picture_svg.h"
 #include "textui/messages.h"
 
 namespace convert {
@@ -18,7 +19,7 @@ namespace {
 constexpr const char* usage_text =
     "usage: convert [NAME]\n"
     "       convert --batch [--action convert|inspect|split] [--in PATTERN] [--out NAME]\n"
-    "                       [--yes] [--ignore-errors] [NAME]\n"
+    "                       [--yes] [--ignore-errors] [--svg FILE] [NAME]\n"
     "       convert --help | --version\n"
     "\n"
     "NAME is the environment file without its extension (default CONVERT): NAME.CNV\n"
@@ -31,14 +32,16 @@ constexpr const char* usage_text =
     "--out NAME        the output file instead of the saved one\n"
     "--yes             answer yes when asked to overwrite a file (default no)\n"
     "--ignore-errors   answer yes when asked to ignore an error in a block (default no)\n"
+    "--svg FILE        also draw the plot into the SVG file FILE: what the output holds\n"
+    "                  (with inspect, what was read), in the output's units\n"
     "\n"
     "Ctrl-C stops the action before its next file; a second Ctrl-C ends it at once.\n"
     "A file that would replace an existing one is written beside it first, so an\n"
     "interrupted or failed run never loses the old file.\n"
     "\n"
     "Exit status: 0 when every file ended without error, 1 when a file failed, the\n"
-    "action stopped, nothing matched or the report could not be written, 2 for a\n"
-    "wrong command line.\n";
+    "action stopped, nothing matched or the report or the SVG could not be written,\n"
+    "2 for a wrong command line.\n";
 
 // The answers and the break request of this run. The routes of the text UI
 // library are plain functions, so they read them from here.
@@ -123,6 +126,14 @@ class BatchHost : public EngineHost {
   const Engine* engine_ = nullptr;
 };
 
+// The picture of the action, written beside the old file and renamed over
+// it only when complete.
+bool write_svg(const Picture& picture, const std::string& name) {
+  if (replace_file_text(name, picture_svg(picture))) return true;
+  textui::report_cant_write(name.c_str());
+  return false;
+}
+
 bool take_value(const std::vector<std::string>& arguments, std::size_t& i,
                 const std::string& option, std::string& value, std::string& error) {
   const std::string& argument = arguments[i];
@@ -197,6 +208,12 @@ bool parse_batch_arguments(const std::vector<std::string>& arguments, BatchOptio
         return false;
       }
       options.out_given = true;
+    } else if (is_option(argument, "--svg")) {
+      if (!take_value(arguments, i, "--svg", options.svg_name, error)) return false;
+      if (options.svg_name.empty()) {
+        error = "--svg needs a name";
+        return false;
+      }
     } else if (argument == "--yes") {
       options.yes = true;
     } else if (argument == "--ignore-errors") {
@@ -265,11 +282,15 @@ int run_batch(const std::vector<std::string>& arguments) {
   BatchHost host(options.ignore_errors);
   Engine engine(environment, host, files);
   host.attach(engine);
+  Picture picture;
+  if (!options.svg_name.empty()) engine.picture = &picture;
   const ActionResult result = engine.run_action();
+  const bool svg_written = options.svg_name.empty() || write_svg(picture, options.svg_name);
 
   textui::reset_message_routes();
   for (int signal_number : handled_signals) signal(signal_number, SIG_DFL);
-  return result.files_ok && result.report_written ? batch_success : batch_failure;
+  return result.files_ok && result.report_written && svg_written ? batch_success
+                                                                 : batch_failure;
 }
 
 }  // namespace convert

@@ -18,6 +18,7 @@ struct BatchOptions {
   std::string out_name;
   bool yes = false;            // answers the overwrite question
   bool ignore_errors = false;  // answers the block-error question
+  std::string svg_name;        // empty: no picture
   bool help = false;
   bool version = false;
   std::string environment_name = "CONVERT";

@@ -46,6 +46,16 @@ TEST(BatchArguments, ValidCommandLines) {
   }
 }
 
+TEST(BatchArguments, SvgFileName) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--svg", "plot.svg"}, std::vector<std::string>{"--svg=plot.svg"}}) {
+    BatchOptions options;
+    std::string error;
+    ASSERT_TRUE(parse_batch_arguments(arguments, options, error)) << error;
+    EXPECT_EQ(options.svg_name, "plot.svg");
+  }
+}
+
 TEST(BatchArguments, UsageErrorsSayWhatIsWrong) {
   struct Case {
     std::vector<std::string> arguments;
@@ -60,6 +70,8 @@ TEST(BatchArguments, UsageErrorsSayWhatIsWrong) {
        "--in 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' is longer than 30 characters"},
       {{"--force"}, "unknown option '--force'"},
       {{"one", "two"}, "only one environment file name may be given"},
+      {{"--svg"}, "--svg needs a value"},
+      {{"--svg="}, "--svg needs a name"},
   };
   for (const Case& c : cases) {
     BatchOptions options;

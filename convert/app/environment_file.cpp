@@ -432,18 +432,7 @@ bool load_environment(Environment& environment, std::string& environment_path,
 }
 
 bool save_environment(const Environment& environment, const std::string& environment_path) {
-  const std::string text = environment_text(environment);
-  TemporaryFile temporary;
-  if (!create_temporary_beside(environment_path, temporary)) {
-    textui::report_cant_write(environment_path.c_str());
-    return false;
-  }
-  if (!write_all(temporary.fd, text.data(), text.size())) {
-    discard_temporary(temporary);
-    textui::report_cant_write(environment_path.c_str());
-    return false;
-  }
-  if (!commit_temporary(temporary)) {
+  if (!replace_file_text(environment_path, environment_text(environment))) {
     textui::report_cant_write(environment_path.c_str());
     return false;
   }

@@ -132,4 +132,14 @@ bool write_all(int fd, const char* text, std::size_t size) {
   return true;
 }
 
+bool replace_file_text(const std::string& target, const std::string& text) {
+  TemporaryFile temporary;
+  if (!create_temporary_beside(target, temporary)) return false;
+  if (!write_all(temporary.fd, text.data(), text.size())) {
+    discard_temporary(temporary);
+    return false;
+  }
+  return commit_temporary(temporary);
+}
+
 }  // namespace convert

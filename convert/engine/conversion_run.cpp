@@ -251,9 +251,9 @@ bool Engine::open_run_output() {
     run.output_name = files.numbered_name(run.output_name.c_str(), run.split_counter);
     ++run.split_counter;
   }
-  const bool inspect = env.action == action_inspect;
-  const int fd = files.open_output(inspect ? "NUL" : run.output_name.c_str());
-  begin_output(fd, inspect);
+  const bool discard = env.action == action_inspect || write_nothing;
+  const int fd = files.open_output(discard ? "NUL" : run.output_name.c_str());
+  begin_output(fd, discard);
   return fd >= 0;
 }
 
@@ -282,7 +282,8 @@ bool Engine::finish_output() {
     }
     run.file_error = error_disk_write;
   }
-  const char* path = env.action == action_inspect ? "NUL" : run.output_name.c_str();
+  const bool discard = env.action == action_inspect || write_nothing;
+  const char* path = discard ? "NUL" : run.output_name.c_str();
   if (!files.close_output(path, run.file_error) && run.file_error == 0) {
     run.file_error = error_disk_write;
   }

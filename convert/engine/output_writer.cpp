@@ -122,6 +122,7 @@ void Engine::write_d_function() {
 bool Engine::write_motion(int g) {
   OutputState& o = output;
   count_motion(g, o.d_function, o.aperture, o.new_x, o.new_y, o.delta_x, o.delta_y);
+  if (picture != nullptr && g == 1) picture_motion();
   if (g != o.last_g_out || (env.output_options & option_g)) {
     o.last_g_out = static_cast<uint8_t>(g);
     put_code('G', g);

@@ -41,7 +41,7 @@ public:
     void resized();
 
 private:
-    void draw_cell(int row, int col, Cell cell);
+    void draw_cell(int row, int col, Cell cell, char32_t unicode);
     void hold_diagnostics();
     void release_diagnostics();
 
@@ -55,6 +55,7 @@ private:
     TerminalLook look_;
     WINDOW* win_ = nullptr;
     Cell shadow_[screen_rows][screen_cols] = {};
+    char32_t glyph_shadow_[screen_rows][screen_cols] = {};
 };
 
 }  // namespace textui::platform
