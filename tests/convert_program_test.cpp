@@ -105,7 +105,7 @@ TEST_F(ConvertProgram, StartsWithDefaultsAndNoMessageWithoutEnvironmentFile) {
   EXPECT_EQ(trimmed(tt::row_text(0)),
             "P h o t o p l o t   T o o l   S e t   " PHOTOPLOT_SPACED_VERSION "   C O N V E R T");
   EXPECT_EQ(trimmed(tt::row_text(1)), "P h o t o p l o t   F o r m a t   C o n v e r t e r");
-  EXPECT_EQ(tt::row_text(24, 6, 68), convert::key_line_text);
+  EXPECT_EQ(tt::row_text(24, 2, 76), convert::key_line_text);
   // The cursor waits in the input file field.
   EXPECT_EQ(textui::cursor_row(), 10);
   EXPECT_EQ(textui::cursor_col(), 1);

@@ -18,9 +18,9 @@ double radius_of(PicturePoint p, PicturePoint centre) {
   return std::hypot(static_cast<double>(p.x) - centre.x, static_cast<double>(p.y) - centre.y);
 }
 
-// Half the size of an aperture's shape across its flash point, in output
-// units: how far a flash or a stroke reaches beyond its points.
-double reach_of(const ApertureGeometry& geometry) {
+}  // namespace
+
+double aperture_reach(const ApertureGeometry& geometry) {
   double reach = geometry.stroke_width / 2.0;
   for (const AperturePart& part : geometry.parts) {
     if (!part.dark) continue;
@@ -31,8 +31,6 @@ double reach_of(const ApertureGeometry& geometry) {
   }
   return reach;
 }
-
-}  // namespace
 
 void PictureBounds::add(double x, double y, double margin) {
   if (empty()) {
@@ -223,7 +221,7 @@ PictureBounds Picture::bounds() const {
   PictureBounds box;
   for (const PictureItem& item : items_) {
     const ApertureGeometry* geometry = aperture_of(item);
-    const double reach = geometry != nullptr ? reach_of(*geometry) * units_per_length_ : 0.0;
+    const double reach = geometry != nullptr ? aperture_reach(*geometry) * units_per_length_ : 0.0;
     switch (item.kind) {
       case PictureKind::flash:
       case PictureKind::stroke:

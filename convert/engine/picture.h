@@ -58,7 +58,8 @@ class Picture {
   // Items plus region points kept at most.
   static constexpr std::size_t default_cap = 1'000'000;
 
-  explicit Picture(std::size_t cap = default_cap) : cap_(cap) {}
+  Picture() = default;
+  explicit Picture(std::size_t cap) : cap_(cap) {}
 
   // The output's units: lengths are integers in 10^-decimals millimetres or
   // inches. Aperture definitions are in whole output units.
@@ -111,7 +112,7 @@ class Picture {
   void close_contour();
   void push_region_point(PicturePoint p);
 
-  std::size_t cap_;
+  std::size_t cap_ = default_cap;
   std::size_t used_ = 0;
   std::size_t left_out_ = 0;
   bool millimetres_ = false;
@@ -131,6 +132,10 @@ class Picture {
   std::map<int, int32_t> aperture_by_d_code_;
   std::vector<std::string> notes_;
 };
+
+// How far an aperture's dark shape (or a stroke's half width) reaches from
+// its flash point, in output units.
+double aperture_reach(const ApertureGeometry& geometry);
 
 // The points along an arc from its start to its end (both included), close
 // enough that no chord is more than tolerance (output units) off the arc.

@@ -126,14 +126,8 @@ void part_shape(SvgText& svg, const AperturePart& part, const char* fill) {
 // parts cut only the aperture's own dark parts: they go into a mask.
 void aperture_definition(SvgText& svg, int index, const ApertureGeometry& geometry) {
   bool has_clear = false;
-  double reach = 0.0;
-  for (const AperturePart& part : geometry.parts) {
-    if (!part.dark) has_clear = true;
-    if (part.circle) {
-      reach = std::max(reach, std::hypot(part.centre.x, part.centre.y) + part.diameter / 2.0);
-    }
-    for (const AperturePoint& p : part.outline) reach = std::max(reach, std::hypot(p.x, p.y));
-  }
+  for (const AperturePart& part : geometry.parts) has_clear = has_clear || !part.dark;
+  const double reach = aperture_reach(geometry);
   const std::string id = "a" + std::to_string(index);
   if (!has_clear) {
     svg.raw("<g id=\"" + id + "\">");
