@@ -22,8 +22,8 @@
 #include "plot/ports/serial_port.h"
 #include "plot/transmission.h"
 #include "plot/transmit_settings.h"
-#include "textui/platform/test_backends.h"
 #include "textui/services.h"
+#include "textui/testing/test_backends.h"
 
 namespace {
 

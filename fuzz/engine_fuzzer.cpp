@@ -61,13 +61,13 @@ class MemoryFiles : public convert::FileService {
   }
   int open_input(const char*) override { return fuzz_support::memory_file(input_); }
   int open_output(const char* path) override {
-    close_output(path, 0);
+    close_output(path, convert::error_none);
     output_ = null_outputs_ || std::string(path) == "NUL"
                   ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
                   : fuzz_support::bounded_memory_file(output_limit);
     return output_;
   }
-  bool close_output(const char*, int) override {
+  bool close_output(const char*, convert::ErrorCode) override {
     const bool ok = output_ < 0 || ::close(output_) == 0;
     output_ = -1;
     return ok;

@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,10 +20,11 @@
 #include "plot/settings_form.h"
 #include "plot/transmit_settings.h"
 #include "plot/transmitter.h"
+#include "tests/support/test_support.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
-#include "textui/platform/test_backends.h"
 #include "textui/screen.h"
+#include "textui/testing/test_backends.h"
 #include "textui/utilities.h"
 
 namespace plot {
@@ -252,10 +251,9 @@ TEST_F(ScreensTest, F9ShowsTheHelpTextCentred) {
 
 TEST_F(ScreensTest, MessagesScreenShowsTheLast24AndF1SendsFromThere) {
   for (int i = 1; i <= 30; ++i) textui::post_message("message %d", i);
-  char directory[] = "/tmp/plot-screens-XXXXXX";
-  ASSERT_NE(mkdtemp(directory), nullptr);
-  std::string file = std::string(directory) + "/S.PLT";
-  std::ofstream(file) << "some plot data";
+  test_support::TemporaryDirectory directory{"plot-screens"};
+  std::string file = directory.path() + "/S.PLT";
+  test_support::write_file(file, "some plot data");
   std::strcpy(transmit_settings.plot_file_name, file.c_str());
   tt::script_keys({textui::key_f1, textui::key_f3});
   current_screen = messages_screen;
@@ -268,36 +266,30 @@ TEST_F(ScreensTest, MessagesScreenShowsTheLast24AndF1SendsFromThere) {
   EXPECT_EQ(trimmed(tt::row_text(0)), "message 8");
   EXPECT_EQ(trimmed(tt::row_text(22)), "message 30");
   EXPECT_EQ(trimmed(tt::row_text(24)), key_help_line);
-  unlink(file.c_str());
-  rmdir(directory);
 }
 
 TEST_F(ScreensTest, EscSavesChangedSettingsIntoTheProgramFileAndEnds) {
   // A stand-in program file holding the record at offset 64.
-  char directory[] = "/tmp/plot-esc-XXXXXX";
-  ASSERT_NE(mkdtemp(directory), nullptr);
-  std::string program = std::string(directory) + "/plot";
+  test_support::TemporaryDirectory directory{"plot-esc"};
+  std::string program = directory.path() + "/plot";
   TransmitSettings stored = default_transmit_settings();
   stored.file_offset = 64;
   std::string contents(64, 'x');
   contents.append(reinterpret_cast<const char*>(&stored), sizeof stored);
   contents.append(100, 'y');
-  std::ofstream(program, std::ios::binary) << contents;
+  test_support::write_file(program, contents);
   program_file_name = program.c_str();
   transmit_settings.file_offset = 64;
 
   tt::script_text("NEW.PHO");
   tt::script_keys({textui::key_enter, textui::key_esc});
   EXPECT_THROW(main_screen(), tt::ProgramEnded);
-  std::ifstream in(program, std::ios::binary);
-  std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string saved = test_support::read_file(program);
   ASSERT_EQ(saved.size(), contents.size());
   EXPECT_EQ(saved.compare(64 + 12, 8, std::string("NEW.PHO\0", 8)), 0);
   EXPECT_EQ(saved.substr(0, 64), contents.substr(0, 64));
   EXPECT_EQ(saved.substr(64 + 48), contents.substr(64 + 48));
   EXPECT_EQ(settings_changed, 0);
-  unlink(program.c_str());
-  rmdir(directory);
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
 #include "plot/transmission.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,15 +18,17 @@
 #include "plot/ports/simulated_parallel_line.h"
 #include "plot/ports/simulated_serial_line.h"
 #include "plot/transmit_settings.h"
+#include "tests/support/test_support.h"
 #include "textui/messages.h"
-#include "textui/platform/test_backends.h"
 #include "textui/services.h"
+#include "textui/testing/test_backends.h"
 #include "textui/utilities.h"
 
 namespace plot {
 namespace {
 
 namespace tt = textui::testing;
+using test_support::write_file;
 
 std::vector<std::string> statuses;
 void record_status(const char* text) {
@@ -71,12 +70,6 @@ class TransmissionTest : public testing::Test {
     transmit_clock = scripted_clock;
     transmit_settings = default_transmit_settings();
 
-    ASSERT_NE(getcwd(old_directory, sizeof old_directory), nullptr);
-    char pattern[] = "/tmp/plot-send-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
-    ASSERT_EQ(chdir(pattern), 0);
-
     serial_port = SerialPort{};
     serial_port.line = &line;
     ASSERT_EQ(uart_open(1, 4, 1, 0), 1);
@@ -87,24 +80,12 @@ class TransmissionTest : public testing::Test {
     port_poll_break = textui::poll_break;
   }
   void TearDown() override {
-    ASSERT_EQ(chdir(old_directory), 0);
-    if (DIR* dir = opendir(directory.c_str())) {
-      while (dirent* entry = readdir(dir)) {
-        std::string path = directory + "/" + entry->d_name;
-        if (entry->d_name[0] != '.') (entry->d_type == DT_DIR ? rmdir : unlink)(path.c_str());
-      }
-      closedir(dir);
-    }
-    rmdir(directory.c_str());
     serial_port = SerialPort{};
     parallel_ready = 0;
     parallel_line = &system_parallel_line();
     port_poll_break = nullptr;
     transmit_clock = nullptr;
     textui::break_flag = 0;
-  }
-  static void write_file(const char* name, const std::string& contents) {
-    std::ofstream(name, std::ios::binary) << contents;
   }
   // The messages of the test so far, oldest first.
   static std::vector<std::string> logged() {
@@ -114,8 +95,8 @@ class TransmissionTest : public testing::Test {
   }
   std::string sent() const { return std::string(line.output.begin(), line.output.end()); }
 
-  char old_directory[PATH_MAX];
-  std::string directory;
+  test_support::TemporaryDirectory directory{"plot-send"};
+  test_support::CurrentDirectory current{directory.path()};
   SimulatedSerialLine line;
   SimulatedParallelLine parallel;
 };

@@ -8,22 +8,16 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/test_support.h"
 
 namespace plot {
 namespace {
 
-std::string read_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& name, const std::string& contents) {
-  std::ofstream(name, std::ios::binary) << contents;
-}
+using test_support::read_file;
+using test_support::write_file;
 
 std::vector<std::string> directory_entries(const std::string& directory) {
   std::vector<std::string> names;
@@ -42,9 +36,6 @@ class SaveSettingsTest : public testing::Test {
   static constexpr uint32_t record_at = 5000;
 
   void SetUp() override {
-    char pattern[] = "/tmp/plot-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
     program = directory + "/plot";
     TransmitSettings recorded = default_transmit_settings();
     recorded.file_offset = record_at;
@@ -62,15 +53,15 @@ class SaveSettingsTest : public testing::Test {
   void TearDown() override {
     program_file_name = nullptr;
     settings_changed = 0;
-    for (const std::string& name : directory_entries(directory)) unlink((directory + "/" + name).c_str());
-    rmdir(directory.c_str());
   }
   void expect_untouched() {
     EXPECT_EQ(read_file(program), original);
     EXPECT_EQ(directory_entries(directory), std::vector<std::string>{"plot"});
   }
 
-  std::string directory, program, original;
+  test_support::TemporaryDirectory temporary{"plot-settings"};
+  const std::string directory = temporary.path();
+  std::string program, original;
   TransmitSettings record;
 };
 

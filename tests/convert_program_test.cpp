@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,11 +18,12 @@
 #include "convert/app/d_code_screens.h"
 #include "convert/app/main_menu.h"
 #include "convert/app/transform_menu.h"
+#include "tests/support/test_support.h"
 #include "textui/form.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
-#include "textui/platform/test_backends.h"
 #include "textui/screen.h"
+#include "textui/testing/test_backends.h"
 
 namespace {
 
@@ -37,14 +37,8 @@ constexpr const char* five_d_codes =
 
 const std::vector<tt::Tone> beep_tones{{440, 55}, {880, 165}};
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using test_support::read_file;
+using test_support::write_file;
 
 std::string trimmed(std::string text) {
   const auto first = text.find_first_not_of(' ');
@@ -56,11 +50,6 @@ std::string trimmed(std::string text) {
 class ConvertProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/convert-screens-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    directory_ = name;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(directory_);
     const char* path = std::getenv("PATH");
     saved_path_ = path != nullptr ? path : "";
     setenv("PATH", (directory_ / "nowhere").c_str(), 1);
@@ -73,9 +62,6 @@ class ConvertProgram : public ::testing::Test {
     setenv("PATH", saved_path_.c_str(), 1);
     unsetenv("COMSPEC");
     textui::reset_message_routes();
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
   }
 
   // Starts the program with the keys scripted so far and runs it until the
@@ -93,8 +79,9 @@ class ConvertProgram : public ::testing::Test {
 
   static std::string message_line() { return trimmed(tt::row_text(23)); }
 
-  std::filesystem::path directory_;
-  std::filesystem::path previous_;
+  test_support::TemporaryDirectory temporary_{"convert-screens"};
+  const std::filesystem::path directory_ = temporary_.path();
+  test_support::CurrentDirectory current_{directory_};
   std::string saved_path_;
 };
 

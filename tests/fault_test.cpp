@@ -26,19 +26,14 @@
 #include "eventually.h"
 #include "run_convert.h"
 #include "tmux_session.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using test_support::read_file;
+using test_support::write_file;
 
 bool exists(const std::string& path) {
   struct stat info {};
@@ -126,20 +121,6 @@ bool wait_for(Test test) {
 
 class Fault : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/fault_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    // A read-only directory must be writable again to be removed.
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(dir, ignored)) {
-      if (entry.is_directory()) chmod(entry.path().c_str(), 0755);
-    }
-    fs::remove_all(dir, ignored);
-  }
-
   std::string path(const std::string& name) const { return dir + "/" + name; }
 
   // The names in the directory besides what convert always leaves there.
@@ -176,7 +157,8 @@ class Fault : public ::testing::Test {
             report.find(" D Code   Mapped to    Traces      Pads\n") != std::string::npos);
   }
 
-  std::string dir;
+  test_support::TemporaryDirectory test_directory{"fault_test"};
+  const std::string dir = test_directory.path();
 };
 
 TEST_F(Fault, KilledInTheMiddleOfAnInPlaceConversionKeepsTheOriginal) {

@@ -11,21 +11,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "plot/transmit_settings.h"
 #include "plotter_process.h"
+#include "tests/support/test_support.h"
 #include "tmux_session.h"
 
 namespace {
 
 const char* const sample_name = "Top.pho";  // 320861 bytes: more than a pseudo-terminal holds
 
-std::string read_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test_support::read_file;
 
 using photoplot_tests::eventually;
 using photoplot_tests::run_command;
@@ -34,9 +31,6 @@ class PlotTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    char pattern[] = "/tmp/plot-terminal-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
     program = directory + "/plot";
     original = read_file(std::string(BINARY_DIR) + "/bin/plot");
     ASSERT_FALSE(original.empty());
@@ -46,7 +40,6 @@ class PlotTerminalTest : public ::testing::Test {
   void TearDown() override {
     tmux.kill_server();
     plotter.stop(SIGTERM);
-    if (!directory.empty()) std::system(("rm -rf '" + directory + "'").c_str());
   }
 
   // The plotter listens on COM1 before plot starts.
@@ -89,7 +82,9 @@ class PlotTerminalTest : public ::testing::Test {
     return record;
   }
 
-  std::string directory, program, original;
+  test_support::TemporaryDirectory temporary{"plot-terminal"};
+  const std::string directory = temporary.path();
+  std::string program, original;
   photoplot_tests::TmuxSession tmux{"plot-terminal"};
   photoplot_tests::PlotterProcess plotter;
 };

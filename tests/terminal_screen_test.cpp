@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/test_support.h"
 #include "tmux_session.h"
 
 namespace {
@@ -105,15 +106,11 @@ class TerminalScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-        char dir_template[] = "/tmp/textui_screen_XXXXXX";
-        ASSERT_NE(mkdtemp(dir_template), nullptr);
-        dir = dir_template;
         ASSERT_TRUE(tmux.start(80, 25, "sh"));
         ASSERT_TRUE(shell_answers()) << tmux.screen();
     }
     void TearDown() override {
         tmux.kill_server();
-        if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
     }
 
     std::vector<std::string> rows() {
@@ -171,8 +168,9 @@ protected:
         }
     }
 
+    test_support::TemporaryDirectory temporary{"textui_screen"};
+    const std::string dir = temporary.path();
     photoplot_tests::TmuxSession tmux{"textui-screen"};
-    std::string dir;
     pid_t pid = 0;
 };
 

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
 #include "textui/application.h"
 #include "textui/keyboard.h"
 #include "textui/form_test_script.h"
-#include "textui/platform/test_backends.h"
 #include "textui/screen.h"
+#include "textui/testing/test_backends.h"
 
 namespace textui {
 namespace {
@@ -422,16 +423,10 @@ class WildcardTest : public FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();
-    char pattern[] = "/tmp/formXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     for (const char* name : {"a.pho", "b.pho", "c.txt"}) std::ofstream(dir / name) << "x";
   }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    FormTest::TearDown();
-  }
-  std::filesystem::path dir;
+  test_support::TemporaryDirectory temporary{"form"};
+  const std::filesystem::path dir = temporary.path();
 };
 
 TEST_F(WildcardTest, AltXStepsThroughTheMatchesThenBeeps) {

@@ -14,8 +14,8 @@
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/form_test_script.h"
-#include "textui/platform/test_backends.h"
 #include "textui/screen.h"
+#include "textui/testing/test_backends.h"
 
 namespace textui {
 namespace {

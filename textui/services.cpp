@@ -9,7 +9,6 @@
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/platform/backends.h"
-#include "textui/platform/test_backends.h"
 #include "textui/screen.h"
 #include "textui/utilities.h"
 
@@ -68,7 +67,7 @@ void end_program() {
     restore_break_handler();
     auto& b = platform::backends();
     b.display->stop();
-    if (b.testing) throw testing::ProgramEnded();
+    if (b.end_program) b.end_program();
     std::exit(0);
 }
 

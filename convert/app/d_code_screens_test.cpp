@@ -11,8 +11,8 @@
 #include "convert/app/test_directory.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
-#include "textui/platform/test_backends.h"
 #include "textui/screen.h"
+#include "textui/testing/test_backends.h"
 
 namespace convert {
 namespace {

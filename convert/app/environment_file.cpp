@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "convert/app/safe_replace.h"
+#include "posix/write_all.h"
 #include "textui/messages.h"
 
 namespace convert {

@@ -151,7 +151,7 @@ int FileListService::confirm_overwrite(const char* path) {
 }
 
 int FileListService::open_output(const char* path) {
-  if (output_fd_ >= 0) close_output(temp_path_.c_str(), 1);
+  if (output_fd_ >= 0) close_output(temp_path_.c_str(), error_disk_write);  // never finished
   temp_path_ = path;
   output_is_temporary_ = false;
 
@@ -210,7 +210,7 @@ int FileListService::open_output(const char* path) {
   return output_fd_;
 }
 
-bool FileListService::close_output(const char* path, int result) {
+bool FileListService::close_output(const char* path, ErrorCode result) {
   if (output_fd_ < 0) return true;
   const int fd = output_fd_;
   output_fd_ = -1;

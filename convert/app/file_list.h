@@ -37,7 +37,7 @@ class FileListService : public FileService {
 
   int open_input(const char* path) override;
   int open_output(const char* path) override;
-  bool close_output(const char* path, int result) override;
+  bool close_output(const char* path, ErrorCode result) override;
 
   // 1 at once when the answer is already yes; otherwise asks and keeps the
   // answer for the rest of the walk.

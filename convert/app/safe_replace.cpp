@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "posix/write_all.h"
+
 namespace convert {
 namespace {
 
@@ -119,23 +121,10 @@ void remove_active_temporary() {
   active = 0;
 }
 
-bool write_all(int fd, const char* text, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, text, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 bool replace_file_text(const std::string& target, const std::string& text) {
   TemporaryFile temporary;
   if (!create_temporary_beside(target, temporary)) return false;
-  if (!write_all(temporary.fd, text.data(), text.size())) {
+  if (!posix::write_all(temporary.fd, text.data(), text.size())) {
     discard_temporary(temporary);
     return false;
   }

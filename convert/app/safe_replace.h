@@ -35,7 +35,4 @@ bool replace_file_text(const std::string& target, const std::string& text);
 // file being written, if there is one. Async-signal-safe.
 void remove_active_temporary();
 
-// Writes all of text to fd, going on after short writes and EINTR.
-bool write_all(int fd, const char* text, std::size_t size);
-
 }  // namespace convert

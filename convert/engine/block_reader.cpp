@@ -230,7 +230,7 @@ void Engine::skip_block() {
   reader.block_text[reader.text_position] = '\0';
 }
 
-void Engine::report_block_error(int code) {
+void Engine::report_block_error(ErrorCode code) {
   const std::string text = format_line("%s: %s Ignore", error_message(code), reader.block_text);
   if (host.ask_not_yes(text.c_str()) == 0) {
     reader.error_char_pos = 0;
@@ -239,11 +239,11 @@ void Engine::report_block_error(int code) {
   raise_error(code);
 }
 
-void Engine::block_error(int code) {
+void Engine::block_error(ErrorCode code) {
   skip_block();
   report_block_error(code);
 }
 
-void Engine::raise_error(int code) { throw ConversionError(code); }
+void Engine::raise_error(ErrorCode code) { throw ConversionError(code); }
 
 }  // namespace convert

@@ -15,7 +15,7 @@ void Engine::close_input() {
   input_.position = input_.length = 0;
 }
 
-void Engine::post_error_line(int code) {
+void Engine::post_error_line(ErrorCode code) {
   host.post_message(format_line("\aError at char %lu: %s. Block=%s",
                                  static_cast<unsigned long>(reader.error_char_pos),
                                  error_message(code), reader.block_text)
@@ -26,7 +26,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
   report.first_report_line = true;
   run.input_name = input_name;
   run.output_name = output_name;
-  run.file_error = 0;
+  run.file_error = error_none;
   if (host.poll_break()) {
     host.show_message_line("Aborted");
     return false;
@@ -42,7 +42,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
       write_block_end();
       while (parse_block()) dispatch_block();
     } catch (const ConversionError& e) {
-      run.file_error = static_cast<uint8_t>(e.code());
+      run.file_error = e.code();
       skip_block();
       if (reader.error_char_pos == 0) reader.error_char_pos = char_count() - 1;
       post_error_line(e.code());

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "convert/engine/error_code.h"
+
 namespace convert {
 
 struct RunState {
@@ -13,7 +15,7 @@ struct RunState {
   int32_t pos_x = 0;
   int32_t pos_y = 0;
   int32_t in_unit_factor = 1000;
-  uint8_t file_error = 0;
+  ErrorCode file_error = error_none;
   int split_counter = 1;  // wide enough that a long Split never wraps onto out.01
   std::string input_name;
   std::string output_name;

@@ -72,9 +72,9 @@ class Engine {
   int32_t read_coordinate();
   bool parse_block();
   void skip_block();
-  void report_block_error(int code);
-  void block_error(int code);
-  [[noreturn]] void raise_error(int code);
+  void report_block_error(ErrorCode code);
+  void block_error(ErrorCode code);
+  [[noreturn]] void raise_error(ErrorCode code);
   void write_comment_char(char c);
 
   // Transformation.
@@ -161,7 +161,7 @@ class Engine {
   bool refill_input();
   void close_input();
   void build_filter();
-  void post_error_line(int code);
+  void post_error_line(ErrorCode code);
 
   InputStream input_;
   OutputStream output_stream_;

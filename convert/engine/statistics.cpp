@@ -4,7 +4,7 @@
 #include "convert/engine/engine.h"
 #include "convert/engine/message_text.h"
 #include "convert/engine/powers.h"
-#include "convert/engine/write_all.h"
+#include "posix/write_all.h"
 
 namespace convert {
 
@@ -35,7 +35,7 @@ void Engine::count_motion(int g, int exposure, int aperture, int32_t new_x, int3
 
 void Engine::report_write(const std::string& text) {
   if (report.fd < 0 || report.failed) return;
-  if (!write_all(report.fd, text.data(), text.size())) {
+  if (!posix::write_all(report.fd, text.data(), text.size())) {
     report.failed = true;
     host.post_message("\aCan't write file 'report.cvt'");
   }

@@ -76,6 +76,9 @@ struct Backends {
     Sound* sound = nullptr;
     MouseDriver mouse;
     bool testing = false;
+    // Where end_program goes instead of exiting: the test back-ends end a
+    // scripted run here. Null ends the process.
+    void (*end_program)() = nullptr;
 };
 
 // The back-ends in use: the terminal ones until a test installs its own.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "posix/write_all.h"
 #include "textui/platform/cp437.h"
 #include "textui/platform/curses_include.h"
 #include "textui/platform/terminal_keys.h"
@@ -44,22 +45,13 @@ void append_restore(const char* text) {
     emergency.length += n;
 }
 
-void write_all(int fd, const char* data, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, data, n);
-        if (w <= 0) return;
-        data += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
-
 // Copies what was written to stderr while the screen was up.
 void flush_held(int from, int to) {
     if (from < 0 || to < 0) return;
     char buffer[4096];
     if (lseek(from, 0, SEEK_SET) < 0) return;
     ssize_t n;
-    while ((n = ::read(from, buffer, sizeof buffer)) > 0) write_all(to, buffer, static_cast<std::size_t>(n));
+    while ((n = ::read(from, buffer, sizeof buffer)) > 0) posix::write_all(to, buffer, static_cast<std::size_t>(n));
     if (ftruncate(from, 0) != 0) return;
     lseek(from, 0, SEEK_SET);
 }
@@ -67,7 +59,7 @@ void flush_held(int from, int to) {
 extern "C" void on_fatal_signal(int sig) {
     if (emergency.active) {
         emergency.active = 0;
-        write_all(STDOUT_FILENO, emergency.sequence, emergency.length);
+        posix::write_all(STDOUT_FILENO, emergency.sequence, emergency.length);
         if (emergency.have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved_termios);
         tcflush(STDIN_FILENO, TCIFLUSH);
         if (emergency.saved_stderr >= 0) {
@@ -334,7 +326,7 @@ void TerminalDisplay::bell() {
     if (started_ && !suspended_)
         ::beep();
     else if (isatty(STDERR_FILENO))
-        write_all(STDERR_FILENO, "\a", 1);
+        posix::write_all(STDERR_FILENO, "\a", 1);
 }
 
 void TerminalDisplay::suspend() {

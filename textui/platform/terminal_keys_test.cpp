@@ -13,7 +13,7 @@
 
 #include "textui/keyboard.h"
 #include "textui/platform/curses_include.h"
-#include "textui/platform/test_backends.h"
+#include "textui/testing/test_backends.h"
 
 namespace textui::platform {
 namespace {

@@ -1,5 +1,6 @@
 // Test back-ends: no terminal, scripted keys and mouse, a silent speaker
-// that records tones, a fake tick counter.
+// that records tones, a fake tick counter. In the textui_testing library,
+// which the programs never link.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "textui/platform/test_backends.h"
+#include "textui/testing/test_backends.h"
 
 #include <cstring>
 #include <deque>
@@ -102,6 +102,7 @@ void use_test_backends(const TestSetup& setup) {
     auto& b = platform::backends();
     if (b.display && !b.testing) b.display->stop();
     b.testing = true;
+    b.end_program = [] { throw ProgramEnded(); };
     b.display = &test_display;
     b.keys = &scripted_keys;
     b.ticks = &fake_clock;
