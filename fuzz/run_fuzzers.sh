@@ -10,7 +10,7 @@ seconds=$2
 shift 2
 source_dir=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(engine environment_file terminal_keys help_viewer)
+[ ${#targets[@]} -eq 0 ] && targets=(engine environment_file terminal_keys help_viewer aperture)
 jobs=${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 findings="$build/fuzz-findings"

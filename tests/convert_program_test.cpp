@@ -110,9 +110,9 @@ TEST_F(ConvertProgram, StartsWithDefaultsAndNoMessageWithoutEnvironmentFile) {
       {9, 35, "Convert"}, {11, 36, "Split"},
       // 3 and 4, zero suppression.
       {5, 1, "Trailing"}, {6, 2, "Leading"}, {5, 47, "Trailing"}, {7, 50, "All"},
-      // 5 to 8, the digits.
-      {14, 2, "m"}, {16, 2, "0"}, {21, 2, "5"}, {14, 7, "n"}, {16, 7, "0"},
-      {14, 69, "m"}, {14, 74, "n"},
+      // 5 to 8, the digits: up to 5 integer and 6 decimal digits.
+      {13, 2, "m"}, {15, 2, "0"}, {20, 2, "5"}, {13, 7, "n"}, {15, 7, "0"}, {21, 7, "6"},
+      {13, 69, "m"}, {13, 74, "n"}, {20, 69, "5"}, {21, 74, "6"},
       // 9, input units.
       {5, 26, "Inch"}, {6, 27, "MM"},
       // 10, the output options with their descriptions.
@@ -131,7 +131,7 @@ TEST_F(ConvertProgram, StartsWithDefaultsAndNoMessageWithoutEnvironmentFile) {
   }
   // The defaults are the highlighted choices: Leading, Absolute, Inch, 2 and 3, "*".
   const int highlight = textui::attr_table[textui::role_highlight];
-  for (auto [row, col] : {std::pair{6, 1}, {6, 58}, {6, 12}, {5, 26}, {18, 1}, {19, 6}, {18, 15}}) {
+  for (auto [row, col] : {std::pair{6, 1}, {6, 58}, {6, 12}, {5, 26}, {17, 1}, {18, 6}, {18, 15}}) {
     EXPECT_EQ(tt::attr_at(row, col), highlight) << "row " << row << " column " << col;
   }
 }

@@ -16,11 +16,9 @@
 namespace convert {
 namespace {
 
-// How a sample is read. Parameter blocks between "%" are comments to the
-// converter. What it refuses in these files is asked about and ignored: the
-// region codes G36 and G37 ("Invalid G code") and two G codes in one block
-// ("Doubly defined field"); each must be asked exactly as often as the file
-// holds them, and nothing else may be asked.
+// How a sample is read. Without the "%" option parameter blocks are dropped
+// as comments. Regions (G36, G37) and two G codes in one block where one
+// only sets a mode (G75G03) are read: nothing may be asked.
 struct Sample {
   const char* file;
   int int_digits;
@@ -165,17 +163,17 @@ TEST_F(Samples, EachConvertsInItsOwnFormatAndInspectsTheSame) {
 
     const std::string text = read_file("sample.gbr");
     const std::size_t regions = occurrences(text, "G36") + occurrences(text, "G37");
-    const std::size_t two_g_codes = occurrences(text, "G75G0") + occurrences(text, "G74G0");
 
     const Counts converted = run(s, action_convert, "sample.gbr", "same.gbr");
     EXPECT_TRUE(converted.ok);
-    EXPECT_EQ(converted.invalid_g, regions);
-    EXPECT_EQ(converted.doubly_defined, two_g_codes);
+    EXPECT_EQ(converted.invalid_g + converted.doubly_defined, 0u);
+    EXPECT_EQ(occurrences(read_file("same.gbr"), "G36") + occurrences(read_file("same.gbr"), "G37"),
+              regions) << "regions are written through";
     const Counts original = run(s, action_inspect, "sample.gbr", "unused.gbr");
     const Counts again = run(s, action_inspect, "same.gbr", "unused.gbr");
     EXPECT_TRUE(original.ok);
     EXPECT_TRUE(again.ok);
-    EXPECT_EQ(original.invalid_g, regions);
+    EXPECT_EQ(original.invalid_g + original.doubly_defined, 0u);
     EXPECT_EQ(again.invalid_g + again.doubly_defined, 0u) << "the converted file is clean";
     EXPECT_EQ(original.summary, converted.summary);
     EXPECT_EQ(again.summary, original.summary);

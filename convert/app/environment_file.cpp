@@ -219,14 +219,14 @@ void read_items(ItemReader& reader, Environment& e) {
   }
 
   e.in_int_digits = small(reader.read_int_item(0, 5, 2));
-  e.in_dec_digits = small(reader.read_int_item(0, 5, 3));
+  e.in_dec_digits = small(reader.read_int_item(0, dec_digits_max, 3));
   const long in_flags = reader.read_int_item(0, 3, 3);
   e.in_coordinate_mode = small(in_flags / 2);
   e.in_zero_suppression = small(in_flags % 2);
   reader.read_name_item(e.in_file_name, file_name_max);
 
   e.out_int_digits = small(reader.read_int_item(0, 5, 2));
-  e.out_dec_digits = small(reader.read_int_item(0, 5, 3));
+  e.out_dec_digits = small(reader.read_int_item(0, dec_digits_max, 3));
   const long out_flags = reader.read_int_item(0, 6, 3);
   e.out_coordinate_mode = small((out_flags >> 1) & 1);
   // Bit 2 (All) wins over bit 0 (Leading), so 5 still gives a valid value.

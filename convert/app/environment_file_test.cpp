@@ -214,6 +214,15 @@ TEST_F(EnvironmentFile, OutOfRangeValuesTakeTheirDefaults) {
          EXPECT_EQ(e.in_int_digits, 2);
          EXPECT_EQ(e.in_dec_digits, 3);
        }},
+      {"six decimals, not seven", body("4 6 3 in.pho", "3 7 3 out.pho", l4, l5, l6, tail),
+       [](const Environment& e) {
+         EXPECT_EQ(e.in_int_digits, 4);
+         EXPECT_EQ(e.in_dec_digits, 6);
+         EXPECT_EQ(e.out_int_digits, 3);
+         EXPECT_EQ(e.out_dec_digits, 3);
+       }},
+      {"six integer digits", body("6 3 3 in.pho", l3, l4, l5, l6, tail),
+       [](const Environment& e) { EXPECT_EQ(e.in_int_digits, 2); }},
       {"16-bit wrap", body("65538 3 3 in.pho", l3, l4, l5, l6, tail),
        [](const Environment& e) { EXPECT_EQ(e.in_int_digits, 2); }},
       {"output flags 5", body(l2, "2 3 5 out.pho", l4, l5, l6, tail),
@@ -325,7 +334,7 @@ TEST_F(EnvironmentFile, GarbageNeverLeavesAFieldOutOfRange) {
     Environment e;
     load_text(text, e);
     EXPECT_LE(e.in_int_digits, 5);
-    EXPECT_LE(e.out_dec_digits, 5);
+    EXPECT_LE(e.out_dec_digits, dec_digits_max);
     EXPECT_LE(e.in_zero_suppression, 1);
     EXPECT_LE(e.out_zero_suppression, 2);
     EXPECT_LE(e.in_coordinate_mode, 1);

@@ -21,7 +21,8 @@ constexpr std::uint8_t none = textui::no_link;
 const char* const action_choices[] = {"Convert", "Inspect", "Split", nullptr};
 const char* const in_zero_choices[] = {"Trailing", "Leading", nullptr};
 const char* const out_zero_choices[] = {"Trailing", "Leading", "All", nullptr};
-const char* const digit_choices[] = {"0", "1", "2", "3", "4", "5", nullptr};
+const char* const int_digit_choices[] = {"0", "1", "2", "3", "4", "5", nullptr};
+const char* const dec_digit_choices[] = {"0", "1", "2", "3", "4", "5", "6", nullptr};
 const char* const unit_choices[] = {"Inch", "MM", nullptr};
 const char* const option_choices[] = {"D", "G", "G54", "LF", "XY", "%", "Sh", "Arcs", nullptr};
 const char* const block_end_choices[] = {"*", "$", "CR", "LF", nullptr};
@@ -56,14 +57,14 @@ const FormField main_menu_fields[main_menu_field_count] = {
      choices(in_zero_choices), unchanged},
     {kind_choice, 8, 5, 47, 9, 13, none, 1, nullptr, &environment.out_zero_suppression,
      choices(out_zero_choices), unchanged},
-    {kind_choice, 3, 16, 1, none, 6, 0, none, "m", &environment.in_int_digits,
-     choices(digit_choices), unchanged},
-    {kind_choice, 3, 16, 6, 5, 11, 0, none, "n", &environment.in_dec_digits,
-     choices(digit_choices), unchanged},
-    {kind_choice, 3, 16, 68, 12, 8, 1, none, "m", &environment.out_int_digits,
-     choices(digit_choices), unchanged},
-    {kind_choice, 3, 16, 73, 7, none, 1, none, "n", &environment.out_dec_digits,
-     choices(digit_choices), unchanged},
+    {kind_choice, 3, 15, 1, none, 6, 0, none, "m", &environment.in_int_digits,
+     choices(int_digit_choices), unchanged},
+    {kind_choice, 3, 15, 6, 5, 11, 0, none, "n", &environment.in_dec_digits,
+     choices(dec_digit_choices), unchanged},
+    {kind_choice, 3, 15, 68, 12, 8, 1, none, "m", &environment.out_int_digits,
+     choices(int_digit_choices), unchanged},
+    {kind_choice, 3, 15, 73, 7, none, 1, none, "n", &environment.out_dec_digits,
+     choices(dec_digit_choices), unchanged},
     {kind_choice, 4, 5, 26, 14, 4, none, 0, nullptr, &environment.in_units,
      choices(unit_choices), unchanged},
     {kind_flags, 7, 14, 35, 16, 12, 2, none, nullptr, &environment.output_options,

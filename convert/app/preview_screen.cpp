@@ -122,8 +122,9 @@ bool preview_key(std::uint16_t key, const PreviewReading& reading, PreviewView& 
 
 void draw_preview(const PreviewReading& reading, const PreviewView& view) {
   textui::clear_screen();
-  const std::string name = reading.file_name.empty() ? "" : reading.file_name + ": ";
-  const std::string title = name + (reading.error.empty() ? reading.corners_line : "");
+  const std::string title = reading.error.empty() && !reading.file_name.empty()
+                                ? reading.file_name + ": " + reading.corners_line
+                                : reading.file_name;
   if (!title.empty()) textui::write_title(0, title.substr(0, textui::screen_cols).c_str());
   textui::write_centred(preview_first_row + preview_rows, textui::role_key_line, preview_key_text);
   textui::set_cursor(textui::screen_rows, 0);

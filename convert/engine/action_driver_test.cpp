@@ -49,7 +49,7 @@ TEST(ActionDriver, FailedFileKeepsItsCounts) {
   Engine engine(f.env, f.host, f.files);
   engine.run_action();
   EXPECT_EQ(engine.statistics.highest_d_code, 30);
-  f.files.write("in.pho", "X1D01*G36*");
+  f.files.write("in.pho", "X1D01*G99*");
   EXPECT_FALSE(engine.run_action().files_ok);
   EXPECT_EQ(engine.statistics.highest_d_code, 10);
   const std::string report = f.files.read("report.cvt");

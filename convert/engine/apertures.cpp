@@ -163,6 +163,11 @@ bool parse_aperture_definition(std::string_view text, ApertureDefinition& out,
       rest.remove_prefix(x + 1);
     }
   }
+  // Some writers give a square as a rectangle of one size.
+  if ((out.shape == ApertureShape::rectangle || out.shape == ApertureShape::obround) &&
+      out.modifiers.size() == 1) {
+    out.modifiers.push_back(out.modifiers[0]);
+  }
   return check_sizes(out, error);
 }
 
@@ -212,9 +217,12 @@ std::vector<std::string> carry_aperture_definition(const ApertureDefinition& def
     case ApertureShape::polygon: {
       scale(0);
       scale(3);
+      // Mirrored, a polygon with an odd number of vertices also turns by a
+      // half turn: its corner on the X axis moves to the other side.
       const double rotation = m.size() > 2 ? m[2] : 0.0;
-      const double carried =
-          std::round(normalized_degrees((transform.mirror ? -1.0 : 1.0) * (rotation - turn)) * 1e10) / 1e10;
+      const bool odd = std::fmod(m[1], 2.0) != 0.0;
+      const double mirrored = transform.mirror ? (odd ? 180.0 : 0.0) - (rotation - turn) : rotation - turn;
+      const double carried = std::round(normalized_degrees(mirrored) * 1e10) / 1e10;
       if (m.size() > 2) {
         m[2] = carried;
       } else if (carried != 0.0) {
@@ -226,6 +234,24 @@ std::vector<std::string> carry_aperture_definition(const ApertureDefinition& def
       break;
   }
   return {format_aperture_definition(d)};
+}
+
+bool carry_aperture_definition(const ApertureDefinition& definition,
+                               const ApertureTransform& transform,
+                               std::vector<std::string>& blocks, std::string& error) {
+  blocks = carry_aperture_definition(definition, transform);
+  for (const std::string& block : blocks) {
+    ApertureMacro macro;
+    ApertureDefinition carried;
+    const bool read = block.starts_with("AM") ? parse_aperture_macro(block, macro, error)
+                                              : parse_aperture_definition(block, carried, error);
+    if (!read) {
+      error = "Aperture out of range once carried: " + error;
+      blocks.clear();
+      return false;
+    }
+  }
+  return true;
 }
 
 bool aperture_geometry(const ApertureDefinition& definition, const MacroTable& macros,

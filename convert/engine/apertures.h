@@ -72,6 +72,11 @@ std::string format_aperture_macro(const ApertureMacro& macro);
 // Each string is the inside of one parameter block.
 std::vector<std::string> carry_aperture_definition(const ApertureDefinition& definition,
                                                    const ApertureTransform& transform);
+// The same, checked: false with error when a carried block would not read
+// back (a size grown out of range by the change of units).
+bool carry_aperture_definition(const ApertureDefinition& definition,
+                               const ApertureTransform& transform,
+                               std::vector<std::string>& blocks, std::string& error);
 
 // A macro carried primitive by primitive: lengths scaled (an expression as
 // "(expr)x25.4"), positions turned and mirrored, rotations adjusted.

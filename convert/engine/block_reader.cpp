@@ -143,9 +143,67 @@ void Engine::write_comment_char(char c) {
   if (env.output_options & option_comments) put_char(c);
 }
 
+ParameterSetup Engine::parameter_setup() const {
+  ParameterSetup setup;
+  setup.int_digits = env.out_int_digits;
+  setup.dec_digits = env.out_dec_digits;
+  setup.zero_suppression = env.out_zero_suppression;
+  setup.coordinate_mode = env.out_coordinate_mode;
+  setup.units = env.out_units;
+  setup.d_code_map = env.d_code_map;
+  const TransformSetup& t = transform_setup;
+  if (t.input_units != env.out_units) {
+    setup.transform.unit_factor = env.out_units == units_mm ? INCH_MM : 1.0 / INCH_MM;
+  }
+  static constexpr double quarter_turns[] = {0.0, 90.0, 180.0, 270.0};
+  setup.transform.rotation_degrees =
+      t.work_rotation < 4 ? quarter_turns[t.work_rotation] : env.rotation.degrees;
+  setup.transform.mirror = t.work_mirror != 0;
+  return setup;
+}
+
+// With comments kept, a parameter block is written as the output needs it;
+// one that cannot be rewritten fails the file, quoted, with nothing of it
+// written.
+void Engine::write_parameter_block() {
+  if (!(env.output_options & option_comments)) return;
+  ParameterResult result;
+  if (parameter_too_long_) {
+    result.error = error_bad_parameter;
+  } else {
+    result = parameters.rewrite(parameter_text_, parameter_setup());
+  }
+  if (result.error != error_none) {
+    const std::string quoted = "%" + parameter_text_ + "%";
+    std::snprintf(reader.block_text, block_text_kept + 1, "%s", quoted.c_str());
+    reader.text_position = 0;
+    reader.cur_char = '*';  // nothing more of the block is skipped
+    reader.error_char_pos = parameter_start_;
+    raise_error(result.error);
+  }
+  if (result.format && !run.gerber_format) {
+    run.gerber_format = 1;
+    // The aperture a file of the old kind starts with is not one of this file.
+    if (output.aperture == 10 && output.aperture_out == 1000) output.aperture = 0;
+  }
+  if (picture != nullptr) picture_parameters(result.blocks);
+  if (!result.blocks.empty()) write_comment_char(reader.out_block_end_char);
+  for (const std::string& block : result.blocks) {
+    put_char('%');
+    put_text(block.c_str());
+    put_char('%');
+  }
+  if (result.input_units >= 0 && result.input_units != transform_setup.input_units) {
+    // As G70 and G71: the input is in these units from here on.
+    set_up_transform(result.input_units);
+    reset_position();
+  }
+}
+
 bool Engine::parse_block() {
   fields.block_fields = 0;
-  read_char();
+  fields.mode_g = 0;
+  advance();
   for (;;) {
     const int16_t c = reader.cur_char;
     uint8_t bit = 0;
@@ -157,20 +215,18 @@ bool Engine::parse_block() {
         reader.block_text[reader.text_position] = '\0';
         reader.text_position = 0;
         if (fields.block_fields != 0) return true;
-        read_char();
+        advance();
         continue;
       case '%':
-        write_comment_char(reader.out_block_end_char);
-        write_comment_char('%');
-        read_char();
-        while (reader.cur_char != '%') {
-          // A comment that never closes ends with the file.
-          if (reader.cur_char < 0) return false;
-          write_comment_char(static_cast<char>(reader.cur_char));
-          read_char();
+        if (!parameter_closed_) {
+          // A parameter that never closes ends with the file, copied as it is.
+          write_comment_char(reader.out_block_end_char);
+          write_comment_char('%');
+          for (char p : parameter_text_) write_comment_char(p);
+          return false;
         }
-        write_comment_char('%');
-        read_char();
+        write_parameter_block();
+        advance();
         continue;
       case 'D': bit = field_d; digits = 3; break;
       case 'G': bit = field_g; digits = 2; break;
@@ -181,7 +237,7 @@ bool Engine::parse_block() {
       case 'J': bit = field_j; digits = 20; break;
       case 'N':
         read_int(5);
-        read_char();
+        advance();
         continue;
       default:
         block_error(error_bad_block);
@@ -190,12 +246,16 @@ bool Engine::parse_block() {
         continue;  // cur_char is now "*" or -1
     }
     if (fields.block_fields & bit) {
+      if (bit == field_g && take_second_g()) {
+        advance();
+        continue;
+      }
       // Mark the repeated letter; the next kept character overwrites the mark.
       reader.block_text[reader.text_position] = '?';
       reader.block_text[reader.text_position + 1] = '\0';
       report_block_error(error_doubly_defined);
       read_int(digits);
-      read_char();
+      advance();
       continue;
     }
     fields.block_fields |= bit;
@@ -204,7 +264,8 @@ bool Engine::parse_block() {
       case 'G':
         fields.g_number = static_cast<uint8_t>(read_int(2));
         if (fields.g_number == 4) {
-          // G04: the whole block is a comment or dwell and is dropped.
+          // G04: the whole block is a comment or dwell and is dropped; a "%"
+          // in its text starts no parameter.
           reader.modal_g = 1;
           while (reader.cur_char != '*' && reader.cur_char != -1) read_char();
           fields.block_fields = 0;
@@ -218,8 +279,98 @@ bool Engine::parse_block() {
       case 'I': fields.i_value = read_coordinate(); break;
       default: fields.j_value = read_coordinate(); break;
     }
-    read_char();
+    advance();
   }
+}
+
+namespace {
+
+// G codes that only set a mode: one of them may share a block with another
+// G code (G75G03..., G01G36).
+bool only_sets_mode(int g) {
+  switch (g) {
+    case 36: case 37: case 70: case 71: case 74: case 75: case 90: case 91:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int Engine::peek_g_number() {
+  size_t position = input_.position;
+  // The kept character at position and after, -1 past what the buffer holds.
+  const auto next_kept = [&]() -> int {
+    while (position < input_.length) {
+      const unsigned char c = filter_[input_.buffer[position++]];
+      if (c != 0) return c;
+    }
+    return -1;
+  };
+  int c = reader.next_char;
+  if (c == '+') c = next_kept();
+  int value = 0;
+  int taken = 0;
+  while (taken < 2 && c >= '0' && c <= '9') {
+    value = value * 10 + (c - '0');
+    ++taken;
+    if (taken < 2) c = next_kept();
+  }
+  // Past the buffer the number may go on: it is not seen.
+  if (c == -1 && taken < 2 && !input_.at_end) return -1;
+  return value;
+}
+
+// A second G code where one of the two only sets a mode: that one is kept
+// as mode_g, to be acted on before the rest of the block.
+bool Engine::take_second_g() {
+  if (fields.mode_g != 0) return false;
+  const int second = peek_g_number();
+  if (second < 0 || (!only_sets_mode(second) && !only_sets_mode(fields.g_number))) return false;
+  read_int(2);
+  if (only_sets_mode(fields.g_number)) {
+    fields.mode_g = fields.g_number;
+    fields.g_number = static_cast<uint8_t>(second);
+  } else {
+    fields.mode_g = static_cast<uint8_t>(second);
+  }
+  return true;
+}
+
+// Reads a parameter block from its "%" (the lookahead) to its closing "%".
+// Every byte from 32 to 126 is kept as it is; line ends and other control
+// bytes are dropped. The block text keeps what the character filter would
+// have kept, so that messages read as for any other block.
+void Engine::read_parameter_block() {
+  parameter_start_ = char_count() - 1;
+  parameter_text_.clear();
+  parameter_closed_ = false;
+  parameter_too_long_ = false;
+  const auto keep_in_text = [this](unsigned char kept) {
+    if (kept != 0 && reader.text_position < block_text_kept) {
+      reader.block_text[reader.text_position++] = static_cast<char>(kept);
+    }
+  };
+  keep_in_text('%');
+  for (;;) {
+    if (input_.position == input_.length && !refill_input()) break;
+    const unsigned char byte = input_.buffer[input_.position++];
+    const unsigned char c = byte & 0x7f;
+    keep_in_text(filter_[byte]);
+    if (c == '%') {
+      parameter_closed_ = true;
+      break;
+    }
+    if (c < 32 || c > 126) continue;
+    if (parameter_text_.size() < parameter_text_max) {
+      parameter_text_.push_back(static_cast<char>(c));
+    } else {
+      parameter_too_long_ = true;
+    }
+  }
+  reader.cur_char = '%';
+  reader.next_char = parameter_closed_ ? fetch_char() : -1;
 }
 
 void Engine::skip_block() {

@@ -38,6 +38,7 @@ struct BlockFields {
   uint8_t g_number = 0;
   int16_t d_number = 0;
   uint8_t m_number = 0;
+  uint8_t mode_g = 0;  // a second G code that only sets a mode (G75 in G75G03), 0 when none
   int32_t x_value = 0;
   int32_t y_value = 0;
   int32_t i_value = 0;

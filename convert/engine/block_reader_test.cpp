@@ -60,6 +60,30 @@ TEST(BlockReader, TenDigitCoordinates) {
   }
 }
 
+TEST(BlockReader, SixDecimals) {
+  struct Case { uint8_t int_digits; uint8_t zeros; const char* text; int64_t x; };
+  const Case cases[] = {
+      {4, zeros_leading, "X-12345678*", -12345678},
+      {3, zeros_leading, "X1.5*", 1500000},
+      {4, zeros_trailing, "X0012*", 12000000},
+      {5, zeros_leading, "X12345678901*", -1},  // 11 digits: beyond 32 bits
+      {5, zeros_trailing, "X3*", -1},           // 30000000000 after padding
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.env.in_int_digits = c.int_digits;
+    f.env.in_dec_digits = 6;
+    f.env.in_zero_suppression = c.zeros;
+    f.feed(c.text);
+    if (c.x == -1) {
+      EXPECT_THROW(f.engine->parse_block(), ConversionError) << c.text;
+    } else {
+      ASSERT_TRUE(f.engine->parse_block()) << c.text;
+      EXPECT_EQ(f.engine->fields.x_value, c.x) << c.text;
+    }
+  }
+}
+
 // Each text is read as the same single block X100 Y200 G01 D01.
 TEST(BlockReader, CharacterFilter) {
   struct Case { uint8_t block_end; std::string text; };
@@ -128,6 +152,56 @@ TEST(BlockReader, CommentsCopiedOnlyWithOption) {
     ASSERT_TRUE(f.engine->parse_block());
     EXPECT_EQ(f.engine->fields.x_value, 2);
     EXPECT_EQ(f.written(), keep ? "\n%FSLAX23Y23*%" : "") << keep;
+  }
+}
+
+// Parameter blocks keep every printable byte ("$", blanks, case); line ends
+// inside them are dropped. A "%" in G04 text starts none.
+TEST(BlockReader, ParameterBlocksCopiedByteForByte) {
+  struct Case { std::string text; const char* written; };
+  const Case cases[] = {
+      {"%AMROT*1,1,$1,0,0*%X2*", "*%AMROT*1,1,$1,0,0*%"},
+      {"%IN \"My board\"*%X2*", "*%IN \"My board\"*%"},
+      {"%LNtop\r\n_layer*%X2*", "*%LNtop_layer*%"},
+      {"G04 #@! %TF.Part,Single*X2*", ""},
+      {"%TF.Part,Single*%G04 100%*X2*", "*%TF.Part,Single*%"},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.env.output_options = option_comments;
+    f.feed(c.text);
+    ASSERT_TRUE(f.engine->parse_block()) << c.text;
+    EXPECT_EQ(f.engine->fields.x_value, 2) << c.text;
+    EXPECT_EQ(f.written(), c.written) << c.text;
+    EXPECT_TRUE(f.host.questions.empty()) << c.text;
+  }
+}
+
+// A second G code in a block is refused unless one of the two only sets a
+// mode; that one is kept apart.
+TEST(BlockReader, TwoGCodes) {
+  struct Case { const char* text; int g; int mode_g; };
+  const Case cases[] = {
+      {"G75G03X1*", 3, 75},
+      {"G01G36*", 1, 36},
+      {"G36G01*", 1, 36},
+      {"G70G90*", 90, 70},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.feed(c.text);
+    ASSERT_TRUE(f.engine->parse_block()) << c.text;
+    EXPECT_EQ(f.engine->fields.g_number, c.g) << c.text;
+    EXPECT_EQ(f.engine->fields.mode_g, c.mode_g) << c.text;
+    EXPECT_TRUE(f.host.questions.empty()) << c.text;
+  }
+  for (const char* text : {"G01G02X1*", "G75G74G03*"}) {
+    EngineFixture f;
+    f.host.default_answer = 0;
+    f.feed(text);
+    ASSERT_TRUE(f.engine->parse_block()) << text;
+    ASSERT_EQ(f.host.questions.size(), 1u) << text;
+    EXPECT_EQ(f.host.questions[0].rfind("Doubly defined field: ", 0), 0u) << text;
   }
 }
 

@@ -36,6 +36,8 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     run.file_error = error_cant_open;
   } else {
     begin_input(input_.fd);
+    parameters.reset();
+    run.gerber_format = 0;
     write_file_line(input_name, env.action == action_inspect ? nullptr : run.output_name.c_str());
     try {
       reset_file_state();
@@ -65,72 +67,98 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
   return true;
 }
 
-// One block: an aperture selection, a motion by the G code or the modal
-// interpolation, then its M code.
+// One block: a mode set beside its G code, then an aperture selection or a
+// motion by the G code or the modal interpolation, then its M code.
 void Engine::dispatch_block() {
+  if (fields.mode_g != 0) dispatch_g(fields.mode_g);
   if (fields.block_fields == field_d) {
     if (!select_aperture() && prepare_motion()) emit_linear_if_due();
   } else {
     const int g = (fields.block_fields & field_g) ? fields.g_number : reader.modal_g;
-    switch (g) {
-      case 0:
-      case 1:
-        reader.modal_g = 1;
-        if (prepare_motion()) emit_linear_if_due();
-        break;
-      case 2: case 20: case 21:
-      case 3: case 30: case 31: {
-        const int direction = (g == 2 || g == 20 || g == 21) ? 2 : 3;
-        reader.modal_g = static_cast<uint8_t>(direction);
-        if (!transform_setup.equal_scales) {
-          block_error(error_cant_scale_circles);
-          return;
-        }
-        if (prepare_motion()) write_arc_block(direction);
-        break;
-      }
-      case 54:
-        if (!select_aperture()) {
-          block_error(error_invalid_d_code);
-          return;
-        }
-        reader.modal_g = 1;
-        break;
-      case 55:
-        if (prepare_motion()) emit_linear_if_due();
-        break;
-      case 70:
-      case 71:
-        set_up_transform(g == 70 ? units_inch : units_mm);
-        reset_position();
-        break;
-      case 74:
-      case 75:
-        arcs.quadrant_mode = g == 74 ? 1 : 0;
-        if (!transform_setup.approximate_arcs) {
-          put_code('G', g);
-          write_block_end();
-        }
-        break;
-      case 90:
-      case 91:
-        run.absolute_input = g == 90 ? 1 : 0;
-        if (g == 90) {
-          // Absolute values are relative to the offset origin.
-          fields.x_value = checked_long(static_cast<int64_t>(run.pos_x) - run.offset_x);
-          fields.y_value = checked_long(static_cast<int64_t>(run.pos_y) - run.offset_y);
-        } else {
-          fields.x_value = fields.y_value = 0;
-        }
-        put_text(env.out_coordinate_mode == coordinates_absolute ? "G90" : "G91");
-        write_block_end();
-        break;
-      default:
-        block_error(error_invalid_g_code);
-        return;
-    }
+    if (!dispatch_g(g)) return;
   }
   if (fields.block_fields & field_m) handle_m_code();
+}
+
+bool Engine::dispatch_g(int g) {
+  switch (g) {
+    case 0:
+    case 1:
+      reader.modal_g = 1;
+      if (prepare_motion()) emit_linear_if_due();
+      return true;
+    case 2: case 20: case 21:
+    case 3: case 30: case 31: {
+      const int direction = (g == 2 || g == 20 || g == 21) ? 2 : 3;
+      reader.modal_g = static_cast<uint8_t>(direction);
+      if (!transform_setup.equal_scales) {
+        block_error(error_cant_scale_circles);
+        return false;
+      }
+      if (prepare_motion()) write_arc_block(direction);
+      return true;
+    }
+    case 36:
+    case 37:
+      // Regions are written through whatever the options: without them the
+      // contours would be drawn as traces.
+      // The aperture selected before a region stays where the input put it.
+      if (g == 36 && !run.region) write_aperture_change();
+      run.region = g == 36 ? 1 : 0;
+      if (picture != nullptr) {
+        if (run.region) {
+          picture->begin_region();
+        } else {
+          picture->end_region();
+        }
+      }
+      put_code('G', g);
+      write_block_end();
+      return true;
+    case 54:
+      if (!select_aperture()) {
+        block_error(error_invalid_d_code);
+        return false;
+      }
+      reader.modal_g = 1;
+      return true;
+    case 55:
+      if (prepare_motion()) emit_linear_if_due();
+      return true;
+    case 70:
+    case 71:
+      set_up_transform(g == 70 ? units_inch : units_mm);
+      reset_position();
+      if (run.gerber_format && (env.output_options & option_comments)) {
+        put_text(env.out_units == units_mm ? "G71" : "G70");
+        write_block_end();
+      }
+      return true;
+    case 74:
+    case 75:
+      arcs.quadrant_mode = g == 74 ? 1 : 0;
+      if (!transform_setup.approximate_arcs) {
+        put_code('G', g);
+        write_block_end();
+      }
+      return true;
+    case 90:
+    case 91:
+      run.absolute_input = g == 90 ? 1 : 0;
+      if (g == 90) {
+        // Absolute values are relative to the offset origin.
+        fields.x_value = checked_long(static_cast<int64_t>(run.pos_x) - run.offset_x);
+        fields.y_value = checked_long(static_cast<int64_t>(run.pos_y) - run.offset_y);
+      } else {
+        fields.x_value = fields.y_value = 0;
+      }
+      put_text(env.out_coordinate_mode == coordinates_absolute ? "G90" : "G91");
+      write_block_end();
+      return true;
+    default:
+      block_error(error_invalid_g_code);
+      return false;
+  }
 }
 
 bool Engine::select_aperture() {
@@ -162,18 +190,25 @@ bool Engine::prepare_motion() {
   o.delta_x = checked_long(static_cast<int64_t>(o.new_x) - o.out_x);
   o.delta_y = checked_long(static_cast<int64_t>(o.new_y) - o.out_y);
   o.no_move = (o.delta_x == 0 && o.delta_y == 0) ? 1 : 0;
-  if (o.aperture != o.aperture_out) {
-    const int mapped = env.d_code_map[o.aperture];
-    if (mapped == 0) return false;  // a deleted aperture: nothing of it is written
-    o.aperture_out = o.aperture;
-    if (env.output_options & (option_g | option_g54)) {
-      put_text("G54");
-      o.last_g_out = 54;
-    }
-    put_code('D', mapped);
-    write_block_end();
-    o.last_d_out = 0;
+  // A region has no aperture: the one selected in it reaches the output
+  // with the first motion after it.
+  return run.region || write_aperture_change();
+}
+
+bool Engine::write_aperture_change() {
+  OutputState& o = output;
+  if (o.aperture == o.aperture_out) return true;
+  // A deleted aperture, or none yet: nothing of it is written.
+  const int mapped = o.aperture == 0 ? 0 : env.d_code_map[o.aperture];
+  if (mapped == 0) return false;
+  o.aperture_out = o.aperture;
+  if (env.output_options & (option_g | option_g54)) {
+    put_text("G54");
+    o.last_g_out = 54;
   }
+  put_code('D', mapped);
+  write_block_end();
+  o.last_d_out = 0;
   return true;
 }
 
@@ -209,9 +244,12 @@ void Engine::reset_file_state() {
   OutputState& o = output;
   o.d_function = 2;
   o.last_d_out = 0;
-  o.aperture = 10;
+  // A Gerber-format file has no aperture until it selects one (0: none).
+  o.aperture = run.gerber_format ? 0 : 10;
   o.aperture_out = 1000;
   reader.modal_g = 1;
+  run.region = 0;
+  if (picture != nullptr) picture->end_region();
   o.last_g_out = 1;
   fields.g_number = 1;
   fields.d_number = 2;

@@ -16,6 +16,8 @@ struct RunState {
   int32_t pos_y = 0;
   int32_t in_unit_factor = 1000;
   ErrorCode file_error = error_none;
+  uint8_t gerber_format = 0;  // a %FS was read: the file is in the Gerber format
+  uint8_t region = 0;         // between G36 and G37: contours, no aperture
   int split_counter = 1;  // wide enough that a long Split never wraps onto out.01
   std::string input_name;
   std::string output_name;

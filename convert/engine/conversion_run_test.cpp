@@ -37,6 +37,72 @@ TEST(ConversionRun, BlockTable) {
   }
 }
 
+// Regions: written through whatever the options and the map; their contours
+// are no traces. The aperture in force before the region is written before it.
+TEST(ConversionRun, Regions) {
+  struct Case { uint8_t options; int16_t map11; const char* input; const char* output; };
+  const Case cases[] = {
+      {0, 11, "D11*G36*X100D02*X200D01*Y100*G37*X300D01*",
+       "*D11*G36*X100D2*X200D1*Y100*G37*X300*"},
+      {option_arcs, 0, "D11*G36*X100D02*X200D01*G37*D10*X300D01*",
+       "*G36*X100D2*X200D1*G37*D10*X300D1*"},
+      {0, 11, "G01G36*X100D02*X200D01*G37*", "*D10*G36*X100D2*X200D1*G37*"},
+      {0, 11, "G36*D11*X100D02*X200D01*G37*X300D01*", "*D10*G36*X100D2*X200D1*G37*D11*X300D1*"},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.env.output_options = c.options;
+    f.env.d_code_map[11] = c.map11;
+    EXPECT_EQ(f.convert(c.input), c.output) << c.input;
+    EXPECT_TRUE(f.result.files_ok) << c.input;
+    EXPECT_TRUE(f.host.questions.empty()) << c.input;
+  }
+  EngineFixture f;
+  f.convert("D11*G36*X100D02*X200D01*Y100*G37*X300D01*");
+  EXPECT_EQ(f.engine->statistics.trace_count[11], 1) << "only the trace after the region";
+}
+
+// Gerber-format files with "%" on: the format, units and apertures follow
+// the output; a G70 is written for the output's units.
+TEST(ConversionRun, GerberFormatParameters) {
+  EngineFixture f;
+  f.env.output_options = option_comments;
+  f.env.in_int_digits = 2;
+  f.env.in_dec_digits = 4;
+  f.env.out_int_digits = 3;
+  f.env.out_dec_digits = 3;
+  f.env.out_units = units_mm;
+  f.env.d_code_map[10] = 22;
+  EXPECT_EQ(f.convert("%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%G70*G75G03X10000Y0I5000J0D01*M02*"),
+            "**%FSLAX33Y33*%*%MOMM*%*%ADD22C,0.254*%G71*G75*D22*G3X25400I12700D1*M02*");
+  EXPECT_TRUE(f.result.files_ok);
+}
+
+// A parameter that cannot be rewritten fails the file with its text quoted,
+// and nothing of it is written.
+TEST(ConversionRun, BadParameterBlocks) {
+  struct Case { const char* input; const char* message; };
+  const Case cases[] = {
+      {"X1D01*%FSLQX23Y23*%X2D01*",
+       "\aError at char 6: Bad parameter block. Block=%FSLQX23Y23*%"},
+      {"%ADD10C,1*%%ADD11R,1X2*%",
+       "\aError at char 11: Two different apertures for one D Code. Block=%ADD11R,1X2*%"},
+      {"%MIA1B0*%", "\aError at char 8: Parameter can't be converted. Block=%MIA1B0*%"},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.env.output_options = option_comments;
+    f.env.d_code_map[11] = 10;
+    const std::string written = f.convert(c.input);
+    EXPECT_FALSE(f.result.files_ok) << c.input;
+    ASSERT_EQ(f.host.messages.size(), 1u) << c.input;
+    EXPECT_EQ(f.host.messages[0], c.message);
+    EXPECT_EQ(written.find("%FSLQ"), std::string::npos) << written;
+    EXPECT_EQ(written.find("ADD11"), std::string::npos) << written;
+    EXPECT_EQ(written.find("%MI"), std::string::npos) << written;
+  }
+}
+
 TEST(ConversionRun, DeletedAperture) {
   EngineFixture f;
   f.env.d_code_map[11] = 0;
@@ -50,10 +116,10 @@ TEST(ConversionRun, RefusedBlocks) {
   struct Case { const char* input; const char* question; const char* output; };
   const Case cases[] = {
       {"G54*X100D01*", "Invalid D code: G54* Ignore", "*D10*X100D1*"},
-      {"G36*X100D01*", "Invalid G code: G36* Ignore", "*D10*X100D1*"},
+      {"G99*X100D01*", "Invalid G code: G99* Ignore", "*D10*X100D1*"},
       {"X100Y100D11*X5D01*", "Invalid D code: X100Y100D11* Ignore", "*D10*X5Y100D1*"},
       {"M05*X100D01*", "Bad block: M05* Ignore", "*D10*X100D1*"},
-      {"G36M02*X1D01*", "Invalid G code: G36M02* Ignore", "*D10*X1D1*"},  // M not handled
+      {"G99M02*X1D01*", "Invalid G code: G99M02* Ignore", "*D10*X1D1*"},  // M not handled
   };
   for (const Case& c : cases) {
     EngineFixture f;
@@ -196,7 +262,7 @@ TEST(ConversionRun, CtrlBreakStopsBeforeTheFile) {
 
 TEST(ConversionRun, EveryFileStartsFreeOfErrors) {
   EngineFixture f;
-  f.files.write("in.pho", "G36*");
+  f.files.write("in.pho", "G99*");
   Engine engine(f.env, f.host, f.files);
   EXPECT_FALSE(engine.run_action().files_ok);
   f.files.write("in.pho", "X1D01*");

@@ -14,6 +14,7 @@
 #include "convert/engine/error_code.h"
 #include "convert/engine/file_service.h"
 #include "convert/engine/output_writer.h"
+#include "convert/engine/parameters.h"
 #include "convert/engine/picture.h"
 #include "convert/engine/powers.h"
 #include "convert/engine/statistics.h"
@@ -47,10 +48,12 @@ class Engine {
   void reset_position();
   bool select_aperture();
   bool prepare_motion();
+  bool write_aperture_change();  // false when the aperture in force is deleted
   void handle_m_code();
   bool open_run_output();
   bool finish_output();
   void dispatch_block();
+  bool dispatch_g(int g);  // false when the block ends here (its M code is not handled)
 
   // Streams of the file being converted: the input is read from fd from its
   // start (the reader is primed), the output goes to fd (nothing is written
@@ -76,6 +79,21 @@ class Engine {
   void block_error(ErrorCode code);
   [[noreturn]] void raise_error(ErrorCode code);
   void write_comment_char(char c);
+  // The reader's next character; a "%" ahead starts a parameter block,
+  // which is read whole, byte for byte.
+  void advance() {
+    if (reader.next_char == '%') {
+      read_parameter_block();
+    } else {
+      read_char();
+    }
+  }
+  void read_parameter_block();
+  void write_parameter_block();
+  ParameterSetup parameter_setup() const;
+  // The G number of at most two digits ahead, not consumed; -1 when unseen.
+  int peek_g_number();
+  bool take_second_g();
 
   // Transformation.
   void set_up_transform(int input_units);
@@ -125,6 +143,7 @@ class Engine {
   // Picture: the motion being written, added to picture.
   void picture_motion();
   void picture_arc(int g, int32_t ci, int32_t cj);
+  void picture_parameters(const std::vector<std::string>& blocks);
 
   // Statistics.
   void clear_statistics();
@@ -149,6 +168,7 @@ class Engine {
   ArcState arcs;
   PlotStatistics statistics;
   ReportFile report;
+  ParameterRewriter parameters;
 
   // When set, every written motion is also added to it.
   Picture* picture = nullptr;
@@ -164,6 +184,10 @@ class Engine {
   void post_error_line(ErrorCode code);
 
   InputStream input_;
+  std::string parameter_text_;    // the inside of the last parameter block
+  bool parameter_closed_ = true;  // it ended with its "%" (not with the file)
+  bool parameter_too_long_ = false;
+  uint32_t parameter_start_ = 0;  // character position of its opening "%"
   OutputStream output_stream_;
   unsigned char filter_[256] = {};
 };

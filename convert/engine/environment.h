@@ -41,6 +41,8 @@ enum ArcMode : uint8_t { arcs_quadrant = 0, arcs_360 = 1 };
 inline constexpr int file_name_size = 32;  // 30 characters, terminator, one spare
 inline constexpr int file_name_max = 30;
 inline constexpr int d_code_count = 1000;
+inline constexpr int int_digits_max = 5;
+inline constexpr int dec_digits_max = 6;  // KiCad and EasyEDA write 6 decimals
 
 struct Environment {
   Environment();

@@ -14,6 +14,9 @@ const char* error_message(ErrorCode code) {
       "Can't rotate arc",
       "Doubly defined field",
       "Different quadrants",
+      "Bad parameter block",
+      "Two different apertures for one D Code",
+      "Parameter can't be converted",
   };
   if (code >= sizeof messages / sizeof messages[0]) return "";
   return messages[code];

@@ -18,6 +18,9 @@ enum ErrorCode : uint8_t {
   error_cant_rotate_arc = 7,
   error_doubly_defined = 8,
   error_different_quadrants = 9,
+  error_bad_parameter = 10,       // a parameter block to rewrite cannot be read
+  error_aperture_conflict = 11,   // two different apertures end up on one D Code
+  error_parameter_refused = 12,   // a parameter the conversion cannot carry
   error_cant_open = 100,
 };
 

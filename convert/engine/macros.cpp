@@ -132,8 +132,10 @@ class ExpressionReader {
       return fail(pos_ < text_.size() ? "Unexpected character in expression"
                                       : "Missing value in expression");
     }
-    return parse_aperture_number(text_.substr(start, pos_ - start), out) ? finite(out)
-                                                                         : fail("Bad number");
+    const std::string_view digits = text_.substr(start, pos_ - start);
+    if (digits.find('.') != digits.rfind('.') || digits == ".") return fail("Bad number");
+    if (!parse_aperture_number(digits, out)) return fail("Value out of range in expression");
+    return true;
   }
 
   std::string_view text_;
@@ -331,6 +333,17 @@ class ModifierCarrier {
     return combine({{mirror_, r}}, mirror_ * -turn_, false);
   }
 
+  bool mirrors() const { return mirror_ < 0.0; }
+
+  std::string negated(const std::string& e) const { return combine({{-1.0, e}}, 0.0, true); }
+
+  // A polygon with an odd number of vertices is not symmetric about the Y
+  // axis: mirrored, it is the polygon turned by another half turn about its
+  // centre, which is (x, -y) seen from the macro origin turned half a turn.
+  std::string rotation_half_turned(const std::string& r) const {
+    return combine({{mirror_, r}}, mirror_ * -turn_ + 180.0, false);
+  }
+
   // A rotation whose turn is carried by the positions: only the mirror acts.
   std::string rotation_mirrored(const std::string& r) const {
     return combine({{mirror_, r}}, 0.0, false);
@@ -371,8 +384,10 @@ class ModifierCarrier {
     }
     if (scaled) sum = std::round(sum * 1e10) / 1e10;
     if (terms.empty()) return format_aperture_number(scaled ? sum : normalized_degrees(sum));
-    if (sum != 0.0) return format_aperture_number(sum, 17) + terms;
-    return terms.front() == '+' ? terms.substr(1) : "0" + terms;
+    if (sum == 0.0) return terms.front() == '+' ? terms.substr(1) : "0" + terms;
+    const std::string constant_text = format_aperture_number(sum, 17);
+    if (terms.front() == '-') return constant_text + terms;
+    return terms.substr(1) + (sum > 0.0 ? "+" : "") + constant_text;
   }
 
   static bool is_variable(const std::string& e) {
@@ -400,6 +415,10 @@ bool carry_primitive(const MacroStatement& statement, const ModifierCarrier& car
   // about the macro origin.
   const int code = statement.code;
   const bool turn_positions = code == 1 || code == 2 || code == 20 || code == 4;
+  double vertices = 0.0;
+  const bool odd_polygon_mirrored =
+      code == 5 && carrier.mirrors() &&
+      !(parse_aperture_number(m[1], vertices) && std::fmod(vertices, 2.0) == 0.0);
   for (size_t i = 0; i < m.size(); ++i) {
     const std::string& original = statement.modifiers[i];
     switch (roles[i]) {
@@ -413,6 +432,10 @@ bool carry_primitive(const MacroStatement& statement, const ModifierCarrier& car
         if (turn_positions) {
           carrier.turn(original, statement.modifiers[i + 1], m[i], m[i + 1]);
           ++i;
+        } else if (odd_polygon_mirrored) {
+          m[i] = carrier.length(original);
+          m[i + 1] = carrier.negated(statement.modifiers[i + 1]);
+          ++i;
         } else if (code == 22) {
           m[i] = carrier.mirror_corner(original, statement.modifiers[1]);
         } else {
@@ -423,12 +446,15 @@ bool carry_primitive(const MacroStatement& statement, const ModifierCarrier& car
         m[i] = carrier.length(original);
         break;
       case ModifierRole::rotation:
-        m[i] = turn_positions ? carrier.rotation_mirrored(original) : carrier.rotation(original);
+        m[i] = turn_positions         ? carrier.rotation_mirrored(original)
+               : odd_polygon_mirrored ? carrier.rotation_half_turned(original)
+                                      : carrier.rotation(original);
         break;
     }
   }
   if (!turn_positions && roles.back() != ModifierRole::rotation) {
-    const std::string added = carrier.rotation("0");
+    const std::string added =
+        odd_polygon_mirrored ? carrier.rotation_half_turned("0") : carrier.rotation("0");
     if (added != "0") m.push_back(added);
   }
   out = std::to_string(code);
@@ -510,7 +536,7 @@ bool primitive_modifier_roles(int code, size_t count, Roles& roles, std::string&
   };
   if (code == 4) {
     // exposure, vertex count, (count + 1) points, rotation.
-    if (count < 8) {
+    if (count < 10) {
       error = "Outline with fewer than 3 vertices";
       return false;
     }
@@ -669,6 +695,11 @@ bool carry_aperture_macro(const ApertureMacro& macro, const ApertureTransform& t
     }
     out.statements.emplace_back();
     if (!carry_primitive(statement, carrier, out.statements.back(), error)) return false;
+    MacroStatement carried;
+    if (!split_macro_statement(out.statements.back(), carried, error)) {
+      error = "Macro out of range once carried: " + error;
+      return false;
+    }
   }
   return true;
 }

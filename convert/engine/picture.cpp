@@ -53,7 +53,14 @@ void Picture::define_aperture(int d_code, const ApertureDefinition& definition,
                               const MacroTable& macros, double to_output) {
   ApertureGeometry geometry;
   std::string error;
-  if (!aperture_geometry(definition, macros, geometry, error)) {
+  const MacroTable* table = macros.empty() ? &macros_ : &macros;
+  MacroTable both;
+  if (!macros.empty() && !macros_.empty()) {
+    both = macros_;
+    for (const auto& [name, macro] : macros) both[name] = macro;
+    table = &both;
+  }
+  if (!aperture_geometry(definition, *table, geometry, error)) {
     notes_.push_back("D" + std::to_string(d_code) + ": " + error);
     aperture_by_d_code_[d_code] = -1;
     return;

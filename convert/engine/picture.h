@@ -74,6 +74,8 @@ class Picture {
   // with the reason in notes().
   void define_aperture(int d_code, const ApertureDefinition& definition,
                        const MacroTable& macros = {}, double to_output = 1.0);
+  // A macro the definitions after it may use, besides those handed in.
+  void define_macro(const ApertureMacro& macro) { macros_[macro.name] = macro; }
   // A whole table of definitions by output D Code.
   void define_apertures(const std::map<int, ApertureDefinition>& table,
                         const MacroTable& macros = {}, double to_output = 1.0);
@@ -130,6 +132,7 @@ class Picture {
   std::vector<PicturePoint> points_;
   std::vector<ApertureGeometry> apertures_;
   std::map<int, int32_t> aperture_by_d_code_;
+  MacroTable macros_;
   std::vector<std::string> notes_;
 };
 

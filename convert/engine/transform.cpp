@@ -33,6 +33,7 @@ int32_t Engine::checked_round(double v) {
 
 void Engine::set_up_transform(int input_units) {
   TransformSetup& t = transform_setup;
+  t.input_units = static_cast<uint8_t>(input_units);
   if (env.action == action_inspect) {
     t.work_scale_x = t.work_scale_y = 1.0;
     t.work_rotation = 0;

@@ -1,0 +1,53 @@
+// Parameter blocks of the Gerber format on their way through a conversion:
+// the format (%FS) and units (%MO) rewritten for the output, apertures
+// (%ADD, %AM) carried through the D Code map and the plot transformation,
+// image parameters that would move the plot refused, the rest copied.
+//
+// Texts are the inside of one parameter block without the "%" signs, as
+// read: "FSLAX23Y23*", "ADD10C,0.004*", "FSLAX25Y25*MOIN*".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/engine/apertures.h"
+#include "convert/engine/error_code.h"
+
+namespace convert {
+
+// The longest parameter block read; a longer one cannot be rewritten.
+inline constexpr size_t parameter_text_max = 1 << 20;
+
+// The output's side of a conversion, as the parameters must describe it.
+struct ParameterSetup {
+  uint8_t int_digits = 2;
+  uint8_t dec_digits = 3;
+  uint8_t zero_suppression = 1;  // ZeroSuppression
+  uint8_t coordinate_mode = 1;   // CoordinateMode
+  uint8_t units = 0;             // Units of the output
+  const int16_t* d_code_map = nullptr;  // d_code_count entries; 0 deletes
+  ApertureTransform transform;  // from the input units in force to the output
+};
+
+struct ParameterResult {
+  ErrorCode error = error_none;     // error_none when the block was rewritten
+  std::vector<std::string> blocks;  // the inside of each output block, in order
+  int input_units = -1;             // a %MO: the input's Units from here on
+  bool format = false;              // a %FS: the file is in the Gerber format
+};
+
+// One file's parameters: it remembers the apertures already defined, by
+// output D Code, to tell a repeated definition from a conflicting one.
+class ParameterRewriter {
+ public:
+  void reset() { defined_.clear(); }
+  ParameterResult rewrite(std::string_view text, const ParameterSetup& setup);
+
+ private:
+  std::map<int, std::vector<std::string>> defined_;  // output D Code: its blocks
+};
+
+}  // namespace convert

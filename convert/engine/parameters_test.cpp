@@ -1,0 +1,152 @@
+#include "convert/engine/parameters.h"
+
+#include <gtest/gtest.h>
+
+#include "convert/engine/environment.h"
+#include "convert/engine/error_code.h"
+#include "convert/engine/transform.h"
+
+namespace convert {
+namespace {
+
+struct WithMap {
+  ParameterSetup setup;
+  Environment env;  // its D Code map
+
+  WithMap() {
+    setup.d_code_map = env.d_code_map;
+  }
+};
+
+std::string joined(const ParameterResult& r) {
+  std::string text;
+  for (const std::string& b : r.blocks) text += "%" + b + "%";
+  return text;
+}
+
+TEST(Parameters, FormatAndUnitsFollowTheOutput) {
+  struct Case {
+    const char* text;
+    int int_digits, dec_digits, zeros, mode, units;
+    const char* written;
+    int input_units;
+  };
+  const Case cases[] = {
+      {"FSLAX23Y23*", 2, 4, zeros_trailing, coordinates_absolute, units_inch,
+       "%FSTAX24Y24*%", -1},
+      {"FSTAX24Y24*", 3, 6, zeros_all, coordinates_incremental, units_inch, "%FSLIX36Y36*%", -1},
+      {"FSDAX24Y24*", 2, 3, zeros_leading, coordinates_absolute, units_inch, "%FSLAX23Y23*%",
+       -1},
+      {"FSAX24Y24*", 2, 3, zeros_leading, coordinates_absolute, units_inch, "%FSLAX23Y23*%", -1},
+      {"FSLAN2X34Y34*", 2, 3, zeros_leading, coordinates_absolute, units_inch,
+       "%FSLAX23Y23*%", -1},
+      {"fslax23y23*", 2, 3, zeros_leading, coordinates_absolute, units_inch, "%FSLAX23Y23*%", -1},
+      {"MOIN*", 2, 3, zeros_leading, coordinates_absolute, units_mm, "%MOMM*%", units_inch},
+      {"MOMM*", 2, 3, zeros_leading, coordinates_absolute, units_inch, "%MOIN*%", units_mm},
+      // Two commands in one block stay in one block.
+      {"FSLAX25Y25*MOIN*", 4, 6, zeros_leading, coordinates_absolute, units_mm,
+       "%FSLAX46Y46*MOMM*%", units_inch},
+  };
+  for (const Case& c : cases) {
+    WithMap s;
+    s.setup.int_digits = static_cast<uint8_t>(c.int_digits);
+    s.setup.dec_digits = static_cast<uint8_t>(c.dec_digits);
+    s.setup.zero_suppression = static_cast<uint8_t>(c.zeros);
+    s.setup.coordinate_mode = static_cast<uint8_t>(c.mode);
+    s.setup.units = static_cast<uint8_t>(c.units);
+    ParameterRewriter rewriter;
+    const ParameterResult r = rewriter.rewrite(c.text, s.setup);
+    EXPECT_EQ(r.error, 0) << c.text;
+    EXPECT_EQ(joined(r), c.written) << c.text;
+    EXPECT_EQ(r.input_units, c.input_units) << c.text;
+  }
+}
+
+TEST(Parameters, KeptAndRefused) {
+  struct Case {
+    const char* text;
+    bool rotated;  // a quarter turn and a mirror
+    int error;
+  };
+  const Case cases[] = {
+      {"LPD*", true, 0},
+      {"IN \"GPS.pcb\"*", true, 0},
+      {"TF.FileFunction,Copper,L2,Bot*", true, 0},
+      {"IPPOS*", true, 0},
+      {"MIA0B0*", true, 0},
+      {"SFA1.000000B1.000000*", true, 0},
+      {"OFA0.0000B0.0000*", true, 0},
+      {"SRX1Y1I0J0*", true, 0},
+      {"SR*", true, 0},
+      {"IR0*", true, 0},
+      {"ASAXBY*", true, 0},
+      {"LMN*", true, 0},
+      {"LR30*", false, 0},
+      {"MIA1B0*", false, error_parameter_refused},
+      {"SFA2B1*", false, error_parameter_refused},
+      {"OFA0.5B0*", false, error_parameter_refused},
+      {"SRX2Y1I1.5J0*", false, error_parameter_refused},
+      {"IR90*", false, error_parameter_refused},
+      {"ASAYBX*", false, error_parameter_refused},
+      {"KOC*", false, error_parameter_refused},
+      {"LMX*", true, error_parameter_refused},
+      {"LR30*", true, error_parameter_refused},
+      {"FSLQX23Y23*", false, error_bad_parameter},
+      {"FSLAX2Y23*", false, error_bad_parameter},
+      {"FSLA*", false, error_bad_parameter},
+      {"MOFT*", false, error_bad_parameter},
+      {"ADD10C*", false, error_bad_parameter},
+      {"ADD10C,*", false, error_bad_parameter},
+      {"ADD2C,0.1*", false, error_bad_parameter},
+      {"AMBAD*99,1,2*", false, error_bad_parameter},
+  };
+  for (const Case& c : cases) {
+    WithMap s;
+    if (c.rotated) {
+      s.setup.transform.rotation_degrees = 90.0;
+      s.setup.transform.mirror = true;
+    }
+    ParameterRewriter rewriter;
+    const ParameterResult r = rewriter.rewrite(c.text, s.setup);
+    EXPECT_EQ(r.error, c.error) << c.text;
+    if (c.error == 0) {
+      EXPECT_EQ(joined(r), "%" + std::string(c.text) + "%") << c.text;
+    } else {
+      EXPECT_TRUE(r.blocks.empty()) << c.text;
+    }
+  }
+}
+
+TEST(Parameters, AperturesFollowTheDCodeMapAndTheUnits) {
+  WithMap s;
+  s.env.d_code_map[10] = 20;
+  s.env.d_code_map[11] = 20;
+  s.env.d_code_map[12] = 0;
+  s.env.d_code_map[13] = 20;
+  s.setup.transform.unit_factor = INCH_MM;
+  ParameterRewriter rewriter;
+  EXPECT_EQ(joined(rewriter.rewrite("ADD10C,0.01*", s.setup)), "%ADD20C,0.254*%");
+  EXPECT_EQ(joined(rewriter.rewrite("ADD12C,0.01*", s.setup)), "") << "deleted";
+  // The same aperture again onto the same D Code: the first stands.
+  const ParameterResult same = rewriter.rewrite("ADD11C,0.010*", s.setup);
+  EXPECT_EQ(same.error, 0);
+  EXPECT_TRUE(same.blocks.empty());
+  EXPECT_EQ(rewriter.rewrite("ADD13C,0.02*", s.setup).error, error_aperture_conflict);
+  // A new file starts with no apertures.
+  rewriter.reset();
+  EXPECT_EQ(joined(rewriter.rewrite("ADD13C,0.02*", s.setup)), "%ADD20C,0.508*%");
+}
+
+TEST(Parameters, MacrosAreCarried) {
+  WithMap s;
+  s.setup.transform.unit_factor = INCH_MM;
+  ParameterRewriter rewriter;
+  const ParameterResult r = rewriter.rewrite("AMROTOFFROUND*1,1,$1,0,0*", s.setup);
+  ASSERT_EQ(r.error, 0);
+  ASSERT_EQ(r.blocks.size(), 1u);
+  EXPECT_NE(r.blocks[0].find("$1"), std::string::npos) << r.blocks[0];
+  EXPECT_NE(r.blocks[0].find("25.4"), std::string::npos) << r.blocks[0];
+}
+
+}  // namespace
+}  // namespace convert

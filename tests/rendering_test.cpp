@@ -1,0 +1,151 @@
+// Real Gerber-format files converted with comments kept ("%") into another
+// numeric format, the other units, three D Codes renumbered, turned by 90
+// degrees and mirrored: an independent viewer (gerbv) must draw each output
+// like its input transformed the same way, up to one pixel at 400 dpi.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/gerber_samples.h"
+#include "tests/png_image.h"
+#include "tests/run_convert.h"
+
+namespace photoplot_tests {
+namespace {
+
+// The first three D Codes the file defines.
+std::vector<int> defined_d_codes(const std::string& text) {
+  std::vector<int> codes;
+  const std::regex definition("%ADD0*([0-9]+)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), definition);
+       it != std::sregex_iterator() && codes.size() < 3; ++it) {
+    codes.push_back(std::stoi((*it)[1]));
+  }
+  return codes;
+}
+
+struct Variant {
+  std::string name;
+  Format out;
+  int rotation_class = 0;
+  int mirror = 0;
+  std::vector<std::pair<int, int>> map;
+  const char* viewer_transform = "";  // how gerbv turns the input to match
+};
+
+std::string environment_text(const Format& in, const Variant& v) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "[Convert Environment V2\r\n%d %d %d in.gbr\r\n%d %d %d %s.gbr\r\n"
+                "0.000000 0.000000 32\r\n1.000000 1.000000 %d %d 0\r\n0 %d %d %s 10.000000\r\n"
+                "0 1\r\n%zu\r\n",
+                in.int_digits, in.dec_digits, 2 + (in.trailing ? 0 : 1), v.out.int_digits,
+                v.out.dec_digits, 2 + (v.out.trailing ? 0 : 1), v.name.c_str(), v.rotation_class,
+                v.mirror, in.units, v.out.units, v.rotation_class == 1 ? "90.000000" : "0.000000",
+                v.map.size());
+  std::string result = text;
+  for (const auto& [from, to] : v.map) {
+    result += std::to_string(from) + " " + std::to_string(to) + "\r\n";
+  }
+  return result;
+}
+
+class Rendering : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/photoplot-render-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  // gerbv's picture of file, turned or mirrored as told.
+  bool render(const std::string& file, const std::string& transform, PngImage& image) {
+    const std::string png = dir_ + "/picture" + std::to_string(++pictures_) + ".png";
+    const std::string command = "cd '" + dir_ + "' && gerbv -x png -D 400 " + transform +
+                                " -o '" + png + "' '" + file + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+      ADD_FAILURE() << "gerbv failed on " << file;
+      return false;
+    }
+    std::string error;
+    if (!read_png(png, image, error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    unlink(png.c_str());
+    return true;
+  }
+
+  std::string dir_;
+  int pictures_ = 0;
+};
+
+TEST_P(Rendering, ConvertedFilesDrawLikeTheirInput) {
+  const std::string sample = std::string(SAMPLES_DIR) + "/" + GetParam();
+  ASSERT_EQ(symlink(sample.c_str(), (dir_ + "/in.gbr").c_str()), 0);
+  const std::string text = test_support::read_file(sample);
+  const Format in = format_of(text);
+
+  Format other = in;  // another numeric format
+  other.int_digits = std::min(in.int_digits + 1, 5);
+  other.dec_digits = in.dec_digits == 6 ? 5 : in.dec_digits + 1;
+  other.trailing = !in.trailing;
+  Format units = in;  // the other units, with room for the values
+  units.units = 1 - in.units;
+  if (units.units == 1) {
+    units.int_digits = std::min(in.int_digits + 1, 5);
+  } else {
+    units.dec_digits = std::min(in.dec_digits + 1, 6);
+  }
+  std::vector<std::pair<int, int>> renumbered;
+  const std::vector<int> codes = defined_d_codes(text);
+  for (size_t i = 0; i < codes.size(); ++i) {
+    renumbered.emplace_back(codes[i], codes[(i + 1) % codes.size()]);
+  }
+  const std::vector<Variant> variants = {
+      {"format", other, 0, 0, {}, ""},
+      {"units", units, 0, 0, {}, ""},
+      {"renumbered", in, 0, 0, renumbered, ""},
+      {"turned", in, 1, 0, {}, "-r 270"},  // gerbv turns counter-clockwise
+      {"mirrored", in, 0, 1, {}, "-m Y"},  // x -> -x
+  };
+
+  PngImage input;
+  ASSERT_TRUE(render("in.gbr", "", input));
+  long long drawn = 0;
+  for (uint32_t p : input.pixels) drawn += p != input.pixels[0];
+  ASSERT_GT(drawn, 0) << "the input draws nothing";
+
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.name);
+    std::ofstream(dir_ + "/" + v.name + ".CNV", std::ios::binary) << environment_text(in, v);
+    const ConvertRun run = run_convert(dir_, {"--batch", v.name});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    PngImage expected;
+    if (*v.viewer_transform != '\0') {
+      ASSERT_TRUE(render("in.gbr", v.viewer_transform, expected));
+    }
+    PngImage output;
+    ASSERT_TRUE(render(v.name + ".gbr", "", output));
+    EXPECT_EQ(pixels_apart(*v.viewer_transform ? expected : input, output), 0)
+        << v.name << ".gbr differs from its input";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, Rendering, ::testing::ValuesIn(gerber_samples));
+
+}  // namespace
+}  // namespace photoplot_tests
