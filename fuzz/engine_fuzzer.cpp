@@ -111,6 +111,7 @@ void draw_environment(FuzzedDataProvider& data, Environment& e) {
   e.arc_mode = data.ConsumeIntegralInRange<uint8_t>(0, 1);
   e.d03_modal = data.ConsumeIntegralInRange<uint8_t>(0, 1);
   e.mirror = data.ConsumeIntegralInRange<uint8_t>(0, 1);
+  e.in_format_from_file = data.ConsumeIntegralInRange<uint8_t>(0, 1);
 
   const std::vector<double> offsets = {0.0, 1.0, -2.5, 1e6, -1e9, 3.4e38};
   e.x_offset = static_cast<float>(pick_real(data, offsets, -1e7, 1e7));

@@ -16,7 +16,10 @@ int main(int argc, char** argv) {
         "Sends a plot file, optionally preceded by its plotter environment file, to a\n"
         "photoplotter. COM n is /dev/ttyS(n-1) unless PLOT_COMn names another device;\n"
         "LPT n is /dev/parport(n-1) unless PLOT_LPTn does. Settings are kept in the\n"
-        "program file itself.\n");
+        "program file itself.\n"
+        "\n"
+        "  --help     print this text and stop\n"
+        "  --version  print the version and stop\n");
     return 0;
   }
   plot::run_transmitter();

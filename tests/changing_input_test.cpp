@@ -73,7 +73,7 @@ class ChangingInput : public ::testing::Test {
     std::snprintf(environment.out_file_name, sizeof environment.out_file_name, "%s", out);
     Host host;
     host.on_status = std::move(on_status);
-    FileListService files;
+    FileListService files(host);
     Engine engine(environment, host, files);
     return engine.run_action().files_ok;
   }

@@ -18,6 +18,8 @@ need pkg-config command -v pkg-config
 need libncurses-dev have_header /usr/include/ncursesw/curses.h
 need libgtest-dev have_header /usr/include/gtest/gtest.h
 need tmux command -v tmux
+need help2man command -v help2man
+need man-db command -v man
 need gerbv command -v gerbv
 need librsvg2-bin command -v rsvg-convert
 for extra in ${PHOTOPLOT_EXTRA_PACKAGES:-}; do

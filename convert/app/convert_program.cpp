@@ -10,6 +10,7 @@
 #include "convert/app/help_text.h"
 #include "convert/app/main_menu.h"
 #include "convert/app/preview_screen.h"
+#include "convert/app/screen_host.h"
 #include "convert/app/titles.h"
 #include "convert/app/transform_menu.h"
 #include "textui/application.h"
@@ -29,29 +30,6 @@ namespace {
 
 constexpr int key_line_row = 24;
 
-// The engine's surroundings on the full screen: questions and messages on
-// the message line, Ctrl-Break through the library's flag.
-class ScreenHost final : public EngineHost {
- public:
-  int ask_not_yes(const char* text) override { return textui::ask_not_yes(text); }
-  int ask_yes_no(const char* text) override { return textui::ask_yes_no(text); }
-  void post_message(const char* text) override { textui::post_message("%s", text); }
-  void post_status(const char* text) override {
-    if (text != nullptr) {
-      textui::post_status("%s", text);
-    } else if (textui::status_routine != nullptr) {
-      textui::status_routine(nullptr);
-    }
-  }
-  void show_message_line(const char* text) override { textui::show_message_line(text); }
-  bool poll_break() override { return textui::poll_break() != 0; }
-};
-
-ScreenHost& screen_host() {
-  static ScreenHost host;
-  return host;
-}
-
 // Every record of the program as it is when the program starts.
 void reset_records() {
   environment = Environment{};
@@ -68,7 +46,7 @@ void reset_records() {
 }  // namespace
 
 FileListService& file_service() {
-  static FileListService files;
+  static FileListService files(screen_host());
   return files;
 }
 
@@ -90,7 +68,8 @@ void start_up(const char* name) {
   static const char* const environment_extensions[] = {"CNV", nullptr};
   file_service().register_extensions(environment_extensions);
   // A message it posts is drawn on the first screen by the loop.
-  load_environment(environment, environment_path, name != nullptr ? name : "CONVERT");
+  load_environment(environment, environment_path, name != nullptr ? name : "CONVERT",
+                   screen_host());
   current_screen = main_menu_screen;
   textui::screen_setup();
 }

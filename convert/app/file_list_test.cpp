@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/app/screen_host.h"
 #include "convert/app/test_directory.h"
 
 namespace convert {
@@ -58,7 +59,7 @@ class FileList : public testing::TestDirectory {
     return files.close_output(path, result);
   }
 
-  FileListService files;
+  FileListService files{screen_host()};
   std::vector<Call> calls;
 };
 

@@ -2,6 +2,7 @@
 
 #include "convert/app/convert_program.h"
 #include "convert/app/environment_file.h"
+#include "convert/app/screen_host.h"
 
 namespace convert {
 
@@ -38,7 +39,7 @@ int chord_angle_changed(void*) {
 }
 
 int save_environment_pressed(void*) {
-  return save_environment(environment, environment_path) ? 1 : 0;
+  return save_environment(environment, environment_path, screen_host()) ? 1 : 0;
 }
 
 // Kind, width, row, column, links left, right, up, down, label, value,

@@ -270,6 +270,8 @@ TEST(ApertureCarry, DrawsAsTheTransformedOriginal) {
       "AMMOIRE*6,0.1,0.2,1,0.1,0.05,3,0.02,1.2,$1*",
       "AMTHERMAL*7,0.1,0,$1,$2,0.1,$3*",
       "AMCIRCLE*1,1,0.2,0.3,0.1,40*1,0,0.1,0.3,0.1*",
+      "AMHEXAGON*5,1,6,0.3,0.1,0.4,10*",
+      "AMTRIANGLE*5,1,3,0.3,0.1,0.4,10*",
   };
   MacroTable macros;
   for (const char* text : macro_texts) {
@@ -285,7 +287,7 @@ TEST(ApertureCarry, DrawsAsTheTransformedOriginal) {
       "ADD20VAR,0.5X0.3X-0.2X0X30*",                      "ADD21LINES,0.5*",
       "ADD22LOWERLEFT,0.3X0.2*",                          "ADD23OUTLINE,0.4*",
       "ADD24COUNT,0.3X6X5*", "ADD28COUNT,0.3X5X5*",  "ADD25MOIRE,20*",           "ADD26THERMAL,0.8X0.5X45*",
-      "ADD27CIRCLE*",
+      "ADD27CIRCLE*",         "ADD29HEXAGON*",            "ADD30TRIANGLE*",
   };
   for (const char* text : definitions) {
     for (const ApertureTransform& t : TRANSFORMS) {

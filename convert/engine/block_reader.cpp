@@ -117,7 +117,7 @@ int Engine::read_int(int n) {
 
 int32_t Engine::read_coordinate() {
   int64_t result = 0;
-  bool pad = env.in_zero_suppression == zeros_trailing;
+  bool pad = in_format.zero_suppression == zeros_trailing;
   int budget = reader.in_total_digits;
   bool negative = false;
   if (reader.next_char == '-' || reader.next_char == '+') {
@@ -128,7 +128,7 @@ int32_t Engine::read_coordinate() {
     budget -= consume_digits(result, budget);
     if (result > long_max) raise_error(error_number_too_large);
     if (reader.next_char != '.') break;
-    budget = env.in_dec_digits;
+    budget = in_format.dec_digits;
     pad = true;
     read_char();
   }

@@ -1,6 +1,8 @@
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "convert/engine/engine.h"
 #include "convert/engine/message_text.h"
@@ -22,6 +24,34 @@ void Engine::post_error_line(ErrorCode code) {
                          .c_str());
 }
 
+// The format of a file that brings its own: its head is read without
+// moving the input, so the reader still starts at its first byte.
+bool Engine::take_file_format(const char* input_name) {
+  if (!env.in_format_from_file) return true;
+  InputFormatScan scan(reader.in_block_end_char);
+  std::string problem;
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t n = ::pread(input_.fd, input_.buffer, InputStream::buffer_size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      problem = errno == ESPIPE ? "not a plain file" : std::strerror(errno);
+      break;
+    }
+    if (n == 0 || !scan.feed(input_.buffer, static_cast<size_t>(n))) break;
+    offset += n;
+  }
+  if (problem.empty() && scan.result(in_format, problem)) {
+    prepare_input();
+    set_up_transform(in_format.units);
+    return true;
+  }
+  host.post_message(
+      format_line("\aCan't read the format of file '%s': %s", input_name, problem.c_str())
+          .c_str());
+  return false;
+}
+
 bool Engine::run_file(const char* input_name, const char* output_name) {
   report.first_report_line = true;
   run.input_name = input_name;
@@ -32,7 +62,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     return false;
   }
   input_.fd = files.open_input(input_name);
-  if (input_.fd < 0 || !open_run_output()) {
+  if (input_.fd < 0 || !take_file_format(input_name) || !open_run_output()) {
     run.file_error = error_cant_open;
   } else {
     begin_input(input_.fd);
@@ -260,7 +290,7 @@ void Engine::reset_file_state() {
     run.offset_x = checked_round(static_cast<double>(env.x_offset) * run.in_unit_factor);
     run.offset_y = checked_round(static_cast<double>(env.y_offset) * run.in_unit_factor);
   }
-  run.absolute_input = env.in_coordinate_mode;
+  run.absolute_input = in_format.coordinate_mode;
   reset_position();
   const std::string text =
       env.action == action_inspect

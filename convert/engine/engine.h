@@ -13,6 +13,7 @@
 #include "convert/engine/environment.h"
 #include "convert/engine/error_code.h"
 #include "convert/engine/file_service.h"
+#include "convert/engine/input_format.h"
 #include "convert/engine/output_writer.h"
 #include "convert/engine/parameters.h"
 #include "convert/engine/picture.h"
@@ -41,9 +42,14 @@ class Engine {
   void find_highest_d_code();
   // Everything run_action derives from the Environment before the walk.
   void prepare_action();
+  // The values derived from in_format.
+  void prepare_input();
 
   // Conversion run.
   bool run_file(const char* input_name, const char* output_name);
+  // With the format from the file: reads it from the open input's head into
+  // in_format; false after the message when the file does not say it.
+  bool take_file_format(const char* input_name);
   void reset_file_state();
   void reset_position();
   bool select_aperture();
@@ -157,6 +163,8 @@ class Engine {
   void report_write(const std::string& text);
 
   const Environment& env;
+  // The input's format: the settings', or the file's own.
+  InputFormat in_format;
   EngineHost& host;
   FileService& files;
 
