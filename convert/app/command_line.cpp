@@ -504,7 +504,7 @@ const std::vector<OptionRow> rows = {
      "pairs such as 11=20,12=0 of D Codes 4 to 999 (0 deletes), ranges such as 11-19=0 or "
      "11-19=21-29, or none",
      show_dmap},
-    {"--svg", "FILE", "also draw the plot into FILE, an SVG (with inspect: what was read)",
+    {"--svg", "FILE", "an SVG picture of the plot too (inspect: what was read)",
      nullptr, take_svg, nullptr, nullptr},
     {"--yes", nullptr, "answer yes when asked to overwrite a file (default no)", nullptr,
      take_flag<&CommandLine::yes>, nullptr, nullptr},
