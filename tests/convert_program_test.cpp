@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -288,7 +289,10 @@ TEST_F(ConvertProgram, ScaleAndChordAngleAreTested) {
                         {to_scale_x, "abc", 1.0, &convert::Environment::scale_x},
                         {to_scale_x, "2.5", 2.5, &convert::Environment::scale_x},
                         {to_scale_y, "0", 1.0, &convert::Environment::scale_y},
-                        {to_scale_y, "0.25", 0.25, &convert::Environment::scale_y}};
+                        {to_scale_y, "0.25", 0.25, &convert::Environment::scale_y},
+                        {to_scale_x, "nan", 1.0, &convert::Environment::scale_x},
+                        {to_scale_x, "inf", 1.0, &convert::Environment::scale_x},
+                        {to_scale_y, "1e30", 1.0, &convert::Environment::scale_y}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     tt::script_key(textui::key_f10);
@@ -307,6 +311,23 @@ TEST_F(ConvertProgram, ScaleAndChordAngleAreTested) {
     EXPECT_FALSE(run());
     EXPECT_EQ(environment.chord_angle.degrees, expected);
     EXPECT_DOUBLE_EQ(environment.chord_angle.sine, std::sin(expected * convert::DEG_TO_RAD));
+  }
+}
+
+// An offset the output format cannot carry is refused with the beep at
+// entry; the old value stays.
+TEST_F(ConvertProgram, OffsetsThatTheOutputCannotCarryAreRefused) {
+  for (auto [typed, expected, beeps] :
+       {std::tuple{"12.5", 12.5f, false}, {"-99.5", -99.5f, false}, {"nan", 0.0f, true},
+        {"inf", 0.0f, true}, {"-inf", 0.0f, true}, {"1e30", 0.0f, true}, {"100", 0.0f, true}}) {
+    SCOPED_TRACE(typed);
+    tt::clear_tones();
+    tt::script_keys({textui::key_f10, textui::key_up});  // from the button to X Offset
+    tt::script_text(typed);
+    tt::script_key(textui::key_enter);
+    EXPECT_FALSE(run());
+    EXPECT_EQ(environment.x_offset, expected);
+    EXPECT_EQ(tt::tones().empty(), !beeps);
   }
 }
 

@@ -407,49 +407,59 @@ TEST_F(Fault, CtrlCDuringALongActionStopsBeforeTheNextFile) {
   write_file(path("a.pho"), photoplot(40u << 20, 4));
   write_file(path("b.pho"), photoplot(1000, 5));
   write_file(path("c.pho"), photoplot(1000, 6));
+  write_file(path("out.01"), "the old output\n");
 
-  Convert convert(dir, {{"--in", "*.pho", "--out", "out"}});
-  ASSERT_TRUE(wait_for([&] { return file_size(path("out.01")) > 0; }));
+  Convert convert(dir, {{"--in", "*.pho", "--out", "out", "--yes"}});
+  ASSERT_TRUE(wait_for([&] { return report_inputs() == std::vector<std::string>{"a.pho"}; }));
   kill(convert.pid(), SIGINT);
   const Outcome run = convert.finish();
 
+  // The file under way fails at once; its old output is kept.
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("Aborted"), std::string::npos) << run.err;
+  EXPECT_EQ(read_file(path("out.01")), "the old output\n");
   EXPECT_FALSE(exists(path("out.02")));
+  EXPECT_EQ(names(), (std::set<std::string>{"a.pho", "b.pho", "c.pho", "out.01"}));
   EXPECT_TRUE(report_complete());
   EXPECT_EQ(report_inputs(), std::vector<std::string>{"a.pho"});
-  EXPECT_NE(run.out.find("in 1 file(s)"), std::string::npos) << run.out;
-
-  // The file under way when Ctrl-C came was finished in full.
-  const Outcome again = run_convert(dir, {{"--in", "a.pho", "--out", "whole.pho"}});
-  ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_TRUE(read_file(path("out.01")) == read_file(path("whole.pho")));
 }
 
-// The full-screen program the same way: Ctrl-C during an action finishes
-// the file under way, completes the report and goes on. (The message line
-// shows "Aborted", then at once the summary of the file that was finished.)
+// The full-screen program the same way, and with an input that never ends:
+// the progress shows at once and Ctrl-C fails the file under way, keeping
+// its old output; the program goes on.
 TEST_F(Fault, CtrlCInTheFullScreenProgram) {
   if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-  write_file(path("CONVERT.CNV"),
-             "[Convert Environment V2\n2 3 3 *.pho\n2 3 3 out\n0 0 0\n1 1 0 0 0\n"
-             "0 0 0 0 10\n0 0\n0\n");
-  write_file(path("a.pho"), photoplot(80u << 20, 7));
-  write_file(path("b.pho"), photoplot(1000, 8));
+  for (const std::string input : {"*.pho", "/dev/zero"}) {
+    SCOPED_TRACE(input);
+    write_file(path("CONVERT.CNV"),
+               "[Convert Environment V2\n2 3 3 " + input + "\n2 3 3 out\n0 0 0\n1 1 0 0 0\n"
+               "0 0 0 0 10\n0 0\n0\n");
+    write_file(path("a.pho"), photoplot(80u << 20, 7));
+    write_file(path("b.pho"), photoplot(1000, 8));
+    write_file(path("out.01"), "the old output\n");
+    write_file(path("out"), "the old output\n");
 
-  photoplot_tests::TmuxSession tmux("convert-fault");
-  ASSERT_TRUE(tmux.start(80, 25, "env PATH=/nonexistent " + std::string(BINARY_DIR) + "/bin/convert",
-                         dir));
-  ASSERT_TRUE(tmux.shows("Environment loaded from")) << tmux.screen();
-  tmux.keys("F1");
-  ASSERT_TRUE(wait_for([&] { return file_size(path("out.01")) > 0; })) << tmux.screen();
-  tmux.keys("C-c");
+    photoplot_tests::TmuxSession tmux("convert-fault");
+    ASSERT_TRUE(tmux.start(80, 25, "env PATH=/nonexistent " + std::string(BINARY_DIR) + "/bin/convert",
+                           dir));
+    ASSERT_TRUE(tmux.shows("Environment loaded from")) << tmux.screen();
+    tmux.keys("F1");
+    ASSERT_TRUE(tmux.shows("Do you want to overwrite file")) << tmux.screen();
+    tmux.keys("y");
+    ASSERT_TRUE(tmux.shows("Converting file '" + std::string(input == "*.pho" ? "a.pho" : input) + "'"))
+        << tmux.screen();
+    tmux.keys("C-c");
 
-  ASSERT_TRUE(tmux.shows("pads in 1 file(s)")) << tmux.screen();
-  EXPECT_FALSE(exists(path("out.02")));
-  EXPECT_TRUE(report_complete());
-  EXPECT_EQ(report_inputs(), std::vector<std::string>{"a.pho"});
-  EXPECT_FALSE(tmux.ended()) << tmux.screen();
+    ASSERT_TRUE(tmux.shows("Aborted")) << tmux.screen();
+    EXPECT_EQ(read_file(path("out.01")), "the old output\n");
+    EXPECT_EQ(read_file(path("out")), "the old output\n");
+    EXPECT_FALSE(exists(path("out.02")));
+    EXPECT_TRUE(report_complete());
+    EXPECT_EQ(report_inputs(), std::vector<std::string>{input == "*.pho" ? "a.pho" : input});
+    EXPECT_FALSE(tmux.ended()) << tmux.screen();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.ends()) << tmux.screen();
+  }
 }
 
 }  // namespace

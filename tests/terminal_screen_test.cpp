@@ -254,8 +254,8 @@ TEST_F(TerminalScreen, LineDrawingSetWithoutUnicode) {
 
 TEST_F(TerminalScreen, KeysReachTheProgramAsBiosCodes) {
     start_demo("TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8");
-    tmux.keys("F1 F10 M-e M-x M-b C-j Enter KP+ KP- + a BSpace");
-    ASSERT_TRUE(tmux.shows("Keys: 3B00 4400 1200 2D00 3000 1C0A 1C0D 4E2B 4A2D 4E2B 1E61 0E08")) << tmux.screen();
+    tmux.keys("F1 F10 M-e M-x M-b C-j Enter KP+ KP- + - a BSpace");
+    ASSERT_TRUE(tmux.shows("Keys: 3B00 4400 1200 2D00 3000 1C0A 1C0D 4E2B 4A2D 0D2B 0C2D 1E61 0E08")) << tmux.screen();
     tmux.keys("Home End PPage NPage IC DC Up Left");
     ASSERT_TRUE(tmux.shows("4700 4F00 4900 5100 5200 5300 4800 4B00")) << tmux.screen();
     // Esc alone after a pause is Esc, not the start of an Alt key.

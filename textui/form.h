@@ -79,10 +79,14 @@ void format_field_value(const FormField& field);
 // stays in key_code. Returns 0 when a new value was refused, else 1.
 int edit_field(const FormField& field);
 
-// Edits a line of text starting with the key in key_code. Returns 0 when that
-// key is no editing key (nothing drawn), -1 when the edit was cancelled with
-// Esc (key_code is then 0), 1 when the text was accepted into edit_buffer.
-int line_edit(int row, int col, int width, int role);
+// How a line edit ended.
+enum class EditEnd {
+  not_started,  // the key in key_code is no editing key: nothing drawn
+  cancelled,    // with Esc; key_code is then 0
+  accepted,     // the text is in edit_buffer; key_code holds the key that ended it
+};
+// Edits a line of text starting with the key in key_code.
+EditEnd line_edit(int row, int col, int width, int role);
 // One key of the line editor: 1 text changed, -1 only the cursor moved,
 // 0 the edit is finished.
 int line_edit_key(std::uint16_t key);

@@ -43,6 +43,20 @@ void reset_records() {
   transcode_to = transcode_to_start;
 }
 
+// The message line after an action: the progress of a walk that has ended
+// never comes back (after a question, say), a walk that stopped without a
+// word says so, and a report that could not be written is what stays.
+void run_action_on_screen() {
+  textui::post_status(nullptr);
+  const ActionResult result = engine().run_action();
+  textui::prompt_text[0] = '\0';
+  if (!result.report_written) {
+    textui::post_message("\aCan't write file 'report.cvt'");
+  } else if (!result.files_ok && textui::pending_message[0] == '\0') {
+    textui::show_message_line("Stopped: no file was processed");
+  }
+}
+
 }  // namespace
 
 FileListService& file_service() {
@@ -100,7 +114,7 @@ int convert_key_handler() {
       textui::screen_setup();
       textui::end_program();
     case textui::key_f1:
-      engine().run_action();
+      run_action_on_screen();
       // On the main menu the form goes on and the action's messages stay.
       return current_screen == main_menu_screen ? 0 : 1;
     case textui::key_f3:

@@ -1,5 +1,6 @@
 #include "convert/app/d_code_screens.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,15 @@ textui::ListBox list_with(const std::uint8_t* stop, textui::DrawItemRoutine draw
   list.fill_range = fill;
   list.prepare = textui::accept_always;
   return list;
+}
+
+// Digits with blanks around them; an empty cell is none.
+bool digits_only(const char* text) {
+  while (*text == ' ') ++text;
+  if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
+  while (std::isdigit(static_cast<unsigned char>(*text))) ++text;
+  while (*text == ' ') ++text;
+  return *text == '\0';
 }
 
 bool in_range(int d, const DCodeRange& range) { return range.low <= d && d <= range.high; }
@@ -107,18 +117,18 @@ void draw_map_cell(std::int16_t d, int flags) {
   textui::write_cell_text(flags + (engine().d_code_used(d) ? 1 : 0), text);
 }
 
-int edit_map_cell(int step, textui::ListBox& list) {
+textui::ItemEditEnd edit_map_cell(int step, textui::ListBox& list) {
   switch (textui::key_code) {
     case textui::key_alt_d:
       reset_d_code_map(environment);
-      return textui::edit_item_leave;
+      return textui::ItemEditEnd::leave;
     case textui::key_alt_a:
       auto_transcode();
-      return textui::edit_item_leave;
+      return textui::ItemEditEnd::leave;
     case textui::key_home: {
       const std::int16_t highest = engine().statistics.highest_d_code;
       list.current = highest != 0 ? highest : 4;
-      return textui::edit_item_moved;
+      return textui::ItemEditEnd::moved;
     }
     default:
       break;
@@ -127,15 +137,16 @@ int edit_map_cell(int step, textui::ListBox& list) {
   int value = entry + step;
   if (step == 0) {
     std::int16_t typed = entry;
-    if (textui::edit_cell_int(&typed, 3, textui::role_normal) == 0) return textui::edit_item_done;
-    value = typed;
+    if (textui::edit_cell_int(&typed, 3, textui::role_normal) == 0) return textui::ItemEditEnd::done;
+    // "a" would read as 0 and delete the D Code: a cell takes digits only.
+    value = digits_only(textui::edit_buffer) ? typed : -1;
   }
   if (value == 0 || valid_d_code(value)) {
     entry = static_cast<std::int16_t>(value);
   } else {
     textui::beep();
   }
-  return textui::edit_item_done;
+  return textui::ItemEditEnd::done;
 }
 
 int copy_map_range(std::int16_t low, std::int16_t high, std::int16_t source) {

@@ -37,7 +37,7 @@ bool valid_d_code(long d);
 void list_screen_header(const char* title);
 void draw_count_cell(std::int16_t d, int flags);
 void draw_map_cell(std::int16_t d, int flags);
-int edit_map_cell(int step, textui::ListBox& list);
+textui::ItemEditEnd edit_map_cell(int step, textui::ListBox& list);
 int copy_map_range(std::int16_t low, std::int16_t high, std::int16_t source);
 // Asks for a range "low-high" in a pop-up box; 1 and the range updated when
 // the answer is valid, 0 after Esc or "Not a valid range".

@@ -60,6 +60,14 @@ TEST_F(TranscodingScreen, TypedAndSteppedValuesAreKeptOnlyWhenTheyAreDCodes) {
                                 textui::key_left, textui::key_left, textui::key_left, backspace},
        4, 4, true},
       {"Esc cancels the edit", {ch('7'), textui::key_esc}, 10, 10, false},
+      {"a letter is refused, not taken for 0", {ch('a'), enter}, 10, 10, true},
+      {"digits and a letter", {ch('5'), ch('x'), enter}, 10, 10, true},
+      {"a main-keyboard minus is typed into the cell", {ch('-'), ch('5'), enter}, 10, 10, true},
+      {"a main-keyboard plus is typed into the cell", {ch('+'), ch('5'), enter}, 10, 10, true},
+      {"an arrow ends the edit and moves", {ch('6'), textui::key_down, ch('7'), enter}, 10, 6,
+       false},
+      {"the cell below got the next value", {ch('6'), textui::key_down, ch('7'), enter}, 15, 7,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -18,14 +18,16 @@ using textui::kind_float;
 
 constexpr std::uint8_t none = textui::no_link;
 constexpr textui::ChangeRoutine unchanged = textui::accept_always;
-constexpr textui::RealValidator any_value = textui::accept_always;
 
 const char* const mirror_choices[] = {"Straight", "Mirrored", nullptr};
 
 }  // namespace
 
 int accept_rotation(double value) { return rotation_in_range(value) ? 1 : 0; }
-int accept_scale(double value) { return scale_in_range(value) ? 1 : 0; }
+// An offset or scale the output format cannot carry would only fail the
+// next action with "Number too large for output format".
+int accept_offset(double value) { return offset_fits_output(environment, value) ? 1 : 0; }
+int accept_scale(double value) { return scale_fits_output(environment, value) ? 1 : 0; }
 int accept_chord_angle(double value) { return chord_angle_in_range(value) ? 1 : 0; }
 
 int rotation_changed(void*) {
@@ -46,9 +48,9 @@ int save_environment_pressed(void*) {
 // validator or choices, change routine.
 const FormField transform_fields[transform_field_count] = {
     {kind_float, 8, 5, 10, none, 1, none, 6, "X Offset", &environment.x_offset,
-     {.real = any_value}, unchanged},
+     {.real = accept_offset}, unchanged},
     {kind_float, 8, 5, 26, 0, 4, none, 2, "Y Offset", &environment.y_offset,
-     {.real = any_value}, unchanged},
+     {.real = accept_offset}, unchanged},
     {kind_double, 12, 11, 26, 6, 3, 1, 7, "Rotate (deg)", &environment.rotation.degrees,
      {.real = accept_rotation}, rotation_changed},
     {kind_choice, 8, 10, 42, 2, none, 4, none, nullptr, &environment.mirror,

@@ -19,6 +19,7 @@ int transform_screen();
 
 // Validators: the range tests of the settings.
 int accept_rotation(double value);
+int accept_offset(double value);
 int accept_scale(double value);
 int accept_chord_angle(double value);
 

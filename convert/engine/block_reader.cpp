@@ -34,6 +34,7 @@ bool Engine::refill_input() {
   for (;;) {
     const ssize_t n = ::read(input_.fd, input_.buffer, InputStream::buffer_size);
     if (n > 0) {
+      look_for_break();
       input_.consumed += static_cast<uint32_t>(input_.length);
       input_.position = 0;
       input_.length = static_cast<size_t>(n);
@@ -59,6 +60,7 @@ void Engine::start_reader() {
   reader.next_char = '*';
   read_char();
   reader.text_position = 0;
+  reader.block_text[0] = '\0';  // what read_char kept, and the last file's block after it
 }
 
 // The hot loop of the reader: read_char on local copies of its state.

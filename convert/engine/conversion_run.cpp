@@ -40,6 +40,11 @@ bool Engine::take_file_format(const char* input_name) {
     }
     if (n == 0 || !scan.feed(input_.buffer, static_cast<size_t>(n))) break;
     offset += n;
+    // A head that never ends (/dev/zero) can be stopped as a conversion can.
+    if (offset % (4 * InputStream::buffer_size) == 0 && host.poll_break()) {
+      host.show_message_line("Aborted");
+      return false;
+    }
   }
   if (problem.empty() && scan.result(in_format, problem)) {
     prepare_input();
@@ -65,19 +70,25 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
   if (input_.fd < 0 || !take_file_format(input_name) || !open_run_output()) {
     run.file_error = error_cant_open;
   } else {
-    begin_input(input_.fd);
+    // Shown before the first byte is read: the input may never end.
+    post_progress();
     parameters.reset();
     run.gerber_format = 0;
-    write_file_line(input_name, env.action == action_inspect ? nullptr : run.output_name.c_str());
     try {
+      write_file_line(input_name, env.action == action_inspect ? nullptr : run.output_name.c_str());
+      begin_input(input_.fd);
       reset_file_state();
       write_block_end();
       while (parse_block()) dispatch_block();
     } catch (const ConversionError& e) {
       run.file_error = e.code();
-      skip_block();
-      if (reader.error_char_pos == 0) reader.error_char_pos = char_count() - 1;
-      post_error_line(e.code());
+      if (e.code() == error_aborted) {
+        host.show_message_line("Aborted");  // the rest of an endless input is not read
+      } else {
+        skip_block();
+        if (reader.error_char_pos == 0) reader.error_char_pos = char_count() - 1;
+        post_error_line(e.code());
+      }
     } catch (...) {
       // Anything else from the host: the files are closed as after an error.
       run.file_error = error_disk_write;
@@ -256,6 +267,7 @@ void Engine::handle_m_code() {
         write_file_line(run.input_name.c_str(), run.output_name.c_str());
       }
       reset_file_state();
+      post_progress();
       return;
     case 64:
       if (run.absolute_input) {
@@ -292,12 +304,22 @@ void Engine::reset_file_state() {
   }
   run.absolute_input = in_format.coordinate_mode;
   reset_position();
+}
+
+void Engine::post_progress() {
   const std::string text =
       env.action == action_inspect
           ? format_line("Inspecting file '%s'", run.input_name.c_str())
           : format_line("Converting file '%s' to file '%s'", run.input_name.c_str(),
                         run.output_name.c_str());
   host.post_status(text.c_str());
+}
+
+void Engine::look_for_break() {
+  constexpr unsigned refills_per_look = 4;
+  if (++refills_since_look_ < refills_per_look) return;
+  refills_since_look_ = 0;
+  if (host.poll_break()) raise_error(error_aborted);
 }
 
 // Incremental input starts at the offset, so the first motion carries it on

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -277,6 +279,48 @@ TEST(ConversionRun, OffsetTooLargeFailsTheFile) {
   EXPECT_FALSE(f.result.files_ok);
   ASSERT_EQ(f.host.messages.size(), 1u);
   EXPECT_NE(f.host.messages[0].find("Number too large for output format"), std::string::npos);
+}
+
+// Ctrl-C is looked at inside a file too: the file fails with "Aborted"
+// and the rest of it is not read.
+TEST(ConversionRun, CtrlBreakInsideAFileFailsIt) {
+  EngineFixture f;
+  std::string text;
+  while (text.size() < 300000) text += "X1Y1D01*\n";
+  f.host.breaks = {false, false, true};  // the action's start, the file's start, the first look
+  f.convert(text);
+  EXPECT_FALSE(f.result.files_ok);
+  EXPECT_EQ(f.host.message_lines, std::vector<std::string>{"Aborted"});
+  EXPECT_TRUE(f.host.messages.empty());
+  EXPECT_EQ(f.engine->statistics.file_count, 0);
+  EXPECT_LT(f.files.read("out.pho").size(), text.size() / 2);
+  EXPECT_TRUE(f.host.breaks.empty());
+}
+
+// Reading the format of an input that never ends can be stopped too.
+TEST(ConversionRun, CtrlBreakStopsReadingTheFormatOfAnEndlessInput) {
+  EngineFixture f;
+  f.env.in_format_from_file = 1;
+  ASSERT_EQ(symlink("/dev/zero", f.files.path("in.pho").c_str()), 0);
+  f.host.breaks = {false, false, true};  // the action's start, the file's start, the first look
+  Engine engine(f.env, f.host, f.files);
+  EXPECT_FALSE(engine.run_action().files_ok);
+  EXPECT_EQ(f.host.message_lines, std::vector<std::string>{"Aborted"});
+  EXPECT_TRUE(f.host.breaks.empty());
+}
+
+// A file that fails before its first block names no block of the file
+// before it.
+TEST(ConversionRun, AnErrorBeforeTheFirstBlockShowsNoEarlierBlock) {
+  EngineFixture f;
+  f.files.write("in.pho", "X1D01*M02*");
+  Engine engine(f.env, f.host, f.files);
+  EXPECT_TRUE(engine.run_action().files_ok);
+  f.env.x_offset = 3.0e6f;
+  f.host.messages.clear();
+  EXPECT_FALSE(engine.run_action().files_ok);
+  ASSERT_EQ(f.host.messages.size(), 1u);
+  EXPECT_EQ(f.host.messages[0], "\aError at char 0: Number too large for output format. Block=");
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ class Engine {
   // in_format; false after the message when the file does not say it.
   bool take_file_format(const char* input_name);
   void reset_file_state();
+  // "Converting file '%s' to file '%s'" (or "Inspecting ...") as the status.
+  void post_progress();
   void reset_position();
   bool select_aperture();
   bool prepare_motion();
@@ -187,6 +189,9 @@ class Engine {
  private:
   int16_t fetch_char();
   bool refill_input();
+  // Every few input buffers (some thousands of blocks): Ctrl-C fails the
+  // file under way, so an input that never ends can still be stopped.
+  void look_for_break();
   void close_input();
   void build_filter();
   void post_error_line(ErrorCode code);
@@ -196,6 +201,7 @@ class Engine {
   bool parameter_closed_ = true;  // it ended with its "%" (not with the file)
   bool parameter_too_long_ = false;
   uint32_t parameter_start_ = 0;  // character position of its opening "%"
+  unsigned refills_since_look_ = 0;
   OutputStream output_stream_;
   unsigned char filter_[256] = {};
 };

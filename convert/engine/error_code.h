@@ -22,9 +22,10 @@ enum ErrorCode : uint8_t {
   error_aperture_conflict = 11,   // two different apertures end up on one D Code
   error_parameter_refused = 12,   // a parameter the conversion cannot carry
   error_cant_open = 100,
+  error_aborted = 101,  // Ctrl-C inside a file
 };
 
-// The message of a code; "" for 100 and unknown codes.
+// The message of a code; "" for 100, 101 and unknown codes.
 const char* error_message(ErrorCode code);
 
 // Thrown by raise_error and report_block_error, caught only by run_file.
