@@ -39,7 +39,8 @@ struct Variant {
   int rotation_class = 0;
   int mirror = 0;
   std::vector<std::pair<int, int>> map;
-  const char* viewer_transform = "";  // how gerbv turns the input to match
+  const char* viewer_transform = "";  // how gerbv shows the input to match
+  const char* viewer_export = "";     // how gerbv first rewrites the input to match
 };
 
 std::string environment_text(const Format& in, const Variant& v) {
@@ -59,6 +60,21 @@ std::string environment_text(const Format& in, const Variant& v) {
   return result;
 }
 
+// gerbv's window options for the plot corners of the report, in inches,
+// with half an inch around them for the apertures.
+std::string window_of(const std::string& report) {
+  std::smatch m;
+  const std::regex corners(
+      "Plot corners: \\(([-0-9.]+),([-0-9.]+)\\) --- \\(([-0-9.]+),([-0-9.]+)\\) (mm|inches)");
+  if (!std::regex_search(report, m, corners)) return "";
+  const double unit = m[5] == "mm" ? 25.4 : 1.0;
+  const double x0 = std::stod(m[1]) / unit - 0.5, y0 = std::stod(m[2]) / unit - 0.5;
+  const double x1 = std::stod(m[3]) / unit + 0.5, y1 = std::stod(m[4]) / unit + 0.5;
+  char text[160];
+  std::snprintf(text, sizeof text, "-O '%.4f;%.4f' -W %.4fx%.4f", x0, y0, x1 - x0, y1 - y0);
+  return text;
+}
+
 class Rendering : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
@@ -71,10 +87,13 @@ class Rendering : public ::testing::TestWithParam<const char*> {
     std::filesystem::remove_all(dir_, ignored);
   }
 
-  // gerbv's picture of file, turned or mirrored as told.
-  bool render(const std::string& file, const std::string& transform, PngImage& image) {
+  // gerbv's picture of file, turned or mirrored as told, of the window
+  // given, so that the pixels of two pictures lie on the same grid.
+  bool render(const std::string& file, const std::string& transform, const std::string& window,
+              PngImage& image) {
     const std::string png = dir_ + "/picture" + std::to_string(++pictures_) + ".png";
-    const std::string command = "cd '" + dir_ + "' && gerbv -x png -D 400 " + transform +
+    const std::string command = "cd '" + dir_ + "' && gerbv -x png -D 400 " + window + " " +
+                                transform +
                                 " -o '" + png + "' '" + file + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) {
       ADD_FAILURE() << "gerbv failed on " << file;
@@ -119,29 +138,36 @@ TEST_P(Rendering, ConvertedFilesDrawLikeTheirInput) {
       {"format", other, 0, 0, {}, ""},
       {"units", units, 0, 0, {}, ""},
       {"renumbered", in, 0, 0, renumbered, ""},
-      {"turned", in, 1, 0, {}, "-r 270"},  // gerbv turns counter-clockwise
+      // gerbv turns counter-clockwise; its own rewritten file keeps the pixels
+      // on the grid where a turned picture would be off by rounding.
+      {"turned", in, 1, 0, {}, "", "-T '0x0r270'"},
       {"mirrored", in, 0, 1, {}, "-m Y"},  // x -> -x
   };
-
-  PngImage input;
-  ASSERT_TRUE(render("in.gbr", "", input));
-  long long drawn = 0;
-  for (uint32_t p : input.pixels) drawn += p != input.pixels[0];
-  ASSERT_GT(drawn, 0) << "the input draws nothing";
 
   for (const Variant& v : variants) {
     SCOPED_TRACE(v.name);
     std::ofstream(dir_ + "/" + v.name + ".CNV", std::ios::binary) << environment_text(in, v);
     const ConvertRun run = run_convert(dir_, {"--batch", v.name});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    PngImage expected;
-    if (*v.viewer_transform != '\0') {
-      ASSERT_TRUE(render("in.gbr", v.viewer_transform, expected));
+    const std::string window = window_of(test_support::read_file(dir_ + "/report.cvt"));
+    ASSERT_NE(window, "") << test_support::read_file(dir_ + "/report.cvt");
+    PngImage expected, output;
+    std::string input = "in.gbr";
+    if (*v.viewer_export != '\0') {
+      input = "viewer_" + v.name + ".gbr";
+      const std::string command = "cd '" + dir_ + "' && gerbv -x rs274x " + v.viewer_export +
+                                  " -o " + input + " in.gbr >/dev/null 2>&1";
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
-    PngImage output;
-    ASSERT_TRUE(render(v.name + ".gbr", "", output));
-    EXPECT_EQ(pixels_apart(*v.viewer_transform ? expected : input, output), 0)
-        << v.name << ".gbr differs from its input";
+    ASSERT_TRUE(render(input, v.viewer_transform, window, expected));
+    ASSERT_TRUE(render(v.name + ".gbr", "", window, output));
+    long long drawn = 0;
+    for (uint32_t p : expected.pixels) drawn += p != expected.pixels[0];
+    ASSERT_GT(drawn, 0) << "the input draws nothing";
+    EXPECT_EQ(pixels_apart(expected, output), 0)
+        << v.name << ".gbr (" << output.width << "x" << output.height
+        << " pixels) differs from its input (" << expected.width << "x" << expected.height
+        << ") at" << where_apart(expected, output) << " with " << window;
   }
 }
 

@@ -183,11 +183,6 @@ void Engine::write_parameter_block() {
     reader.error_char_pos = parameter_start_;
     raise_error(result.error);
   }
-  if (result.format && !run.gerber_format) {
-    run.gerber_format = 1;
-    // The aperture a file of the old kind starts with is not one of this file.
-    if (output.aperture == 10 && output.aperture_out == 1000) output.aperture = 0;
-  }
   if (picture != nullptr) picture_parameters(result.blocks);
   if (!result.blocks.empty()) write_comment_char(reader.out_block_end_char);
   for (const std::string& block : result.blocks) {
@@ -195,6 +190,18 @@ void Engine::write_parameter_block() {
     put_text(block.c_str());
     put_char('%');
   }
+  if (result.format && !run.gerber_format) {
+    run.gerber_format = 1;
+    // The aperture a file of the old kind starts with is not one of this file.
+    if (output.aperture == 10 && output.aperture_out == 1000) output.aperture = 0;
+    // A G70 or G71 before the format was not written: its units are needed.
+    if (run.units_g_seen) write_units_g();
+    // Without any statement of units a file is in inches.
+    if (!run.units_g_seen && !run.units_mo_seen && env.out_units == units_mm) {
+      put_text("%MOMM*%");
+    }
+  }
+  if (result.input_units >= 0) run.units_mo_seen = 1;
   if (result.input_units >= 0 && result.input_units != transform_setup.input_units) {
     // As G70 and G71: the input is in these units from here on.
     set_up_transform(result.input_units);

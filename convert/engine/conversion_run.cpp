@@ -74,6 +74,8 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     post_progress();
     parameters.reset();
     run.gerber_format = 0;
+    run.units_g_seen = 0;
+    run.units_mo_seen = 0;
     try {
       write_file_line(input_name, env.action == action_inspect ? nullptr : run.output_name.c_str());
       begin_input(input_.fd);
@@ -170,10 +172,8 @@ bool Engine::dispatch_g(int g) {
     case 71:
       set_up_transform(g == 70 ? units_inch : units_mm);
       reset_position();
-      if (run.gerber_format && (env.output_options & option_comments)) {
-        put_text(env.out_units == units_mm ? "G71" : "G70");
-        write_block_end();
-      }
+      run.units_g_seen = 1;
+      if (run.gerber_format && (env.output_options & option_comments)) write_units_g();
       return true;
     case 74:
     case 75:
@@ -200,6 +200,12 @@ bool Engine::dispatch_g(int g) {
       block_error(error_invalid_g_code);
       return false;
   }
+}
+
+// The units of a Gerber-format output, where the input had G70 or G71.
+void Engine::write_units_g() {
+  put_text(env.out_units == units_mm ? "G71" : "G70");
+  write_block_end();
 }
 
 bool Engine::select_aperture() {
@@ -242,6 +248,13 @@ bool Engine::write_aperture_change() {
   // A deleted aperture, or none yet: nothing of it is written.
   const int mapped = o.aperture == 0 ? 0 : env.d_code_map[o.aperture];
   if (mapped == 0) return false;
+  if (const std::string* definition = parameters.unreadable(mapped)) {
+    // Its definition could not be carried: the plot would be wrong.
+    std::snprintf(reader.block_text, block_text_kept + 1, "%s", definition->c_str());
+    reader.text_position = 0;
+    reader.cur_char = '*';
+    raise_error(error_bad_parameter);
+  }
   o.aperture_out = o.aperture;
   if (env.output_options & (option_g | option_g54)) {
     put_text("G54");

@@ -75,7 +75,7 @@ TEST(ConversionRun, GerberFormatParameters) {
   f.env.out_dec_digits = 3;
   f.env.out_units = units_mm;
   f.env.d_code_map[10] = 22;
-  EXPECT_EQ(f.convert("%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%G70*G75G03X10000Y0I5000J0D01*M02*"),
+  EXPECT_EQ(f.convert("%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%G70*D10*G75G03X10000Y0I5000J0D01*M02*"),
             "**%FSLAX33Y33*%*%MOMM*%*%ADD22C,0.254*%G71*G75*D22*G3X25400I12700D1*M02*");
   EXPECT_TRUE(f.result.files_ok);
 }
@@ -90,6 +90,9 @@ TEST(ConversionRun, BadParameterBlocks) {
       {"%ADD10C,1*%%ADD11R,1X2*%",
        "\aError at char 11: Two different apertures for one D Code. Block=%ADD11R,1X2*%"},
       {"%MIA1B0*%", "\aError at char 8: Parameter can't be converted. Block=%MIA1B0*%"},
+      // An aperture whose definition cannot be read fails the file once used.
+      {"%ADD12C,A*%%ADD13C,1*%D13*X1D03*D12*X2D03*",
+       "\aError at char 41: Bad parameter block. Block=%ADD12C,A*%"},
   };
   for (const Case& c : cases) {
     EngineFixture f;

@@ -61,7 +61,8 @@ class Engine {
   bool open_run_output();
   bool finish_output();
   void dispatch_block();
-  bool dispatch_g(int g);  // false when the block ends here (its M code is not handled)
+  bool dispatch_g(int g);
+  void write_units_g();  // false when the block ends here (its M code is not handled)
 
   // Streams of the file being converted: the input is read from fd from its
   // start (the reader is primed), the output goes to fd (nothing is written
