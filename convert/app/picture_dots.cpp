@@ -64,7 +64,8 @@ void DotGrid::line(double x0, double y0, double x1, double y1) {
   double t0 = 0.0;
   double t1 = 1.0;
   const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x0 + 0.5, width_ - 0.5 - x0, y0 + 0.5, height_ - 0.5 - y0};
+  // To the dots' centres: stepping then lands on whole dots.
+  const double q[4] = {x0, width_ - 1 - x0, y0, height_ - 1 - y0};
   for (int i = 0; i < 4; ++i) {
     if (p[i] == 0.0) {
       if (q[i] < 0.0) return;
@@ -98,7 +99,10 @@ void DotGrid::polyline_in_plot(const std::vector<PicturePoint>& points, bool clo
     if (i == 0) {
       first_column = column;
       first_row = row;
-      set(static_cast<int>(std::lround(column)), static_cast<int>(std::lround(row)));
+      // Tested as doubles: a point far outside must not wrap into the grid.
+      if (column > -0.5 && column < width_ - 0.5 && row > -0.5 && row < height_ - 0.5) {
+        set(static_cast<int>(std::lround(column)), static_cast<int>(std::lround(row)));
+      }
     } else {
       line(previous_column, previous_row, column, row);
     }
