@@ -18,6 +18,7 @@
 #include "convert/app/convert_program.h"
 #include "convert/app/d_code_screens.h"
 #include "convert/app/main_menu.h"
+#include "convert/app/preview_screen.h"
 #include "convert/app/transform_menu.h"
 #include "tests/support/test_support.h"
 #include "textui/form.h"
@@ -167,6 +168,56 @@ TEST_F(ConvertProgram, F1OnTheMainMenuKeepsTheFieldAndTheActionsMessages) {
             "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s)");
   EXPECT_FALSE(read_file("out.pho").empty());
   EXPECT_NE(read_file("report.cvt").find("Highest DC=152"), std::string::npos);
+}
+
+TEST_F(ConvertProgram, F7ReadsWithoutWritingOrTouchingTheCounts) {
+  write_file("in.pho", five_d_codes);
+  tt::script_keys({textui::key_f1, textui::key_f7});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(convert::current_screen, convert::preview_screen);
+  EXPECT_EQ(convert::engine().summary_line(),
+            "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s)")
+      << "the counts screen keeps the action's counts";
+
+  std::filesystem::remove("out.pho");
+  std::filesystem::remove("report.cvt");
+  // A line along the bottom and one flash, alone in its cell, at the top left.
+  write_file("in.pho", "X0Y0D02*X1000Y0D01*X0Y500D03*");
+  tt::script_keys({textui::key_f7});
+  EXPECT_FALSE(run());
+  EXPECT_FALSE(std::filesystem::exists("out.pho"));
+  EXPECT_FALSE(std::filesystem::exists("report.cvt"));
+  EXPECT_EQ(trimmed(tt::row_text(0)),
+            "in.pho: Plot corners: (0.000,0.000) --- (1.000,0.500) inches. Highest DC=10");
+  // Each cell with ink shows braille on a UTF-8 terminal, "#" or "." elsewhere.
+  int lines = 0, lone = 0;
+  for (int row = 1; row <= 22; ++row) {
+    for (int column = 0; column < textui::screen_cols; ++column) {
+      const char stand_in = static_cast<char>(textui::cell_char(textui::read_cell(row, column)));
+      const char32_t glyph = textui::cell_unicode(row, column);
+      if (stand_in == '#' || stand_in == '.') {
+        EXPECT_EQ(glyph & 0xFF00, 0x2800u) << row << "," << column;
+      }
+      lines += stand_in == '#';
+      lone += stand_in == '.';
+    }
+  }
+  EXPECT_EQ(lines, 79);  // the whole width, two dots a cell, but for the origin
+  EXPECT_EQ(lone, 1);
+  int origin = 0;
+  for (int row = 1; row <= 22; ++row) {
+    if (tt::row_text(row, 0, 1) == "+") {
+      ++origin;
+      EXPECT_EQ(tt::attr_at(row, 0), textui::attr_table[textui::role_heading]);
+    }
+  }
+  EXPECT_EQ(origin, 1) << "the origin, at the line's left end";
+  EXPECT_EQ(tt::row_text(23, 19, 42), "+/-=Zoom;Arrows=Pan;Home=Fit;Esc=Main menu");
+
+  // Esc goes back to the main menu, not out of the program.
+  tt::script_keys({textui::key_f7, textui::key_esc});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(convert::current_screen, convert::main_menu_screen);
 }
 
 TEST_F(ConvertProgram, F1AnswersByScreen) {
