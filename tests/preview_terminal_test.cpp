@@ -156,6 +156,13 @@ TEST_F(PreviewTerminal, AFileThatFailsShowsItsMessage) {
   std::filesystem::remove(directory_.path() + "/sq.pho");
   tmux_.keys("F7");
   EXPECT_TRUE(tmux_.shows("Can't read file 'sq.pho'")) << tmux_.screen();
+  // An input that never ends is read until Ctrl-C.
+  std::filesystem::create_symlink("/dev/zero", directory_.path() + "/sq.pho");
+  tmux_.keys("F7");
+  tmux_.keys("C-c");
+  EXPECT_TRUE(tmux_.shows("Aborted")) << tmux_.screen();
+  tmux_.keys("Escape");
+  EXPECT_TRUE(tmux_.shows("F7=View")) << tmux_.screen();
 }
 
 }  // namespace

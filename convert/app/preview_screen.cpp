@@ -35,7 +35,9 @@ class PreviewHost final : public EngineHost {
   int ask_yes_no(const char* text) override { return textui::ask_yes_no(text); }
   void post_message(const char* text) override { error_ = without_tone(text); }
   void post_status(const char*) override {}
-  void show_message_line(const char*) override {}
+  // "Aborted" after a Ctrl-C: the reading stopped.
+  void show_message_line(const char* text) override { error_ = without_tone(text); }
+  void show_summary(const char*) override {}
   bool poll_break() override { return textui::poll_break() != 0; }
 
  private:
@@ -166,8 +168,7 @@ void draw_preview(const PreviewReading& reading, const PreviewView& view) {
                 picture.millimetres() ? "mm" : "inches");
   std::string line = status;
   if (picture.left_out() != 0) {
-    line += "; the file holds more than the picture (" + std::to_string(picture.left_out()) +
-            " items left out)";
+    line += "; the picture is full, " + std::to_string(picture.left_out()) + " items left out";
   }
   textui::write_text(textui::screen_rows - 1, 0, textui::role_normal,
                      line.substr(0, textui::screen_cols).c_str());
