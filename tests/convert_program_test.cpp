@@ -415,7 +415,10 @@ TEST_F(ConvertProgram, F9ShowsTheHelpTextPageByPage) {
        {{1, 0, "The \"Arcs\" box in the Main menu should be set to \"Quadrant\", unless the input",
          0x07},
         {8, 0, "The extension must be \".CNV\". The default name is \"CONVERT\".", 0x07},
-        {10, 0, "(REPORT.CVT).", 0x07}},
+        {10, 0, "(REPORT.CVT).", 0x07},
+        {13, 0, "F7 shows a picture of what the output will hold: the first input file is read",
+         0x07},
+        {16, 0, "to the Main menu. A \"+\" in yellow marks the origin of the output.", 0x07}},
        "                                     H E L P                  Esc      PgUp Home"},
   };
   for (const auto& page : pages) {
