@@ -70,7 +70,6 @@ class SvgRendering : public ::testing::TestWithParam<const char*> {
 
 // Samples the comparison cannot judge yet, each with the reason.
 const std::map<std::string, const char*> not_compared = {
-    {"d1.grb", "the conversion refuses its aperture R,0.03260.326"},
     {"single-quadrant-IV-to-I.gbr", "gerbv draws its two quadrant arcs as dots"},
     {"test-circular-interpolation-1.gbx", "its quadrant arcs fit no centre"},
 };
