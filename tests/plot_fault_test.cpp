@@ -86,9 +86,10 @@ TEST_F(PlotFault, PlotterThatNeverSendsXonIsLeftWithCtrlC) {
   // Held: the share sent stands on the status line.
   ASSERT_TRUE(eventually([&] { return received() >= 3000; })) << tmux.screen();
   ASSERT_TRUE(tmux.shows("%")) << tmux.screen();
-  const long held = received();
+  ASSERT_GE(plotter.received_at_xoff(), 3000);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_LT(received(), held + 64) << "bytes went on after XOFF";
+  // The sender keeps no more than a UART's FIFO ahead of the line.
+  EXPECT_LE(received() - plotter.received_at_xoff(), 16) << "bytes went on after XOFF";
 
   tmux.keys("C-c");
   ASSERT_TRUE(tmux.shows("Aborted...")) << tmux.screen();

@@ -150,6 +150,7 @@ TEST(ApertureDefinition, Parse) {
       {"ADD17MACRO12_1*", {17, S::macro, "MACRO12_1", {}}},
       {"ADD18CC,1*", {18, S::macro, "CC", {1.0}}},
       {"ADD19R,0.035*", {19, S::rectangle, "", {0.035, 0.035}}},
+      {"ADD20R,0.06X0.03X0.03*", {20, S::rectangle, "", {0.06, 0.03, 0.03}}},
   };
   for (const Case& c : cases) EXPECT_EQ(definition(c.text), c.expected) << c.text;
 }
