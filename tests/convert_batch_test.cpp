@@ -352,8 +352,9 @@ TEST_F(ConvertBatch, EachSettingOptionConvertsAsItSays) {
       {{"--in-block-end", "$"}, "X100$X200D01$", "*D10*X100D2*X200D1*"},
       {{"--out-block-end", "lf"}, lines, "\nD10\nX100Y200D2\nX300D1\n"},
       {{"--out-block-end", "CR"}, lines, "\rD10\rX100Y200D2\rX300D1\r"},
+      // A parameter block is copied byte for byte.
       {{"--options", "D,G,LF,%"}, "%note%" + lines,
-       "*\r\n*%NOTE%G54D10*\r\nG1X100Y200D02*\r\nG1X300D01*\r\n"},
+       "*\r\n*%note%G54D10*\r\nG1X100Y200D02*\r\nG1X300D01*\r\n"},
       {{"--options", "none"}, "%note%" + lines, "*D10*X100Y200D2*X300D1*"},
       {{"--offset", "1.0,-0.5"}, lines, "*D10*X1100Y-300D2*X1300D1*"},
       {{"--rotate", "90"}, plot, "*D10*X200Y-100D2*Y-300D1*G2X300Y-400J100*D11*G1X50Y-50D3*X60D2*M02*"},

@@ -2,7 +2,7 @@
 // declares, for the tests that convert and draw them.
 #pragma once
 
-#include <regex>
+#include <cstddef>
 #include <string>
 
 namespace photoplot_tests {
@@ -29,11 +29,14 @@ struct Format {
 // The input's format as its %FS and %MO (or G71) say.
 inline Format format_of(const std::string& text) {
   Format f;
-  std::smatch m;
-  if (std::regex_search(text, m, std::regex("%FS([LTD]?)[AI][^X%]*X([0-9])([0-9])"))) {
-    f.trailing = m[1] == "T";
-    f.int_digits = std::stoi(m[2]);
-    f.dec_digits = std::stoi(m[3]);
+  const size_t fs = text.find("%FS");
+  if (fs != std::string::npos) {
+    f.trailing = text.compare(fs + 3, 1, "T") == 0;
+    const size_t x = text.find('X', fs);
+    if (x != std::string::npos && x + 2 < text.size()) {
+      f.int_digits = text[x + 1] - '0';
+      f.dec_digits = text[x + 2] - '0';
+    }
   }
   f.units = text.find("MOMM") != std::string::npos || text.find("G71") != std::string::npos;
   return f;

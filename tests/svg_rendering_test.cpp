@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -82,17 +81,21 @@ TEST_P(SvgRendering, DrawsAsTheViewerDrawsTheOutput) {
   ASSERT_EQ(symlink(sample.c_str(), (dir_ + "/in.gbr").c_str()), 0);
   const Format format = format_of(test_support::read_file(sample));
   std::ofstream(dir_ + "/SAME.CNV", std::ios::binary) << same_format_environment(format);
-  const ConvertRun converted = run_convert(dir_, {"--batch", "--ignore-errors", "--svg", "out.svg", "SAME"});
+  const ConvertRun converted =
+      run_convert(dir_, {"--batch", "--ignore-errors", "--svg", "out.svg", "SAME"});
   ASSERT_EQ(converted.status, 0) << converted.err;
 
   // The window the SVG shows, in inches for the viewer.
   const std::string svg = test_support::read_file(dir_ + "/out.svg");
-  std::smatch box;
-  ASSERT_TRUE(std::regex_search(
-      svg, box, std::regex("viewBox=\"([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\"")));
+  const std::size_t at = svg.find("viewBox=\"");
+  ASSERT_NE(at, std::string::npos);
+  double box[4];
+  ASSERT_EQ(std::sscanf(svg.c_str() + at, "viewBox=\"%lf %lf %lf %lf\"", &box[0], &box[1],
+                        &box[2], &box[3]),
+            4);
   const double inch = format.units == 1 ? 25.4 : 1.0;
-  const double x = std::stod(box[1]) / inch, top = -std::stod(box[2]) / inch;
-  const double width = std::stod(box[3]) / inch, height = std::stod(box[4]) / inch;
+  const double x = box[0] / inch, top = -box[1] / inch;
+  const double width = box[2] / inch, height = box[3] / inch;
   char window[200];
   std::snprintf(window, sizeof window, "-O %.6fx%.6f -W %.6fx%.6f", x, top - height, width,
                 height);

@@ -52,8 +52,8 @@ TEST(CommandLine, ValidCommandLines) {
 }
 
 TEST(CommandLine, SvgFileName) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--svg", "plot.svg"}, std::vector<std::string>{"--svg=plot.svg"}}) {
+  using Arguments = std::vector<std::string>;
+  for (const Arguments& arguments : {Arguments{"--svg", "plot.svg"}, Arguments{"--svg=plot.svg"}}) {
     CommandLine line;
     std::string error;
     ASSERT_TRUE(parse_command_line(arguments, line, error)) << error;

@@ -448,7 +448,8 @@ bool load_environment(Environment& environment, std::string& environment_path,
 bool save_environment(const Environment& environment, const std::string& environment_path,
                       EngineHost& host) {
   if (!replace_file_text(environment_path, environment_text(environment))) {
-    host.post_message(format_line("\aCan't %s file '%s'", "write", environment_path.c_str()).c_str());
+    host.post_message(
+        format_line("\aCan't %s file '%s'", "write", environment_path.c_str()).c_str());
     return false;
   }
   host.post_message(format_line("Saved to '%s'", environment_path.c_str()).c_str());

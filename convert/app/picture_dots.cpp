@@ -137,13 +137,13 @@ void DotGrid::draw(const Picture& picture, const DotView& view) {
           outline.clear();
           if (part.circle) {
             constexpr int sides = 24;
+            const double r = part.diameter / 2.0;
             for (int i = 0; i < sides; ++i) {
               const double a = 2.0 * std::numbers::pi * i / sides;
-              outline.push_back(
-                  {static_cast<int32_t>(std::lround(
-                       item.from.x + (part.centre.x + part.diameter / 2.0 * std::cos(a)) * units)),
-                   static_cast<int32_t>(std::lround(
-                       item.from.y + (part.centre.y + part.diameter / 2.0 * std::sin(a)) * units))});
+              const double x = item.from.x + (part.centre.x + r * std::cos(a)) * units;
+              const double y = item.from.y + (part.centre.y + r * std::sin(a)) * units;
+              outline.push_back({static_cast<int32_t>(std::lround(x)),
+                                 static_cast<int32_t>(std::lround(y))});
             }
           } else {
             for (const AperturePoint& p : part.outline) {

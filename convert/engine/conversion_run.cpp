@@ -238,15 +238,17 @@ bool Engine::prepare_motion() {
   o.delta_y = checked_long(static_cast<int64_t>(o.new_y) - o.out_y);
   o.no_move = (o.delta_x == 0 && o.delta_y == 0) ? 1 : 0;
   // A region has no aperture: the one selected in it reaches the output
-  // with the first motion after it.
-  return run.region || write_aperture_change();
+  // with the first motion after it. Before a Gerber-format file selects
+  // one, its moves still set the point the next draw starts from.
+  return run.region || o.aperture == 0 || write_aperture_change();
 }
 
 bool Engine::write_aperture_change() {
   OutputState& o = output;
   if (o.aperture == o.aperture_out) return true;
-  // A deleted aperture, or none yet: nothing of it is written.
-  const int mapped = o.aperture == 0 ? 0 : env.d_code_map[o.aperture];
+  // A deleted aperture: nothing of it is written.
+  if (o.aperture == 0) return true;  // none selected yet
+  const int mapped = env.d_code_map[o.aperture];
   if (mapped == 0) return false;
   if (const std::string* definition = parameters.unreadable(mapped)) {
     // Its definition could not be carried: the plot would be wrong.

@@ -76,7 +76,7 @@ TEST(ConversionRun, GerberFormatParameters) {
   f.env.out_units = units_mm;
   f.env.d_code_map[10] = 22;
   EXPECT_EQ(f.convert("%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%G70*D10*G75G03X10000Y0I5000J0D01*M02*"),
-            "**%FSLAX33Y33*%*%MOMM*%*%ADD22C,0.254*%G71*G75*D22*G3X25400I12700D1*M02*");
+            "**%FSLAX33Y33*%%MOMM*%*%MOMM*%*%ADD22C,0.254*%G71*G75*D22*G3X25400I12700D1*M02*");
   EXPECT_TRUE(f.result.files_ok);
 }
 

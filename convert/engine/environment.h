@@ -38,9 +38,10 @@ enum CoordinateMode : uint8_t { coordinates_incremental = 0, coordinates_absolut
 enum Units : uint8_t { units_inch = 0, units_mm = 1 };
 enum ArcMode : uint8_t { arcs_quadrant = 0, arcs_360 = 1 };
 
-// Digits of a numeric format: integer and decimal.
+// Digits of a numeric format: integer and decimal (KiCad and EasyEDA write
+// 6 decimals).
 inline constexpr int int_digits_max = 5;
-inline constexpr int dec_digits_max = 6;  // KiCad and EasyEDA write 6 decimals
+inline constexpr int dec_digits_max = 6;
 
 inline constexpr int file_name_size = 32;  // 30 characters, terminator, one spare
 inline constexpr int file_name_max = 30;

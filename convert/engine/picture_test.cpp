@@ -188,7 +188,8 @@ TEST(PictureSvg, OutputUnitsViewBoxAndApertureWidths) {
   picture.add_stroke({0, 0}, {1500, -250}, 10);
   picture.add_stroke({1500, -250}, {1500, 0}, 10);
   const std::string svg = picture_svg(picture);
-  EXPECT_TRUE(contains(svg, "width=\"1.51in\" height=\"0.26in\" viewBox=\"-0.005 -0.005 1.51 0.26\""))
+  EXPECT_TRUE(
+      contains(svg, "width=\"1.51in\" height=\"0.26in\" viewBox=\"-0.005 -0.005 1.51 0.26\""))
       << svg;
   EXPECT_TRUE(contains(svg, "stroke-width=\"0.01\" d=\"M0 0L1.5 -0.25L1.5 0\"")) << svg;
   EXPECT_FALSE(contains(svg, "no definition")) << svg;
