@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/app/convert_program.h"
+#include "convert/app/convert_session.h"
 #include "convert/app/d_code_screens.h"
 #include "convert/app/main_menu.h"
 #include "convert/app/preview_screen.h"
@@ -30,7 +31,7 @@
 namespace {
 
 namespace tt = textui::testing;
-using convert::environment;
+convert::Environment& environment = convert::session.environment;
 
 // D Codes 10 and 11 used, and 150, 151, 152 flashed once each.
 constexpr const char* five_d_codes =
@@ -90,7 +91,7 @@ class ConvertProgram : public ::testing::Test {
 TEST_F(ConvertProgram, StartsWithDefaultsAndNoMessageWithoutEnvironmentFile) {
   EXPECT_FALSE(run());
   EXPECT_EQ(message_line(), "");
-  EXPECT_EQ(convert::environment_path, "CONVERT.CNV");
+  EXPECT_EQ(convert::session.environment_path, "CONVERT.CNV");
   EXPECT_EQ(trimmed(tt::row_text(0)),
             "P h o t o p l o t   T o o l   S e t   " PHOTOPLOT_SPACED_VERSION "   C O N V E R T");
   EXPECT_EQ(trimmed(tt::row_text(1)), "P h o t o p l o t   F o r m a t   C o n v e r t e r");
@@ -161,8 +162,8 @@ TEST_F(ConvertProgram, F1OnTheMainMenuKeepsTheFieldAndTheActionsMessages) {
   write_file("in.pho", five_d_codes);
   tt::script_keys({textui::key_right, textui::key_right, textui::key_f1});
   EXPECT_FALSE(run());
-  EXPECT_EQ(convert::current_screen, convert::main_menu_screen);
-  EXPECT_EQ(convert::main_menu_current, 1);  // the output file field, as before F1
+  EXPECT_EQ(convert::session.current_screen, convert::main_menu_screen);
+  EXPECT_EQ(convert::session.main_menu_current, 1);  // the output file field, as before F1
   EXPECT_EQ(message_line(), convert::engine().summary_line());
   EXPECT_EQ(convert::engine().summary_line(),
             "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s)");
@@ -174,7 +175,7 @@ TEST_F(ConvertProgram, F7ReadsWithoutWritingOrTouchingTheCounts) {
   write_file("in.pho", five_d_codes);
   tt::script_keys({textui::key_f1, textui::key_f7});
   EXPECT_FALSE(run());
-  EXPECT_EQ(convert::current_screen, convert::preview_screen);
+  EXPECT_EQ(convert::session.current_screen, convert::preview_screen);
   EXPECT_EQ(convert::engine().summary_line(),
             "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s)")
       << "the counts screen keeps the action's counts";
@@ -217,7 +218,7 @@ TEST_F(ConvertProgram, F7ReadsWithoutWritingOrTouchingTheCounts) {
   // Esc goes back to the main menu, not out of the program.
   tt::script_keys({textui::key_f7, textui::key_esc});
   EXPECT_FALSE(run());
-  EXPECT_EQ(convert::current_screen, convert::main_menu_screen);
+  EXPECT_EQ(convert::session.current_screen, convert::main_menu_screen);
 }
 
 TEST_F(ConvertProgram, F1AnswersByScreen) {
@@ -232,10 +233,10 @@ TEST_F(ConvertProgram, F1AnswersByScreen) {
                {convert::transcoding_screen, 1},
                {convert::transform_screen, 1}};
   for (const auto& c : cases) {
-    convert::current_screen = c.screen;
+    convert::session.current_screen = c.screen;
     textui::key_code = textui::key_f1;
     EXPECT_EQ(convert::convert_key_handler(), c.answer);
-    EXPECT_EQ(convert::current_screen, c.screen);
+    EXPECT_EQ(convert::session.current_screen, c.screen);
   }
 }
 
@@ -249,7 +250,7 @@ TEST_F(ConvertProgram, F1OnTheCountsScreenRebuildsItWithTheNewCounts) {
 
   tt::script_keys({textui::key_f6, textui::key_f1});
   EXPECT_FALSE(run());
-  EXPECT_EQ(convert::current_screen, convert::counts_screen);
+  EXPECT_EQ(convert::session.current_screen, convert::counts_screen);
   EXPECT_EQ(trimmed(tt::row_text(0, 0, 69)),
             "Counts of D Codes used for traces (left) and pads (right)");
   EXPECT_EQ(tt::row_text(4, 0, 15), "10 :0     1    ");
@@ -264,7 +265,7 @@ TEST_F(ConvertProgram, F1OnTheCountsScreenRebuildsItWithTheNewCounts) {
 TEST_F(ConvertProgram, F3ReturnsToTheFieldLastUsed) {
   tt::script_keys({textui::key_right, textui::key_right, textui::key_f10, textui::key_f3});
   EXPECT_FALSE(run());
-  EXPECT_EQ(convert::current_screen, convert::main_menu_screen);
+  EXPECT_EQ(convert::session.current_screen, convert::main_menu_screen);
   EXPECT_EQ(textui::cursor_row(), 10);
   EXPECT_EQ(textui::cursor_col(), 46);
 }
@@ -483,7 +484,7 @@ TEST_F(ConvertProgram, AutoTranscodingRenumbersTheUsedCodesIntoFreeOnes) {
   EXPECT_EQ(message_line(), "From 100-999 to 10-99: 3 D Codes transcoded");
   // The screen was rebuilt: its page of D Codes 4..99 shows the corners line
   // and the used D Code 10 highlighted.
-  EXPECT_EQ(convert::current_screen, convert::transcoding_screen);
+  EXPECT_EQ(convert::session.current_screen, convert::transcoding_screen);
   EXPECT_EQ(tt::row_text(4, 0, 11), "D10 : 10   ");
   EXPECT_EQ(tt::attr_at(4, 16), textui::attr_table[textui::role_highlight]);
   EXPECT_EQ(tt::row_text(4, 32, 11), "D12 : 12   ");
@@ -502,7 +503,7 @@ TEST_F(ConvertProgram, TooFewFreeTargetsStopTheTranscoding) {
   EXPECT_EQ(environment.d_code_map[151], 13);
   EXPECT_EQ(environment.d_code_map[152], 152);
   EXPECT_EQ(message_line(), "Couldn't transcode starting at D Code 152");
-  EXPECT_EQ(convert::transcode_to, (convert::DCodeRange{11, 13}));
+  EXPECT_EQ(convert::session.transcode_to, (convert::DCodeRange{11, 13}));
 }
 
 TEST_F(ConvertProgram, ARangeThatIsNotValidChangesNothing) {
@@ -515,26 +516,26 @@ TEST_F(ConvertProgram, ARangeThatIsNotValidChangesNothing) {
     EXPECT_FALSE(run());
     EXPECT_EQ(message_line(), "Error: Not a valid range");
     EXPECT_EQ(tt::tones(), beep_tones);
-    EXPECT_EQ(convert::transcode_from, convert::transcode_from_start);
+    EXPECT_EQ(convert::session.transcode_from, convert::transcode_from_start);
   }
   // Esc as the first key asks nothing more and says nothing.
   tt::script_keys({textui::key_f5, textui::key_alt_a, textui::key_esc});
   EXPECT_FALSE(run());
   EXPECT_EQ(message_line(), "");
-  EXPECT_EQ(convert::current_screen, convert::transcoding_screen);
+  EXPECT_EQ(convert::session.current_screen, convert::transcoding_screen);
 }
 
 TEST_F(ConvertProgram, HomeGoesToTheHighestUsedDCodeOrTo4) {
   write_file("in.pho", five_d_codes);
   tt::script_keys({textui::key_f5, textui::key_home});
   EXPECT_FALSE(run());
-  EXPECT_EQ(convert::list_cursor, 4);
+  EXPECT_EQ(convert::session.list_cursor, 4);
   EXPECT_EQ(textui::cursor_row(), 2);
   EXPECT_EQ(textui::cursor_col(), 4 * 16 + 6);
 
   tt::script_keys({textui::key_f1, textui::key_f5, textui::key_home});
   EXPECT_FALSE(run());
-  EXPECT_EQ(convert::list_cursor, 152);
+  EXPECT_EQ(convert::session.list_cursor, 152);
   EXPECT_EQ(tt::row_text(0, 69, 11), "+- for more");
 }
 
@@ -552,8 +553,8 @@ TEST_F(ConvertProgram, TheShellComesBackToTheSameScreenAndBeepsWhenItCannotStart
     EXPECT_FALSE(run());
     EXPECT_EQ(tt::suspends(), suspends + 1);
     EXPECT_EQ(tt::tones().empty(), !c.beeps);
-    EXPECT_EQ(convert::current_screen, convert::transcoding_screen);
-    EXPECT_EQ(convert::list_cursor, 11);
+    EXPECT_EQ(convert::session.current_screen, convert::transcoding_screen);
+    EXPECT_EQ(convert::session.list_cursor, 11);
     EXPECT_EQ(textui::cursor_row(), 4);  // on the value of D11
     EXPECT_EQ(textui::cursor_col(), 16 + 6);
     EXPECT_EQ(trimmed(tt::row_text(0, 0, 69)), "D   C o d e   T r a n s c o d i n g");

@@ -83,8 +83,10 @@ TEST_F(PlotBatch, SendsTheFileWithTheLineOfTheCommandLineAndSavesNothing) {
             "COM1 set to 19.2 baud, 7 data, 2 stop, Even parity\n"
             "File 'A.PLT' transmitted: 2000 characters\n");
   EXPECT_EQ(run.err, "");  // no progress where standard error is no terminal
-  // All of it has reached the plotter when plot says so.
-  EXPECT_TRUE(read_file(dir + "/received") == plot_file) << plotter.received() << " bytes";
+  // All of it has left when plot says so; the plotter, reading at the line
+  // rate, takes the last few characters of the lead a moment later.
+  EXPECT_TRUE(eventually([&] { return read_file(dir + "/received") == plot_file; }, std::chrono::seconds(2)))
+      << plotter.received() << " bytes";
   EXPECT_TRUE(read_file(program) == before) << "the run's settings were saved";
 }
 

@@ -35,14 +35,9 @@ const KnownDifference known_differences[] = {
     {"test-circular-interpolation-1.gbx", "mirrored"},
     {"single-quadrant-IV-to-I.gbr", "turned"},
     {"single-quadrant-IV-to-I.gbr", "mirrored"},
-    // Not explained yet: a few features differ by more than a pixel.
+    // Not explained yet: a few pixels differ by more than one.
     {"l1-3.grb", "mirrored"},
-    {"1.grb", "turned"},
-    {"1.grb", "mirrored"},
     {"LimeSDR-QPCIe_1v2.GBL", "units"},
-    {"ZXINET.GTL", "units"},
-    {"ZXINET.GTL", "turned"},
-    {"ZXINET.GTL", "mirrored"},
 };
 
 bool known_to_differ(const std::string& file, const std::string& variant) {

@@ -10,13 +10,14 @@
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/screen.h"
+#include "textui/ui_state.h"
 #include "textui/utilities.h"
 
 namespace textui {
 
-bool edit_mode = false;
-bool insert_mode = false;
-char edit_buffer[edit_buffer_size];
+bool& edit_mode = ui_state.edit_mode;
+bool& insert_mode = ui_state.insert_mode;
+char (&edit_buffer)[edit_buffer_size] = ui_state.edit_buffer;
 
 namespace {
 
@@ -350,6 +351,11 @@ std::uint8_t link_for_key(const FormField& field, std::uint16_t key) {
 
 }  // namespace
 
+int next_field(const FormField* fields, int count, int index, std::uint16_t key) {
+  std::uint8_t link = link_for_key(fields[index], key);
+  return link < count && is_enterable(fields[link].kind) ? link : index;
+}
+
 std::int16_t text_to_int16(const char* text) {
   const char* p = skip_blanks(text);
   bool negative = *p == '-';
@@ -538,8 +544,7 @@ int run_form(const char* title, const FormField* fields, std::uint8_t* current, 
       map_mouse_buttons();
       continue;
     }
-    std::uint8_t link = link_for_key(fields[index], key_code);
-    if (link < count && is_enterable(fields[link].kind)) *current = link;
+    *current = static_cast<std::uint8_t>(next_field(fields, count, index, key_code));
   }
 }
 

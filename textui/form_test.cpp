@@ -393,6 +393,37 @@ TEST_F(FormTest, BlockedLinksAreIgnoredSilently) {
   EXPECT_EQ(tt::char_at(0, 0), ' ');
 }
 
+TEST(NextField, FollowsOnlyLinksToFieldsThatCanBeEntered) {
+  char text[6] = "";
+  const FormField fields[] = {
+      {kind_text, 5, 5, 10, 200, 1, no_link, 2, nullptr, text, {}, nullptr},
+      {kind_none, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, {}, nullptr},
+      {kind_button, 6, 8, 10, 3, 0, 0, 0, "Go", nullptr, {}, nullptr},
+      {kind_text, 5, 12, 10, no_link, no_link, 2, 2, nullptr, text, {}, nullptr},
+  };
+  struct Case {
+    int count;
+    int from;
+    std::uint16_t key;
+    int to;
+  } cases[] = {
+      {4, 0, key_left, 0},   // beyond the form
+      {4, 0, key_right, 0},  // onto a field that cannot be entered
+      {4, 0, key_up, 0},     // no link
+      {4, 0, key_down, 2},
+      {4, 0, key_enter, 0},  // not an arrow
+      {4, 0, key_tab, 0},
+      {4, 2, key_left, 3},
+      {3, 2, key_left, 2},   // the same link beyond a form of three
+      {4, 2, key_right, 0},
+      {4, 3, key_up, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(next_field(fields, c.count, c.from, c.key), c.to)
+        << "from " << c.from << " of " << c.count << " with key " << std::hex << c.key;
+  }
+}
+
 TEST_F(FormTest, StartingOnAFieldThatCannotBeEnteredTakesTheFirstOneThatCan) {
   char text[6] = "";
   FormField fields[] = {

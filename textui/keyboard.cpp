@@ -6,11 +6,12 @@
 #include "textui/messages.h"
 #include "textui/platform/backends.h"
 #include "textui/screen.h"
+#include "textui/ui_state.h"
 
 namespace textui {
 
-std::uint16_t key_code = 0;
-MouseState mouse_state;
+std::uint16_t& key_code = ui_state.key_code;
+MouseState& mouse_state = ui_state.mouse_state;
 
 namespace {
 

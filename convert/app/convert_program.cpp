@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "convert/app/convert_session.h"
 #include "convert/app/d_code_screens.h"
 #include "convert/app/dos_shell.h"
 #include "convert/app/environment_file.h"
@@ -22,25 +23,15 @@
 
 namespace convert {
 
-ScreenOperation current_screen = main_menu_screen;
-Environment environment;
-std::string environment_path;
-
 namespace {
 
 constexpr int key_line_row = 24;
 
-// Every record of the program as it is when the program starts.
+// Every record of the program as it is when the program starts. The engine
+// is built once around session.environment: only its counts are cleared.
 void reset_records() {
-  environment = Environment{};
-  environment_path.clear();
+  session = ConvertSession{};
   engine().clear_statistics();
-  current_screen = main_menu_screen;
-  main_menu_current = 0;
-  transform_current = transform_first_field;
-  list_cursor = list_cursor_start;
-  transcode_from = transcode_from_start;
-  transcode_to = transcode_to_start;
 }
 
 // The message line after an action: the progress of a walk that has ended
@@ -65,7 +56,7 @@ FileListService& file_service() {
 }
 
 Engine& engine() {
-  static Engine the_engine(environment, screen_host(), file_service());
+  static Engine the_engine(session.environment, screen_host(), file_service());
   return the_engine;
 }
 
@@ -82,16 +73,16 @@ void start_up(const char* name) {
   static const char* const environment_extensions[] = {"CNV", nullptr};
   file_service().register_extensions(environment_extensions);
   // A message it posts is drawn on the first screen by the loop.
-  load_environment(environment, environment_path, name != nullptr ? name : "CONVERT",
-                   screen_host());
-  current_screen = main_menu_screen;
+  load_environment(session.environment, session.environment_path,
+                   name != nullptr ? name : "CONVERT", screen_host());
+  session.current_screen = main_menu_screen;
   textui::screen_setup();
 }
 
 void screen_loop() {
   for (;;) {
     textui::refresh_message_line();
-    current_screen();
+    session.current_screen();
     textui::clear_screen();
   }
 }
@@ -116,24 +107,24 @@ int convert_key_handler() {
     case textui::key_f1:
       run_action_on_screen();
       // On the main menu the form goes on and the action's messages stay.
-      return current_screen == main_menu_screen ? 0 : 1;
+      return session.current_screen == main_menu_screen ? 0 : 1;
     case textui::key_f3:
-      current_screen = main_menu_screen;
+      session.current_screen = main_menu_screen;
       return 1;
     case textui::key_f5:
-      current_screen = transcoding_screen;
+      session.current_screen = transcoding_screen;
       return 1;
     case textui::key_f6:
-      current_screen = counts_screen;
+      session.current_screen = counts_screen;
       return 1;
     case textui::key_f7:
-      current_screen = preview_screen;
+      session.current_screen = preview_screen;
       return 1;
     case textui::key_f9:
       textui::show_help();
       return 1;
     case textui::key_f10:
-      current_screen = transform_screen;
+      session.current_screen = transform_screen;
       return 1;
     case textui::key_ctrl_enter:
       shell_to_dos();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "convert/app/convert_program.h"
+#include "convert/app/convert_session.h"
 #include "textui/form.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
@@ -14,10 +15,6 @@
 #include "textui/utilities.h"
 
 namespace convert {
-
-std::int16_t list_cursor = list_cursor_start;
-DCodeRange transcode_from = transcode_from_start;
-DCodeRange transcode_to = transcode_to_start;
 
 namespace {
 
@@ -92,13 +89,13 @@ void list_screen_header(const char* title) {
 
 int counts_screen() {
   list_screen_header("Counts of D Codes used for traces (left) and pads (right)");
-  return textui::list_box_run(counts_list, &list_cursor);
+  return textui::list_box_run(counts_list, &session.list_cursor);
 }
 
 int transcoding_screen() {
   list_screen_header("D   C o d e   T r a n s c o d i n g");
   textui::write_heading(1, "4-999; 0=Delete; Alt-A=Auto transcode; Alt-D=Don't transcode");
-  return textui::list_box_run(transcoding_list, &list_cursor);
+  return textui::list_box_run(transcoding_list, &session.list_cursor);
 }
 
 // A cell never spills into its neighbour, however large the counts.
@@ -112,7 +109,7 @@ void draw_count_cell(std::int16_t d, int) {
 }
 
 void draw_map_cell(std::int16_t d, int flags) {
-  const char* text = textui::format_text("D%-3d: %-3d %c", d, environment.d_code_map[d],
+  const char* text = textui::format_text("D%-3d: %-3d %c", d, session.environment.d_code_map[d],
                                          engine().d_code_transcoded(d) ? '*' : ' ');
   textui::write_cell_text(flags + (engine().d_code_used(d) ? 1 : 0), text);
 }
@@ -120,7 +117,7 @@ void draw_map_cell(std::int16_t d, int flags) {
 textui::ItemEditEnd edit_map_cell(int step, textui::ListBox& list) {
   switch (textui::key_code) {
     case textui::key_alt_d:
-      reset_d_code_map(environment);
+      reset_d_code_map(session.environment);
       return textui::ItemEditEnd::leave;
     case textui::key_alt_a:
       auto_transcode();
@@ -133,7 +130,7 @@ textui::ItemEditEnd edit_map_cell(int step, textui::ListBox& list) {
     default:
       break;
   }
-  std::int16_t& entry = environment.d_code_map[list.current];
+  std::int16_t& entry = session.environment.d_code_map[list.current];
   int value = entry + step;
   if (step == 0) {
     std::int16_t typed = entry;
@@ -150,8 +147,8 @@ textui::ItemEditEnd edit_map_cell(int step, textui::ListBox& list) {
 }
 
 int copy_map_range(std::int16_t low, std::int16_t high, std::int16_t source) {
-  const std::int16_t value = environment.d_code_map[source];
-  for (int d = low; d <= high; ++d) environment.d_code_map[d] = value;
+  const std::int16_t value = session.environment.d_code_map[source];
+  for (int d = low; d <= high; ++d) session.environment.d_code_map[d] = value;
   return 1;
 }
 
@@ -171,6 +168,8 @@ int ask_range(const char* question, DCodeRange& range) {
 }
 
 void auto_transcode() {
+  DCodeRange& transcode_from = session.transcode_from;
+  DCodeRange& transcode_to = session.transcode_to;
   if (ask_range("Transcode from?", transcode_from) == 0) return;
   if (ask_range("Transcode to?", transcode_to) == 0) return;
   const Engine& e = engine();
@@ -183,7 +182,7 @@ void auto_transcode() {
       textui::post_message("\aCouldn't transcode starting at D Code %d", s);
       return;
     }
-    environment.d_code_map[s] = static_cast<std::int16_t>(target++);
+    session.environment.d_code_map[s] = static_cast<std::int16_t>(target++);
     ++count;
   }
   textui::post_message("From %d-%d to %d-%d: %d D Codes transcoded", transcode_from.low,

@@ -15,13 +15,12 @@ struct DCodeRange {
   bool operator==(const DCodeRange&) const = default;
 };
 
-// The D Code of the current cell, shared by both screens.
-extern std::int16_t list_cursor;
+// Where session.list_cursor, the D Code of the current cell shared by both
+// screens, starts.
 inline constexpr std::int16_t list_cursor_start = 10;
 
-// The ranges of auto transcoding, remembered for the run.
-extern DCodeRange transcode_from;
-extern DCodeRange transcode_to;
+// Where the ranges of auto transcoding start; session.transcode_from and
+// transcode_to remember them for the run.
 inline constexpr DCodeRange transcode_from_start{100, 999};
 inline constexpr DCodeRange transcode_to_start{10, 99};
 

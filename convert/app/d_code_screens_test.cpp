@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/app/convert_program.h"
+#include "convert/app/convert_session.h"
 #include "convert/app/test_directory.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
@@ -73,7 +74,7 @@ TEST_F(TranscodingScreen, TypedAndSteppedValuesAreKeptOnlyWhenTheyAreDCodes) {
     SCOPED_TRACE(c.name);
     tt::clear_tones();
     run(c.keys);
-    EXPECT_EQ(environment.d_code_map[c.d], c.expected);
+    EXPECT_EQ(session.environment.d_code_map[c.d], c.expected);
     EXPECT_EQ(tt::tones().empty(), !c.beeps);
   }
 }
@@ -81,10 +82,10 @@ TEST_F(TranscodingScreen, TypedAndSteppedValuesAreKeptOnlyWhenTheyAreDCodes) {
 TEST_F(TranscodingScreen, StepsAbove999AreRefused) {
   tt::script_key(textui::key_f5);
   start_up(nullptr);
-  environment.d_code_map[10] = 999;
+  session.environment.d_code_map[10] = 999;
   tt::script_key(textui::char_key_code('='));
   EXPECT_THROW(screen_loop(), tt::ScriptExhausted);
-  EXPECT_EQ(environment.d_code_map[10], 999);
+  EXPECT_EQ(session.environment.d_code_map[10], 999);
   EXPECT_FALSE(tt::tones().empty());
 }
 
@@ -101,11 +102,11 @@ TEST_F(TranscodingScreen, CellsShowTheMapAndMarkTranscodedCodes) {
 
 TEST_F(TranscodingScreen, StarCopiesTheCurrentEntryEverywhereAndAltDResetsTheMap) {
   run({ch('4'), ch('2'), textui::key_enter, ch('*')});
-  for (int d : {4, 10, 500, 999}) EXPECT_EQ(environment.d_code_map[d], 42) << d;
+  for (int d : {4, 10, 500, 999}) EXPECT_EQ(session.environment.d_code_map[d], 42) << d;
 
   run({ch('4'), ch('2'), textui::key_enter, ch('*'), textui::key_alt_d});
-  for (int d = 4; d <= 999; ++d) ASSERT_EQ(environment.d_code_map[d], d);
-  EXPECT_EQ(convert::current_screen, convert::transcoding_screen);
+  for (int d = 4; d <= 999; ++d) ASSERT_EQ(session.environment.d_code_map[d], d);
+  EXPECT_EQ(convert::session.current_screen, convert::transcoding_screen);
   EXPECT_EQ(tt::row_text(4, 0, 11), "D10 : 10   ");  // no "*" left after the rebuild
 }
 
@@ -113,9 +114,9 @@ TEST_F(TranscodingScreen, AMarkedBlockTakesTheAnchorsEntry) {
   // 33 into D10, mark it, down two rows to D20, mark again.
   run({ch('3'), ch('3'), textui::key_enter, textui::key_ctrl_b, textui::key_down,
        textui::key_down, textui::key_ctrl_b});
-  for (int d = 10; d <= 20; ++d) EXPECT_EQ(environment.d_code_map[d], 33) << d;
-  EXPECT_EQ(environment.d_code_map[9], 9);
-  EXPECT_EQ(environment.d_code_map[21], 21);
+  for (int d = 10; d <= 20; ++d) EXPECT_EQ(session.environment.d_code_map[d], 33) << d;
+  EXPECT_EQ(session.environment.d_code_map[9], 9);
+  EXPECT_EQ(session.environment.d_code_map[21], 21);
 }
 
 }  // namespace

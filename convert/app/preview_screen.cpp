@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "convert/app/convert_program.h"
+#include "convert/app/convert_session.h"
 #include "convert/app/main_menu.h"
 #include "convert/engine/engine.h"
 #include "textui/keyboard.h"
@@ -176,13 +177,13 @@ void draw_preview(const PreviewReading& reading, const PreviewView& view) {
 
 int preview_screen() {
   static PreviewReading reading;
-  read_preview(environment, reading);
+  read_preview(session.environment, reading);
   PreviewView view;
   for (;;) {
     draw_preview(reading, view);
     const std::uint16_t key = textui::get_key();
     if (key == textui::key_esc) {
-      current_screen = main_menu_screen;
+      session.current_screen = main_menu_screen;
       return 1;
     }
     if (preview_key(key, reading, view)) continue;
