@@ -19,6 +19,7 @@
 #include "convert/engine/input_format.h"
 #include "convert/engine/output_writer.h"
 #include "convert/engine/parameters.h"
+#include "convert/engine/picture.h"
 #include "convert/engine/powers.h"
 #include "convert/engine/statistics.h"
 #include "convert/engine/table_apertures.h"
@@ -42,6 +43,8 @@ class Engine {
   // Action driver.
   ActionResult run_action();
   void write_report_tables();
+  // highest_d_code from the counts of this action.
+  void find_highest_d_code();
   // Everything run_action derives from the Environment before the walk.
   void prepare_action();
   // The values derived from in_format.
@@ -121,6 +124,10 @@ class Engine {
   int report_table_use(const ApertureUse& use, bool with_unused);
   // %FS, %MO and an %ADD for each code the table fills, at an output's start.
   void write_table_header();
+  // The table's apertures in the picture of what Inspect reads.
+  void picture_table_apertures();
+  // The output's setup with the table's units in place of the input's.
+  ParameterSetup table_setup() const;
 
   // Transformation.
   void set_up_transform(int input_units);
@@ -162,6 +169,15 @@ class Engine {
   void write_arc_block(int g);
   void approximate_arc(int g, int32_t start_x, int32_t start_y, int32_t end_x, int32_t end_y,
                        int32_t ci, int32_t cj);
+  // The vector from an arc's centre to its start (quadrant mode takes the
+  // signs of the offsets from the direction of travel).
+  void arc_start_vector(int g, int32_t start_x, int32_t start_y, int32_t end_x, int32_t end_y,
+                        int32_t ci, int32_t cj, int64_t& sx, int64_t& sy) const;
+
+  // Picture: the motion being written, added to picture.
+  void picture_motion();
+  void picture_arc(int g, int32_t ci, int32_t cj);
+  void picture_parameters(const std::vector<std::string>& blocks);
 
   // Statistics.
   void clear_statistics();
@@ -193,6 +209,12 @@ class Engine {
   bool table_loaded = false;
   ApertureUse aperture_use;  // of the file being read
   std::bitset<d_code_count> table_fills;  // input D Codes the header defines
+
+  // When set, every written motion is also added to it.
+  Picture* picture = nullptr;
+  // Output goes to the null device whatever the action, as for Inspect,
+  // while the transformations stay those of the action.
+  bool write_nothing = false;
 
  private:
   int16_t fetch_char();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "convert/engine/engine.h"
@@ -174,14 +175,19 @@ int Engine::report_table_use(const ApertureUse& use, bool with_unused) {
   return static_cast<int>(missing.size());
 }
 
-// The parameter rewriter writes the output's own format and units for any
-// %FS and %MO, and carries each definition through the D Code map, from the
-// table's units to the output's, turned and mirrored with the plot.
-void Engine::write_table_header() {
+ParameterSetup Engine::table_setup() const {
   ParameterSetup setup = parameter_setup();
   setup.transform.unit_factor = table.units == env.out_units ? 1.0
                                 : env.out_units == units_mm  ? INCH_MM
                                                              : 1.0 / INCH_MM;
+  return setup;
+}
+
+// The parameter rewriter writes the output's own format and units for any
+// %FS and %MO, and carries each definition through the D Code map, from the
+// table's units to the output's, turned and mirrored with the plot.
+void Engine::write_table_header() {
+  const ParameterSetup setup = table_setup();
   std::vector<std::string> texts = {"FSLAX00Y00*", "MOIN*"};
   std::vector<std::pair<int, int>> order;  // output D Code, input D Code
   for (const auto& [d, definition] : table.apertures) {
@@ -204,6 +210,25 @@ void Engine::write_table_header() {
   }
   write_parameter_blocks(blocks);
   run.table_header = 1;
+}
+
+// Inspect reads without knowing beforehand which codes the file uses: every
+// aperture of the table goes into the picture (the first of two that meet on
+// one output D Code), where a definition of the file's own replaces it.
+void Engine::picture_table_apertures() {
+  const ParameterSetup setup = table_setup();
+  std::set<int> taken;
+  std::vector<std::string> blocks;
+  for (const auto& [d, definition] : table.apertures) {
+    const int mapped = env.d_code_map[d];
+    if (mapped == 0 || !taken.insert(mapped).second) continue;
+    ApertureDefinition carried = definition;
+    carried.d_code = mapped;
+    for (std::string& block : carry_aperture_definition(carried, setup.transform)) {
+      blocks.push_back(std::move(block));
+    }
+  }
+  picture_parameters(blocks);
 }
 
 void drop_format_and_units(std::vector<std::string>& blocks) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "convert/engine/engine_test_support.h"
@@ -118,6 +119,39 @@ TEST(TableApertures, TwoCodesMappedOntoOneNeedTheSameAperture) {
   same.env.d_code_map[11] = 10;
   EXPECT_EQ(same.convert(plot),
             "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%*D10*X10000Y10000D2*X20000D1*D10*X30000Y20000D3*M02*");
+}
+
+// The picture (the preview, --svg) draws each stroke and flash with the
+// table's shape, in the output's units, for Convert and for Inspect alike.
+TEST(TableApertures, ThePictureDrawsWithTheTablesShapes) {
+  for (const uint8_t action : {action_convert, action_inspect}) {
+    SCOPED_TRACE(action);
+    TableFixture f(mm_table);
+    f.env.action = action;
+    Picture picture;
+    f.picture = &picture;
+    f.convert(plot);
+    EXPECT_FALSE(picture.has_undefined_apertures());
+    ASSERT_EQ(picture.items().size(), 2u);
+    const ApertureGeometry* stroke = picture.aperture_of(picture.items()[0]);
+    const ApertureGeometry* flash = picture.aperture_of(picture.items()[1]);
+    ASSERT_NE(stroke, nullptr);
+    ASSERT_NE(flash, nullptr);
+    EXPECT_NEAR(stroke->stroke_width, 0.01, 1e-9);
+    ASSERT_EQ(flash->parts.size(), 1u);
+    double x = 0.0, y = 0.0;
+    for (const AperturePoint& p : flash->parts[0].outline) {
+      x = std::max(x, p.x);
+      y = std::max(y, p.y);
+    }
+    EXPECT_NEAR(x, 0.03, 1e-9);
+    EXPECT_NEAR(y, 0.015, 1e-9);
+  }
+  EngineFixture without;
+  Picture picture;
+  without.picture = &picture;
+  without.convert(plot);
+  EXPECT_TRUE(picture.has_undefined_apertures()) << "the shapes come from the table";
 }
 
 struct BadTable {
