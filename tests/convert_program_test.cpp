@@ -82,6 +82,13 @@ class ConvertProgram : public ::testing::Test {
 
   static std::string message_line() { return trimmed(tt::row_text(23)); }
 
+  // Types name into the Aperture Table field of F10, then the key given.
+  static void script_aperture_table(const char* name, std::uint16_t then) {
+    tt::script_keys({textui::key_f10, textui::key_down});  // from the button to the table
+    tt::script_text(name);
+    tt::script_keys({textui::key_enter, then});
+  }
+
   test_support::TemporaryDirectory temporary_{"convert-screens"};
   const std::filesystem::path directory_ = temporary_.path();
   test_support::CurrentDirectory current_{directory_};
@@ -176,9 +183,7 @@ TEST_F(ConvertProgram, F1OnTheMainMenuKeepsTheFieldAndTheActionsMessages) {
 TEST_F(ConvertProgram, F1ConvertsWithTheApertureTableOfF10) {
   write_file("in.pho", five_d_codes);
   write_file("bad.apt", "units inch\nD10 C 0.01\nD11 T 0.02\n");
-  tt::script_keys({textui::key_f10, textui::key_down});
-  tt::script_text("bad.apt");
-  tt::script_keys({textui::key_enter, textui::key_f1});
+  script_aperture_table("bad.apt", textui::key_f1);
   EXPECT_FALSE(run());
   EXPECT_EQ(message_line(), "bad.apt line 3: Unknown shape. Line=D11 T 0.02");
   EXPECT_EQ(tt::tones(), beep_tones);
@@ -187,9 +192,7 @@ TEST_F(ConvertProgram, F1ConvertsWithTheApertureTableOfF10) {
 
   write_file("good.apt", "units mm\nD10 C 0.254\nD11 C 0.508\nD150 R 1X2\nD151 O 1X2\n"
                          "D152 P 1X6\n");
-  tt::script_keys({textui::key_f10, textui::key_down});
-  tt::script_text("good.apt");
-  tt::script_keys({textui::key_enter, textui::key_f1});
+  script_aperture_table("good.apt", textui::key_f1);
   EXPECT_FALSE(run());
   EXPECT_EQ(message_line(), "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s)");
   EXPECT_EQ(read_file("out.pho").rfind("%FSLAX23Y23*%%MOIN*%%ADD10C,0.01*%%ADD11C,0.02*%"
@@ -253,9 +256,7 @@ TEST_F(ConvertProgram, F7ReadsWithoutWritingOrTouchingTheCounts) {
 TEST_F(ConvertProgram, F7ReadsWithTheApertureTable) {
   write_file("in.pho", five_d_codes);
   write_file("bad.apt", "units inch\nD10 C\n");
-  tt::script_keys({textui::key_f10, textui::key_down});
-  tt::script_text("bad.apt");
-  tt::script_keys({textui::key_enter, textui::key_f7});
+  script_aperture_table("bad.apt", textui::key_f7);
   EXPECT_FALSE(run());
   EXPECT_EQ(convert::session.current_screen, convert::preview_screen);
   bool said = false;
