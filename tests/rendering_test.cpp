@@ -35,9 +35,10 @@ const KnownDifference known_differences[] = {
     {"test-circular-interpolation-1.gbx", "mirrored"},
     {"single-quadrant-IV-to-I.gbr", "turned"},
     {"single-quadrant-IV-to-I.gbr", "mirrored"},
-    // Not explained yet: a few pixels differ by more than one.
+    // A region's 360-mode arc ends on its own centre: the viewer takes the
+    // end's angle to be 0 (towards +X), which a mirror does not turn round,
+    // so it draws the exact mirror of the contour as another shape.
     {"l1-3.grb", "mirrored"},
-    {"LimeSDR-QPCIe_1v2.GBL", "units"},
 };
 
 bool known_to_differ(const std::string& file, const std::string& variant) {

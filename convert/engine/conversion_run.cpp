@@ -230,6 +230,8 @@ bool Engine::prepare_motion() {
     }
     o.d_function = static_cast<uint8_t>(d == 0 ? 2 : d);
   }
+  const int32_t from_x = run.pos_x;
+  const int32_t from_y = run.pos_y;
   if (run.absolute_input) {
     run.pos_x = checked_long(static_cast<int64_t>(fields.x_value) + run.offset_x);
     run.pos_y = checked_long(static_cast<int64_t>(fields.y_value) + run.offset_y);
@@ -238,6 +240,8 @@ bool Engine::prepare_motion() {
     run.pos_y = checked_long(static_cast<int64_t>(run.pos_y) + fields.y_value);
     fields.x_value = fields.y_value = 0;
   }
+  run.step_x = static_cast<int64_t>(run.pos_x) - from_x;
+  run.step_y = static_cast<int64_t>(run.pos_y) - from_y;
   transform_point(run.pos_x, run.pos_y);
   o.delta_x = checked_long(static_cast<int64_t>(o.new_x) - o.out_x);
   o.delta_y = checked_long(static_cast<int64_t>(o.new_y) - o.out_y);

@@ -142,6 +142,7 @@ class Engine {
 
   // Arcs.
   void write_arc_block(int g);
+  bool short_arc(int g) const;
   void approximate_arc(int g, int32_t start_x, int32_t start_y, int32_t end_x, int32_t end_y,
                        int32_t ci, int32_t cj);
   // The vector from an arc's centre to its start (quadrant mode takes the
