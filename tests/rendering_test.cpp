@@ -25,7 +25,9 @@ namespace {
 // Conversions whose pictures are known to differ, and why. Quadrant-mode
 // (G74) arcs that fit no centre, or sweep across a quadrant boundary, are
 // drawn by the viewer with a centre it guesses from the direction of travel,
-// which a turn or a mirror changes.
+// which a turn or a mirror changes: single-quadrant-IV-to-I's turned output
+// names the one centre that gives an arc of at most 90 degrees, as its input
+// does, yet only the input is drawn round that centre.
 struct KnownDifference {
   const char* file;
   const char* variant;
@@ -196,6 +198,45 @@ TEST_P(Rendering, ConvertedFilesDrawLikeTheirInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, Rendering, ::testing::ValuesIn(gerber_samples));
+
+// A file joined to itself after its M02 and split into the other units:
+// each part must draw like the file alone, though the second part's
+// apertures were already defined in the first.
+class SplitRendering : public Rendering {};
+
+TEST_P(SplitRendering, EachPartDrawsLikeTheFile) {
+  const std::string sample = std::string(SAMPLES_DIR) + "/" + GetParam();
+  ASSERT_EQ(symlink(sample.c_str(), (dir_ + "/in.gbr").c_str()), 0);
+  const std::string text = test_support::read_file(sample);
+  test_support::write_file(dir_ + "/twice.gbr", text + text);
+  const Format in = format_of(text);
+  Variant split{"split", in, 0, 0, {}, ""};
+  split.out.units = 1 - in.units;
+  if (split.out.units == 1) {
+    split.out.int_digits = std::min(in.int_digits + 1, 5);
+  } else {
+    split.out.dec_digits = std::min(in.dec_digits + 1, 6);
+  }
+  test_support::write_file(dir_ + "/split.CNV", environment_text(in, split));
+  const ConvertRun run =
+      run_convert(dir_, {"--batch", "split", "--action", "split", "--in", "twice.gbr"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::string window = window_of(test_support::read_file(dir_ + "/report.cvt"));
+  ASSERT_NE(window, "") << test_support::read_file(dir_ + "/report.cvt");
+  ASSERT_FALSE(std::filesystem::exists(dir_ + "/split.03"));
+  PngImage expected;
+  ASSERT_TRUE(render("in.gbr", "", window, expected));
+  for (const char* part : {"split.01", "split.02"}) {
+    SCOPED_TRACE(part);
+    PngImage output;
+    ASSERT_TRUE(render(part, "", window, output));
+    EXPECT_EQ(pixels_apart(expected, output), 0)
+        << part << " differs from its input at" << where_apart(expected, output);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SplitRendering,
+                         ::testing::Values("copper_bottom.gbr", "l3_vcc.art", "TopCopper.gtl"));
 
 }  // namespace
 }  // namespace photoplot_tests

@@ -16,6 +16,7 @@
 #include "convert/engine/input_format.h"
 #include "convert/engine/output_writer.h"
 #include "convert/engine/parameters.h"
+#include "convert/engine/part_head.h"
 #include "convert/engine/picture.h"
 #include "convert/engine/powers.h"
 #include "convert/engine/statistics.h"
@@ -63,6 +64,7 @@ class Engine {
   void dispatch_block();
   bool dispatch_g(int g);
   void write_units_g();  // false when the block ends here (its M code is not handled)
+  void write_part_head();
 
   // Streams of the file being converted: the input is read from fd from its
   // start (the reader is primed), the output goes to fd (nothing is written
@@ -181,6 +183,7 @@ class Engine {
   PlotStatistics statistics;
   ReportFile report;
   ParameterRewriter parameters;
+  PartHead part_head;
 
   // When set, every written motion is also added to it.
   Picture* picture = nullptr;
