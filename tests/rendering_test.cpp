@@ -199,6 +199,41 @@ TEST_P(Rendering, ConvertedFilesDrawLikeTheirInput) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, Rendering, ::testing::ValuesIn(gerber_samples));
 
+// The viewer's own faults behind the known differences: two files that mean
+// the same picture by the Gerber format, drawn differently. When one of
+// these fails the viewer has mended it, and its known difference can go.
+class ViewerFaults : public Rendering {};
+
+TEST_F(ViewerFaults, DrawsTheSamePictureTwoWays) {
+  struct Case {
+    const char* known_difference;
+    const char* first;
+    const char* first_transform;
+    const char* second;
+  };
+  const std::string head = "%FSLAX24Y24*%%MOIN*%%ADD10C,0.15*%D10*";
+  const Case cases[] = {
+      // A 360-mode arc that ends on its centre, and its exact mirror.
+      {"l1-3.grb mirrored", "G75*G36*X0Y0D02*G01X10000Y0D01*G03X5000Y1000I-5000J1000D01*"
+       "G01X0Y0D01*G37*M02*", "-m Y",
+       "G75*G36*X0Y0D02*G01X-10000Y0D01*G02X-5000Y1000I5000J1000D01*G01X0Y0D01*G37*M02*"},
+      // A quadrant-mode arc of 53 degrees across the -Y axis, whose only
+      // centre within 90 degrees is (0,0.5), and the same arc in 360 mode.
+      {"single-quadrant-IV-to-I.gbr turned", "G74*X2500Y0D02*G02X-2500Y0I2500J5000D01*M02*", "",
+       "G75*X2500Y0D02*G02X-2500Y0I-2500J5000D01*M02*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.known_difference);
+    test_support::write_file(dir_ + "/first.gbr", head + c.first);
+    test_support::write_file(dir_ + "/second.gbr", head + c.second);
+    const std::string window = "-O '-1.6;-0.9' -W 3.2x1.8";
+    PngImage first, second;
+    ASSERT_TRUE(render("first.gbr", c.first_transform, window, first));
+    ASSERT_TRUE(render("second.gbr", "", window, second));
+    EXPECT_GT(pixels_apart(first, second), 0) << "the viewer now draws both alike";
+  }
+}
+
 // A file joined to itself after its M02 and split into the other units:
 // each part must draw like the file alone, though the second part's
 // apertures were already defined in the first.
