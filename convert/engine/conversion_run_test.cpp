@@ -224,6 +224,16 @@ TEST(ConversionRun, SplitOfAGerberFormatFile) {
       "%FSLAX23Y23*%*%MOMM*%*%AMDOT*1,1,$1x25.4,0,0*%*%ADD22C,0.254*%*%ADD11DOT,0.02*%*";
   EXPECT_EQ(f.files.read("out.02"), head + "%LPC*%*G74*" + "*%ADD12C,0.762*%D11*X5080D3*M02*");
   EXPECT_EQ(f.files.read("out.03"), head + "%ADD12C,0.762*%*%LPC*%*G74*D12*X7620D3*M02*");
+
+  // The parts share their apertures: a later part cannot define one otherwise.
+  EngineFixture other;
+  other.env.action = action_split;
+  other.env.output_options = option_comments;
+  other.convert("%FSLAX23Y23*%%ADD10C,0.01*%D10*X100D01*M02*%ADD10C,0.02*%D10*X200D01*M02*");
+  EXPECT_FALSE(other.result.files_ok);
+  ASSERT_EQ(other.host.messages.size(), 1u);
+  EXPECT_NE(other.host.messages[0].find("Two different apertures for one D Code"),
+            std::string::npos);
 }
 
 TEST(ConversionRun, InspectWritesNothing) {
