@@ -77,7 +77,8 @@ TEST(TableApertures, SplitPartsEachStartWithTheirDefinitions) {
   ASSERT_TRUE(f.result.files_ok);
   const std::string head = "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%%ADD12O,0.1X0.05*%";
   EXPECT_EQ(f.files.read("out.01"), head + "*D10*X10000D1*M02*");
-  EXPECT_EQ(f.files.read("out.02"), head + "D12*X20000D3*M02*");
+  // A further part states its head again, the arc mode with it.
+  EXPECT_EQ(f.files.read("out.02"), head + "G74*D12*X20000D3*M02*");
 }
 
 TEST(TableApertures, UsedCodeTheTableLacksFailsTheFileWithoutTouchingTheOutput) {
