@@ -27,10 +27,15 @@ check: build
 clean:
 	rm -rf $(BUILD)
 
-# Benchmark of convert --batch on a generated 100 MB file (not part of check).
+# convert --batch beside the stand-in converter on a generated file of
+# BENCH_MB megabytes, BENCH_ROUNDS times (not part of check). The default
+# build type (RelWithDebInfo) is optimised as a release is.
+BENCH_MB ?= 32
+BENCH_ROUNDS ?= 5
 .PHONY: bench
 bench: build
-	$(BUILD)/bin/bench_convert $(BUILD)/bin/convert $(BUILD)/bin/make_photoplot 100
+	$(BUILD)/bin/bench_convert $(BUILD)/bin/convert $(BUILD)/bin/make_photoplot \
+	  $(BUILD)/bin/convert_standin $(BENCH_MB) $(BENCH_ROUNDS)
 
 # plot sending 200 KB to a simulated plotter at 19200 baud (takes about two minutes).
 .PHONY: bench-plot
