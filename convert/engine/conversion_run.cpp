@@ -284,6 +284,7 @@ bool Engine::open_run_output() {
   const bool inspect = env.action == action_inspect;
   const int fd = files.open_output(inspect ? "NUL" : run.output_name.c_str());
   begin_output(fd, inspect);
+  output_stream_.write_back = fd >= 0 && files.syncs_output();
   return fd >= 0;
 }
 
@@ -300,6 +301,8 @@ void Engine::begin_output(int fd, bool discard) {
   output_stream_.length = 0;
   output_stream_.failed = false;
   output_stream_.discard = discard;
+  output_stream_.write_back = false;
+  output_stream_.written = output_stream_.write_back_start = 0;
 }
 
 bool Engine::finish_output() {

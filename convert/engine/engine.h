@@ -127,6 +127,7 @@ class Engine {
   void put_text(const char* text);
   void put_code(char letter, int number);  // "G1", "D10"
   bool flush_output();
+  void start_write_back();
 
   // Arcs.
   void write_arc_block(int g);

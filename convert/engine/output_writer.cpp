@@ -1,3 +1,5 @@
+#include <fcntl.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -22,9 +24,31 @@ bool Engine::flush_output() {
   OutputStream& s = output_stream_;
   if (s.failed) return false;
   const bool written = write_all(s.fd, s.buffer, s.length);
+  s.written += s.length;
   s.length = 0;
-  if (!written) s.failed = true;
-  return written;
+  if (!written) {
+    s.failed = true;
+    return false;
+  }
+  if (s.write_back && s.written - s.write_back_start >= OutputStream::write_back_step) {
+    start_write_back();
+  }
+  return true;
+}
+
+// Only starts the write-back: the sync when the output is closed still
+// waits for all of it and is the one that says whether it reached the disk.
+// Where it cannot be started (not a plain file, the queue refused it), that
+// final sync does all the work, so the writer stops asking.
+void Engine::start_write_back() {
+  OutputStream& s = output_stream_;
+  const auto start = static_cast<off_t>(s.write_back_start);
+  const auto length = static_cast<off_t>(s.written - s.write_back_start);
+  if (sync_file_range(s.fd, start, length, SYNC_FILE_RANGE_WRITE) != 0) {
+    s.write_back = false;
+    return;
+  }
+  s.write_back_start = s.written;
 }
 
 void Engine::put_text(const char* text) {
