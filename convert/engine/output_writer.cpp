@@ -18,6 +18,30 @@ constexpr char digit_pairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// Writes v in decimal at p with at least width digits (zeros in front),
+// two digits at a time from the right, and returns the end.
+char* put_digits(char* p, uint32_t v, int width) {
+  int digits = 1;
+  for (uint64_t limit = 10; digits < 10 && v >= limit; limit *= 10) ++digits;
+  if (digits < width) {
+    std::memset(p, '0', static_cast<size_t>(width - digits));
+    p += width - digits;
+  }
+  char* const end = p + digits;
+  char* q = end;
+  while (v >= 100) {
+    q -= 2;
+    std::memcpy(q, digit_pairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    std::memcpy(q - 2, digit_pairs + 2 * v, 2);
+  } else {
+    q[-1] = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
 }  // namespace
 
 bool Engine::flush_output() {
@@ -58,65 +82,36 @@ void Engine::put_text(const char* text) {
 void Engine::put_code(char letter, int number) {
   if (output_stream_.discard) return;
   char* out = reserve_output(12);
-  char* p = out;
-  *p++ = letter;
-  uint32_t rest = static_cast<uint32_t>(number < 0 ? 0 : number);
-  uint32_t scale = 1;
-  while (rest / scale >= 10) scale *= 10;
-  for (; scale != 0; scale /= 10) *p++ = static_cast<char>('0' + rest / scale % 10);
-  output_stream_.length += static_cast<size_t>(p - out);
+  *out = letter;
+  char* end = put_digits(out + 1, static_cast<uint32_t>(number < 0 ? 0 : number), 1);
+  output_stream_.length += static_cast<size_t>(end - out);
 }
 
 void Engine::write_number(int32_t v) {
   const int total = output.out_total_digits;
-  int64_t value = v;
-  const bool negative = value < 0;
-  if (negative) value = -value;
+  const bool negative = v < 0;
+  // The magnitude of -2^31 is 2^31, which fits 32 bits unsigned.
+  const uint32_t value = negative ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
   const bool trailing = env.out_zero_suppression == zeros_trailing;
-  if (output_stream_.discard) {
-    // Nothing is written, but a number that does not fit still fails.
-    if (trailing && total > 0 && value >= pow10_table[total]) raise_error(error_number_too_large);
-    return;
-  }
-  char* out = reserve_output(24);
+  if (trailing && total > 0 && value >= pow10(total)) raise_error(error_number_too_large);
+  if (output_stream_.discard) return;  // nothing is written, but too large still fails
+  char* const out = reserve_output(24);
   char* p = out;
   if (trailing) {
     if (value == 0) {
       *p++ = '0';
     } else {
       if (negative) *p++ = '-';
-      for (int d = total; value != 0 && d > 0;) {
-        --d;
-        const int64_t q = value / pow10_table[d];
-        if (q > 9) raise_error(error_number_too_large);
-        *p++ = static_cast<char>('0' + q);
-        value %= pow10_table[d];
+      // All the digits of the width with the zeros at the end dropped; with no
+      // digit at all nothing is written.
+      if (total > 0) {
+        p = put_digits(p, value, total);
+        while (p[-1] == '0') --p;
       }
     }
   } else {
-    // Digits from the right, two at a time.
-    char digits[24];
-    char* d = digits + sizeof digits;
-    uint32_t rest = static_cast<uint32_t>(value);  // at most 2^31
-    while (rest >= 100) {
-      const char* pair = digit_pairs + 2 * (rest % 100);
-      rest /= 100;
-      *--d = pair[1];
-      *--d = pair[0];
-    }
-    if (rest >= 10) {
-      *--d = digit_pairs[2 * rest + 1];
-      *--d = digit_pairs[2 * rest];
-    } else {
-      *--d = static_cast<char>('0' + rest);
-    }
-    if (output.zero_padded) {
-      while (digits + sizeof digits - d < total) *--d = '0';
-    }
     if (negative) *p++ = '-';
-    const size_t n = static_cast<size_t>(digits + sizeof digits - d);
-    std::memcpy(p, d, n);
-    p += n;
+    p = put_digits(p, value, output.zero_padded ? total : 1);
   }
   output_stream_.length += static_cast<size_t>(p - out);
 }
