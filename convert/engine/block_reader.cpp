@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "convert/engine/engine.h"
 #include "convert/engine/message_text.h"
+#include "convert/engine/plain_block.h"
 #include "convert/engine/powers.h"
 
 namespace convert {
@@ -27,6 +29,7 @@ void Engine::build_filter() {
     }
     filter_[b] = kept;
   }
+  build_plain_classes(filter_, plain_class_);
 }
 
 bool Engine::refill_input() {
@@ -37,6 +40,7 @@ bool Engine::refill_input() {
       input_.consumed += static_cast<uint32_t>(input_.length);
       input_.position = 0;
       input_.length = static_cast<size_t>(n);
+      input_.buffer[input_.length] = 0;
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -199,7 +203,51 @@ void Engine::write_parameter_block() {
   }
 }
 
+// A plain block (plain_block.h) is read at once from the buffer; any other
+// is left untouched to the reading character by character, which then reads
+// it from the same place. Both give the same fields, block text and count.
+bool Engine::parse_plain_block() {
+  const size_t position = input_.position;
+  if (position == 0 || reader.text_position != 0) return false;
+  const unsigned char* const start = input_.buffer + position - 1;
+  // The lookahead is the block's first byte as it stands in the buffer.
+  if (*start != reader.next_char) return false;
+  PlainFormat format;
+  format.classes = plain_class_;
+  format.total_digits = reader.in_total_digits;
+  format.trailing = env.in_zero_suppression == zeros_trailing;
+  PlainBlock block;
+  if (!read_plain_block(start, format, block)) return false;
+
+  // The text as the character reading keeps it: at most block_text_kept
+  // characters, the block end among them as "*".
+  const size_t length = static_cast<size_t>(block.end - start) + 1;
+  std::memcpy(reader.block_text, start, block_text_size);
+  if (length <= static_cast<size_t>(block_text_kept)) {
+    reader.block_text[length - 1] = '*';
+    reader.block_text[length] = '\0';
+  } else {
+    reader.block_text[block_text_kept] = '\0';
+  }
+  BlockFields& f = fields;
+  const uint8_t present = block.present;
+  f.block_fields = present;
+  f.mode_g = 0;
+  if (present & field_d) f.d_number = static_cast<int16_t>(block.codes[0]);
+  if (present & field_g) f.g_number = static_cast<uint8_t>(block.codes[1]);
+  if (present & field_m) f.m_number = static_cast<uint8_t>(block.codes[2]);
+  if (present & field_x) f.x_value = block.coordinates[0];
+  if (present & field_y) f.y_value = block.coordinates[1];
+  if (present & field_i) f.i_value = block.coordinates[2];
+  if (present & field_j) f.j_value = block.coordinates[3];
+  reader.cur_char = '*';
+  input_.position = static_cast<size_t>(block.end + 1 - input_.buffer);
+  reader.next_char = fetch_char();
+  return true;
+}
+
 bool Engine::parse_block() {
+  if (parse_plain_block()) return true;
   fields.block_fields = 0;
   fields.mode_g = 0;
   advance();

@@ -180,9 +180,13 @@ bool Engine::prepare_motion() {
     fields.x_value = fields.y_value = 0;
   }
   transform_point(run.pos_x, run.pos_y);
-  o.delta_x = checked_long(static_cast<int64_t>(o.new_x) - o.out_x);
-  o.delta_y = checked_long(static_cast<int64_t>(o.new_y) - o.out_y);
-  o.no_move = (o.delta_x == 0 && o.delta_y == 0) ? 1 : 0;
+  // From the values, not from the fields just stored: reading those back
+  // together would wait for the stores.
+  const int32_t delta_x = checked_long(static_cast<int64_t>(o.new_x) - o.out_x);
+  const int32_t delta_y = checked_long(static_cast<int64_t>(o.new_y) - o.out_y);
+  o.delta_x = delta_x;
+  o.delta_y = delta_y;
+  o.no_move = (delta_x == 0 && delta_y == 0) ? 1 : 0;
   // A region has no aperture: the one selected in it reaches the output
   // with the first motion after it.
   return run.region || write_aperture_change();

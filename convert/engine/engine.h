@@ -71,6 +71,7 @@ class Engine {
   int consume_digits(int64_t& value, int max);
   int32_t read_coordinate();
   bool parse_block();
+  bool parse_plain_block();
   void skip_block();
   void report_block_error(int code);
   void block_error(int code);
@@ -105,13 +106,34 @@ class Engine {
     output.new_x = nx;
     output.new_y = ny;
   }
-  void scale_and_shift(int32_t& x, int32_t& y);
-  int32_t shift_digits(int64_t v);
+  // The scale and digit shift of output points and arc centres.
+  void scale_and_shift(int32_t& x, int32_t& y) {
+    const TransformSetup& t = transform_setup;
+    if (t.scaling_active) {
+      x = checked_round(x * t.work_scale_x);
+      y = checked_round(y * t.work_scale_y);
+    }
+    if (t.digit_shift != 0) {
+      x = shift_digits(x);
+      y = shift_digits(y);
+    }
+  }
+  int32_t shift_digits(int64_t v) {
+    const TransformSetup& t = transform_setup;
+    if (t.digit_shift < 0) return checked_long(div_round_pow10(v, -t.digit_shift));
+    if (t.digit_shift > 0) return checked_long(v * t.shift_factor);
+    return checked_long(v);
+  }
   int32_t checked_long(int64_t v) {  // raises 4 outside 32 bits
     if (!fits_long(v)) raise_error(error_number_too_large);
     return static_cast<int32_t>(v);
   }
-  int32_t checked_round(double v);     // round_to_long, raises 4 outside 32 bits
+  // round_to_long, raising 4 outside 32 bits; within them the rounded value
+  // always fits.
+  int32_t checked_round(double v) {
+    if (!(v > -2147483648.5 && v < 2147483647.5)) raise_error(error_number_too_large);
+    return static_cast<int32_t>(v >= 0.0 ? v + 0.5 : v - 0.5);
+  }
 
   // Output writer.
   void write_number(int32_t v);
@@ -173,6 +195,7 @@ class Engine {
   uint32_t parameter_start_ = 0;  // character position of its opening "%"
   OutputStream output_stream_;
   unsigned char filter_[256] = {};
+  unsigned char plain_class_[256] = {};  // PlainClass of each byte
 };
 
 // The character filter: a byte is reduced to 7 bits and counted; "%" to "z"

@@ -21,8 +21,12 @@ constexpr char digit_pairs[] =
 // Writes v in decimal at p with at least width digits (zeros in front),
 // two digits at a time from the right, and returns the end.
 char* put_digits(char* p, uint32_t v, int width) {
-  int digits = 1;
-  for (uint64_t limit = 10; digits < 10 && v >= limit; limit *= 10) ++digits;
+  // The number of digits from the number of bits, without a loop: bits *
+  // 1233 / 4096 is log10 of the bits' top value, one less below its power.
+  static constexpr uint32_t powers[] = {0,      10,      100,      1000,      10000,
+                                        100000, 1000000, 10000000, 100000000, 1000000000};
+  const int log = ((32 - __builtin_clz(v | 1)) * 1233) >> 12;
+  const int digits = log + 1 - (v < powers[log] ? 1 : 0);
   if (digits < width) {
     std::memset(p, '0', static_cast<size_t>(width - digits));
     p += width - digits;

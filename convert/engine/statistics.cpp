@@ -13,20 +13,18 @@ void Engine::clear_statistics() { statistics = PlotStatistics{}; }
 void Engine::count_motion(int g, int exposure, int aperture, int32_t new_x, int32_t new_y,
                           int32_t delta_x, int32_t delta_y) {
   PlotStatistics& s = statistics;
-  if (exposure == 1) {
-    ++s.trace_count[aperture];
-    if (g == 1) {
-      if (delta_x == 0) {
-        ++s.v_traces;
-      } else if (delta_y == 0) {
-        ++s.h_traces;
-      } else if (std::llabs(delta_x) == std::llabs(delta_y)) {
-        ++s.diag_traces;
-      }
-    }
-  } else if (exposure == 3) {
-    ++s.pad_count[aperture];
-  }
+  // Counted without branches: the directions of traces follow no pattern
+  // that a branch could guess.
+  const bool trace = exposure == 1;
+  s.trace_count[aperture] += trace;
+  s.pad_count[aperture] += exposure == 3;
+  const bool line = trace && g == 1;
+  const bool vertical = delta_x == 0;
+  const bool horizontal = !vertical && delta_y == 0;
+  const bool diagonal = !vertical && !horizontal && std::llabs(delta_x) == std::llabs(delta_y);
+  s.v_traces += line && vertical;
+  s.h_traces += line && horizontal;
+  s.diag_traces += line && diagonal;
   s.min_x = std::min(s.min_x, new_x);
   s.max_x = std::max(s.max_x, new_x);
   s.min_y = std::min(s.min_y, new_y);

@@ -26,11 +26,6 @@ int64_t div_round(int64_t a, int64_t b) {
   return (a >= 0 ? a + half : a - half) / b;
 }
 
-int32_t Engine::checked_round(double v) {
-  if (!(v > -2147483648.5 && v < 2147483647.5)) raise_error(error_number_too_large);
-  return checked_long(round_to_long(v));
-}
-
 void Engine::set_up_transform(int input_units) {
   TransformSetup& t = transform_setup;
   t.input_units = static_cast<uint8_t>(input_units);
@@ -92,50 +87,5 @@ void Engine::rotate_point(int32_t x, int32_t y, int32_t& rx, int32_t& ry) {
     }
   }
 }
-
-namespace {
-
-// div_round by a divisor the compiler knows, so that it multiplies instead
-// of dividing.
-template <int64_t divisor>
-int64_t div_round_by(int64_t a) {
-  constexpr int64_t half = divisor >> 1;
-  return (a >= 0 ? a + half : a - half) / divisor;
-}
-
-int64_t div_round_pow10(int64_t a, int e) {
-  switch (e) {
-    case 1: return div_round_by<10>(a);
-    case 2: return div_round_by<100>(a);
-    case 3: return div_round_by<1000>(a);
-    case 4: return div_round_by<10000>(a);
-    case 5: return div_round_by<100000>(a);
-    case 6: return div_round_by<1000000>(a);
-    default: return div_round(a, pow10(e));
-  }
-}
-
-}  // namespace
-
-int32_t Engine::shift_digits(int64_t v) {
-  const TransformSetup& t = transform_setup;
-  if (t.digit_shift < 0) return checked_long(div_round_pow10(v, -t.digit_shift));
-  if (t.digit_shift > 0) return checked_long(v * t.shift_factor);
-  return checked_long(v);
-}
-
-// The scale and digit shift of output points and arc centres.
-void Engine::scale_and_shift(int32_t& x, int32_t& y) {
-  const TransformSetup& t = transform_setup;
-  if (t.scaling_active) {
-    x = checked_round(x * t.work_scale_x);
-    y = checked_round(y * t.work_scale_y);
-  }
-  if (t.digit_shift != 0) {
-    x = shift_digits(x);
-    y = shift_digits(y);
-  }
-}
-
 
 }  // namespace convert
