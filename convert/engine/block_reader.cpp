@@ -233,13 +233,15 @@ bool Engine::parse_plain_block() {
   const uint8_t present = block.present;
   f.block_fields = present;
   f.mode_g = 0;
-  if (present & field_d) f.d_number = static_cast<int16_t>(block.codes[0]);
-  if (present & field_g) f.g_number = static_cast<uint8_t>(block.codes[1]);
-  if (present & field_m) f.m_number = static_cast<uint8_t>(block.codes[2]);
-  if (present & field_x) f.x_value = block.coordinates[0];
-  if (present & field_y) f.y_value = block.coordinates[1];
-  if (present & field_i) f.i_value = block.coordinates[2];
-  if (present & field_j) f.j_value = block.coordinates[3];
+  // Fields that are not in the block keep their values; chosen, not
+  // branched on, as the fields of blocks follow no pattern.
+  f.d_number = (present & field_d) ? static_cast<int16_t>(block.codes[0]) : f.d_number;
+  f.g_number = (present & field_g) ? static_cast<uint8_t>(block.codes[1]) : f.g_number;
+  f.m_number = (present & field_m) ? static_cast<uint8_t>(block.codes[2]) : f.m_number;
+  f.x_value = (present & field_x) ? block.coordinates[0] : f.x_value;
+  f.y_value = (present & field_y) ? block.coordinates[1] : f.y_value;
+  f.i_value = (present & field_i) ? block.coordinates[2] : f.i_value;
+  f.j_value = (present & field_j) ? block.coordinates[3] : f.j_value;
   reader.cur_char = '*';
   input_.position = static_cast<size_t>(block.end + 1 - input_.buffer);
   reader.next_char = fetch_char();

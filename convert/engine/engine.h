@@ -3,7 +3,9 @@
 // surroundings through EngineHost and FileService, and nothing else.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "convert/engine/arcs.h"
@@ -107,7 +109,7 @@ class Engine {
     output.new_y = ny;
   }
   // The scale and digit shift of output points and arc centres.
-  void scale_and_shift(int32_t& x, int32_t& y) {
+  [[gnu::always_inline]] void scale_and_shift(int32_t& x, int32_t& y) {
     const TransformSetup& t = transform_setup;
     if (t.scaling_active) {
       x = checked_round(x * t.work_scale_x);
@@ -118,7 +120,7 @@ class Engine {
       y = shift_digits(y);
     }
   }
-  int32_t shift_digits(int64_t v) {
+  [[gnu::always_inline]] int32_t shift_digits(int64_t v) {
     const TransformSetup& t = transform_setup;
     if (t.digit_shift < 0) return checked_long(div_round_pow10(v, -t.digit_shift));
     if (t.digit_shift > 0) return checked_long(v * t.shift_factor);
@@ -137,6 +139,11 @@ class Engine {
 
   // Output writer.
   void write_number(int32_t v);
+  // The number in the output style at p, which has room for number_room
+  // bytes; returns its end. Raises 4 for a number too large for Trailing.
+  static constexpr size_t number_room = 24;
+  char* format_number(char* p, int32_t v);
+  void check_number_fits(uint32_t magnitude);
   void write_block_end();
   void write_d_function();
   bool write_motion(int g);  // false when a split step already ended the motion
@@ -244,6 +251,27 @@ inline char* Engine::reserve_output(size_t n) {
     raise_error(error_disk_write);
   }
   return output_stream_.buffer + output_stream_.length;
+}
+
+inline void Engine::count_motion(int g, int exposure, int aperture, int32_t new_x, int32_t new_y,
+                          int32_t delta_x, int32_t delta_y) {
+  PlotStatistics& s = statistics;
+  // Counted without branches: the directions of traces follow no pattern
+  // that a branch could guess.
+  const bool trace = exposure == 1;
+  s.trace_count[aperture] += trace;
+  s.pad_count[aperture] += exposure == 3;
+  const bool line = trace && g == 1;
+  const bool vertical = delta_x == 0;
+  const bool horizontal = !vertical && delta_y == 0;
+  const bool diagonal = !vertical && !horizontal && std::llabs(delta_x) == std::llabs(delta_y);
+  s.v_traces += line && vertical;
+  s.h_traces += line && horizontal;
+  s.diag_traces += line && diagonal;
+  s.min_x = std::min(s.min_x, new_x);
+  s.max_x = std::max(s.max_x, new_x);
+  s.min_y = std::min(s.min_y, new_y);
+  s.max_y = std::max(s.max_y, new_y);
 }
 
 inline void Engine::put_char(char c) {

@@ -91,21 +91,32 @@ void Engine::put_code(char letter, int number) {
   output_stream_.length += static_cast<size_t>(end - out);
 }
 
-void Engine::write_number(int32_t v) {
+namespace {
+
+// The magnitude of -2^31 is 2^31, which fits 32 bits unsigned.
+uint32_t magnitude_of(int32_t v) {
+  return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+}
+
+}  // namespace
+
+// With Trailing zero suppression a number must fit the output's digits.
+void Engine::check_number_fits(uint32_t magnitude) {
   const int total = output.out_total_digits;
-  const bool negative = v < 0;
-  // The magnitude of -2^31 is 2^31, which fits 32 bits unsigned.
-  const uint32_t value = negative ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  const bool trailing = env.out_zero_suppression == zeros_trailing;
-  if (trailing && total > 0 && value >= pow10(total)) raise_error(error_number_too_large);
-  if (output_stream_.discard) return;  // nothing is written, but too large still fails
-  char* const out = reserve_output(24);
-  char* p = out;
-  if (trailing) {
+  if (env.out_zero_suppression == zeros_trailing && total > 0 && magnitude >= pow10(total)) {
+    raise_error(error_number_too_large);
+  }
+}
+
+char* Engine::format_number(char* p, int32_t v) {
+  const uint32_t value = magnitude_of(v);
+  check_number_fits(value);
+  const int total = output.out_total_digits;
+  if (env.out_zero_suppression == zeros_trailing) {
     if (value == 0) {
       *p++ = '0';
     } else {
-      if (negative) *p++ = '-';
+      if (v < 0) *p++ = '-';
       // All the digits of the width with the zeros at the end dropped; with no
       // digit at all nothing is written.
       if (total > 0) {
@@ -113,11 +124,19 @@ void Engine::write_number(int32_t v) {
         while (p[-1] == '0') --p;
       }
     }
-  } else {
-    if (negative) *p++ = '-';
-    p = put_digits(p, value, output.zero_padded ? total : 1);
+    return p;
   }
-  output_stream_.length += static_cast<size_t>(p - out);
+  if (v < 0) *p++ = '-';
+  return put_digits(p, value, output.zero_padded ? total : 1);
+}
+
+void Engine::write_number(int32_t v) {
+  if (output_stream_.discard) {
+    check_number_fits(magnitude_of(v));  // nothing is written, but too large still fails
+    return;
+  }
+  char* const out = reserve_output(number_room);
+  output_stream_.length += static_cast<size_t>(format_number(out, v) - out);
 }
 
 void Engine::write_block_end() {
@@ -158,16 +177,32 @@ bool Engine::write_motion(int g) {
     o.out_y = o.new_y;
     return false;
   }
-  if (o.delta_x != 0 || o.xy_every_block) {
-    put_char('X');
-    write_number(absolute ? o.new_x : o.delta_x);
-    o.out_x = o.new_x;
+  const bool write_x = o.delta_x != 0 || o.xy_every_block;
+  const bool write_y = o.delta_y != 0 || o.xy_every_block;
+  const int32_t x = absolute ? o.new_x : o.delta_x;
+  const int32_t y = absolute ? o.new_y : o.delta_y;
+  if (output_stream_.discard) {
+    if (write_x) check_number_fits(magnitude_of(x));
+    if (write_y) check_number_fits(magnitude_of(y));
+  } else {
+    // Both fields straight into the buffer. Each letter is in the output
+    // before its number, as when a number too large ends the file.
+    OutputStream& s = output_stream_;
+    char* p = reserve_output(2 * (1 + number_room));
+    if (write_x) {
+      *p++ = 'X';
+      s.length = static_cast<size_t>(p - s.buffer);
+      p = format_number(p, x);
+    }
+    if (write_y) {
+      *p++ = 'Y';
+      s.length = static_cast<size_t>(p - s.buffer);
+      p = format_number(p, y);
+    }
+    s.length = static_cast<size_t>(p - s.buffer);
   }
-  if (o.delta_y != 0 || o.xy_every_block) {
-    put_char('Y');
-    write_number(absolute ? o.new_y : o.delta_y);
-    o.out_y = o.new_y;
-  }
+  if (write_x) o.out_x = o.new_x;
+  if (write_y) o.out_y = o.new_y;
   return true;
 }
 

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "convert/engine/block_reader.h"
 #include "convert/engine/powers.h"
 
@@ -114,11 +118,24 @@ class PlainReader {
 // a mask of the 32 bytes at start: 1 read, 0 not plain, -1 no end in them.
 int read_window(const unsigned char* start, const PlainFormat& format, PlainBlock& block) {
   uint32_t non_digits = 0;
+#if defined(__SSE2__)
+  // Bit k for byte k: a byte minus "0" that is 10 or more (unsigned) is none.
+  const __m128i zero_digit = _mm_set1_epi8('0');
+  const __m128i nine = _mm_set1_epi8(9);
+  for (int half = 0; half < 2; ++half) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 16 * half));
+    const __m128i values = _mm_sub_epi8(bytes, zero_digit);
+    const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, nine), values);
+    non_digits |= static_cast<uint32_t>(~_mm_movemask_epi8(digits) & 0xFFFF) << (16 * half);
+  }
+#else
   for (int word = 0; word < 4; ++word) {
     // The top bits of the eight bytes gathered into eight bits, byte k to bit k.
     const uint64_t bits = non_digit_bits(load8(start + 8 * word)) >> 7;
     non_digits |= static_cast<uint32_t>((bits * 0x0102040810204080ULL) >> 56) << (8 * word);
   }
+#endif
   PlainReader reader(start, format, block);
   while (non_digits != 0) {
     const int i = __builtin_ctz(non_digits);

@@ -10,27 +10,6 @@ namespace convert {
 
 void Engine::clear_statistics() { statistics = PlotStatistics{}; }
 
-void Engine::count_motion(int g, int exposure, int aperture, int32_t new_x, int32_t new_y,
-                          int32_t delta_x, int32_t delta_y) {
-  PlotStatistics& s = statistics;
-  // Counted without branches: the directions of traces follow no pattern
-  // that a branch could guess.
-  const bool trace = exposure == 1;
-  s.trace_count[aperture] += trace;
-  s.pad_count[aperture] += exposure == 3;
-  const bool line = trace && g == 1;
-  const bool vertical = delta_x == 0;
-  const bool horizontal = !vertical && delta_y == 0;
-  const bool diagonal = !vertical && !horizontal && std::llabs(delta_x) == std::llabs(delta_y);
-  s.v_traces += line && vertical;
-  s.h_traces += line && horizontal;
-  s.diag_traces += line && diagonal;
-  s.min_x = std::min(s.min_x, new_x);
-  s.max_x = std::max(s.max_x, new_x);
-  s.min_y = std::min(s.min_y, new_y);
-  s.max_y = std::max(s.max_y, new_y);
-}
-
 void Engine::report_write(const std::string& text) {
   if (report.fd < 0 || report.failed) return;
   if (!write_all(report.fd, text.data(), text.size())) {
