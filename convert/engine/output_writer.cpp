@@ -20,6 +20,21 @@ constexpr char digit_pairs[] =
 
 // Writes v in decimal at p with at least width digits (zeros in front),
 // two digits at a time from the right, and returns the end.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The eight decimal digits of v (below 10^8) as eight characters, the first
+// in the lowest byte, without a division per digit: v is split into two
+// halves of four digits, each into two pairs, each pair into its digits,
+// all halves, pairs and digits side by side in the lanes of one word.
+uint64_t eight_characters(uint32_t v) {
+  const uint64_t halves = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
+  const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;  // lane / 100
+  const uint64_t pairs = hundreds | ((halves - 100 * hundreds) << 16);
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;  // lane / 10
+  const uint64_t digits = tens | ((pairs - 10 * tens) << 8);
+  return digits + 0x3030303030303030ULL;
+}
+#endif
+
 char* put_digits(char* p, uint32_t v, int width) {
   // The number of digits from the number of bits, without a loop: bits *
   // 1233 / 4096 is log10 of the bits' top value, one less below its power.
@@ -27,6 +42,16 @@ char* put_digits(char* p, uint32_t v, int width) {
                                         100000, 1000000, 10000000, 100000000, 1000000000};
   const int log = ((32 - __builtin_clz(v | 1)) * 1233) >> 12;
   const int digits = log + 1 - (v < powers[log] ? 1 : 0);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const int shown = digits < width ? width : digits;
+  if (shown <= 8) {
+    // The last shown characters of the eight, written as one word; the
+    // bytes after them are room the caller has.
+    const uint64_t characters = eight_characters(v) >> (8 * (8 - shown));
+    std::memcpy(p, &characters, sizeof characters);
+    return p + shown;
+  }
+#endif
   if (digits < width) {
     std::memset(p, '0', static_cast<size_t>(width - digits));
     p += width - digits;
