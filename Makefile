@@ -3,7 +3,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run check clean
+PREFIX ?= /usr/local
+
+.PHONY: all deps configure build run check clean install
 
 all: build
 
@@ -26,6 +28,10 @@ check: build
 
 clean:
 	rm -rf $(BUILD)
+
+# bin/convert, bin/plot and their manual pages under PREFIX.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # convert --batch beside the stand-in converter on a generated file of
 # BENCH_MB megabytes, BENCH_ROUNDS times (not part of check). The default

@@ -61,13 +61,14 @@ class MemoryFiles : public convert::FileService {
   }
   int open_input(const char*) override { return fuzz_support::memory_file(input_); }
   int open_output(const char* path) override {
-    close_output(path, 0);
+    close_output(path, convert::error_none);
     output_ = null_outputs_ || std::string(path) == "NUL"
                   ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
                   : fuzz_support::bounded_memory_file(output_limit);
     return output_;
   }
-  bool close_output(const char*, int) override {
+  bool close_output(const char*, convert::ErrorCode) override {
+    if (output_ >= 0 && !null_outputs_) keep_output();
     const bool ok = output_ < 0 || ::close(output_) == 0;
     output_ = -1;
     return ok;
@@ -80,7 +81,16 @@ class MemoryFiles : public convert::FileService {
   }
   std::string timestamp_text() override { return "Tue Jan 01 00:00:00 1970\n"; }
 
+  std::string last_output;  // what the last output held when it was closed
+
  private:
+  void keep_output() {
+    last_output.clear();
+    if (::lseek(output_, 0, SEEK_SET) != 0) return;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(output_, buffer, sizeof buffer)) > 0;) last_output.append(buffer, n);
+  }
+
   std::string input_;
   bool null_outputs_;
   int output_ = -1;
@@ -95,14 +105,14 @@ double pick_real(FuzzedDataProvider& data, const std::vector<double>& telling, d
 
 void draw_environment(FuzzedDataProvider& data, Environment& e) {
   e.in_int_digits = data.ConsumeIntegralInRange<uint8_t>(0, 5);
-  e.in_dec_digits = data.ConsumeIntegralInRange<uint8_t>(0, 5);
+  e.in_dec_digits = data.ConsumeIntegralInRange<uint8_t>(0, convert::dec_digits_max);
   e.in_zero_suppression = data.ConsumeIntegralInRange<uint8_t>(0, 1);
   e.in_coordinate_mode = data.ConsumeIntegralInRange<uint8_t>(0, 1);
   e.in_units = data.ConsumeIntegralInRange<uint8_t>(0, 1);
   e.in_block_end = data.ConsumeIntegralInRange<uint8_t>(0, 3);
   e.action = data.ConsumeIntegralInRange<uint8_t>(0, 2);
   e.out_int_digits = data.ConsumeIntegralInRange<uint8_t>(0, 5);
-  e.out_dec_digits = data.ConsumeIntegralInRange<uint8_t>(0, 5);
+  e.out_dec_digits = data.ConsumeIntegralInRange<uint8_t>(0, convert::dec_digits_max);
   e.out_zero_suppression = data.ConsumeIntegralInRange<uint8_t>(0, 2);
   e.out_coordinate_mode = data.ConsumeIntegralInRange<uint8_t>(0, 1);
   e.out_units = data.ConsumeIntegralInRange<uint8_t>(0, 1);
@@ -111,6 +121,7 @@ void draw_environment(FuzzedDataProvider& data, Environment& e) {
   e.arc_mode = data.ConsumeIntegralInRange<uint8_t>(0, 1);
   e.d03_modal = data.ConsumeIntegralInRange<uint8_t>(0, 1);
   e.mirror = data.ConsumeIntegralInRange<uint8_t>(0, 1);
+  e.in_format_from_file = data.ConsumeIntegralInRange<uint8_t>(0, 1);
 
   const std::vector<double> offsets = {0.0, 1.0, -2.5, 1e6, -1e9, 3.4e38};
   e.x_offset = static_cast<float>(pick_real(data, offsets, -1e7, 1e7));
@@ -185,6 +196,36 @@ void check_inspect_against_convert(Environment e, uint32_t answers, const std::s
   }
 }
 
+// The parameter blocks a conversion writes read back in the output's own
+// format: none is refused, none conflicts.
+void check_parameters_read_back(const Environment& written, const std::string& output) {
+  Environment e;
+  e.in_int_digits = written.out_int_digits;
+  e.in_dec_digits = written.out_dec_digits;
+  e.in_zero_suppression =
+      written.out_zero_suppression == convert::zeros_trailing ? convert::zeros_trailing
+                                                               : convert::zeros_leading;
+  e.in_coordinate_mode = written.out_coordinate_mode;
+  e.in_units = e.out_units = written.out_units;
+  e.in_block_end = e.out_block_end = written.out_block_end;
+  e.output_options = convert::option_comments;
+  e.d03_modal = written.d03_modal;
+  e.action = convert::action_inspect;
+  FuzzHost host(0);  // every question answered: ignore
+  MemoryFiles files(output, true);
+  convert::Engine engine(e, host, files);
+  engine.run_action();
+  for (const std::string& text : host.said) {
+    for (int code : {convert::error_bad_parameter, convert::error_aperture_conflict,
+                     convert::error_parameter_refused}) {
+      if (text.find(convert::error_message(code)) != std::string::npos) {
+        std::fprintf(stderr, "A written parameter does not read back: %s\n", text.c_str());
+        std::abort();
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -201,6 +242,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzHost host(answers);
   MemoryFiles files(input, false);
   convert::Engine engine(environment, host, files);
-  engine.run_action();
+  const convert::ActionResult result = engine.run_action();
+  if (result.files_ok && environment.action == convert::action_convert &&
+      (environment.output_options & convert::option_comments)) {
+    check_parameters_read_back(environment, files.last_output);
+  }
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "convert/app/environment_file.h"
+#include "convert/app/screen_host.h"
 #include "textui/messages.h"
 
 namespace {
@@ -108,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   convert::Environment first;
   std::string path;
-  if (!convert::load_environment(first, path, name.c_str())) return 0;
+  if (!convert::load_environment(first, path, name.c_str(), convert::screen_host())) return 0;
   if (path != name + ".CNV") std::abort();
   // The loader keeps every field in its range.
   if (first.in_int_digits > 5 || first.in_dec_digits > 5 || first.out_int_digits > 5 ||
@@ -121,10 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     std::abort();
   }
 
-  if (!convert::save_environment(first, path)) std::abort();
+  if (!convert::save_environment(first, path, convert::screen_host())) std::abort();
   convert::Environment second;
   std::string again;
-  if (!convert::load_environment(second, again, name.c_str())) {
+  if (!convert::load_environment(second, again, name.c_str(), convert::screen_host())) {
     std::fprintf(stderr, "a saved environment file does not load\n");
     std::abort();
   }

@@ -7,7 +7,7 @@
 
 #include "textui/help_viewer.h"
 #include "textui/keyboard.h"
-#include "textui/platform/test_backends.h"
+#include "textui/testing/test_backends.h"
 
 namespace tt = textui::testing;
 

@@ -15,7 +15,7 @@
 #include "textui/platform/backends.h"
 #include "textui/platform/curses_include.h"
 #include "textui/platform/terminal_keys.h"
-#include "textui/platform/test_backends.h"
+#include "textui/testing/test_backends.h"
 
 namespace {
 

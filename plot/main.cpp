@@ -1,23 +1,27 @@
 // plot: sends a plot file to a photoplotter over a serial or parallel port.
 
 #include <cstdio>
-#include <cstring>
 
+#include "plot/batch_send.h"
+#include "plot/command_line.h"
 #include "plot/transmitter.h"
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("plot %s\n", PHOTOPLOT_VERSION);
-    return 0;
-  }
-  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    std::printf(
-        "usage: plot\n"
-        "Sends a plot file, optionally preceded by its plotter environment file, to a\n"
-        "photoplotter. COM n is /dev/ttyS(n-1) unless PLOT_COMn names another device;\n"
-        "LPT n is /dev/parport(n-1) unless PLOT_LPTn does. Settings are kept in the\n"
-        "program file itself.\n");
-    return 0;
+  const plot::CommandLine line = plot::parse_command_line(argc, argv);
+  switch (line.action) {
+    case plot::CommandLine::Action::version:
+      std::printf("plot %s\n", PHOTOPLOT_VERSION);
+      return 0;
+    case plot::CommandLine::Action::help:
+      plot::print_usage(stdout);
+      return 0;
+    case plot::CommandLine::Action::wrong:
+      std::fprintf(stderr, "plot: %s\nTry 'plot --help' for the options.\n", line.error.c_str());
+      return 2;
+    case plot::CommandLine::Action::batch:
+      return plot::run_batch(line);
+    case plot::CommandLine::Action::screen:
+      break;
   }
   plot::run_transmitter();
 }

@@ -2,14 +2,12 @@
 
 #include <cstring>
 
+#include "plot/plot_session.h"
+
 #include "textui/messages.h"
 #include "textui/screen.h"
 
 namespace plot {
-
-MessageLog message_log;
-int window_top_row = 16;
-char status_text[log_text_max + 1];
 
 namespace {
 
@@ -27,7 +25,7 @@ void copy_cut(char* target, const char* text) {
 
 // Moves the window's rows up by one and blanks the bottom row.
 void scroll_window_up() {
-  for (int row = window_top_row; row < bottom_row; ++row) {
+  for (int row = session.window_top_row; row < bottom_row; ++row) {
     std::memcpy(textui::screen_cells[row], textui::screen_cells[row + 1], sizeof textui::screen_cells[row]);
   }
   textui::fill_cells(bottom_row, 0, blank_attr, textui::screen_cols, ' ');
@@ -58,8 +56,8 @@ void log_message(const char* text) {
     textui::restore_cursor();
     textui::refresh_display();
   }
-  message_log.newest = static_cast<uint8_t>((message_log.newest + 1) % log_entries);
-  copy_cut(message_log.entries[message_log.newest], text);
+  session.log.newest = static_cast<uint8_t>((session.log.newest + 1) % log_entries);
+  copy_cut(session.log.entries[session.log.newest], text);
 }
 
 void messages_window(int top) {
@@ -68,11 +66,11 @@ void messages_window(int top) {
     textui::clear_row(top - 1);
     textui::write_text(top - 1, 36, textui::role_highlight, "Messages");
   }
-  window_top_row = top;
-  int entry = message_log.newest;
+  session.window_top_row = top;
+  int entry = session.log.newest;
   for (int row = bottom_row; row >= top; --row) {
-    if (message_log.entries[entry][0] != '\0') {
-      textui::write_text(row, 0, textui::role_normal, message_log.entries[entry]);
+    if (session.log.entries[entry][0] != '\0') {
+      textui::write_text(row, 0, textui::role_normal, session.log.entries[entry]);
     }
     entry = (entry + log_entries - 1) % log_entries;
   }
@@ -80,17 +78,17 @@ void messages_window(int top) {
 
 void set_status_text(const char* text) {
   if (text == nullptr) {
-    status_text[0] = '\0';
+    session.status_text[0] = '\0';
     show_status_line();
     return;
   }
-  copy_cut(status_text, textui::take_tone_prefix(text));
-  if (textui::messages_mode == 1) draw_marked_text(status_text);
+  copy_cut(session.status_text, textui::take_tone_prefix(text));
+  if (textui::messages_mode == 1) draw_marked_text(session.status_text);
 }
 
 void show_status_line() {
-  if (status_text[0] != '\0') {
-    if (textui::messages_mode == 1) draw_marked_text(status_text);
+  if (session.status_text[0] != '\0') {
+    if (textui::messages_mode == 1) draw_marked_text(session.status_text);
   } else if (textui::messages_mode == 1) {
     textui::clear_row(status_row);
     textui::write_centred(status_row, textui::role_key_line, key_help_line);
@@ -108,12 +106,6 @@ void use_message_log() {
   textui::status_routine = set_status_text;
   textui::prompt_display = show_question;
   textui::prompt_restore = show_status_line;
-}
-
-void clear_message_log() {
-  message_log = MessageLog{};
-  status_text[0] = '\0';
-  window_top_row = 16;
 }
 
 }  // namespace plot

@@ -14,11 +14,6 @@ struct MessageLog {
   uint8_t newest;
 };
 
-extern MessageLog message_log;
-// First screen row of the open messages window; it always ends at row 23.
-extern int window_top_row;
-// The status text on row 24; empty when none is shown.
-extern char status_text[log_text_max + 1];
 
 inline constexpr const char* key_help_line = "Esc=Quit,F1=Send,F3=Main,F9=Help,PgUp=Messages,Ctrl-Break=Abort";
 
@@ -35,7 +30,5 @@ void show_question(const char* text);
 
 // Routes the library's messages, status texts and questions here.
 void use_message_log();
-// An empty log and no status text, as at start.
-void clear_message_log();
 
 }  // namespace plot

@@ -1,4 +1,5 @@
 #include "plot/message_log.h"
+#include "plot/plot_session.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +7,8 @@
 
 #include "textui/keyboard.h"
 #include "textui/messages.h"
-#include "textui/platform/test_backends.h"
 #include "textui/screen.h"
+#include "textui/testing/test_backends.h"
 #include "textui/utilities.h"
 
 namespace plot {
@@ -20,7 +21,7 @@ class MessageLogTest : public testing::Test {
   void SetUp() override {
     tt::use_test_backends();
     use_message_log();
-    clear_message_log();
+    session = PlotSession{};
     textui::messages_mode = 0;
   }
   void TearDown() override { textui::messages_mode = 0; }
@@ -34,7 +35,7 @@ TEST_F(MessageLogTest, TwentyFifthMessageOverwritesTheOldestOnTheMessagesScreen)
   for (int i = 1; i <= 25; ++i) log_message(("message " + std::to_string(i)).c_str());
   messages_window(0);
   for (int row = 0; row <= 23; ++row) EXPECT_EQ(trimmed_row(row), "message " + std::to_string(row + 2)) << row;
-  EXPECT_EQ(message_log.newest, 1);  // the first message went to entry 1, the 25th wrapped to 1 as well
+  EXPECT_EQ(session.log.newest, 1);  // the first message went to entry 1, the 25th wrapped to 1 as well
 }
 
 TEST_F(MessageLogTest, MainScreenShowsEarlierMessagesAtTheBottomOfItsWindow) {
@@ -76,23 +77,23 @@ TEST_F(MessageLogTest, ToneByteSoundsAndIsNeitherShownNorKept) {
   messages_window(16);
   textui::post_message("\aCOM%d not found", 2);
   EXPECT_EQ(trimmed_row(23), "COM2 not found");
-  EXPECT_STREQ(message_log.entries[message_log.newest], "COM2 not found");
+  EXPECT_STREQ(session.log.entries[session.log.newest], "COM2 not found");
   const std::vector<tt::Tone> heard = tt::tones();
   tt::clear_tones();
   textui::beep();
   EXPECT_EQ(heard, tt::tones());
   tt::clear_tones();
   log_message("\x06(00:00:16)");
-  EXPECT_STREQ(message_log.entries[message_log.newest], "(00:00:16)");
+  EXPECT_STREQ(session.log.entries[session.log.newest], "(00:00:16)");
   const std::vector<tt::Tone> heard_low = tt::tones();
   tt::clear_tones();
   textui::low_beep();
   EXPECT_EQ(heard_low, tt::tones());
   // Nothing at all for null or empty texts.
-  uint8_t newest = message_log.newest;
+  uint8_t newest = session.log.newest;
   log_message(nullptr);
   log_message("");
-  EXPECT_EQ(message_log.newest, newest);
+  EXPECT_EQ(session.log.newest, newest);
 }
 
 TEST_F(MessageLogTest, LongTextIsKeptAndShownCutTo80) {
@@ -100,14 +101,14 @@ TEST_F(MessageLogTest, LongTextIsKeptAndShownCutTo80) {
   long_text[79] = 'E';
   messages_window(16);
   log_message(long_text.c_str());
-  EXPECT_EQ(std::string(message_log.entries[message_log.newest]), long_text.substr(0, 80));
+  EXPECT_EQ(std::string(session.log.entries[session.log.newest]), long_text.substr(0, 80));
   EXPECT_EQ(tt::row_text(23), long_text.substr(0, 80));
 }
 
 TEST_F(MessageLogTest, ProgressTextSitsCentredBetweenTriangles) {
   messages_window(16);
   textui::post_status("%3d%%", 40);
-  EXPECT_STREQ(status_text, " 40%");
+  EXPECT_STREQ(session.status_text, " 40%");
   EXPECT_EQ(tt::row_text(24, 34, 12), "\x10\x10\x10\x10 40%\x11\x11\x11\x11");
   EXPECT_EQ(tt::attr_at(24, 38), textui::attr_table[textui::role_heading]);
   EXPECT_EQ(tt::attr_at(24, 34), textui::attr_table[12]);
@@ -115,14 +116,14 @@ TEST_F(MessageLogTest, ProgressTextSitsCentredBetweenTriangles) {
   EXPECT_EQ(tt::row_text(24, 0, 34), std::string(34, ' '));
   // Clearing it brings back the key help line.
   textui::post_status(nullptr);
-  EXPECT_STREQ(status_text, "");
+  EXPECT_STREQ(session.status_text, "");
   EXPECT_EQ(trimmed_row(24).substr(trimmed_row(24).find_first_not_of(' ')), key_help_line);
   EXPECT_EQ(tt::attr_at(24, 40), textui::attr_table[textui::role_key_line]);
 }
 
 TEST_F(MessageLogTest, WithoutAWindowTheStatusIsKeptButNotDrawn) {
   textui::post_status("%3d%%", 7);
-  EXPECT_STREQ(status_text, "  7%");
+  EXPECT_STREQ(session.status_text, "  7%");
   EXPECT_EQ(trimmed_row(24), "");
   show_status_line();
   EXPECT_EQ(trimmed_row(24), "");
@@ -142,7 +143,7 @@ TEST_F(MessageLogTest, QuestionIsAskedOnRow24AndTheStatusLineComesBack) {
   EXPECT_EQ(textui::ask_yes_no("Retry"), 1);
   EXPECT_NE(row_24_while_asked.find("\x10Retry?(Y/N): \x11"), std::string::npos) << row_24_while_asked;
   EXPECT_NE(trimmed_row(24).find(key_help_line), std::string::npos);
-  EXPECT_EQ(status_text[0], '\0');  // a question does not change the status text
+  EXPECT_EQ(session.status_text[0], '\0');  // a question does not change the status text
 }
 
 }  // namespace

@@ -4,9 +4,6 @@ namespace plot {
 
 using ScreenRoutine = void (*)();
 
-// What the screen loop runs next.
-extern ScreenRoutine current_screen;
-
 // The settings form under the title, with the last eight messages.
 void main_screen();
 // The message log on the whole screen.

@@ -2,13 +2,12 @@
 // back-ends with simulated ports.
 
 #include "plot/screens.h"
+#include "plot/plot_session.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,10 +21,11 @@
 #include "plot/settings_form.h"
 #include "plot/transmit_settings.h"
 #include "plot/transmitter.h"
+#include "tests/support/test_support.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
-#include "textui/platform/test_backends.h"
 #include "textui/screen.h"
+#include "textui/testing/test_backends.h"
 #include "textui/utilities.h"
 
 namespace plot {
@@ -37,30 +37,30 @@ class ScreensTest : public testing::Test {
  protected:
   void SetUp() override {
     tt::use_test_backends();
-    clear_message_log();
-    transmit_settings = default_transmit_settings();
-    settings_changed = 0;
-    current_field = 0;
-    serial_port = SerialPort{};
-    serial_port.line = &serial;
-    parallel_ready = 0;
-    parallel_port = ParallelPort{};
-    parallel_line = &parallel;
+    session = PlotSession{};
+    session.settings = default_transmit_settings();
+    session.settings_changed = 0;
+    session.current_field = 0;
+    session.serial = SerialPort{};
+    session.serial.line = &serial;
+    session.parallel_ready = 0;
+    session.parallel = ParallelPort{};
+    session.parallel.line = &parallel;
     start_transmitter();
-    program_file_name = nullptr;  // never this test program's own file
+    session.program_file_name = nullptr;  // never this test program's own file
     tt::clear_tones();
   }
   void TearDown() override {
-    serial_port = SerialPort{};
-    parallel_ready = 0;
-    parallel_line = &system_parallel_line();
-    program_file_name = nullptr;
-    settings_changed = 0;
+    session.serial = SerialPort{};
+    session.parallel_ready = 0;
+    session.parallel.line = &system_parallel_line();
+    session.program_file_name = nullptr;
+    session.settings_changed = 0;
     textui::messages_mode = 0;
   }
   static std::vector<std::string> logged() {
     std::vector<std::string> texts;
-    for (int i = 1; i <= message_log.newest; ++i) texts.push_back(message_log.entries[i]);
+    for (int i = 1; i <= session.log.newest; ++i) texts.push_back(session.log.entries[i]);
     return texts;
   }
   static std::string trimmed(const std::string& text) {
@@ -78,16 +78,16 @@ TEST_F(ScreensTest, StartUpOpensTheDefaultPortAndOnlyLogsTheOutcome) {
   EXPECT_EQ(serial.opened_path, "/dev/ttyS0");
   EXPECT_EQ(serial.programmed_baud, 9600);
   EXPECT_EQ(serial.programmed_line_control, 0x03);
-  EXPECT_EQ(serial_port.serial_ready, 1);
+  EXPECT_EQ(session.serial.serial_ready, 1);
   EXPECT_EQ(logged(), std::vector<std::string>{"COM1 set to 9600 baud, 8 data, 1 stop, No parity"});
   for (int row = 0; row < 25; ++row) EXPECT_EQ(trimmed(tt::row_text(row)), "") << row;
 }
 
 TEST_F(ScreensTest, StartUpEndsAFileNameThatLacksItsEndByte) {
-  std::memset(transmit_settings.plot_file_name, 'A', sizeof transmit_settings.plot_file_name);
+  std::memset(session.settings.plot_file_name, 'A', sizeof session.settings.plot_file_name);
   start_transmitter();
-  program_file_name = nullptr;
-  EXPECT_EQ(std::strlen(transmit_settings.plot_file_name), 30u);
+  session.program_file_name = nullptr;
+  EXPECT_EQ(std::strlen(session.settings.plot_file_name), 30u);
 }
 
 TEST_F(ScreensTest, PortSetUpLogsWhatItFound) {
@@ -136,27 +136,27 @@ TEST_F(ScreensTest, PortSetUpLogsWhatItFound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    clear_message_log();
+    session.log = MessageLog{};
     tt::clear_tones();
-    transmit_settings = default_transmit_settings();
+    session.settings = default_transmit_settings();
     serial = SimulatedSerialLine{};
     parallel = SimulatedParallelLine{};
-    c.choose(transmit_settings, serial, parallel);
+    c.choose(session.settings, serial, parallel);
     set_up_port();
     EXPECT_EQ(logged(), std::vector<std::string>{c.message});
-    EXPECT_EQ(serial_port.serial_ready, c.serial_ready);
-    EXPECT_EQ(parallel_ready, c.parallel_ready);
+    EXPECT_EQ(session.serial.serial_ready, c.serial_ready);
+    EXPECT_EQ(session.parallel_ready, c.parallel_ready);
     EXPECT_EQ(tt::tones().empty(), !c.beeps);
   }
 }
 
 TEST_F(ScreensTest, PortSetUpClearsThePauseAndDrainsAtMostFiveLooks) {
-  serial_port.xoff_received = 1;
+  session.serial.xoff_received = 1;
   serial.queue_input("\x13" "abcdefg");
   set_up_port();
-  EXPECT_EQ(serial_port.xoff_received, 0);
+  EXPECT_EQ(session.serial.xoff_received, 0);
   unsigned char c = 0;
-  ASSERT_EQ(uart_poll(&c), -1);
+  ASSERT_EQ(uart_poll(session.serial, &c), PollResult::byte);
   EXPECT_EQ(c, 'e');  // XOFF, a, b, c, d were dropped
 }
 
@@ -182,8 +182,8 @@ TEST_F(ScreensTest, TypedFileNameIsKeptAndMarksTheSettingsChanged) {
   tt::script_text("BOARD7.PHO");
   tt::script_key(textui::key_enter);
   run_main_screen_on_script();
-  EXPECT_STREQ(transmit_settings.plot_file_name, "BOARD7.PHO");
-  EXPECT_EQ(settings_changed, 1);
+  EXPECT_STREQ(session.settings.plot_file_name, "BOARD7.PHO");
+  EXPECT_EQ(session.settings_changed, 1);
 }
 
 TEST_F(ScreensTest, ChoosingParallelReopensThePortAtOnce) {
@@ -191,12 +191,56 @@ TEST_F(ScreensTest, ChoosingParallelReopensThePortAtOnce) {
   // File Name, Left to Bits, Left to Port, Down to "Parallel", Enter.
   tt::script_keys({textui::key_left, textui::key_left, textui::key_down, textui::key_enter});
   run_main_screen_on_script();
-  EXPECT_EQ(transmit_settings.port_choice, 1);
-  EXPECT_EQ(settings_changed, 1);
-  EXPECT_EQ(parallel_ready, 1);
-  EXPECT_EQ(std::string(message_log.entries[message_log.newest]), "LPT1 at address 278");
+  EXPECT_EQ(session.settings.port_choice, 1);
+  EXPECT_EQ(session.settings_changed, 1);
+  EXPECT_EQ(session.parallel_ready, 1);
+  EXPECT_EQ(std::string(session.log.entries[session.log.newest]), "LPT1 at address 278");
   EXPECT_EQ(trimmed(tt::row_text(23)), "LPT1 at address 278");  // shown in the open window
-  EXPECT_EQ(current_field, 2);
+  EXPECT_EQ(session.current_field, 2);
+}
+
+TEST_F(ScreensTest, ArrowKeysMoveBetweenTheSettingsFields) {
+  struct Case {
+    SettingsField from;
+    uint16_t key;
+    SettingsField to;
+  };
+  using textui::key_down, textui::key_left, textui::key_right, textui::key_up;
+  const Case cases[] = {
+      {field_file_name, key_left, field_bits},   {field_file_name, key_right, field_options},
+      {field_file_name, key_down, field_parity}, {field_file_name, key_up, field_file_name},
+      {field_baud, key_right, field_port},       {field_baud, key_left, field_baud},
+      {field_port, key_left, field_baud},        {field_port, key_right, field_bits},
+      {field_options, key_left, field_file_name}, {field_options, key_down, field_lpt},
+      {field_options, key_right, field_options},  {field_bits, key_left, field_port},
+      {field_bits, key_right, field_file_name},  {field_bits, key_down, field_parity},  // "8" is its last row
+      {field_com, key_left, field_baud},         {field_com, key_right, field_parity},
+      {field_com, key_up, field_port},           {field_parity, key_left, field_com},
+      {field_parity, key_right, field_lpt},      {field_parity, key_up, field_bits},  // "No" is its first row
+      {field_lpt, key_left, field_parity},       {field_lpt, key_up, field_options},
+      {field_lpt, key_right, field_lpt},         {field_lpt, key_down, field_lpt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from field " << int{c.from} << " key " << std::hex << c.key);
+    session.current_field = c.from;
+    tt::script_keys({c.key});
+    run_main_screen_on_script();
+    EXPECT_EQ(session.current_field, c.to);
+  }
+}
+
+TEST(SettingsForm, EveryLinkLeadsToAFieldThatCanBeEntered) {
+  for (int i = 0; i < settings_field_count; ++i) {
+    const textui::FormField& field = settings_form[i];
+    if (field.kind == textui::kind_none) continue;
+    for (uint8_t link : {field.left, field.right, field.up, field.down}) {
+      if (link == textui::no_link) continue;
+      SCOPED_TRACE(testing::Message() << "field " << i << " link " << int{link});
+      ASSERT_LT(link, settings_field_count);
+      EXPECT_NE(settings_form[link].kind, textui::kind_none);
+      EXPECT_NE(link, i);
+    }
+  }
 }
 
 TEST_F(ScreensTest, PortNumberOutsideOneToFourIsRefused) {
@@ -208,10 +252,10 @@ TEST_F(ScreensTest, PortNumberOutsideOneToFourIsRefused) {
   tt::script_key(textui::key_enter);
   serial = SimulatedSerialLine{};
   run_main_screen_on_script();
-  EXPECT_EQ(transmit_settings.com_number, 3);
+  EXPECT_EQ(session.settings.com_number, 3);
   EXPECT_FALSE(tt::tones().empty());  // the refusal beeped
   EXPECT_EQ(serial.opened_path, "/dev/ttyS2");
-  EXPECT_EQ(std::string(message_log.entries[message_log.newest]), "COM3 set to 9600 baud, 8 data, 1 stop, No parity");
+  EXPECT_EQ(std::string(session.log.entries[session.log.newest]), "COM3 set to 9600 baud, 8 data, 1 stop, No parity");
 }
 
 TEST_F(ScreensTest, KeyHandlerSwitchesScreensAndIgnoresOtherKeys) {
@@ -229,10 +273,10 @@ TEST_F(ScreensTest, KeyHandlerSwitchesScreensAndIgnoresOtherKeys) {
       {textui::key_enter, main_screen, 0, main_screen},
   };
   for (const Case& c : cases) {
-    current_screen = c.before;
+    session.current_screen = c.before;
     textui::key_code = c.key;
     EXPECT_EQ(transmit_key_handler(), c.result) << std::hex << c.key;
-    EXPECT_EQ(current_screen, c.after) << std::hex << c.key;
+    EXPECT_EQ(session.current_screen, c.after) << std::hex << c.key;
   }
 }
 
@@ -252,15 +296,14 @@ TEST_F(ScreensTest, F9ShowsTheHelpTextCentred) {
 
 TEST_F(ScreensTest, MessagesScreenShowsTheLast24AndF1SendsFromThere) {
   for (int i = 1; i <= 30; ++i) textui::post_message("message %d", i);
-  char directory[] = "/tmp/plot-screens-XXXXXX";
-  ASSERT_NE(mkdtemp(directory), nullptr);
-  std::string file = std::string(directory) + "/S.PLT";
-  std::ofstream(file) << "some plot data";
-  std::strcpy(transmit_settings.plot_file_name, file.c_str());
+  test_support::TemporaryDirectory directory{"plot-screens"};
+  std::string file = directory.path() + "/S.PLT";
+  test_support::write_file(file, "some plot data");
+  std::strcpy(session.settings.plot_file_name, file.c_str());
   tt::script_keys({textui::key_f1, textui::key_f3});
-  current_screen = messages_screen;
+  session.current_screen = messages_screen;
   messages_screen();
-  EXPECT_EQ(current_screen, main_screen);
+  EXPECT_EQ(session.current_screen, main_screen);
   EXPECT_EQ(textui::messages_mode, 0);
   EXPECT_EQ(std::string(serial.output.begin(), serial.output.end()), "some plot data");
   // The transfer's message scrolled up the full window.
@@ -268,36 +311,30 @@ TEST_F(ScreensTest, MessagesScreenShowsTheLast24AndF1SendsFromThere) {
   EXPECT_EQ(trimmed(tt::row_text(0)), "message 8");
   EXPECT_EQ(trimmed(tt::row_text(22)), "message 30");
   EXPECT_EQ(trimmed(tt::row_text(24)), key_help_line);
-  unlink(file.c_str());
-  rmdir(directory);
 }
 
 TEST_F(ScreensTest, EscSavesChangedSettingsIntoTheProgramFileAndEnds) {
   // A stand-in program file holding the record at offset 64.
-  char directory[] = "/tmp/plot-esc-XXXXXX";
-  ASSERT_NE(mkdtemp(directory), nullptr);
-  std::string program = std::string(directory) + "/plot";
+  test_support::TemporaryDirectory directory{"plot-esc"};
+  std::string program = directory.path() + "/plot";
   TransmitSettings stored = default_transmit_settings();
   stored.file_offset = 64;
   std::string contents(64, 'x');
   contents.append(reinterpret_cast<const char*>(&stored), sizeof stored);
   contents.append(100, 'y');
-  std::ofstream(program, std::ios::binary) << contents;
-  program_file_name = program.c_str();
-  transmit_settings.file_offset = 64;
+  test_support::write_file(program, contents);
+  session.program_file_name = program.c_str();
+  session.settings.file_offset = 64;
 
   tt::script_text("NEW.PHO");
   tt::script_keys({textui::key_enter, textui::key_esc});
   EXPECT_THROW(main_screen(), tt::ProgramEnded);
-  std::ifstream in(program, std::ios::binary);
-  std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string saved = test_support::read_file(program);
   ASSERT_EQ(saved.size(), contents.size());
   EXPECT_EQ(saved.compare(64 + 12, 8, std::string("NEW.PHO\0", 8)), 0);
   EXPECT_EQ(saved.substr(0, 64), contents.substr(0, 64));
   EXPECT_EQ(saved.substr(64 + 48), contents.substr(64 + 48));
-  EXPECT_EQ(settings_changed, 0);
-  unlink(program.c_str());
-  rmdir(directory);
+  EXPECT_EQ(session.settings_changed, 0);
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
 #include "plot/settings_form.h"
 
+#include "plot/plot_session.h"
 #include "plot/port_setup.h"
-#include "plot/transmit_settings.h"
 
 namespace plot {
-
-uint8_t current_field = 0;
 
 namespace {
 
@@ -13,7 +11,7 @@ using textui::FormField;
 using textui::no_link;
 
 int mark_changed(void*) {
-  settings_changed = 1;
+  session.settings_changed = 1;
   return 1;
 }
 
@@ -31,23 +29,24 @@ const char* const env_captions[] = {"-.env", "+.env", nullptr};
 }  // namespace
 
 const FormField settings_form[settings_field_count] = {
-    {textui::kind_text, 30, 5, 27, 4, 3, no_link, 7, "File Name", transmit_settings.plot_file_name, {.text = textui::accept_always},
-     mark_changed},
-    {textui::kind_choice, 4, 5, 1, no_link, 2, no_link, no_link, "Baud", &transmit_settings.baud_choice, {.choices = baud_captions},
-     mark_changed_and_set_up_port},
-    {textui::kind_choice, 8, 5, 8, 1, 4, no_link, 6, "Port", &transmit_settings.port_choice, {.choices = port_captions},
-     mark_changed_and_set_up_port},
-    {textui::kind_pairs, 15, 5, 61, 0, no_link, no_link, 8, "Options", &transmit_settings.env_choice, {.choices = env_captions},
-     mark_changed},
-    {textui::kind_choice, 4, 5, 19, 2, 0, no_link, 7, "Bits", &transmit_settings.bits_choice, {.choices = bits_captions},
-     mark_changed_and_set_up_port},
+    // kind, width, row, col, left, right, up, down, label, value, aux, on_change
+    {textui::kind_text, 30, 5, 27, field_bits, field_options, no_link, field_parity, "File Name",
+     session.settings.plot_file_name, {.text = textui::accept_always}, mark_changed},
+    {textui::kind_choice, 4, 5, 1, no_link, field_port, no_link, no_link, "Baud", &session.settings.baud_choice,
+     {.choices = baud_captions}, mark_changed_and_set_up_port},
+    {textui::kind_choice, 8, 5, 8, field_baud, field_bits, no_link, field_com, "Port", &session.settings.port_choice,
+     {.choices = port_captions}, mark_changed_and_set_up_port},
+    {textui::kind_pairs, 15, 5, 61, field_file_name, no_link, no_link, field_lpt, "Options", &session.settings.env_choice,
+     {.choices = env_captions}, mark_changed},
+    {textui::kind_choice, 4, 5, 19, field_port, field_file_name, no_link, field_parity, "Bits",
+     &session.settings.bits_choice, {.choices = bits_captions}, mark_changed_and_set_up_port},
     {textui::kind_none, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, {}, nullptr},
-    {textui::kind_int, 4, 11, 10, 1, 7, 2, no_link, "COM#", &transmit_settings.com_number, {.integer = accepts_port_number},
-     mark_changed_and_set_up_port},
-    {textui::kind_choice, 6, 11, 18, 6, 8, 4, no_link, "Parity", &transmit_settings.parity_choice, {.choices = parity_captions},
-     mark_changed_and_set_up_port},
-    {textui::kind_int, 4, 11, 66, 7, no_link, 3, no_link, "LPT#", &transmit_settings.lpt_number, {.integer = accepts_port_number},
-     mark_changed_and_set_up_port},
+    {textui::kind_int, 4, 11, 10, field_baud, field_parity, field_port, no_link, "COM#", &session.settings.com_number,
+     {.integer = accepts_port_number}, mark_changed_and_set_up_port},
+    {textui::kind_choice, 6, 11, 18, field_com, field_lpt, field_bits, no_link, "Parity", &session.settings.parity_choice,
+     {.choices = parity_captions}, mark_changed_and_set_up_port},
+    {textui::kind_int, 4, 11, 66, field_parity, no_link, field_options, no_link, "LPT#", &session.settings.lpt_number,
+     {.integer = accepts_port_number}, mark_changed_and_set_up_port},
 };
 
 }  // namespace plot

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 
 namespace plot {
@@ -14,22 +15,21 @@ struct Transmission {
   int64_t file_length = 0;  // length of the open file, taken when it is opened
   int file = -1;            // the open file
   const char* file_name = nullptr;
-  char env_file_name[36] = {};
+  char env_file_name[PATH_MAX + 8] = {};  // a name from the command line may be a long path
   unsigned char chunk[chunk_size] = {};
 };
 
-extern Transmission transmission;
-
-// Seconds on a clock that only goes forward; tests set their own.
-extern int64_t (*transmit_clock)();
+// Seconds on the system's clock that only goes forward.
+int64_t monotonic_seconds();
 
 // The plotter environment file of a plot file: wildcards become '_', and
 // ".env" replaces the extension of the file's own name (or is appended).
 char* make_env_file_name(char* env_name, std::size_t size, const char* name);
 
 // Sends the plotter environment file first when the settings ask for it,
-// then the plot file; every outcome is logged.
-void transmit_file(const char* name);
+// then the plot file; every outcome is logged. 1 when the plot file was
+// sent, 0 otherwise.
+int transmit_file(const char* name);
 // 1 opened, 0 not (message logged).
 int open_for_sending(const char* name);
 // Sends the open file over the ready port: 1 all sent, 0 failed or aborted

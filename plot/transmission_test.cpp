@@ -1,35 +1,38 @@
 #include "plot/transmission.h"
+#include "plot/plot_session.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstring>
+#include <atomic>
 #include <deque>
-#include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "plot/message_log.h"
-#include "plot/ports/break_poll.h"
 #include "plot/ports/parallel_port.h"
 #include "plot/ports/pseudo_terminal.h"
+#include "plot/ports/pty_plotter.h"
 #include "plot/ports/serial_port.h"
 #include "plot/ports/simulated_parallel_line.h"
 #include "plot/ports/simulated_serial_line.h"
 #include "plot/transmit_settings.h"
+#include "tests/support/test_support.h"
 #include "textui/messages.h"
-#include "textui/platform/test_backends.h"
 #include "textui/services.h"
+#include "textui/testing/test_backends.h"
 #include "textui/utilities.h"
 
 namespace plot {
 namespace {
 
 namespace tt = textui::testing;
+using test_support::write_file;
 
 std::vector<std::string> statuses;
 void record_status(const char* text) {
@@ -64,58 +67,40 @@ class TransmissionTest : public testing::Test {
   void SetUp() override {
     tt::use_test_backends();
     use_message_log();
-    clear_message_log();
+    session = PlotSession{};
     textui::status_routine = record_status;
     statuses.clear();
     clock_readings = {1000};
-    transmit_clock = scripted_clock;
-    transmit_settings = default_transmit_settings();
+    session.clock = scripted_clock;
+    session.settings = default_transmit_settings();
 
-    ASSERT_NE(getcwd(old_directory, sizeof old_directory), nullptr);
-    char pattern[] = "/tmp/plot-send-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
-    ASSERT_EQ(chdir(pattern), 0);
-
-    serial_port = SerialPort{};
-    serial_port.line = &line;
-    ASSERT_EQ(uart_open(1, 4, 1, 0), 1);
-    serial_port.serial_ready = 1;
-    parallel_ready = 0;
-    parallel_port = ParallelPort{};
-    parallel_line = &parallel;
-    port_poll_break = textui::poll_break;
+    session.serial = SerialPort{};
+    session.serial.line = &line;
+    ASSERT_EQ(uart_open(session.serial, 1, 4, 1, 0), 1);
+    session.serial.serial_ready = 1;
+    session.parallel_ready = 0;
+    session.parallel = ParallelPort{};
+    session.parallel.line = &parallel;
+    session.serial.poll_break = session.parallel.poll_break = textui::poll_break;
   }
   void TearDown() override {
-    ASSERT_EQ(chdir(old_directory), 0);
-    if (DIR* dir = opendir(directory.c_str())) {
-      while (dirent* entry = readdir(dir)) {
-        std::string path = directory + "/" + entry->d_name;
-        if (entry->d_name[0] != '.') (entry->d_type == DT_DIR ? rmdir : unlink)(path.c_str());
-      }
-      closedir(dir);
-    }
-    rmdir(directory.c_str());
-    serial_port = SerialPort{};
-    parallel_ready = 0;
-    parallel_line = &system_parallel_line();
-    port_poll_break = nullptr;
-    transmit_clock = nullptr;
+    session.serial = SerialPort{};
+    session.parallel_ready = 0;
+    session.parallel.line = &system_parallel_line();
+    session.serial.poll_break = session.parallel.poll_break = nullptr;
+    session.clock = nullptr;
     textui::break_flag = 0;
-  }
-  static void write_file(const char* name, const std::string& contents) {
-    std::ofstream(name, std::ios::binary) << contents;
   }
   // The messages of the test so far, oldest first.
   static std::vector<std::string> logged() {
     std::vector<std::string> texts;
-    for (int i = 1; i <= message_log.newest; ++i) texts.push_back(message_log.entries[i]);
+    for (int i = 1; i <= session.log.newest; ++i) texts.push_back(session.log.entries[i]);
     return texts;
   }
   std::string sent() const { return std::string(line.output.begin(), line.output.end()); }
 
-  char old_directory[PATH_MAX];
-  std::string directory;
+  test_support::TemporaryDirectory directory{"plot-send"};
+  test_support::CurrentDirectory current{directory.path()};
   SimulatedSerialLine line;
   SimulatedParallelLine parallel;
 };
@@ -135,7 +120,7 @@ TEST(EnvFileName, TakesTheExtensionOfTheFilesOwnName) {
 TEST_F(TransmissionTest, EnvironmentFileGoesFirstWhenChosen) {
   write_file("ABC.env", "ENV-DATA");
   write_file("ABC.PLT", "PLOT-DATA*");
-  transmit_settings.env_choice = 1;
+  session.settings.env_choice = 1;
   transmit_file("ABC.PLT");
   EXPECT_EQ(sent(), "ENV-DATAPLOT-DATA*");
   EXPECT_EQ(logged(), (std::vector<std::string>{"Environment file 'ABC.env' transmitted",
@@ -144,14 +129,14 @@ TEST_F(TransmissionTest, EnvironmentFileGoesFirstWhenChosen) {
 
 TEST_F(TransmissionTest, OnlyTheLowBitOfTheEnvChoiceCounts) {
   write_file("ABC.PLT", "P");
-  transmit_settings.env_choice = 2;
+  session.settings.env_choice = 2;
   transmit_file("ABC.PLT");
   EXPECT_EQ(sent(), "P");
 }
 
 TEST_F(TransmissionTest, MissingEnvironmentFileStopsBeforeThePlotFile) {
   write_file("ABC.PLT", "PLOT-DATA");
-  transmit_settings.env_choice = 1;
+  session.settings.env_choice = 1;
   const std::vector<tt::Tone> error_beep = tones_of(textui::beep);
   transmit_file("ABC.PLT");
   EXPECT_EQ(sent(), "");
@@ -184,11 +169,11 @@ TEST_F(TransmissionTest, ProgressShowsTheShareSentBeforeEachChunk) {
 }
 
 TEST_F(TransmissionTest, ProgressPercentageDoesNotOverflowOnLargeFiles) {
-  transmission.file_length = 3'000'000'000LL;
-  transmission.sent_count = 2'999'999'999LL;
+  session.transmission.file_length = 3'000'000'000LL;
+  session.transmission.sent_count = 2'999'999'999LL;
   show_progress();
   EXPECT_EQ(statuses.back(), " 99%");
-  transmission.file_length = 0;  // a file emptied while it is sent
+  session.transmission.file_length = 0;  // a file emptied while it is sent
   show_progress();
   EXPECT_EQ(statuses.back(), "  0%");
 }
@@ -203,7 +188,7 @@ TEST_F(TransmissionTest, LongTransferLogsItsDuration) {
   const std::vector<tt::Tone> low_beep = tones_of(textui::low_beep);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seconds);
-    clear_message_log();
+    session.log = MessageLog{};
     tt::clear_tones();
     clock_readings = {5000, 5000 + c.seconds};
     transmit_file("A.PLT");
@@ -244,8 +229,8 @@ TEST_F(TransmissionTest, XoffPausesAndXonResumesWithTheWaitingByte) {
   transmit_file("A.PLT");
   EXPECT_EQ(sent(), "0123456789");
   EXPECT_EQ(sent_when_paused, 3u);  // nothing went out while paused
-  EXPECT_EQ(line.waits, 2);         // slept while paused, no spinning
-  EXPECT_EQ(serial_port.xoff_received, 0);
+  EXPECT_EQ(line.input_waits, 2);   // slept while paused, no spinning
+  EXPECT_EQ(session.serial.xoff_received, 0);
   // XOFF refreshed the progress.
   EXPECT_EQ(statuses, (std::vector<std::string>{"  0%", " 30%", "<clear>"}));
   EXPECT_EQ(logged(), std::vector<std::string>{"File 'A.PLT' transmitted: 10 characters"});
@@ -259,7 +244,7 @@ TEST_F(TransmissionTest, XonWithoutXoffAndOtherBytesChangeNothing) {
   };
   transmit_file("A.PLT");
   EXPECT_EQ(sent(), "abcdef");
-  EXPECT_EQ(line.waits, 0);
+  EXPECT_EQ(line.input_waits, 0);
   EXPECT_EQ(statuses, (std::vector<std::string>{"  0%", "<clear>"}));
 }
 
@@ -271,7 +256,7 @@ TEST_F(TransmissionTest, CtrlBreakWhilePausedAborts) {
   };
   transmit_file("A.PLT");
   EXPECT_EQ(sent(), "");
-  EXPECT_EQ(serial_port.xoff_received, 0);
+  EXPECT_EQ(session.serial.xoff_received, 0);
   EXPECT_EQ(logged(), std::vector<std::string>{"Aborted..."});
 }
 
@@ -289,10 +274,10 @@ TEST_F(TransmissionTest, LineErrorOrLostDeviceEndsTheTransfer) {
   write_file("A.PLT", "abcdefgh");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    clear_message_log();
+    session.log = MessageLog{};
     line = SimulatedSerialLine{};
-    ASSERT_EQ(uart_open(1, 4, 1, 0), 1);
-    serial_port.serial_ready = 1;
+    ASSERT_EQ(uart_open(session.serial, 1, 4, 1, 0), 1);
+    session.serial.serial_ready = 1;
     static void (*hook)(SimulatedSerialLine&);
     hook = c.after_third_byte;
     line.on_write = [](SimulatedSerialLine& l) {
@@ -304,6 +289,42 @@ TEST_F(TransmissionTest, LineErrorOrLostDeviceEndsTheTransfer) {
   }
 }
 
+TEST_F(TransmissionTest, FileIsReportedSentOnlyOnceItsLastByteHasLeftTheLine) {
+  struct Case {
+    const char* why;
+    void (*device)(SimulatedSerialLine&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the line empties", [](SimulatedSerialLine&) {}, "File 'A.PLT' transmitted: 10 characters"},
+      {"the device never sends its queue",
+       [](SimulatedSerialLine& l) { l.on_wait = [](SimulatedSerialLine& d, WaitFor) { d.queued = 10; }; },
+       "Communication error...Aborted"},
+      {"Ctrl-C while the line empties",
+       [](SimulatedSerialLine& l) { l.on_wait = [](SimulatedSerialLine&, WaitFor) { textui::break_flag = 1; }; },
+       "Aborted..."},
+      {"the last bytes fail", [](SimulatedSerialLine& l) { l.drain_fails = true; }, "Communication error...Aborted"},
+  };
+  write_file("A.PLT", "0123456789");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    session.log = MessageLog{};
+    line = SimulatedSerialLine{};
+    ASSERT_EQ(uart_open(session.serial, 1, 4, 1, 0), 1);  // 9600 baud: 1041 us a character
+    session.serial.serial_ready = 1;
+    c.device(line);
+    const int64_t start = line.clock_us;
+    transmit_file("A.PLT");
+    EXPECT_EQ(logged(), std::vector<std::string>{c.message});
+    if (c.message[0] == 'F') {
+      EXPECT_EQ(sent(), "0123456789");
+      EXPECT_GE(line.clock_us - start, 10 * 1041);  // ten characters' time on the line
+      EXPECT_EQ(line.drains, 1);
+    }
+    textui::break_flag = 0;
+  }
+}
+
 TEST_F(TransmissionTest, UnreadableFileIsNotReportedAsSent) {
   ASSERT_EQ(mkdir("DIR.PLT", 0755), 0);  // opens, but cannot be read
   transmit_file("DIR.PLT");
@@ -312,7 +333,7 @@ TEST_F(TransmissionTest, UnreadableFileIsNotReportedAsSent) {
 
 TEST_F(TransmissionTest, WithoutAPortNothingIsSent) {
   write_file("A.PLT", "abc");
-  serial_port.serial_ready = 0;
+  session.serial.serial_ready = 0;
   transmit_file("A.PLT");
   EXPECT_EQ(sent(), "");
   EXPECT_EQ(logged(), std::vector<std::string>{"Error: No data port available"});
@@ -321,7 +342,7 @@ TEST_F(TransmissionTest, WithoutAPortNothingIsSent) {
 TEST_F(TransmissionTest, ParallelPortGetsEveryByteWithAStrobe) {
   const std::string contents = file_bytes(5000);
   write_file("P.PLT", contents);
-  parallel_ready = 1;
+  session.parallel_ready = 1;
   transmit_file("P.PLT");
   std::string data;
   int strobes = 0;
@@ -337,19 +358,19 @@ TEST_F(TransmissionTest, ParallelPortGetsEveryByteWithAStrobe) {
 
 TEST_F(TransmissionTest, ParallelErrorAndCtrlBreakStopTheTransfer) {
   write_file("P.PLT", "abcdef");
-  parallel_ready = 1;
+  session.parallel_ready = 1;
   parallel.statuses = {0xDF, 0xDF, 0x00};  // the third byte finds the plotter busy with its error line
   transmit_file("P.PLT");
   EXPECT_EQ(logged(), std::vector<std::string>{"Communication error...Aborted"});
 
-  clear_message_log();
+  session.log = MessageLog{};
   parallel.statuses = {0x08, 0x08};  // busy: the wait looks for Ctrl-Break
   parallel.on_pause = [](SimulatedParallelLine&) { textui::break_flag = 1; };
   transmit_file("P.PLT");
   EXPECT_EQ(logged(), std::vector<std::string>{"Aborted..."});
 
   // A plotter that is never busy still lets a pending Ctrl-Break stop it.
-  clear_message_log();
+  session.log = MessageLog{};
   parallel.log.clear();
   textui::break_flag = 1;
   transmit_file("P.PLT");
@@ -364,12 +385,12 @@ class PtyTransmissionTest : public TransmissionTest {
     TransmissionTest::SetUp();
     ASSERT_TRUE(plotter.is_open());
     setenv("PLOT_COM1", plotter.slave_name().c_str(), 1);
-    serial_port = SerialPort{};
-    ASSERT_EQ(uart_open(1, 5, 1, 0), 1);
-    serial_port.serial_ready = 1;
+    session.serial = SerialPort{};
+    ASSERT_EQ(uart_open(session.serial, 1, 5, 1, 0), 1);
+    session.serial.serial_ready = 1;
   }
   void TearDown() override {
-    serial_port.line->close();
+    session.serial.line->close();
     unsetenv("PLOT_COM1");
     TransmissionTest::TearDown();
   }
@@ -379,7 +400,7 @@ class PtyTransmissionTest : public TransmissionTest {
 };
 
 TEST_F(PtyTransmissionTest, XoffHoldsTheTransferUntilXon) {
-  const std::string contents = file_bytes(20000);
+  const std::string contents = file_bytes(2000);  // about a second at 19200 baud
   write_file("A.PLT", contents);
   plotter_says("\x13");
   std::string while_paused, after_xon;
@@ -392,7 +413,7 @@ TEST_F(PtyTransmissionTest, XoffHoldsTheTransferUntilXon) {
   plotter_side.join();
   EXPECT_EQ(while_paused, "");
   EXPECT_TRUE(after_xon == contents) << after_xon.size() << " of " << contents.size() << " bytes";
-  EXPECT_EQ(logged(), std::vector<std::string>{"File 'A.PLT' transmitted: 20000 characters"});
+  EXPECT_EQ(logged(), std::vector<std::string>{"File 'A.PLT' transmitted: 2000 characters"});
 }
 
 TEST_F(PtyTransmissionTest, CtrlBreakWhilePausedAbortsTheTransfer) {
@@ -421,6 +442,81 @@ TEST_F(PtyTransmissionTest, PlotterGoneMidTransferEndsWithTheMessage) {
   plotter_side.join();
   EXPECT_GE(first.size(), 1000u);
   EXPECT_EQ(logged(), std::vector<std::string>{"Communication error...Aborted"});
+}
+
+// A plotter that takes characters at the pace of a 4800 baud line. The
+// XOFF takes its time through a pseudo-terminal on a busy machine, and
+// the slower line keeps what that time adds small.
+class PacedPlotterTest : public TransmissionTest {
+ protected:
+  void start_plotter(PlotterBehaviour behaviour, std::function<void(long)> on_receive) {
+    behaviour.baud = 4800;
+    plotter = std::make_unique<PtyPlotter>(std::move(behaviour));
+    ASSERT_TRUE(plotter->ready());
+    setenv("PLOT_COM1", plotter->device().c_str(), 1);
+    session.serial = SerialPort{};
+    session.serial.poll_break = textui::poll_break;
+    ASSERT_EQ(uart_open(session.serial, 1, 3, 1, 0), 1);
+    session.serial.serial_ready = 1;
+    plotter_side = std::thread([this, on_receive] {
+      plotter->run([this] { return !stopping; },
+                   [&](const char* bytes, size_t size) {
+                     arrived.append(bytes, size);
+                     if (on_receive) on_receive(plotter->received());
+                   });
+    });
+  }
+  // Lets the plotter take what is still on the line, then stops it.
+  void stop_plotter() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stopping = true;
+    plotter_side.join();
+  }
+  void TearDown() override {
+    if (plotter_side.joinable()) stop_plotter();
+    session.serial.line->close();
+    unsetenv("PLOT_COM1");
+    TransmissionTest::TearDown();
+  }
+  std::unique_ptr<PtyPlotter> plotter;
+  std::thread plotter_side;
+  std::atomic<bool> stopping{false};
+  std::string arrived;
+};
+
+TEST_F(PacedPlotterTest, AtMostSixteenCharactersArriveAfterXoffAndAllBeforeTheyAreReportedSent) {
+  const std::string contents = file_bytes(1200);
+  write_file("A.PLT", contents);
+  PlotterBehaviour behaviour;
+  behaviour.xoff_every = 300;
+  behaviour.pause_ms = 30;
+  start_plotter(behaviour, nullptr);
+  transmit_file("A.PLT");
+  const long when_reported = plotter->received();
+  stop_plotter();
+  EXPECT_TRUE(arrived == contents) << arrived.size() << " of " << contents.size() << " bytes";
+  EXPECT_EQ(logged(), std::vector<std::string>{"File 'A.PLT' transmitted: 1200 characters"});
+  EXPECT_GE(plotter->xoffs_sent(), 3);
+  EXPECT_LE(plotter->most_after_xoff(), 16);
+  // "transmitted" waits for the line: at most the plotter's last bite is still to be taken.
+  EXPECT_GE(when_reported, 1200 - 4);
+}
+
+TEST_F(PacedPlotterTest, AtMostSixteenCharactersArriveAfterCtrlC) {
+  write_file("A.PLT", file_bytes(3000));
+  static std::atomic<long> at_break;
+  at_break = 0;
+  start_plotter(PlotterBehaviour{}, [](long received) {
+    if (received >= 300 && at_break == 0) {
+      at_break = received;
+      textui::break_flag = 1;  // as the SIGINT handler does
+    }
+  });
+  transmit_file("A.PLT");
+  stop_plotter();
+  EXPECT_EQ(logged(), std::vector<std::string>{"Aborted..."});
+  ASSERT_GT(at_break, 0);
+  EXPECT_LE(plotter->received() - at_break, 16);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "plot/transmit_settings.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,16 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
+
+#include "plot/plot_session.h"
+#include "textui/platform/terminal_restore.h"
 
 namespace plot {
 
-TransmitSettings transmit_settings = default_transmit_settings();
-uint8_t settings_changed = 0;
-const char* program_file_name = nullptr;
+TransmitSettings settings_record = default_transmit_settings();
 
 namespace {
-
-char program_path[PATH_MAX];
 
 bool read_exactly(int fd, void* buffer, size_t size, off_t offset) {
   char* into = static_cast<char*>(buffer);
@@ -43,6 +44,16 @@ bool write_exactly(int fd, const void* buffer, size_t size, off_t offset) {
   return true;
 }
 
+bool in_group(gid_t group) {
+  if (group == getegid()) return true;
+  gid_t groups[256];
+  int count = getgroups(256, groups);
+  for (int i = 0; i < count; ++i) {
+    if (groups[i] == group) return true;
+  }
+  return false;
+}
+
 // Copies the whole program file into `copy`, then the record over its place.
 bool write_patched_copy(int original, int copy, off_t length, off_t offset, const void* record, size_t size) {
   char buffer[65536];
@@ -54,21 +65,51 @@ bool write_patched_copy(int original, int copy, off_t length, off_t offset, cons
   return write_exactly(copy, record, size, offset) && fsync(copy) == 0;
 }
 
+// Whether the file's own permission bits let this user write it. The
+// superuser, who may write anything, writes only a file some write bit
+// allows: a read-only program file stays read-only.
+bool writable_by_user(const struct stat& info) {
+  uid_t user = geteuid();
+  if (user == 0) return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  if (info.st_uid == user) return (info.st_mode & S_IWUSR) != 0;
+  if (in_group(info.st_gid)) return (info.st_mode & S_IWGRP) != 0;
+  return (info.st_mode & S_IWOTH) != 0;
+}
+
 }  // namespace
 
+void mend_settings(TransmitSettings& settings) {
+  auto mend = [](auto& field, int low, int high, auto fallback) {
+    if (field < low || field > high) field = fallback;
+  };
+  // Field by field: a whole default record here would be a second copy of
+  // the bytes the build looks for in the program file.
+  mend(settings.com_number, 1, 4, std::integral_constant<int16_t, default_transmit_settings().com_number>::value);
+  mend(settings.lpt_number, 1, 4, std::integral_constant<int16_t, default_transmit_settings().lpt_number>::value);
+  mend(settings.env_choice, 0, 1, std::integral_constant<uint8_t, default_transmit_settings().env_choice>::value);
+  mend(settings.port_choice, 0, 1, std::integral_constant<uint8_t, default_transmit_settings().port_choice>::value);
+  mend(settings.bits_choice, 0, 1, std::integral_constant<uint8_t, default_transmit_settings().bits_choice>::value);
+  mend(settings.parity_choice, 0, 2, std::integral_constant<uint8_t, default_transmit_settings().parity_choice>::value);
+  mend(settings.baud_choice, 0, 5, std::integral_constant<uint8_t, default_transmit_settings().baud_choice>::value);
+  // A name without its end byte must not run into the fields after it.
+  settings.plot_file_name[sizeof settings.plot_file_name - 1] = '\0';
+}
+
 void find_program_file_name() {
-  ssize_t length = readlink("/proc/self/exe", program_path, sizeof program_path - 1);
+  char* path = session.program_path;
+  ssize_t length = readlink("/proc/self/exe", path, sizeof session.program_path - 1);
   if (length <= 0) {
-    program_file_name = nullptr;
+    session.program_file_name = nullptr;
     return;
   }
-  program_path[length] = '\0';
-  program_file_name = program_path;
+  path[length] = '\0';
+  session.program_file_name = path;
 }
 
 void save_settings(const TransmitSettings* record, std::size_t size) {
-  if (settings_changed == 0) return;
-  settings_changed = 0;
+  if (session.settings_changed == 0) return;
+  session.settings_changed = 0;
+  const char* program_file_name = session.program_file_name;
   if (record->file_offset == unrecorded_marker || program_file_name == nullptr) return;
 
   int original = open(program_file_name, O_RDONLY | O_CLOEXEC);
@@ -77,8 +118,9 @@ void save_settings(const TransmitSettings* record, std::size_t size) {
   uint32_t found_offset = 0;
   off_t offset = static_cast<off_t>(record->file_offset);
   // The file must still hold the record where it says: a program file
-  // rebuilt or stripped since it started is left alone.
-  bool fits = fstat(original, &info) == 0 && S_ISREG(info.st_mode) &&
+  // rebuilt or stripped since it started is left alone. A program file
+  // its user may not write keeps its settings for this run only.
+  bool fits = fstat(original, &info) == 0 && S_ISREG(info.st_mode) && writable_by_user(info) &&
               offset + static_cast<off_t>(size) <= info.st_size &&
               read_exactly(original, &found_offset, sizeof found_offset, offset) &&
               found_offset == record->file_offset;
@@ -94,7 +136,11 @@ void save_settings(const TransmitSettings* record, std::size_t size) {
     close(original);
     return;
   }
-  bool done = fchmod(copy, info.st_mode & 07777) == 0 &&
+  // A file-size limit makes the write fail instead of ending the program.
+  textui::platform::SignalWhile size_limit_fails_the_write(SIGXFSZ, SIG_IGN);
+  // The copy takes the original's owner and group before its mode, since
+  // a change of owner clears the set-user-ID bits.
+  bool done = fchown(copy, info.st_uid, info.st_gid) == 0 && fchmod(copy, info.st_mode & 07777) == 0 &&
               write_patched_copy(original, copy, info.st_size, offset, record, size);
   close(original);
   done = close(copy) == 0 && done;

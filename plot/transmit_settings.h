@@ -43,20 +43,22 @@ constexpr TransmitSettings default_transmit_settings() {
   return TransmitSettings{unrecorded_marker, {0, 0, 0, 0}, 1, 1, "15986-05", 0, 0, 1, 0, 4};
 }
 
-// The record, in the program's initialised data.
-extern TransmitSettings transmit_settings;
-// Set by every change in the settings form; cleared by save_settings.
-extern uint8_t settings_changed;
-// The program's own file as the system reports it; null when unknown.
-extern const char* program_file_name;
+// The record as the program file holds it, in the program's initialised
+// data; the session starts from it.
+extern TransmitSettings settings_record;
 
-// Finds the program's own file (/proc/self/exe) and keeps it in program_file_name.
+// A record read from the program file may be damaged: every field outside
+// its range takes its default, and the name gets its end byte.
+void mend_settings(TransmitSettings& settings);
+
+// Finds the program's own file (/proc/self/exe) and keeps it in the session.
 void find_program_file_name();
 
 // After a change, writes the record back into the program file. A running
 // program cannot open its own file for writing, so a patched copy is made
-// beside it and renamed over it. Every failure is silent and leaves the
-// file as it was.
+// beside it with the original's owner, group and mode, and renamed over
+// it; only a file its user may write is saved. Every failure is silent and
+// leaves the file as it was.
 void save_settings(const TransmitSettings* record, std::size_t size);
 
 }  // namespace plot

@@ -1,4 +1,5 @@
 #include "plot/transmit_settings.h"
+#include "plot/plot_session.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -8,22 +9,16 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/test_support.h"
 
 namespace plot {
 namespace {
 
-std::string read_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& name, const std::string& contents) {
-  std::ofstream(name, std::ios::binary) << contents;
-}
+using test_support::read_file;
+using test_support::write_file;
 
 std::vector<std::string> directory_entries(const std::string& directory) {
   std::vector<std::string> names;
@@ -42,9 +37,6 @@ class SaveSettingsTest : public testing::Test {
   static constexpr uint32_t record_at = 5000;
 
   void SetUp() override {
-    char pattern[] = "/tmp/plot-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
     program = directory + "/plot";
     TransmitSettings recorded = default_transmit_settings();
     recorded.file_offset = record_at;
@@ -53,24 +45,24 @@ class SaveSettingsTest : public testing::Test {
     original.replace(record_at, sizeof recorded, reinterpret_cast<const char*>(&recorded), sizeof recorded);
     write_file(program, original);
     chmod(program.c_str(), 0751);
-    program_file_name = program.c_str();
+    session.program_file_name = program.c_str();
     record = recorded;
     std::strcpy(record.plot_file_name, "BOARD7.PHO");
     record.baud_choice = 5;
-    settings_changed = 1;
+    session.settings_changed = 1;
   }
   void TearDown() override {
-    program_file_name = nullptr;
-    settings_changed = 0;
-    for (const std::string& name : directory_entries(directory)) unlink((directory + "/" + name).c_str());
-    rmdir(directory.c_str());
+    session.program_file_name = nullptr;
+    session.settings_changed = 0;
   }
   void expect_untouched() {
     EXPECT_EQ(read_file(program), original);
     EXPECT_EQ(directory_entries(directory), std::vector<std::string>{"plot"});
   }
 
-  std::string directory, program, original;
+  test_support::TemporaryDirectory temporary{"plot-settings"};
+  const std::string directory = temporary.path();
+  std::string program, original;
   TransmitSettings record;
 };
 
@@ -84,7 +76,7 @@ TEST_F(SaveSettingsTest, ChangedRecordLandsAtItsOffsetAndNothingElseChanges) {
   struct stat info;
   ASSERT_EQ(stat(program.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0751u);
-  EXPECT_EQ(settings_changed, 0);
+  EXPECT_EQ(session.settings_changed, 0);
   EXPECT_EQ(directory_entries(directory), std::vector<std::string>{"plot"});  // no copy left behind
 }
 
@@ -104,18 +96,18 @@ TEST_F(SaveSettingsTest, NothingIsWrittenWhenItMustNotBe) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    settings_changed = c.changed;
+    session.settings_changed = c.changed;
     record.file_offset = c.file_offset;
-    program_file_name = c.name_known ? program.c_str() : nullptr;
+    session.program_file_name = c.name_known ? program.c_str() : nullptr;
     save_settings(&record, sizeof record);
     expect_untouched();
-    EXPECT_EQ(settings_changed, 0);
+    EXPECT_EQ(session.settings_changed, 0);
   }
 }
 
 TEST_F(SaveSettingsTest, MissingProgramFileIsSilent) {
   std::string gone = directory + "/moved-away";
-  program_file_name = gone.c_str();
+  session.program_file_name = gone.c_str();
   save_settings(&record, sizeof record);
   expect_untouched();
 }
@@ -138,21 +130,108 @@ TEST_F(SaveSettingsTest, CopyThatCannotBeCreatedLeavesTheOriginalWhole) {
   // A name so long that the copy's name beside it is too long for the directory.
   std::string long_name = directory + "/" + std::string(250, 'p');
   ASSERT_EQ(rename(program.c_str(), long_name.c_str()), 0);
-  program_file_name = long_name.c_str();
+  session.program_file_name = long_name.c_str();
   save_settings(&record, sizeof record);
   EXPECT_EQ(read_file(long_name), original);
   EXPECT_EQ(directory_entries(directory), std::vector<std::string>{std::string(250, 'p')});
 }
 
+TEST_F(SaveSettingsTest, FileItsUserMayNotWriteIsLeftAlone) {
+  struct stat before;
+  ASSERT_EQ(chmod(program.c_str(), 0555), 0);  // read-only, even for the superuser
+  ASSERT_EQ(stat(program.c_str(), &before), 0);
+  save_settings(&record, sizeof record);
+  expect_untouched();
+  struct stat after;
+  ASSERT_EQ(stat(program.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0555u);
+}
+
+TEST_F(SaveSettingsTest, SavedFileKeepsItsOwnerGroupAndMode) {
+  // Another user's file that this one may write: only the superuser can
+  // make one here.
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to give the file away";
+  ASSERT_EQ(chown(program.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(program.c_str(), 04775), 0);  // set-user-ID survives too
+  save_settings(&record, sizeof record);
+  struct stat info;
+  ASSERT_EQ(stat(program.c_str(), &info), 0);
+  EXPECT_EQ(read_file(program).substr(record_at, sizeof record),
+            std::string(reinterpret_cast<const char*>(&record), sizeof record));
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777, 04775u);
+}
+
+TEST_F(SaveSettingsTest, FileSizeLimitFailsTheSaveInsteadOfEndingTheProgram) {
+  struct rlimit saved_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved_limit), 0);
+  struct rlimit small = saved_limit;
+  small.rlim_cur = 4096;
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_DFL);  // as the program starts
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  save_settings(&record, sizeof record);
+  setrlimit(RLIMIT_FSIZE, &saved_limit);
+  void (*after)(int) = signal(SIGXFSZ, old_handler);
+  expect_untouched();
+  EXPECT_EQ(after, SIG_DFL);  // the signal's handling is back as it was
+}
+
+TEST(MendSettings, EachFieldOutOfRangeTakesItsDefault) {
+  struct Case {
+    const char* why;
+    void (*damage)(TransmitSettings&);
+    void (*expect)(TransmitSettings&);  // what a mended default record then differs in
+  };
+  const Case cases[] = {
+      {"COM 9", [](TransmitSettings& s) { s.com_number = 9; }, [](TransmitSettings&) {}},
+      {"COM 0", [](TransmitSettings& s) { s.com_number = 0; }, [](TransmitSettings&) {}},
+      {"LPT -1", [](TransmitSettings& s) { s.lpt_number = -1; }, [](TransmitSettings&) {}},
+      {"parity 5", [](TransmitSettings& s) { s.parity_choice = 5; }, [](TransmitSettings&) {}},
+      {"baud index 9", [](TransmitSettings& s) { s.baud_choice = 9; }, [](TransmitSettings&) {}},
+      {"bits 2", [](TransmitSettings& s) { s.bits_choice = 2; }, [](TransmitSettings&) {}},
+      {"port 7", [](TransmitSettings& s) { s.port_choice = 7; }, [](TransmitSettings&) {}},
+      {"env 0xFF", [](TransmitSettings& s) { s.env_choice = 0xFF; }, [](TransmitSettings&) {}},
+      {"name without its end byte", [](TransmitSettings& s) { std::memset(s.plot_file_name, 'A', 31); },
+       [](TransmitSettings& s) {
+         std::memset(s.plot_file_name, 'A', 30);
+         s.plot_file_name[30] = '\0';
+       }},
+      {"every field at the top of its range",
+       [](TransmitSettings& s) {
+         s.com_number = s.lpt_number = 4;
+         s.env_choice = s.port_choice = s.bits_choice = 1;
+         s.parity_choice = 2;
+         s.baud_choice = 5;
+       },
+       [](TransmitSettings& s) {
+         s.com_number = s.lpt_number = 4;
+         s.env_choice = s.port_choice = s.bits_choice = 1;
+         s.parity_choice = 2;
+         s.baud_choice = 5;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TransmitSettings settings = default_transmit_settings();
+    c.damage(settings);
+    mend_settings(settings);
+    TransmitSettings expected = default_transmit_settings();
+    c.expect(expected);
+    EXPECT_EQ(std::memcmp(&settings, &expected, sizeof settings), 0);
+  }
+}
+
 TEST(ProgramFileName, IsThisProgramsOwnFile) {
   find_program_file_name();
-  ASSERT_NE(program_file_name, nullptr);
+  ASSERT_NE(session.program_file_name, nullptr);
   struct stat named, running;
-  ASSERT_EQ(stat(program_file_name, &named), 0);
+  ASSERT_EQ(stat(session.program_file_name, &named), 0);
   ASSERT_EQ(stat("/proc/self/exe", &running), 0);
   EXPECT_EQ(named.st_ino, running.st_ino);
-  EXPECT_EQ(program_file_name[0], '/');
-  program_file_name = nullptr;
+  EXPECT_EQ(session.program_file_name[0], '/');
+  session.program_file_name = nullptr;
 }
 
 }  // namespace

@@ -3,31 +3,44 @@
 #include <string_view>
 
 #include "plot/message_log.h"
+#include "plot/plot_session.h"
 #include "plot/port_setup.h"
-#include "plot/ports/break_poll.h"
 #include "plot/program_texts.h"
 #include "plot/screens.h"
-#include "plot/transmit_settings.h"
 #include "textui/application.h"
 #include "textui/help_viewer.h"
 #include "textui/keyboard.h"
+#include "textui/platform/backends.h"
 #include "textui/screen.h"
 #include "textui/services.h"
 
 namespace plot {
+
+namespace {
+
+// While the terminal is too small the screen is not seen: a key would act
+// unseen, so only Esc counts.
+uint16_t read_key_seen() {
+  for (;;) {
+    uint16_t key = textui::read_key();
+    if (key == textui::key_esc || !textui::platform::backends().display->too_small()) return key;
+  }
+}
+
+}  // namespace
 
 void start_transmitter() {
   textui::start_services();
   use_message_log();
   textui::global_key_handler = transmit_key_handler;
   textui::key_line_routine = show_status_line;
-  textui::program_key_reader = textui::read_key;
+  textui::program_key_reader = read_key_seen;
   textui::help_text = std::string_view(plot_help_text, plot_help_text_size);
-  port_poll_break = textui::poll_break;
+  session.serial.poll_break = textui::poll_break;
+  session.parallel.poll_break = textui::poll_break;
   unscramble_texts();
-  // The record comes from the program file as it was written: a name
-  // without its end byte must not run into the fields after it.
-  transmit_settings.plot_file_name[sizeof transmit_settings.plot_file_name - 1] = '\0';
+  // The record comes from the program file as it was written.
+  mend_settings(session.settings);
   find_program_file_name();
   // No screen yet: the outcome is only logged, and shown by the first window.
   set_up_port();
@@ -36,9 +49,9 @@ void start_transmitter() {
 void run_transmitter() {
   start_transmitter();
   textui::screen_setup();
-  current_screen = main_screen;
+  session.current_screen = main_screen;
   for (;;) {
-    current_screen();
+    session.current_screen();
     textui::clear_screen();
   }
 }

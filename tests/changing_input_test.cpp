@@ -8,17 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "convert/app/file_list.h"
 #include "convert/engine/engine.h"
+#include "tests/support/test_support.h"
 #include "textui/messages.h"
 
 namespace convert {
@@ -30,14 +28,8 @@ std::vector<std::string> messages;
 
 void record_message(const char* text) { messages.emplace_back(text); }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using test_support::read_file;
+using test_support::write_file;
 
 std::string photoplot(int blocks, int seed) {
   std::string text = "G90*\nG54D10*\n";
@@ -68,19 +60,10 @@ class Host : public EngineHost {
 class ChangingInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(getcwd(old_directory, sizeof old_directory), nullptr);
-    char pattern[] = "/tmp/changing_input_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    ASSERT_EQ(chdir(pattern), 0);
     textui::message_routine = record_message;
     messages.clear();
   }
-  void TearDown() override {
-    textui::reset_message_routes();
-    ASSERT_EQ(chdir(old_directory), 0);
-    fs::remove_all(dir);
-  }
+  void TearDown() override { textui::reset_message_routes(); }
 
   // One Convert action over pattern into out, with the hook.
   bool convert(const char* pattern, const char* out,
@@ -90,13 +73,13 @@ class ChangingInput : public ::testing::Test {
     std::snprintf(environment.out_file_name, sizeof environment.out_file_name, "%s", out);
     Host host;
     host.on_status = std::move(on_status);
-    FileListService files;
+    FileListService files(host);
     Engine engine(environment, host, files);
     return engine.run_action().files_ok;
   }
 
-  char old_directory[PATH_MAX];
-  std::string dir;
+  test_support::TemporaryDirectory dir{"changing_input"};
+  test_support::CurrentDirectory current{dir.path()};
 };
 
 TEST_F(ChangingInput, EachFileIsConvertedAsItStandsWhenRead) {

@@ -300,6 +300,241 @@ TEST_F(ConvertBatch, SignalsWhileWritingNeverLoseTheOldFile) {
   }
 }
 
+// Each setting option through the real program: what it does to a small
+// file in the default 2.3 format (leading zeros omitted, absolute, inch).
+TEST_F(ConvertBatch, EachSettingOptionConvertsAsItSays) {
+  const std::string plot = "G01X100Y200D02*X300D01*G02X400Y300I100J0D01*D11*X50Y50D03*Y60*M02*";
+  const std::string lines = "X100Y200D02*X300D01*";
+  const std::string circle = "X100Y0D02*G02X100Y0I-100J0D01*";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string input;
+    const char* output;
+  };
+  const Case cases[] = {
+      {{}, plot, "*D10*X100Y200D2*X300D1*G2X400Y300I100*D11*G1X50Y50D3*Y60D2*M02*"},
+      {{"--in-format", "2.4,trailing,absolute,inch"}, plot,
+       "*D10*X10000Y20000D2*X30000D1*G2X40000Y30000I10000*D11*G1X50000Y50000D3*Y60000D2*M02*"},
+      {{"--in-format", "3.3,L,I,mm"}, plot,
+       "*D10*X4Y8D2*X16D1*G2X31Y20I4*D11*G1X33Y22D3*Y24D2*M02*"},
+      {{"--out-format", "3.5,leading,incremental,mm"}, plot,
+       "*D10*X254000Y508000D2*X508000D1*G2X254000Y254000I254000*D11*G1X-889000Y-635000D3*"
+       "Y25400D2*M02*"},
+      {{"--out-format", "2.4,T,A,in"}, plot,
+       "*D10*X001Y002D2*X003D1*G2X004Y003I001*D11*G1X0005Y0005D3*Y0006D2*M02*"},
+      {{"--out-format=2.3,all"}, lines, "*D10*X00100Y00200D2*X00300D1*"},
+      {{"--out-format", ",,,mm"}, lines, "*D10*X2540Y5080D2*X7620D1*"},
+      {{"--in-block-end", "$"}, "X100$X200D01$", "*D10*X100D2*X200D1*"},
+      {{"--out-block-end", "lf"}, lines, "\nD10\nX100Y200D2\nX300D1\n"},
+      {{"--out-block-end", "CR"}, lines, "\rD10\rX100Y200D2\rX300D1\r"},
+      // A parameter block is copied byte for byte.
+      {{"--options", "D,G,LF,%"}, "%note%" + lines,
+       "*\r\n*%note%G54D10*\r\nG1X100Y200D02*\r\nG1X300D01*\r\n"},
+      {{"--options", "none"}, "%note%" + lines, "*D10*X100Y200D2*X300D1*"},
+      {{"--offset", "1.0,-0.5"}, lines, "*D10*X1100Y-300D2*X1300D1*"},
+      {{"--rotate", "90"}, plot, "*D10*X200Y-100D2*Y-300D1*G2X300Y-400J100*D11*G1X50Y-50D3*X60D2*M02*"},
+      {{"--rotate", "45"}, lines, "*D10*X212Y71D2*X354Y-71D1*"},
+      {{"--mirror"}, plot, "*D10*X-100Y200D2*X-300D1*G3X-400Y300I100*D11*G1X-50Y50D3*Y60D2*M02*"},
+      {{"--mirror", "--no-mirror"}, lines, "*D10*X100Y200D2*X300D1*"},
+      {{"--scale", "2"}, lines, "*D10*X200Y400D2*X600D1*"},
+      {{"--scale", "1.5,2"}, lines, "*D10*X150Y400D2*X450D1*"},
+      {{"--chords", "45"}, plot,
+       "*D10*X100Y200D2*X300D1*X329Y271*X400Y300*D11*X50Y50D3*Y60D2*M02*"},
+      // The chords come after the options, whatever the order given.
+      {{"--chords", "45", "--options", "D"}, plot,
+       "*D10*X100Y200D02*X300D01*X329Y271D01*X400Y300D01*D11*X50Y50D03*Y60D02*M02*"},
+      {{"--chords", "90"}, circle, "*D10*X100D2*"},
+      {{"--chords", "90", "--arcs", "360"}, circle, "*D10*X100D2*X0Y-100D1*X-100Y0*X0Y100*X100Y0*"},
+      {{"--d03-modal"}, plot, "*D10*X100Y200D2*X300D1*G2X400Y300I100*D11*G1X50Y50D3*Y60D3*M02*"},
+      {{"--d03-modal", "--no-d03-modal"}, plot,
+       "*D10*X100Y200D2*X300D1*G2X400Y300I100*D11*G1X50Y50D3*Y60D2*M02*"},
+      {{"--dmap", "11=20,10=0"}, plot, "*D20*X50Y50D3*Y60D2*M02*"},
+      {{"--dmap", "10-11=0"}, plot, "*M02*"},
+      {{"--dmap", "10-11=20-21"}, plot,
+       "*D20*X100Y200D2*X300D1*G2X400Y300I100*D21*G1X50Y50D3*Y60D2*M02*"},
+      {{"--in", "other.pho", "--out", "other.out"}, lines, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    for (const std::string& name : entries()) std::filesystem::remove(name);
+    write_file(c.arguments.size() > 1 && c.arguments[1] == "other.pho" ? "other.pho" : "in.pho",
+               c.input);
+    const ConvertRun run = convert(c.arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(c.output != nullptr ? "out.pho" : "other.out"),
+              c.output != nullptr ? c.output : "*D10*X100Y200D2*X300D1*");
+  }
+}
+
+// What --show-settings prints for each option given over an environment file.
+TEST_F(ConvertBatch, ShowSettingsPrintsEachSettingInTheWordsOfItsOption) {
+  write_file("JOB.CNV", environment("2 4 2 a.gbr", "2 4 2 b.gbr", "0.5 0 9",
+                                    "1 1 1 1 1\n3 1 0 90 5\n1 1", "1\n11 0"));
+  const ConvertRun saved = convert({"--show-settings", "job"});
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(saved.out,
+            "--action convert\n--in a.gbr\n--out b.gbr\n--in-format 2.4,trailing,absolute,mm\n"
+            "--out-format 2.4,trailing,absolute,inch\n--in-block-end $\n--out-block-end lf\n"
+            "--options D,LF\n--arcs 360\n--d03-modal\n--offset 0.5,0\n--rotate 90\n--mirror\n"
+            "--scale 1\n--dmap 11=0\n");
+  EXPECT_EQ(saved.err.rfind("Environment loaded from '", 0), 0u) << saved.err;
+
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"--action", "split"}, "--action split"},
+      {{"--in", "*.gbr"}, "--in *.gbr"},
+      {{"--out", "x.out"}, "--out x.out"},
+      {{"--in-format", "3.5"}, "--in-format 3.5,trailing,absolute,mm"},
+      {{"--in-format", ",L,I,in"}, "--in-format 2.4,leading,incremental,inch"},
+      {{"--in-format", "AUTO"}, "--in-format auto"},
+      {{"--out-format", "2.4,all,,mm"}, "--out-format 2.4,all,absolute,mm"},
+      {{"--in-block-end", "*"}, "--in-block-end *"},
+      {{"--out-block-end", "$"}, "--out-block-end $"},
+      {{"--options", "g54,xy,sh"}, "--options G54,XY,Sh"},
+      {{"--options", ""}, "--options none"},
+      {{"--arcs", "quadrant"}, "--arcs quadrant"},
+      {{"--chords", "7.5"}, "--chords 7.5"},
+      {{"--no-d03-modal"}, "--no-d03-modal"},
+      {{"--offset", "-1.25,2"}, "--offset -1.25,2"},
+      {{"--rotate", "359.5"}, "--rotate 359.5"},
+      {{"--no-mirror"}, "--no-mirror"},
+      {{"--scale", "1.5,2"}, "--scale 1.5,2"},
+      {{"--scale", "3"}, "--scale 3"},
+      {{"--dmap", "12=20"}, "--dmap 11=0,12=20"},
+      {{"--dmap", "none,20-22=30-32,40-41=50"}, "--dmap 20-22=30-32,40-41=50"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--show-settings", "--quiet", "job"});
+    const ConvertRun run = convert(arguments);
+    EXPECT_EQ(run.status, 0) << c.line << run.err;
+    EXPECT_NE(("\n" + run.out).find(std::string("\n") + c.line + "\n"), std::string::npos)
+        << c.line << "\n" << run.out;
+    EXPECT_EQ(run.err, "") << "--quiet";
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"JOB.CNV"})) << "nothing converted, nothing saved";
+}
+
+// A wrong value is refused before anything is read or written.
+TEST_F(ConvertBatch, WrongValuesAreRefusedNamingTheOptionAndWhatItTakes) {
+  write_file("in.pho", "X1D01*");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"--in-format", "2,4"}, "--in-format takes M.N,ZEROS,MODE,UNITS"},
+      {{"--in-format", "2.4,all"}, "--in-format takes M.N,ZEROS,MODE,UNITS"},
+      {{"--in-format", "7.3"}, "--in-format takes M.N,ZEROS,MODE,UNITS"},
+      {{"--out-format", "2.4,L,A,ft"}, "--out-format takes M.N,ZEROS,MODE,UNITS"},
+      {{"--out-format", "2.4,L,A,in,x"}, "--out-format takes M.N,ZEROS,MODE,UNITS"},
+      {{"--in-block-end", ";"}, "--in-block-end takes *, $, cr or lf, not ';'"},
+      {{"--out-block-end"}, "--out-block-end needs a value"},
+      {{"--options", "D,Q"}, "--options takes a list of D, G, G54, LF, XY, %, Sh and Arcs, or none"},
+      {{"--arcs", "180"}, "--arcs takes quadrant or 360, not '180'"},
+      {{"--chords", "91"}, "--chords takes degrees from 0 to 90, not '91'"},
+      {{"--chords", "ten"}, "--chords takes degrees from 0 to 90, not 'ten'"},
+      {{"--d03-modal=yes"}, "--d03-modal takes no value"},
+      {{"--no-d03-modal=1"}, "--no-d03-modal takes no value"},
+      {{"--offset", "1"}, "--offset takes two numbers X,Y, not '1'"},
+      {{"--offset", "1,nan"}, "--offset takes two numbers X,Y, not '1,nan'"},
+      {{"--rotate", "-90"}, "--rotate takes degrees from 0 up to (not including) 360, not '-90'"},
+      {{"--mirror=no"}, "--mirror takes no value"},
+      {{"--no-mirror=1"}, "--no-mirror takes no value"},
+      {{"--scale", "0"}, "--scale takes one factor or two (X,Y), each above 0, not '0'"},
+      {{"--scale", "1,2,3"}, "--scale takes one factor or two (X,Y), each above 0, not '1,2,3'"},
+      {{"--dmap", "3=20"}, "--dmap takes pairs such as 11=20,12=0 of D Codes 4 to 999"},
+      {{"--dmap", "11=1000"}, "--dmap takes pairs such as 11=20,12=0"},
+      {{"--dmap", "11-19=20-21"}, "--dmap takes pairs such as 11=20,12=0"},
+      {{"--dmap", "19-11=0"}, "--dmap takes pairs such as 11=20,12=0"},
+      {{"--action", "plot"}, "unknown action 'plot' (convert, inspect or split)"},
+      {{"--in", ""}, "--in needs a name"},
+      {{"--out", std::string(31, 'o')},
+       "--out 'ooooooooooooooooooooooooooooooo' is longer than 30 characters"},
+      {{"--yes=no"}, "--yes takes no value"},
+      {{"--ignore-errors=1"}, "--ignore-errors takes no value"},
+      {{"--quiet=1"}, "--quiet takes no value"},
+      {{"--save"}, "--save needs a value"},
+      {{"--save", ""}, "--save needs a name"},
+      {{"--show-settings=1"}, "--show-settings takes no value"},
+      {{"--save", "JOB", "--in-format", "auto"}, "--save keeps a fixed input format"},
+  };
+  for (const Case& c : cases) {
+    const ConvertRun run = convert(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.error;
+    EXPECT_NE(run.err.find(std::string("convert: ") + c.error), std::string::npos)
+        << c.error << "\n" << run.err;
+    EXPECT_TRUE(run.out.empty());
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"in.pho"})) << "no file touched";
+}
+
+// --save writes what the full screen saves and reads; a command line thus
+// becomes an environment file.
+TEST_F(ConvertBatch, SaveWritesTheSettingsAsAnEnvironmentFile) {
+  const ConvertRun saved = convert({"--out-format", "3.5,T,I,mm", "--rotate", "90", "--dmap",
+                                    "11=20", "--in", "*.gbr", "--save", "job"});
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(saved.err, "Saved to 'job.CNV'\n");
+  EXPECT_EQ(read_file("job.CNV"),
+            "[Convert Environment V2\r\n2 3 3 *.gbr\r\n3 5 0 out.pho\r\n0.000000 0.000000 0\r\n"
+            "1.000000 1.000000 1 0 0\r\n0 0 1 90.000000 10.000000\r\n0 0\r\n1\r\n11 20\r\n");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"job.CNV"})) << "nothing converted";
+
+  // Saved again over it: the file found without regard to case is replaced.
+  std::filesystem::rename("job.CNV", "JOB.CNV");
+  const ConvertRun again = convert({"JOB", "--mirror", "--save", "job"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(entries(), (std::vector<std::string>{"JOB.CNV"}));
+  const ConvertRun shown = convert({"job", "--show-settings"});
+  EXPECT_NE(shown.out.find("--out-format 3.5,trailing,incremental,mm\n"), std::string::npos)
+      << shown.out;
+  EXPECT_NE(shown.out.find("--mirror\n--scale 1\n--dmap 11=20\n"), std::string::npos);
+
+  ASSERT_EQ(mkdir("locked", 0555), 0);
+  const ConvertRun refused = convert({"--save", "locked/job"});
+  if (geteuid() != 0) {
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Can't write file 'locked/job.CNV'\n");
+  }
+}
+
+TEST_F(ConvertBatch, QuietLeavesOutAllButErrorsQuestionsAndTheSummary) {
+  write_file("CONVERT.CNV", environment("2 3 3 in.pho", "2 3 3 out.pho"));
+  write_file("in.pho", "X100D01*");
+  write_file("out.pho", "old");
+  const ConvertRun quiet = convert({"--quiet", "--yes"});
+  EXPECT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "Do you want to overwrite file 'out.pho'?(Y/N): Y\n");
+  EXPECT_EQ(quiet.out, "1 traces (H=1 V=0 45s=0 other=0), 0 pads in 1 file(s)\n");
+
+  const ConvertRun failed = convert({"--quiet", "--in", "missing.pho"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "Can't read file 'missing.pho'\n");
+}
+
+// Each file of a list is read in its own format; a file that does not say
+// its format fails with the reason.
+TEST_F(ConvertBatch, InFormatAutoReadsEachFileInItsOwnFormat) {
+  write_file("a.gbr", "%FSLAX24Y24*%\n%MOIN*%\nD10*\nX10000Y2000D02*\nX20000D01*\nM02*\n");
+  write_file("b.gbr", "%MOMM*%\n%FSTAX33Y33*%\nD10*\nX0254Y00254D02*\nX0508D01*\nM02*\n");
+  write_file("c.gbr", "G70*\n%FSLIX23Y23*%\nD10*\nX1000Y200D02*\nX1000D01*\nM02*\n");
+  const ConvertRun run = convert({"--in-format", "auto", "--in", "*.gbr", "--out", "out"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file("out.01"), "*D10*X1000Y200D2*X2000D1*M02*");
+  EXPECT_EQ(read_file("out.02"), "*D10*X1000Y100D2*X2000D1*M02*");
+  EXPECT_EQ(read_file("out.03"), "*D10*X1000Y200D2*X2000D1*M02*");
+
+  write_file("d.gbr", "D10*X100D01*");
+  const ConvertRun missing = convert({"--in-format", "auto", "--in", "d.gbr", "--out", "d.out"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "Can't read the format of file 'd.gbr': no %FS\n");
+  EXPECT_FALSE(exists("d.out")) << "no output for a file that cannot be read";
+}
+
 // The offsets with incremental input and after G90, and an output format
 // without digits.
 TEST_F(ConvertBatch, OffsetsAndEmptyOutputFormat) {

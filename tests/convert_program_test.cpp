@@ -8,27 +8,29 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "convert/app/convert_program.h"
+#include "convert/app/convert_session.h"
 #include "convert/app/d_code_screens.h"
 #include "convert/app/main_menu.h"
 #include "convert/app/transform_menu.h"
+#include "tests/support/test_support.h"
 #include "textui/form.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
-#include "textui/platform/test_backends.h"
 #include "textui/screen.h"
+#include "textui/testing/test_backends.h"
 
 namespace {
 
 namespace tt = textui::testing;
-using convert::environment;
+convert::Environment& environment = convert::session.environment;
 
 // D Codes 10 and 11 used, and 150, 151, 152 flashed once each.
 constexpr const char* five_d_codes =
@@ -37,14 +39,8 @@ constexpr const char* five_d_codes =
 
 const std::vector<tt::Tone> beep_tones{{440, 55}, {880, 165}};
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using test_support::read_file;
+using test_support::write_file;
 
 std::string trimmed(std::string text) {
   const auto first = text.find_first_not_of(' ');
@@ -56,11 +52,6 @@ std::string trimmed(std::string text) {
 class ConvertProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/convert-screens-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    directory_ = name;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(directory_);
     const char* path = std::getenv("PATH");
     saved_path_ = path != nullptr ? path : "";
     setenv("PATH", (directory_ / "nowhere").c_str(), 1);
@@ -73,9 +64,6 @@ class ConvertProgram : public ::testing::Test {
     setenv("PATH", saved_path_.c_str(), 1);
     unsetenv("COMSPEC");
     textui::reset_message_routes();
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
   }
 
   // Starts the program with the keys scripted so far and runs it until the
@@ -93,15 +81,16 @@ class ConvertProgram : public ::testing::Test {
 
   static std::string message_line() { return trimmed(tt::row_text(23)); }
 
-  std::filesystem::path directory_;
-  std::filesystem::path previous_;
+  test_support::TemporaryDirectory temporary_{"convert-screens"};
+  const std::filesystem::path directory_ = temporary_.path();
+  test_support::CurrentDirectory current_{directory_};
   std::string saved_path_;
 };
 
 TEST_F(ConvertProgram, StartsWithDefaultsAndNoMessageWithoutEnvironmentFile) {
   EXPECT_FALSE(run());
   EXPECT_EQ(message_line(), "");
-  EXPECT_EQ(convert::environment_path, "CONVERT.CNV");
+  EXPECT_EQ(convert::session.environment_path, "CONVERT.CNV");
   EXPECT_EQ(trimmed(tt::row_text(0)),
             "P h o t o p l o t   T o o l   S e t   " PHOTOPLOT_SPACED_VERSION "   C O N V E R T");
   EXPECT_EQ(trimmed(tt::row_text(1)), "P h o t o p l o t   F o r m a t   C o n v e r t e r");
@@ -172,8 +161,8 @@ TEST_F(ConvertProgram, F1OnTheMainMenuKeepsTheFieldAndTheActionsMessages) {
   write_file("in.pho", five_d_codes);
   tt::script_keys({textui::key_right, textui::key_right, textui::key_f1});
   EXPECT_FALSE(run());
-  EXPECT_EQ(convert::current_screen, convert::main_menu_screen);
-  EXPECT_EQ(convert::main_menu_current, 1);  // the output file field, as before F1
+  EXPECT_EQ(convert::session.current_screen, convert::main_menu_screen);
+  EXPECT_EQ(convert::session.main_menu_current, 1);  // the output file field, as before F1
   EXPECT_EQ(message_line(), convert::engine().summary_line());
   EXPECT_EQ(convert::engine().summary_line(),
             "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s)");
@@ -193,10 +182,10 @@ TEST_F(ConvertProgram, F1AnswersByScreen) {
                {convert::transcoding_screen, 1},
                {convert::transform_screen, 1}};
   for (const auto& c : cases) {
-    convert::current_screen = c.screen;
+    convert::session.current_screen = c.screen;
     textui::key_code = textui::key_f1;
     EXPECT_EQ(convert::convert_key_handler(), c.answer);
-    EXPECT_EQ(convert::current_screen, c.screen);
+    EXPECT_EQ(convert::session.current_screen, c.screen);
   }
 }
 
@@ -210,7 +199,7 @@ TEST_F(ConvertProgram, F1OnTheCountsScreenRebuildsItWithTheNewCounts) {
 
   tt::script_keys({textui::key_f6, textui::key_f1});
   EXPECT_FALSE(run());
-  EXPECT_EQ(convert::current_screen, convert::counts_screen);
+  EXPECT_EQ(convert::session.current_screen, convert::counts_screen);
   EXPECT_EQ(trimmed(tt::row_text(0, 0, 69)),
             "Counts of D Codes used for traces (left) and pads (right)");
   EXPECT_EQ(tt::row_text(4, 0, 15), "10 :0     1    ");
@@ -225,7 +214,7 @@ TEST_F(ConvertProgram, F1OnTheCountsScreenRebuildsItWithTheNewCounts) {
 TEST_F(ConvertProgram, F3ReturnsToTheFieldLastUsed) {
   tt::script_keys({textui::key_right, textui::key_right, textui::key_f10, textui::key_f3});
   EXPECT_FALSE(run());
-  EXPECT_EQ(convert::current_screen, convert::main_menu_screen);
+  EXPECT_EQ(convert::session.current_screen, convert::main_menu_screen);
   EXPECT_EQ(textui::cursor_row(), 10);
   EXPECT_EQ(textui::cursor_col(), 46);
 }
@@ -301,7 +290,10 @@ TEST_F(ConvertProgram, ScaleAndChordAngleAreTested) {
                         {to_scale_x, "abc", 1.0, &convert::Environment::scale_x},
                         {to_scale_x, "2.5", 2.5, &convert::Environment::scale_x},
                         {to_scale_y, "0", 1.0, &convert::Environment::scale_y},
-                        {to_scale_y, "0.25", 0.25, &convert::Environment::scale_y}};
+                        {to_scale_y, "0.25", 0.25, &convert::Environment::scale_y},
+                        {to_scale_x, "nan", 1.0, &convert::Environment::scale_x},
+                        {to_scale_x, "inf", 1.0, &convert::Environment::scale_x},
+                        {to_scale_y, "1e30", 1.0, &convert::Environment::scale_y}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     tt::script_key(textui::key_f10);
@@ -320,6 +312,23 @@ TEST_F(ConvertProgram, ScaleAndChordAngleAreTested) {
     EXPECT_FALSE(run());
     EXPECT_EQ(environment.chord_angle.degrees, expected);
     EXPECT_DOUBLE_EQ(environment.chord_angle.sine, std::sin(expected * convert::DEG_TO_RAD));
+  }
+}
+
+// An offset the output format cannot carry is refused with the beep at
+// entry; the old value stays.
+TEST_F(ConvertProgram, OffsetsThatTheOutputCannotCarryAreRefused) {
+  for (auto [typed, expected, beeps] :
+       {std::tuple{"12.5", 12.5f, false}, {"-99.5", -99.5f, false}, {"nan", 0.0f, true},
+        {"inf", 0.0f, true}, {"-inf", 0.0f, true}, {"1e30", 0.0f, true}, {"100", 0.0f, true}}) {
+    SCOPED_TRACE(typed);
+    tt::clear_tones();
+    tt::script_keys({textui::key_f10, textui::key_up});  // from the button to X Offset
+    tt::script_text(typed);
+    tt::script_key(textui::key_enter);
+    EXPECT_FALSE(run());
+    EXPECT_EQ(environment.x_offset, expected);
+    EXPECT_EQ(tt::tones().empty(), !beeps);
   }
 }
 
@@ -421,7 +430,7 @@ TEST_F(ConvertProgram, AutoTranscodingRenumbersTheUsedCodesIntoFreeOnes) {
   EXPECT_EQ(message_line(), "From 100-999 to 10-99: 3 D Codes transcoded");
   // The screen was rebuilt: its page of D Codes 4..99 shows the corners line
   // and the used D Code 10 highlighted.
-  EXPECT_EQ(convert::current_screen, convert::transcoding_screen);
+  EXPECT_EQ(convert::session.current_screen, convert::transcoding_screen);
   EXPECT_EQ(tt::row_text(4, 0, 11), "D10 : 10   ");
   EXPECT_EQ(tt::attr_at(4, 16), textui::attr_table[textui::role_highlight]);
   EXPECT_EQ(tt::row_text(4, 32, 11), "D12 : 12   ");
@@ -440,7 +449,7 @@ TEST_F(ConvertProgram, TooFewFreeTargetsStopTheTranscoding) {
   EXPECT_EQ(environment.d_code_map[151], 13);
   EXPECT_EQ(environment.d_code_map[152], 152);
   EXPECT_EQ(message_line(), "Couldn't transcode starting at D Code 152");
-  EXPECT_EQ(convert::transcode_to, (convert::DCodeRange{11, 13}));
+  EXPECT_EQ(convert::session.transcode_to, (convert::DCodeRange{11, 13}));
 }
 
 TEST_F(ConvertProgram, ARangeThatIsNotValidChangesNothing) {
@@ -453,26 +462,26 @@ TEST_F(ConvertProgram, ARangeThatIsNotValidChangesNothing) {
     EXPECT_FALSE(run());
     EXPECT_EQ(message_line(), "Error: Not a valid range");
     EXPECT_EQ(tt::tones(), beep_tones);
-    EXPECT_EQ(convert::transcode_from, convert::transcode_from_start);
+    EXPECT_EQ(convert::session.transcode_from, convert::transcode_from_start);
   }
   // Esc as the first key asks nothing more and says nothing.
   tt::script_keys({textui::key_f5, textui::key_alt_a, textui::key_esc});
   EXPECT_FALSE(run());
   EXPECT_EQ(message_line(), "");
-  EXPECT_EQ(convert::current_screen, convert::transcoding_screen);
+  EXPECT_EQ(convert::session.current_screen, convert::transcoding_screen);
 }
 
 TEST_F(ConvertProgram, HomeGoesToTheHighestUsedDCodeOrTo4) {
   write_file("in.pho", five_d_codes);
   tt::script_keys({textui::key_f5, textui::key_home});
   EXPECT_FALSE(run());
-  EXPECT_EQ(convert::list_cursor, 4);
+  EXPECT_EQ(convert::session.list_cursor, 4);
   EXPECT_EQ(textui::cursor_row(), 2);
   EXPECT_EQ(textui::cursor_col(), 4 * 16 + 6);
 
   tt::script_keys({textui::key_f1, textui::key_f5, textui::key_home});
   EXPECT_FALSE(run());
-  EXPECT_EQ(convert::list_cursor, 152);
+  EXPECT_EQ(convert::session.list_cursor, 152);
   EXPECT_EQ(tt::row_text(0, 69, 11), "+- for more");
 }
 
@@ -490,8 +499,8 @@ TEST_F(ConvertProgram, TheShellComesBackToTheSameScreenAndBeepsWhenItCannotStart
     EXPECT_FALSE(run());
     EXPECT_EQ(tt::suspends(), suspends + 1);
     EXPECT_EQ(tt::tones().empty(), !c.beeps);
-    EXPECT_EQ(convert::current_screen, convert::transcoding_screen);
-    EXPECT_EQ(convert::list_cursor, 11);
+    EXPECT_EQ(convert::session.current_screen, convert::transcoding_screen);
+    EXPECT_EQ(convert::session.list_cursor, 11);
     EXPECT_EQ(textui::cursor_row(), 4);  // on the value of D11
     EXPECT_EQ(textui::cursor_col(), 16 + 6);
     EXPECT_EQ(trimmed(tt::row_text(0, 0, 69)), "D   C o d e   T r a n s c o d i n g");

@@ -5,23 +5,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_support.h"
 #include "tmux_session.h"
 
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using test_support::read_file;
+using test_support::write_file;
 
 // "X" and six digits, "Y" and six digits, both starting with a zero, as
 // only "All" writes them for this board.
@@ -46,9 +40,6 @@ class ConvertTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    char name[] = "/tmp/convert-terminal-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    directory_ = name;
     for (const char* file : {"CONVERT.CNV", "board.pho"}) {
       std::filesystem::copy_file(std::filesystem::path(SOURCE_DIR) / "examples" / file,
                                  directory_ / file);
@@ -68,14 +59,10 @@ class ConvertTerminal : public ::testing::Test {
     ASSERT_TRUE(tmux_.start(80, 25, script));
   }
 
-  void TearDown() override {
-    if (directory_.empty()) return;
-    tmux_.kill_server();
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
+  void TearDown() override { tmux_.kill_server(); }
 
-  std::filesystem::path directory_;
+  test_support::TemporaryDirectory temporary_{"convert-terminal"};
+  const std::filesystem::path directory_ = temporary_.path();
   photoplot_tests::TmuxSession tmux_{"convert-terminal"};
 };
 

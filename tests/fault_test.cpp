@@ -26,19 +26,14 @@
 #include "eventually.h"
 #include "run_convert.h"
 #include "tmux_session.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using test_support::read_file;
+using test_support::write_file;
 
 bool exists(const std::string& path) {
   struct stat info {};
@@ -126,20 +121,6 @@ bool wait_for(Test test) {
 
 class Fault : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/fault_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    // A read-only directory must be writable again to be removed.
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(dir, ignored)) {
-      if (entry.is_directory()) chmod(entry.path().c_str(), 0755);
-    }
-    fs::remove_all(dir, ignored);
-  }
-
   std::string path(const std::string& name) const { return dir + "/" + name; }
 
   // The names in the directory besides what convert always leaves there.
@@ -176,7 +157,8 @@ class Fault : public ::testing::Test {
             report.find(" D Code   Mapped to    Traces      Pads\n") != std::string::npos);
   }
 
-  std::string dir;
+  test_support::TemporaryDirectory test_directory{"fault_test"};
+  const std::string dir = test_directory.path();
 };
 
 TEST_F(Fault, KilledInTheMiddleOfAnInPlaceConversionKeepsTheOriginal) {
@@ -429,49 +411,59 @@ TEST_F(Fault, CtrlCDuringALongActionStopsBeforeTheNextFile) {
   write_file(path("a.pho"), photoplot(40u << 20, 4));
   write_file(path("b.pho"), photoplot(1000, 5));
   write_file(path("c.pho"), photoplot(1000, 6));
+  write_file(path("out.01"), "the old output\n");
 
-  Convert convert(dir, {{"--in", "*.pho", "--out", "out"}});
-  ASSERT_TRUE(wait_for([&] { return file_size(path("out.01")) > 0; }));
+  Convert convert(dir, {{"--in", "*.pho", "--out", "out", "--yes"}});
+  ASSERT_TRUE(wait_for([&] { return report_inputs() == std::vector<std::string>{"a.pho"}; }));
   kill(convert.pid(), SIGINT);
   const Outcome run = convert.finish();
 
+  // The file under way fails at once; its old output is kept.
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("Aborted"), std::string::npos) << run.err;
+  EXPECT_EQ(read_file(path("out.01")), "the old output\n");
   EXPECT_FALSE(exists(path("out.02")));
+  EXPECT_EQ(names(), (std::set<std::string>{"a.pho", "b.pho", "c.pho", "out.01"}));
   EXPECT_TRUE(report_complete());
   EXPECT_EQ(report_inputs(), std::vector<std::string>{"a.pho"});
-  EXPECT_NE(run.out.find("in 1 file(s)"), std::string::npos) << run.out;
-
-  // The file under way when Ctrl-C came was finished in full.
-  const Outcome again = run_convert(dir, {{"--in", "a.pho", "--out", "whole.pho"}});
-  ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_TRUE(read_file(path("out.01")) == read_file(path("whole.pho")));
 }
 
-// The full-screen program the same way: Ctrl-C during an action finishes
-// the file under way, completes the report and goes on. (The message line
-// shows "Aborted", then at once the summary of the file that was finished.)
+// The full-screen program the same way, and with an input that never ends:
+// the progress shows at once and Ctrl-C fails the file under way, keeping
+// its old output; the program goes on.
 TEST_F(Fault, CtrlCInTheFullScreenProgram) {
   if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-  write_file(path("CONVERT.CNV"),
-             "[Convert Environment V2\n2 3 3 *.pho\n2 3 3 out\n0 0 0\n1 1 0 0 0\n"
-             "0 0 0 0 10\n0 0\n0\n");
-  write_file(path("a.pho"), photoplot(80u << 20, 7));
-  write_file(path("b.pho"), photoplot(1000, 8));
+  for (const std::string input : {"*.pho", "/dev/zero"}) {
+    SCOPED_TRACE(input);
+    write_file(path("CONVERT.CNV"),
+               "[Convert Environment V2\n2 3 3 " + input + "\n2 3 3 out\n0 0 0\n1 1 0 0 0\n"
+               "0 0 0 0 10\n0 0\n0\n");
+    write_file(path("a.pho"), photoplot(80u << 20, 7));
+    write_file(path("b.pho"), photoplot(1000, 8));
+    write_file(path("out.01"), "the old output\n");
+    write_file(path("out"), "the old output\n");
 
-  photoplot_tests::TmuxSession tmux("convert-fault");
-  ASSERT_TRUE(tmux.start(80, 25, "env PATH=/nonexistent " + std::string(BINARY_DIR) + "/bin/convert",
-                         dir));
-  ASSERT_TRUE(tmux.shows("Environment loaded from")) << tmux.screen();
-  tmux.keys("F1");
-  ASSERT_TRUE(wait_for([&] { return file_size(path("out.01")) > 0; })) << tmux.screen();
-  tmux.keys("C-c");
+    photoplot_tests::TmuxSession tmux("convert-fault");
+    ASSERT_TRUE(tmux.start(80, 25, "env PATH=/nonexistent " + std::string(BINARY_DIR) + "/bin/convert",
+                           dir));
+    ASSERT_TRUE(tmux.shows("Environment loaded from")) << tmux.screen();
+    tmux.keys("F1");
+    ASSERT_TRUE(tmux.shows("Do you want to overwrite file")) << tmux.screen();
+    tmux.keys("y");
+    ASSERT_TRUE(tmux.shows("Converting file '" + std::string(input == "*.pho" ? "a.pho" : input) + "'"))
+        << tmux.screen();
+    tmux.keys("C-c");
 
-  ASSERT_TRUE(tmux.shows("pads in 1 file(s)")) << tmux.screen();
-  EXPECT_FALSE(exists(path("out.02")));
-  EXPECT_TRUE(report_complete());
-  EXPECT_EQ(report_inputs(), std::vector<std::string>{"a.pho"});
-  EXPECT_FALSE(tmux.ended()) << tmux.screen();
+    ASSERT_TRUE(tmux.shows("Aborted")) << tmux.screen();
+    EXPECT_EQ(read_file(path("out.01")), "the old output\n");
+    EXPECT_EQ(read_file(path("out")), "the old output\n");
+    EXPECT_FALSE(exists(path("out.02")));
+    EXPECT_TRUE(report_complete());
+    EXPECT_EQ(report_inputs(), std::vector<std::string>{input == "*.pho" ? "a.pho" : input});
+    EXPECT_FALSE(tmux.ended()) << tmux.screen();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.ends()) << tmux.screen();
+  }
 }
 
 }  // namespace

@@ -12,20 +12,17 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "plotter_process.h"
+#include "tests/support/test_support.h"
 #include "tmux_session.h"
 
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::read_file;
 
 using photoplot_tests::eventually;
 
@@ -33,9 +30,6 @@ class PlotFault : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    char pattern[] = "/tmp/plot_fault_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     // Its own copy: Esc writes the changed file name into the program file.
     std::filesystem::copy_file(std::string(BINARY_DIR) + "/bin/plot", dir + "/plot");
     // More than the pseudo-terminal and the line hold, in a pattern that
@@ -46,7 +40,6 @@ class PlotFault : public ::testing::Test {
   void TearDown() override {
     tmux.kill_server();
     plotter.stop(SIGTERM);
-    if (!dir.empty()) std::filesystem::remove_all(dir);
   }
 
   // The plotter on COM1: reads at `baud`, or pauses the sender with XOFF
@@ -80,7 +73,9 @@ class PlotFault : public ::testing::Test {
     EXPECT_TRUE(tmux.ends()) << tmux.screen();
   }
 
-  std::string dir, plot_file;
+  test_support::TemporaryDirectory temporary{"plot_fault"};
+  const std::string dir = temporary.path();
+  std::string plot_file;
   photoplot_tests::TmuxSession tmux{"plot-fault"};
   photoplot_tests::PlotterProcess plotter;
 };
@@ -91,9 +86,10 @@ TEST_F(PlotFault, PlotterThatNeverSendsXonIsLeftWithCtrlC) {
   // Held: the share sent stands on the status line.
   ASSERT_TRUE(eventually([&] { return received() >= 3000; })) << tmux.screen();
   ASSERT_TRUE(tmux.shows("%")) << tmux.screen();
-  const long held = received();
+  ASSERT_GE(plotter.received_at_xoff(), 3000);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_LT(received(), held + 64) << "bytes went on after XOFF";
+  // The sender keeps no more than a UART's FIFO ahead of the line.
+  EXPECT_LE(received() - plotter.received_at_xoff(), 16) << "bytes went on after XOFF";
 
   tmux.keys("C-c");
   ASSERT_TRUE(tmux.shows("Aborted...")) << tmux.screen();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,20 @@ class PlotterProcess {
       execv(program.c_str(), argv.data());
       _exit(127);
     }
+    dir_ = dir;
     const std::string com1 = dir + "/com1";
     return eventually([&] { return access(com1.c_str(), F_OK) == 0; });
+  }
+
+  // Characters received so far, and the count at its last XOFF (-1 before one).
+  long received() const {
+    std::ifstream in(dir_ + "/received", std::ios::binary | std::ios::ate);
+    return in ? static_cast<long>(in.tellg()) : 0;
+  }
+  long received_at_xoff() const {
+    long count = -1;
+    std::ifstream(dir_ + "/received.xoff") >> count;
+    return count;
   }
 
   // Ends it with the signal and waits for it; SIGKILL takes the device away
@@ -51,6 +64,7 @@ class PlotterProcess {
 
  private:
   pid_t pid_ = -1;
+  std::string dir_;
 };
 
 }  // namespace photoplot_tests

@@ -5,7 +5,8 @@
 // Makes LINK a symbolic link to its serial device (for PLOT_COM1=LINK),
 // appends every character received to OUTPUT, and runs until SIGTERM.
 // With --hold-after it pauses the sender with XOFF after N characters and
-// sends XON once the file RELEASE exists.
+// sends XON once the file RELEASE exists. Whenever it sends XOFF it writes
+// the count received so far into OUTPUT.xoff.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -49,6 +50,15 @@ int main(int argc, char** argv) {
   std::signal(SIGHUP, on_stop);
 
   plot::PtyPlotter plotter(behaviour);
+  const std::string xoff_file = std::string(argv[2]) + ".xoff";
+  plotter.on_xoff = [&xoff_file](long received) {
+    const std::string temporary = xoff_file + ".new";
+    if (std::FILE* out = std::fopen(temporary.c_str(), "w")) {
+      std::fprintf(out, "%ld\n", received);
+      std::fclose(out);
+      std::rename(temporary.c_str(), xoff_file.c_str());
+    }
+  };
   if (!plotter.ready()) {
     std::fprintf(stderr, "plotter_simulator: no pseudo-terminal\n");
     return 1;

@@ -185,9 +185,20 @@ int paeth(int a, int b, int c) {
   return pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
 }
 
+// A pixel of a feature at most one pixel wide there: a line thinner than a
+// pixel shows or not depending on where the pixel grid falls.
+bool thin(const PngImage& a, int x, int y) {
+  const uint32_t p = a.at(x, y);
+  const auto other = [&](int nx, int ny) {
+    return nx < 0 || ny < 0 || nx >= a.width || ny >= a.height || a.at(nx, ny) != p;
+  };
+  return (other(x - 1, y) && other(x + 1, y)) || (other(x, y - 1) && other(x, y + 1));
+}
+
 // Pixels of a (at x, y) that b, shifted by (dx, dy), shows nowhere within
-// one pixel.
-long long unmatched(const PngImage& a, const PngImage& b, int dx, int dy) {
+// one pixel, thin features left aside.
+long long unmatched(const PngImage& a, const PngImage& b, int dx, int dy,
+                    std::string* where = nullptr) {
   long long count = 0;
   for (int y = 0; y < a.height; ++y) {
     for (int x = 0; x < a.width; ++x) {
@@ -201,7 +212,9 @@ long long unmatched(const PngImage& a, const PngImage& b, int dx, int dy) {
           found = nx >= 0 && ny >= 0 && nx < b.width && ny < b.height && b.at(nx, ny) == p;
         }
       }
-      if (!found) ++count;
+      if (!found && !thin(a, x, y) && ++count <= 5 && where != nullptr) {
+        *where += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+      }
     }
   }
   return count;
@@ -301,6 +314,18 @@ long long pixels_apart(const PngImage& a, const PngImage& b) {
     if (best == 0) break;
   }
   return best;
+}
+
+}  // namespace photoplot_tests
+
+namespace photoplot_tests {
+
+std::string where_apart(const PngImage& a, const PngImage& b) {
+  std::string where;
+  unmatched(a, b, 0, 0, &where);
+  where += " /";
+  unmatched(b, a, 0, 0, &where);
+  return where;
 }
 
 }  // namespace photoplot_tests

@@ -22,8 +22,13 @@ bool read_png(const std::string& path, PngImage& out, std::string& error);
 
 // The pixels of a that no pixel of b within one pixel shows (and the other
 // way round), with b shifted by up to one pixel as a whole where that fits
-// best: 0 when the two pictures are alike up to one pixel. Pictures whose
+// best: 0 when the two pictures are alike up to one pixel. Pixels of
+// features at most one pixel wide are not counted: whether a line thinner
+// than a pixel shows depends on where the pixel grid falls. Pictures whose
 // sizes differ by more than one pixel differ everywhere.
 long long pixels_apart(const PngImage& a, const PngImage& b);
+
+// The first few such pixels of a and of b, as " (x,y)" texts, for messages.
+std::string where_apart(const PngImage& a, const PngImage& b);
 
 }  // namespace photoplot_tests

@@ -8,10 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/test_support.h"
 
 namespace photoplot_tests {
 
@@ -20,15 +20,6 @@ struct ConvertRun {
   std::string out;
   std::string err;
 };
-
-inline std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_all(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Starts convert with arguments in dir, PATH emptied of environment files
 // and standard input /dev/null, so no run can wait on a terminal; its
@@ -77,8 +68,8 @@ inline ConvertRun finish_convert(const std::string& dir, pid_t pid) {
   if (pid < 0 || waitpid(pid, &status, 0) != pid) return run;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   const std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
-  run.out = read_all(out_path);
-  run.err = read_all(err_path);
+  run.out = test_support::read_file(out_path);
+  run.err = test_support::read_file(err_path);
   unlink(out_path.c_str());
   unlink(err_path.c_str());
   return run;

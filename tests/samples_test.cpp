@@ -135,7 +135,7 @@ class Samples : public testing::TestDirectory {
     std::snprintf(e.out_file_name, sizeof e.out_file_name, "%s", output);
 
     SampleHost host;
-    FileListService files;
+    FileListService files(host);
     Engine engine(e, host, files);
     const ActionResult result = engine.run_action();
     for (const std::string& q : host.unexpected) ADD_FAILURE() << "asked: " << q;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/test_support.h"
 #include "tmux_session.h"
 
 namespace {
@@ -105,15 +106,11 @@ class TerminalScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-        char dir_template[] = "/tmp/textui_screen_XXXXXX";
-        ASSERT_NE(mkdtemp(dir_template), nullptr);
-        dir = dir_template;
         ASSERT_TRUE(tmux.start(80, 25, "sh"));
         ASSERT_TRUE(shell_answers()) << tmux.screen();
     }
     void TearDown() override {
         tmux.kill_server();
-        if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
     }
 
     std::vector<std::string> rows() {
@@ -171,8 +168,9 @@ protected:
         }
     }
 
+    test_support::TemporaryDirectory temporary{"textui_screen"};
+    const std::string dir = temporary.path();
     photoplot_tests::TmuxSession tmux{"textui-screen"};
-    std::string dir;
     pid_t pid = 0;
 };
 
@@ -256,8 +254,8 @@ TEST_F(TerminalScreen, LineDrawingSetWithoutUnicode) {
 
 TEST_F(TerminalScreen, KeysReachTheProgramAsBiosCodes) {
     start_demo("TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8");
-    tmux.keys("F1 F10 M-e M-x M-b C-j Enter KP+ KP- + a BSpace");
-    ASSERT_TRUE(tmux.shows("Keys: 3B00 4400 1200 2D00 3000 1C0A 1C0D 4E2B 4A2D 4E2B 1E61 0E08")) << tmux.screen();
+    tmux.keys("F1 F10 M-e M-x M-b C-j Enter KP+ KP- + - a BSpace");
+    ASSERT_TRUE(tmux.shows("Keys: 3B00 4400 1200 2D00 3000 1C0A 1C0D 4E2B 4A2D 0D2B 0C2D 1E61 0E08")) << tmux.screen();
     tmux.keys("Home End PPage NPage IC DC Up Left");
     ASSERT_TRUE(tmux.shows("4700 4F00 4900 5100 5200 5300 4800 4B00")) << tmux.screen();
     // Esc alone after a pause is Esc, not the start of an Alt key.

@@ -10,13 +10,14 @@
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/screen.h"
+#include "textui/ui_state.h"
 #include "textui/utilities.h"
 
 namespace textui {
 
-bool edit_mode = false;
-bool insert_mode = false;
-char edit_buffer[edit_buffer_size];
+bool& edit_mode = ui_state.edit_mode;
+bool& insert_mode = ui_state.insert_mode;
+char (&edit_buffer)[edit_buffer_size] = ui_state.edit_buffer;
 
 namespace {
 
@@ -193,13 +194,13 @@ int edit_text_like(const FormField& field) {
       result = offer_int(field, static_cast<std::int16_t>(stepped));
       draw_field_value(field);
     } else {
-      int r = line_edit(field.row, field.col, field_width(field), role_highlight);
-      if (r == -1) {
+      EditEnd r = line_edit(field.row, field.col, field_width(field), role_highlight);
+      if (r == EditEnd::cancelled) {
         draw_field_value(field);
         return 1;
       }
-      if (r == 0 && field.kind != kind_text) return 1;
-      if (r == 1) {
+      if (r == EditEnd::not_started && field.kind != kind_text) return 1;
+      if (r == EditEnd::accepted) {
         result = offer_edit_buffer(field);
         draw_field_value(field);
       }
@@ -349,6 +350,11 @@ std::uint8_t link_for_key(const FormField& field, std::uint16_t key) {
 }
 
 }  // namespace
+
+int next_field(const FormField* fields, int count, int index, std::uint16_t key) {
+  std::uint8_t link = link_for_key(fields[index], key);
+  return link < count && is_enterable(fields[link].kind) ? link : index;
+}
 
 std::int16_t text_to_int16(const char* text) {
   const char* p = skip_blanks(text);
@@ -538,17 +544,16 @@ int run_form(const char* title, const FormField* fields, std::uint8_t* current, 
       map_mouse_buttons();
       continue;
     }
-    std::uint8_t link = link_for_key(fields[index], key_code);
-    if (link < count && is_enterable(fields[link].kind)) *current = link;
+    *current = static_cast<std::uint8_t>(next_field(fields, count, index, key_code));
   }
 }
 
-int line_edit(int row, int col, int width, int role) {
+EditEnd line_edit(int row, int col, int width, int role) {
   // A mouse event without a key must not start an edit: it would blank the value.
-  if (key_code == 0) return 0;
+  if (key_code == 0) return EditEnd::not_started;
   line_width = std::clamp(width, 1, max_line_width);
   line_started = false;
-  if (line_edit_key(key_code) == 0) return 0;
+  if (line_edit_key(key_code) == 0) return EditEnd::not_started;
   bool changed = true;
   for (;;) {
     if (changed) write_text(row, col, edit_mode ? role + 2 : role, work_line);
@@ -560,11 +565,11 @@ int line_edit(int row, int col, int width, int role) {
   }
   if (key_char(key_code) == 27) {
     key_code = 0;
-    return -1;
+    return EditEnd::cancelled;
   }
   std::memcpy(edit_buffer, work_line, static_cast<std::size_t>(line_length));
   edit_buffer[line_length] = '\0';
-  return 1;
+  return EditEnd::accepted;
 }
 
 int line_edit_key(std::uint16_t key) {

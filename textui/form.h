@@ -60,15 +60,19 @@ inline constexpr std::size_t edit_buffer_size = 98;
 
 // Alt-E toggles edit_mode (edit the value instead of typing over it);
 // Insert toggles insert_mode while editing. Both last for the whole run.
-extern bool edit_mode;
-extern bool insert_mode;
+// (These three are views of ui_state's members: ui_state.h.)
+extern bool& edit_mode;
+extern bool& insert_mode;
 // The value's text while a field is visited, and the text a line edit accepted.
-extern char edit_buffer[edit_buffer_size];
+extern char (&edit_buffer)[edit_buffer_size];
 
 // Shows the form under the title and runs it until the program's global key
 // handler answers non-zero; returns that answer. `current` keeps the cursor's
 // field between visits.
 int run_form(const char* title, const FormField* fields, std::uint8_t* current, int count);
+// The field an arrow key leads to from field `index`: its link when that is
+// a field of the form that can be entered, else `index` itself.
+int next_field(const FormField* fields, int count, int index, std::uint16_t key);
 // Draws every field of the form run_form is running.
 void draw_form();
 void draw_field_frame(const FormField& field);
@@ -79,10 +83,14 @@ void format_field_value(const FormField& field);
 // stays in key_code. Returns 0 when a new value was refused, else 1.
 int edit_field(const FormField& field);
 
-// Edits a line of text starting with the key in key_code. Returns 0 when that
-// key is no editing key (nothing drawn), -1 when the edit was cancelled with
-// Esc (key_code is then 0), 1 when the text was accepted into edit_buffer.
-int line_edit(int row, int col, int width, int role);
+// How a line edit ended.
+enum class EditEnd {
+  not_started,  // the key in key_code is no editing key: nothing drawn
+  cancelled,    // with Esc; key_code is then 0
+  accepted,     // the text is in edit_buffer; key_code holds the key that ended it
+};
+// Edits a line of text starting with the key in key_code.
+EditEnd line_edit(int row, int col, int width, int role);
 // One key of the line editor: 1 text changed, -1 only the cursor moved,
 // 0 the edit is finished.
 int line_edit_key(std::uint16_t key);

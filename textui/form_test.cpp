@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
 #include "textui/application.h"
 #include "textui/keyboard.h"
 #include "textui/form_test_script.h"
-#include "textui/platform/test_backends.h"
 #include "textui/screen.h"
+#include "textui/testing/test_backends.h"
 
 namespace textui {
 namespace {
@@ -392,6 +393,37 @@ TEST_F(FormTest, BlockedLinksAreIgnoredSilently) {
   EXPECT_EQ(tt::char_at(0, 0), ' ');
 }
 
+TEST(NextField, FollowsOnlyLinksToFieldsThatCanBeEntered) {
+  char text[6] = "";
+  const FormField fields[] = {
+      {kind_text, 5, 5, 10, 200, 1, no_link, 2, nullptr, text, {}, nullptr},
+      {kind_none, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, {}, nullptr},
+      {kind_button, 6, 8, 10, 3, 0, 0, 0, "Go", nullptr, {}, nullptr},
+      {kind_text, 5, 12, 10, no_link, no_link, 2, 2, nullptr, text, {}, nullptr},
+  };
+  struct Case {
+    int count;
+    int from;
+    std::uint16_t key;
+    int to;
+  } cases[] = {
+      {4, 0, key_left, 0},   // beyond the form
+      {4, 0, key_right, 0},  // onto a field that cannot be entered
+      {4, 0, key_up, 0},     // no link
+      {4, 0, key_down, 2},
+      {4, 0, key_enter, 0},  // not an arrow
+      {4, 0, key_tab, 0},
+      {4, 2, key_left, 3},
+      {3, 2, key_left, 2},   // the same link beyond a form of three
+      {4, 2, key_right, 0},
+      {4, 3, key_up, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(next_field(fields, c.count, c.from, c.key), c.to)
+        << "from " << c.from << " of " << c.count << " with key " << std::hex << c.key;
+  }
+}
+
 TEST_F(FormTest, StartingOnAFieldThatCannotBeEnteredTakesTheFirstOneThatCan) {
   char text[6] = "";
   FormField fields[] = {
@@ -422,16 +454,10 @@ class WildcardTest : public FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();
-    char pattern[] = "/tmp/formXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     for (const char* name : {"a.pho", "b.pho", "c.txt"}) std::ofstream(dir / name) << "x";
   }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    FormTest::TearDown();
-  }
-  std::filesystem::path dir;
+  test_support::TemporaryDirectory temporary{"form"};
+  const std::filesystem::path dir = temporary.path();
 };
 
 TEST_F(WildcardTest, AltXStepsThroughTheMatchesThenBeeps) {

@@ -11,7 +11,7 @@
 
 #include "textui/application.h"
 #include "textui/keyboard.h"
-#include "textui/platform/test_backends.h"
+#include "textui/testing/test_backends.h"
 
 namespace textui::testing {
 

@@ -9,8 +9,8 @@
 #include "textui/application.h"
 #include "textui/keyboard.h"
 #include "textui/form_test_script.h"
-#include "textui/platform/test_backends.h"
 #include "textui/screen.h"
+#include "textui/testing/test_backends.h"
 
 namespace textui {
 namespace {

@@ -7,7 +7,8 @@
 namespace textui {
 
 // The code of the last input read; 0 when a mouse event gave no key.
-extern std::uint16_t key_code;
+// (This and mouse_state are views of ui_state's members: ui_state.h.)
+extern std::uint16_t& key_code;
 
 constexpr std::uint16_t key_esc = 0x011B;
 constexpr std::uint16_t key_enter = 0x1C0D;
@@ -69,7 +70,7 @@ struct MouseState {
     std::uint16_t button_keys[6] = {0x4900, 0x5100, 0x4F00, 0x1C0D, 0x3B00, 0x3D00};
     std::uint16_t sensitivity = 90;  // threshold = 2800 / sensitivity
 };
-extern MouseState mouse_state;
+extern MouseState& mouse_state;
 
 void init_mouse();
 // The driver's event routine: stores the presses of a report.

@@ -7,8 +7,8 @@
 
 #include "textui/application.h"
 #include "textui/messages.h"
-#include "textui/platform/test_backends.h"
 #include "textui/screen.h"
+#include "textui/testing/test_backends.h"
 
 namespace textui {
 namespace {
@@ -31,7 +31,7 @@ TEST_F(KeyboardTest, CharacterKeyCodes) {
     };
     const Case cases[] = {
         {'a', 0x1E61}, {'A', 0x1E41}, {'z', 0x2C7A}, {'1', 0x0231}, {'0', 0x0B30}, {' ', 0x3920},
-        {'=', 0x0D3D}, {'.', 0x342E}, {'+', 0x4E2B}, {'-', 0x4A2D}, {'\r', 0x1C0D}, {'\n', 0x1C0A},
+        {'=', 0x0D3D}, {'.', 0x342E}, {'+', 0x0D2B}, {'-', 0x0C2D}, {'\r', 0x1C0D}, {'\n', 0x1C0A},
         {0x7F, 0x0E08}, {0x08, 0x0E08}, {0x1B, 0x011B}, {0x02, 0x3002}, {'\t', 0x0F09}, {0x80, 0},
     };
     for (auto c : cases) EXPECT_EQ(char_key_code(c.ch), c.code) << c.ch;

@@ -159,7 +159,7 @@ int cursor_stop_col(const ListBox& list) {
 
 }  // namespace
 
-int accept_always(int, ListBox&) { return edit_item_done; }
+ItemEditEnd accept_always(int, ListBox&) { return ItemEditEnd::done; }
 int accept_always(std::int16_t, std::int16_t, std::int16_t) { return 1; }
 
 int list_box_run(ListBox& list, std::int16_t* cursor) {
@@ -170,6 +170,7 @@ int list_box_run(ListBox& list, std::int16_t* cursor) {
   align_window(list);
   prepare(list);
   draw_window(list);
+  bool key_to_handle = false;  // the key that ended a cell edit, not read anew
   for (;;) {
     state.marking = false;
     int previous = list.current;
@@ -183,7 +184,8 @@ int list_box_run(ListBox& list, std::int16_t* cursor) {
       draw_one(list, list.current, item_flags(list.current, true));
       set_cursor(state.cell_row, cursor_stop_col(list));
 
-      read_program_key();
+      if (!key_to_handle) read_program_key();
+      key_to_handle = false;
       if (call_key_handler() != 0) {
         messages_mode = 0;
         return 1;
@@ -216,18 +218,24 @@ int list_box_run(ListBox& list, std::int16_t* cursor) {
         left_window = move_cursor(list, key);
       } else {
         int step = ch == '=' ? 1 : ch == 8 ? -1 : 0;
-        int result = list.edit_item != nullptr ? list.edit_item(step, list) : edit_item_done;
-        if (result == edit_item_leave) {
+        ItemEditEnd result = list.edit_item != nullptr ? list.edit_item(step, list) : ItemEditEnd::done;
+        if (result == ItemEditEnd::leave) {
           *cursor = list.current;
           return 2;
         }
-        if (result == edit_item_changed) {
+        if (result == ItemEditEnd::changed) {
           left_window = 1;
-        } else if (result != edit_item_done &&
+        } else if (result != ItemEditEnd::done &&
                    (!in_window(list.current) || list.current < list.first || list.current > last_of(list))) {
           left_window = 1;
+        } else if (key_code != key && key_code != 0 && key_code != key_enter &&
+                   !is_movement_key(key_code)) {
+          // An edit ended by another key (F6, Ctrl-B): that key acts next,
+          // as in a form.
+          key_to_handle = true;
         } else {
-          left_window = move_cursor(list, key);
+          // The key that ended an edit moves, as in a form: "6" then Down.
+          left_window = move_cursor(list, key_code);
         }
       }
       if (left_window != 0) {
@@ -240,15 +248,15 @@ int list_box_run(ListBox& list, std::int16_t* cursor) {
 
 void write_cell_text(int role, const char* text) { write_text(state.cell_row, state.cell_col, role, text); }
 
-int edit_cell_text(int width, int role) {
+EditEnd edit_cell_text(int width, int role) {
   int col = state.list != nullptr ? cursor_stop_col(*state.list) : state.cell_col;
-  return line_edit(state.cell_row, col, width, role) == 1 ? 1 : 0;
+  return line_edit(state.cell_row, col, width, role);
 }
 
 int edit_cell_int(std::int16_t* value, int width, int role) {
   auto result = std::to_chars(edit_buffer, edit_buffer + edit_buffer_size - 1, *value);
   *result.ptr = '\0';
-  if (edit_cell_text(width, role) == 0) return 0;
+  if (edit_cell_text(width, role) != EditEnd::accepted) return 0;
   *value = text_to_int16(edit_buffer);
   return 1;
 }

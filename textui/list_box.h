@@ -12,7 +12,8 @@ namespace textui {
 struct ListBox;
 
 using DrawItemRoutine = void (*)(std::int16_t item, int flags);
-using EditItemRoutine = int (*)(int step, ListBox& list);
+enum class ItemEditEnd;
+using EditItemRoutine = ItemEditEnd (*)(int step, ListBox& list);
 using FillRangeRoutine = int (*)(std::int16_t low, std::int16_t high, std::int16_t reference);
 using PrepareRoutine = int (*)();
 
@@ -20,11 +21,13 @@ using PrepareRoutine = int (*)();
 constexpr int item_under_cursor = 4;
 constexpr int item_anchor = 8;
 
-// Results of edit_item.
-constexpr int edit_item_changed = 0;  // the list changed: redraw it all
-constexpr int edit_item_done = 1;     // the key also moves the cursor
-constexpr int edit_item_leave = 2;    // leave the list box
-constexpr int edit_item_moved = 3;    // current may have changed
+// How edit_item ended.
+enum class ItemEditEnd {
+  changed,  // the list changed: redraw it all
+  done,     // the key that ended the edit also moves the cursor
+  leave,    // leave the list box
+  moved,    // current may have changed
+};
 
 struct ListBox {
   std::uint8_t top;       // screen row of the first row of items
@@ -54,13 +57,13 @@ int list_box_run(ListBox& list, std::int16_t* cursor);
 // For draw_item and edit_item: they act at the cell of the item last positioned.
 void write_cell_text(int role, const char* text);
 // line_edit at the cursor stop of the current item, starting with the key in
-// key_code; 1 when the text was accepted into edit_buffer.
-int edit_cell_text(int width, int role);
+// key_code; accepted text is in edit_buffer.
+EditEnd edit_cell_text(int width, int role);
 // Edits the integer as text; stores it and returns 1 when accepted.
 int edit_cell_int(std::int16_t* value, int width, int role);
 
 // For a list that has nothing to edit, fill or prepare.
-int accept_always(int step, ListBox& list);
+ItemEditEnd accept_always(int step, ListBox& list);
 int accept_always(std::int16_t low, std::int16_t high, std::int16_t reference);
 
 }  // namespace textui

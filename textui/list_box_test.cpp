@@ -14,8 +14,8 @@
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/form_test_script.h"
-#include "textui/platform/test_backends.h"
 #include "textui/screen.h"
+#include "textui/testing/test_backends.h"
 
 namespace textui {
 namespace {
@@ -50,11 +50,11 @@ int count_prepare() {
 }
 
 // What the edit routine of a test does with each key.
-std::function<int(int step, ListBox& list)> on_edit;
+std::function<ItemEditEnd(int step, ListBox& list)> on_edit;
 std::vector<int> steps;
-int edit_by_test(int step, ListBox& list) {
+ItemEditEnd edit_by_test(int step, ListBox& list) {
   steps.push_back(step);
-  return on_edit ? on_edit(step, list) : edit_item_done;
+  return on_edit ? on_edit(step, list) : ItemEditEnd::done;
 }
 
 const std::uint8_t map_stop[] = {6};
@@ -205,18 +205,18 @@ TEST_F(ListBoxTest, EditResultsDecideBetweenMovingRedrawingAndLeaving) {
   struct Case {
     const char* name;
     std::uint16_t key;
-    int result;
+    ItemEditEnd result;
     int new_current;  // set by the edit routine; -1 leaves it
     int returned;     // of list_box_run
     int current;
     int prepares;
   };
-  for (const Case& c : {Case{"leave", key_alt_d, edit_item_leave, -1, 2, 10, 1},
-                        Case{"changed", char_key_code('='), edit_item_changed, -1, 1, 10, 2},
-                        Case{"done moves by the key", key_right, edit_item_done, -1, 1, 11, 1},
-                        Case{"moved out of the window", key_home, edit_item_moved, 500, 1, 500, 2},
-                        Case{"moved inside the window", key_home, edit_item_moved, 12, 1, 12, 1},
-                        Case{"moved but not by the key", key_right, edit_item_moved, -1, 1, 11, 1}}) {
+  for (const Case& c : {Case{"leave", key_alt_d, ItemEditEnd::leave, -1, 2, 10, 1},
+                        Case{"changed", char_key_code('='), ItemEditEnd::changed, -1, 1, 10, 2},
+                        Case{"done moves by the key", key_right, ItemEditEnd::done, -1, 1, 11, 1},
+                        Case{"moved out of the window", key_home, ItemEditEnd::moved, 500, 1, 500, 2},
+                        Case{"moved inside the window", key_home, ItemEditEnd::moved, 12, 1, 12, 1},
+                        Case{"moved but not by the key", key_right, ItemEditEnd::moved, -1, 1, 11, 1}}) {
     SetUp();
     list.all_keys = 1;
     on_edit = [&c](int, ListBox& l) {
@@ -241,7 +241,7 @@ TEST_F(ListBoxTest, EditCellIntEditsAtTheCursorStop) {
   edited = -1;
   on_edit = [](int step, ListBox&) {
     if (step == 0) edited = edit_cell_int(&entry, 3, role_normal);
-    return edit_item_done;
+    return ItemEditEnd::done;
   };
   std::vector<int> cols;
   std::vector<std::string> cells;
@@ -258,6 +258,43 @@ TEST_F(ListBoxTest, EditCellIntEditsAtTheCursorStop) {
   run(11, {char_key_code('9'), key_esc});
   EXPECT_EQ(entry, 42);
   EXPECT_EQ(edited, 0);
+}
+
+// The key that ends a cell edit moves the cursor as in a form; a cancelled
+// edit moves nothing.
+TEST_F(ListBoxTest, TheKeyThatEndsACellEditMoves) {
+  static std::int16_t entry;
+  on_edit = [](int, ListBox&) {
+    edit_cell_int(&entry, 3, role_normal);
+    return ItemEditEnd::done;
+  };
+  struct Case {
+    std::vector<std::uint16_t> keys;
+    int entry;
+    int cursor;
+  };
+  for (const Case& c : {Case{{char_key_code('6'), key_down}, 6, 16},
+                        Case{{char_key_code('6'), key_right}, 6, 12},
+                        Case{{char_key_code('6'), key_enter}, 6, 11},
+                        Case{{char_key_code('6'), key_esc, key_down}, 10, 16},
+                        Case{{char_key_code('6'), key_ctrl_b, key_down, key_ctrl_b}, 6, 16}}) {
+    entry = 10;
+    cursor = 11;
+    script.assign(c.keys.begin(), c.keys.end());
+    script.push_back(key_f3);
+    list_box_run(list, &cursor);
+    EXPECT_EQ(entry, c.entry) << c.keys.size();
+    EXPECT_EQ(cursor, c.cursor) << c.keys.size();
+  }
+  // Ctrl-B that ended the edit started the mark: the block 11..16 was filled.
+  EXPECT_EQ(fills, (std::vector<Fill>{{11, 16, 11}}));
+
+  // A key of the program's handler ends the edit and acts at once.
+  entry = 10;
+  cursor = 11;
+  script.assign({char_key_code('6'), key_f3});
+  EXPECT_EQ(list_box_run(list, &cursor), 1);
+  EXPECT_EQ(entry, 6);
 }
 
 TEST_F(ListBoxTest, ADegenerateGeometryStillRuns) {

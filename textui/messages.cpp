@@ -8,19 +8,20 @@
 #include "textui/application.h"
 #include "textui/keyboard.h"
 #include "textui/screen.h"
+#include "textui/ui_state.h"
 #include "textui/utilities.h"
 
 namespace textui {
 
-char pending_message[message_max + 1];
-char prompt_text[message_max + 1];
-std::uint8_t messages_mode = 0;
+char (&pending_message)[message_max + 1] = ui_state.pending_message;
+char (&prompt_text)[message_max + 1] = ui_state.prompt_text;
+std::uint8_t& messages_mode = ui_state.messages_mode;
 
-TextRoutine message_routine = show_message_line;
-TextRoutine status_routine = set_prompt_text;
-TextRoutine prompt_display = show_prompt;
-RestoreRoutine prompt_restore = refresh_prompt;
-AnswerRoutine answer_routine = nullptr;
+TextRoutine& message_routine = ui_state.routes.message_routine;
+TextRoutine& status_routine = ui_state.routes.status_routine;
+TextRoutine& prompt_display = ui_state.routes.prompt_display;
+RestoreRoutine& prompt_restore = ui_state.routes.prompt_restore;
+AnswerRoutine& answer_routine = ui_state.routes.answer_routine;
 
 namespace {
 
@@ -47,13 +48,7 @@ void copy_cut(char* target, const char* text) {
 
 }  // namespace
 
-void reset_message_routes() {
-    message_routine = show_message_line;
-    status_routine = set_prompt_text;
-    prompt_display = show_prompt;
-    prompt_restore = refresh_prompt;
-    answer_routine = nullptr;
-}
+void reset_message_routes() { ui_state.routes = MessageRoutes{}; }
 
 char* format_text(const char* format, ...) {
     va_list args;

@@ -21,20 +21,21 @@ using RestoreRoutine = void (*)();
 using AnswerRoutine = int (*)(const char* question);
 
 // Routes. Defaults are convert's message line: show_message_line,
-// set_prompt_text, show_prompt and refresh_prompt.
-extern TextRoutine message_routine;
-extern TextRoutine status_routine;
-extern TextRoutine prompt_display;   // shows the question of ask_key
-extern RestoreRoutine prompt_restore;  // after the answer (null: nothing)
+// set_prompt_text, show_prompt and refresh_prompt. (These, the two lines and
+// messages_mode are views of ui_state's members: ui_state.h.)
+extern TextRoutine& message_routine;
+extern TextRoutine& status_routine;
+extern TextRoutine& prompt_display;   // shows the question of ask_key
+extern RestoreRoutine& prompt_restore;  // after the answer (null: nothing)
 // When set, ask_key takes its answer (a key code) from here instead of
 // reading a key: the command line answers questions from its flags.
-extern AnswerRoutine answer_routine;
+extern AnswerRoutine& answer_routine;
 // Puts all routes back to their defaults.
 void reset_message_routes();
 
 // convert's message line on row 23.
-extern char pending_message[message_max + 1];
-extern char prompt_text[message_max + 1];
+extern char (&pending_message)[message_max + 1];
+extern char (&prompt_text)[message_max + 1];
 const char* take_tone_prefix(const char* text);
 void draw_message_line(const char* text, int role);
 void show_message_line(const char* text);
@@ -44,7 +45,7 @@ void show_prompt(const char* text);
 void refresh_prompt();
 
 // 1 while an application's messages window is on the screen.
-extern std::uint8_t messages_mode;
+extern std::uint8_t& messages_mode;
 
 // Shows the question, reads one key and returns its character in upper case.
 int ask_key(const char* text);

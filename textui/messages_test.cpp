@@ -8,8 +8,8 @@
 
 #include "textui/application.h"
 #include "textui/keyboard.h"
-#include "textui/platform/test_backends.h"
 #include "textui/screen.h"
+#include "textui/testing/test_backends.h"
 
 namespace textui {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "textui/platform/test_backends.h"
+#include "textui/testing/test_backends.h"
 
 namespace textui {
 namespace {

@@ -9,7 +9,7 @@
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/platform/backends.h"
-#include "textui/platform/test_backends.h"
+#include "textui/platform/terminal_restore.h"
 #include "textui/screen.h"
 #include "textui/utilities.h"
 
@@ -19,9 +19,6 @@ std::atomic<int> break_flag{0};
 bool break_handlers_installed = false;
 
 namespace {
-
-struct sigaction saved_sigint;
-bool sigint_saved = false;
 
 extern "C" void on_break_signal(int) { break_flag.store(1); }
 
@@ -40,23 +37,10 @@ int poll_break() {
 
 void install_break_handlers() {
     break_handlers_installed = true;
-    struct sigaction action {};
-    action.sa_handler = on_break_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    struct sigaction previous {};
-    if (sigaction(SIGINT, &action, &previous) == 0 && !sigint_saved) {
-        saved_sigint = previous;
-        sigint_saved = true;
-    }
+    platform::install_break_signal(on_break_signal);
 }
 
-void restore_break_handler() {
-    if (sigint_saved) {
-        sigaction(SIGINT, &saved_sigint, nullptr);
-        sigint_saved = false;
-    }
-}
+void restore_break_handler() { platform::restore_break_signal(); }
 
 void start_services() {
     install_break_handlers();
@@ -68,7 +52,7 @@ void end_program() {
     restore_break_handler();
     auto& b = platform::backends();
     b.display->stop();
-    if (b.testing) throw testing::ProgramEnded();
+    if (b.end_program) b.end_program();
     std::exit(0);
 }
 

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "textui/platform/test_backends.h"
+#include "tests/support/test_support.h"
+#include "textui/testing/test_backends.h"
 
 namespace textui {
 namespace {
@@ -81,17 +82,14 @@ TEST(FileNames, Helpers) {
 
 class ExpandWildcard : public ::testing::Test {
 protected:
-    fs::path dir;
+    test_support::TemporaryDirectory temporary{"textui_wild"};
+    const fs::path dir = temporary.path();
     void SetUp() override {
         testing::use_test_backends();
-        char pattern[] = "/tmp/textui_wild_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
         for (const char* name : {"B.PHO", "A.PHO", "c.pho.txt", "notes", ".hidden.pho"}) std::ofstream(dir / name) << "x";
         fs::create_directory(dir / "SUBDIR");
         fs::create_directory(dir / "D.PHO");
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     std::vector<std::string> all(const std::string& pattern, int size = 256) {
         std::vector<char> buffer(static_cast<std::size_t>(size), '#');

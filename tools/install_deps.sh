@@ -18,6 +18,9 @@ need pkg-config command -v pkg-config
 need libncurses-dev have_header /usr/include/ncursesw/curses.h
 need libgtest-dev have_header /usr/include/gtest/gtest.h
 need tmux command -v tmux
+need gerbv command -v gerbv  # the rendering test's independent Gerber viewer
+need help2man command -v help2man
+need man-db command -v man
 for extra in ${PHOTOPLOT_EXTRA_PACKAGES:-}; do
   need "$extra" dpkg -s "$extra"
 done

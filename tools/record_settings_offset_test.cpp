@@ -5,18 +5,14 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "plot/transmit_settings.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
-std::string read_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test_support::read_file;
 
 std::string unrecorded_record() {
   plot::TransmitSettings record = plot::default_transmit_settings();
@@ -46,13 +42,11 @@ TEST(RecordSettingsOffset, PatchesTheOneRecordOrRefuses) {
       {"two records", record + "zz" + record, 1, -1},
       {"marker without the default settings", std::string(9, 'a') + other_settings, 1, -1},
   };
-  char name[] = "/tmp/plot-record-XXXXXX";
-  int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  const test_support::TemporaryDirectory directory{"plot-record"};
+  const std::string name = directory.path() + "/program";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    std::ofstream(name, std::ios::binary | std::ios::trunc) << c.contents;
+    test_support::write_file(name, c.contents);
     EXPECT_EQ(run_tool(name), c.expected_status);
     std::string expected = c.contents;
     if (c.offset >= 0) {
@@ -61,7 +55,6 @@ TEST(RecordSettingsOffset, PatchesTheOneRecordOrRefuses) {
     }
     EXPECT_EQ(read_file(name), expected);
   }
-  unlink(name);
 }
 
 TEST(RecordSettingsOffset, BuiltProgramHoldsItsRecordAtTheRecordedOffset) {

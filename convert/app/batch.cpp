@@ -1,36 +1,36 @@
 #include "convert/app/batch.h"
 
 #include <signal.h>
-#include <strings.h>
 
 #include <csignal>
-#include <cstring>
 
+#include "convert/app/command_line.h"
 #include "convert/app/environment_file.h"
 #include "convert/app/file_list.h"
 #include "convert/app/safe_replace.h"
 #include "convert/engine/engine.h"
-#include "textui/messages.h"
 
 namespace convert {
 namespace {
 
-constexpr const char* usage_text =
+constexpr const char* usage_head =
     "usage: convert [NAME]\n"
-    "       convert --batch [--action convert|inspect|split] [--in PATTERN] [--out NAME]\n"
-    "                       [--yes] [--ignore-errors] [NAME]\n"
-    "       convert --help | --version\n"
+    "  or:  convert --batch [OPTION]... [NAME]\n"
+    "  or:  convert --help | --version\n"
     "\n"
     "NAME is the environment file without its extension (default CONVERT): NAME.CNV\n"
-    "is looked for in the current directory and then along PATH.\n"
+    "is looked for in the current directory and then along PATH. With --batch the\n"
+    "options below override its settings; without one the defaults apply.\n"
     "\n"
-    "--batch           run one action without the screen, write report.cvt and print\n"
-    "                  the summary line; messages go to standard error\n"
-    "--action ACTION   convert (the default), inspect or split\n"
-    "--in PATTERN      the input file or wildcard pattern instead of the saved one\n"
-    "--out NAME        the output file instead of the saved one\n"
-    "--yes             answer yes when asked to overwrite a file (default no)\n"
-    "--ignore-errors   answer yes when asked to ignore an error in a block (default no)\n"
+    "Options:\n"
+    "  --batch             run one action without the screen, print the summary line\n";
+
+constexpr const char* usage_tail =
+    "\n"
+    "FORMAT is M.N,ZEROS,MODE,UNITS: the digits before and after the decimal point\n"
+    "(2.4), trailing or leading (T, L; for the output also all, A), absolute or\n"
+    "incremental (A, I), inch or mm (in). An empty field keeps the saved value.\n"
+    "--in-format auto reads each input's format from its own %FS and %MO.\n"
     "\n"
     "Ctrl-C stops the action before its next file; a second Ctrl-C ends it at once.\n"
     "A file that would replace an existing one is written beside it first, so an\n"
@@ -40,9 +40,9 @@ constexpr const char* usage_text =
     "action stopped, nothing matched or the report could not be written, 2 for a\n"
     "wrong command line.\n";
 
-// The answers and the break request of this run. The routes of the text UI
-// library are plain functions, so they read them from here.
-bool answer_yes = false;
+// Questions show at most 80 characters, as on the message line.
+constexpr std::size_t question_room = 80 - (sizeof "?(Y/N): " - 1);
+
 volatile sig_atomic_t break_requested = 0;
 volatile sig_atomic_t interrupts = 0;
 
@@ -51,25 +51,19 @@ const char* without_tone(const char* text) {
   return text[0] == '\a' || text[0] == 6 ? text + 1 : text;
 }
 
+bool has_tone(const char* text) { return text[0] == '\a' || text[0] == 6; }
+
 void print_line(std::FILE* stream, const char* text) {
   std::fprintf(stream, "%s\n", without_tone(text));
   std::fflush(stream);
 }
 
-void message_to_stderr(const char* text) {
-  if (text != nullptr) print_line(stderr, text);
-}
-
-void show_nothing(const char*) {}
-
 // A question shows as the question and the answer given, on one line.
-int answer_question(const char* question, bool yes) {
-  std::fprintf(stderr, "%s%s\n", without_tone(question), yes ? "Y" : "N");
+bool answer_question(const std::string& question, bool yes) {
+  std::fprintf(stderr, "%s?(Y/N): %s\n", question.c_str(), yes ? "Y" : "N");
   std::fflush(stderr);
-  return yes ? 'Y' : 'N';
+  return yes;
 }
-
-int answer_overwrite(const char* question) { return answer_question(question, answer_yes); }
 
 // The first Ctrl-C stops the action before its next file (the file being
 // converted is finished or given up as usual). A second one, SIGTERM or
@@ -90,28 +84,30 @@ void on_signal(int signal_number) {
 
 const int handled_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-class BatchHost : public EngineHost {
+// The command line as the engine's surroundings: messages on standard error
+// without their tone byte, the summary on standard output, questions
+// answered from the flags.
+class BatchHost final : public EngineHost {
  public:
-  explicit BatchHost(bool ignore_errors) : ignore_errors_(ignore_errors) {}
-
-  void attach(const Engine& engine) { engine_ = &engine; }
+  explicit BatchHost(const CommandLine& line) : line_(line) {}
 
   int ask_not_yes(const char* text) override {
-    std::fprintf(stderr, "%s?(Y/N): ", without_tone(text));
-    return answer_question("", ignore_errors_) == 'Y' ? 0 : 1;
+    return answer_question(without_tone(text), line_.ignore_errors) ? 0 : 1;
   }
   int ask_yes_no(const char* text) override {
-    std::fprintf(stderr, "%s?(Y/N): ", without_tone(text));
-    return answer_question("", answer_yes) == 'Y' ? 1 : 0;
+    return answer_question(std::string(without_tone(text)).substr(0, question_room), line_.yes)
+               ? 1
+               : 0;
   }
-  void post_message(const char* text) override { message_to_stderr(text); }
-  void post_status(const char* text) override { message_to_stderr(text); }
-  // The summary of the action is the program's result: standard output.
-  void show_message_line(const char* text) override {
-    const bool summary = engine_ != nullptr && text != nullptr &&
-                         engine_->summary_line() == without_tone(text);
-    print_line(summary ? stdout : stderr, text);
+  // Quiet keeps the errors: they sound a tone.
+  void post_message(const char* text) override {
+    if (text != nullptr && (!line_.quiet || has_tone(text))) print_line(stderr, text);
   }
+  void post_status(const char* text) override {
+    if (text != nullptr && !line_.quiet) print_line(stderr, text);
+  }
+  void show_message_line(const char* text) override { print_line(stderr, text); }
+  void show_summary(const char* text) override { print_line(stdout, text); }
   bool poll_break() override {
     const bool requested = break_requested != 0;
     break_requested = 0;
@@ -119,157 +115,75 @@ class BatchHost : public EngineHost {
   }
 
  private:
-  bool ignore_errors_;
-  const Engine* engine_ = nullptr;
+  const CommandLine& line_;
 };
 
-bool take_value(const std::vector<std::string>& arguments, std::size_t& i,
-                const std::string& option, std::string& value, std::string& error) {
-  const std::string& argument = arguments[i];
-  if (argument.size() > option.size() && argument[option.size()] == '=') {
-    value = argument.substr(option.size() + 1);
-    return true;
-  }
-  if (i + 1 >= arguments.size()) {
-    error = option + " needs a value";
-    return false;
-  }
-  value = arguments[++i];
-  return true;
-}
-
-bool is_option(const std::string& argument, const std::string& option) {
-  return argument == option || argument.rfind(option + "=", 0) == 0;
-}
-
-// The names go into fields of 30 characters.
-bool check_name(const std::string& option, const std::string& name, std::string& error) {
-  if (name.empty()) {
-    error = option + " needs a name";
-  } else if (name.size() > static_cast<std::size_t>(file_name_max)) {
-    error = option + " '" + name + "' is longer than 30 characters";
-  } else {
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-bool parse_batch_arguments(const std::vector<std::string>& arguments, BatchOptions& options,
-                           std::string& error) {
-  options = BatchOptions{};
-  bool name_given = false;
-  bool options_ended = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    std::string value;
-    if (options_ended || argument.empty() || argument[0] != '-' || argument == "-") {
-      if (name_given) {
-        error = "only one environment file name may be given";
-        return false;
-      }
-      options.environment_name = argument;
-      name_given = true;
-    } else if (argument == "--") {
-      options_ended = true;
-    } else if (is_option(argument, "--action")) {
-      if (!take_value(arguments, i, "--action", value, error)) return false;
-      if (strcasecmp(value.c_str(), "convert") == 0) {
-        options.action = action_convert;
-      } else if (strcasecmp(value.c_str(), "inspect") == 0) {
-        options.action = action_inspect;
-      } else if (strcasecmp(value.c_str(), "split") == 0) {
-        options.action = action_split;
-      } else {
-        error = "unknown action '" + value + "' (convert, inspect or split)";
-        return false;
-      }
-    } else if (is_option(argument, "--in")) {
-      if (!take_value(arguments, i, "--in", options.in_pattern, error) ||
-          !check_name("--in", options.in_pattern, error)) {
-        return false;
-      }
-      options.in_given = true;
-    } else if (is_option(argument, "--out")) {
-      if (!take_value(arguments, i, "--out", options.out_name, error) ||
-          !check_name("--out", options.out_name, error)) {
-        return false;
-      }
-      options.out_given = true;
-    } else if (argument == "--yes") {
-      options.yes = true;
-    } else if (argument == "--ignore-errors") {
-      options.ignore_errors = true;
-    } else if (argument == "--help") {
-      options.help = true;
-    } else if (argument == "--version") {
-      options.version = true;
-    } else {
-      error = "unknown option '" + argument + "'";
-      return false;
-    }
-  }
-  return true;
-}
-
-void print_usage(std::FILE* stream) { std::fputs(usage_text, stream); }
-
-int run_batch(const std::vector<std::string>& arguments) {
-  BatchOptions options;
-  std::string error;
-  if (!parse_batch_arguments(arguments, options, error)) {
-    std::fprintf(stderr, "convert: %s\n", error.c_str());
-    print_usage(stderr);
-    return batch_usage;
-  }
-  if (options.help) {
-    print_usage(stdout);
-    return batch_success;
-  }
-  if (options.version) {
-    std::printf("convert %s\n", PHOTOPLOT_VERSION);
-    return batch_success;
-  }
-
-  textui::message_routine = message_to_stderr;
-  textui::status_routine = message_to_stderr;
-  textui::prompt_display = show_nothing;
-  textui::prompt_restore = nullptr;
-  textui::answer_routine = answer_overwrite;
-  answer_yes = options.yes;
-
+int run_action(Environment& environment, BatchHost& host) {
   struct sigaction handler {};
   handler.sa_handler = on_signal;
   handler.sa_flags = SA_RESTART;
   sigemptyset(&handler.sa_mask);
   for (int signal_number : handled_signals) sigaction(signal_number, &handler, nullptr);
 
-  FileListService files;
+  FileListService files(host);
   static const char* const application_extensions[] = {"CNV", nullptr};
   files.register_extensions(application_extensions);
-
-  Environment environment;
-  std::string environment_path;
-  load_environment(environment, environment_path, options.environment_name.c_str());
-  if (options.in_given) {
-    std::snprintf(environment.in_file_name, sizeof environment.in_file_name, "%s",
-                  options.in_pattern.c_str());
-  }
-  if (options.out_given) {
-    std::snprintf(environment.out_file_name, sizeof environment.out_file_name, "%s",
-                  options.out_name.c_str());
-  }
-  environment.action = options.action;
-
-  BatchHost host(options.ignore_errors);
   Engine engine(environment, host, files);
-  host.attach(engine);
   const ActionResult result = engine.run_action();
 
-  textui::reset_message_routes();
   for (int signal_number : handled_signals) signal(signal_number, SIG_DFL);
   return result.files_ok && result.report_written ? batch_success : batch_failure;
+}
+
+}  // namespace
+
+void print_usage(std::FILE* stream) {
+  std::fputs(usage_head, stream);
+  print_option_lines(stream);
+  std::fputs(usage_tail, stream);
+}
+
+int run_batch(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  std::string error;
+  if (!parse_command_line(arguments, line, error)) {
+    std::fprintf(stderr, "convert: %s\n", error.c_str());
+    print_usage(stderr);
+    return batch_usage;
+  }
+  if (line.help) {
+    print_usage(stdout);
+    return batch_success;
+  }
+  if (line.version) {
+    std::printf("convert %s\n", PHOTOPLOT_VERSION);
+    return batch_success;
+  }
+  Environment probe;  // an environment file never holds auto
+  line.apply(probe);
+  if (line.save && probe.in_format_from_file) {
+    std::fprintf(stderr,
+                 "convert: --save keeps a fixed input format: give --in-format M.N,...\n");
+    return batch_usage;
+  }
+
+  BatchHost host(line);
+  Environment environment;
+  std::string environment_path;
+  load_environment(environment, environment_path, line.environment_name.c_str(), host);
+  line.apply(environment);
+
+  if (line.show_settings) {
+    for (const std::string& setting : settings_lines(environment)) {
+      std::printf("%s\n", setting.c_str());
+    }
+  }
+  if (line.save) {
+    const std::string path = environment_file_to_save(line.save_name.c_str());
+    return save_environment(environment, path, host) ? batch_success : batch_failure;
+  }
+  if (line.show_settings) return batch_success;
+  return run_action(environment, host);
 }
 
 }  // namespace convert

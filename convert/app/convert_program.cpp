@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <exception>
 
+#include "convert/app/convert_session.h"
 #include "convert/app/d_code_screens.h"
 #include "convert/app/dos_shell.h"
 #include "convert/app/environment_file.h"
 #include "convert/app/help_text.h"
 #include "convert/app/main_menu.h"
+#include "convert/app/screen_host.h"
 #include "convert/app/titles.h"
 #include "convert/app/transform_menu.h"
 #include "textui/application.h"
@@ -20,59 +22,40 @@
 
 namespace convert {
 
-ScreenOperation current_screen = main_menu_screen;
-Environment environment;
-std::string environment_path;
-
 namespace {
 
 constexpr int key_line_row = 24;
 
-// The engine's surroundings on the full screen: questions and messages on
-// the message line, Ctrl-Break through the library's flag.
-class ScreenHost final : public EngineHost {
- public:
-  int ask_not_yes(const char* text) override { return textui::ask_not_yes(text); }
-  int ask_yes_no(const char* text) override { return textui::ask_yes_no(text); }
-  void post_message(const char* text) override { textui::post_message("%s", text); }
-  void post_status(const char* text) override {
-    if (text != nullptr) {
-      textui::post_status("%s", text);
-    } else if (textui::status_routine != nullptr) {
-      textui::status_routine(nullptr);
-    }
-  }
-  void show_message_line(const char* text) override { textui::show_message_line(text); }
-  bool poll_break() override { return textui::poll_break() != 0; }
-};
-
-ScreenHost& screen_host() {
-  static ScreenHost host;
-  return host;
+// Every record of the program as it is when the program starts. The engine
+// is built once around session.environment: only its counts are cleared.
+void reset_records() {
+  session = ConvertSession{};
+  engine().clear_statistics();
 }
 
-// Every record of the program as it is when the program starts.
-void reset_records() {
-  environment = Environment{};
-  environment_path.clear();
-  engine().clear_statistics();
-  current_screen = main_menu_screen;
-  main_menu_current = 0;
-  transform_current = transform_first_field;
-  list_cursor = list_cursor_start;
-  transcode_from = transcode_from_start;
-  transcode_to = transcode_to_start;
+// The message line after an action: the progress of a walk that has ended
+// never comes back (after a question, say), a walk that stopped without a
+// word says so, and a report that could not be written is what stays.
+void run_action_on_screen() {
+  textui::post_status(nullptr);
+  const ActionResult result = engine().run_action();
+  textui::prompt_text[0] = '\0';
+  if (!result.report_written) {
+    textui::post_message("\aCan't write file 'report.cvt'");
+  } else if (!result.files_ok && textui::pending_message[0] == '\0') {
+    textui::show_message_line("Stopped: no file was processed");
+  }
 }
 
 }  // namespace
 
 FileListService& file_service() {
-  static FileListService files;
+  static FileListService files(screen_host());
   return files;
 }
 
 Engine& engine() {
-  static Engine the_engine(environment, screen_host(), file_service());
+  static Engine the_engine(session.environment, screen_host(), file_service());
   return the_engine;
 }
 
@@ -89,15 +72,16 @@ void start_up(const char* name) {
   static const char* const environment_extensions[] = {"CNV", nullptr};
   file_service().register_extensions(environment_extensions);
   // A message it posts is drawn on the first screen by the loop.
-  load_environment(environment, environment_path, name != nullptr ? name : "CONVERT");
-  current_screen = main_menu_screen;
+  load_environment(session.environment, session.environment_path,
+                   name != nullptr ? name : "CONVERT", screen_host());
+  session.current_screen = main_menu_screen;
   textui::screen_setup();
 }
 
 void screen_loop() {
   for (;;) {
     textui::refresh_message_line();
-    current_screen();
+    session.current_screen();
     textui::clear_screen();
   }
 }
@@ -120,23 +104,23 @@ int convert_key_handler() {
       textui::screen_setup();
       textui::end_program();
     case textui::key_f1:
-      engine().run_action();
+      run_action_on_screen();
       // On the main menu the form goes on and the action's messages stay.
-      return current_screen == main_menu_screen ? 0 : 1;
+      return session.current_screen == main_menu_screen ? 0 : 1;
     case textui::key_f3:
-      current_screen = main_menu_screen;
+      session.current_screen = main_menu_screen;
       return 1;
     case textui::key_f5:
-      current_screen = transcoding_screen;
+      session.current_screen = transcoding_screen;
       return 1;
     case textui::key_f6:
-      current_screen = counts_screen;
+      session.current_screen = counts_screen;
       return 1;
     case textui::key_f9:
       textui::show_help();
       return 1;
     case textui::key_f10:
-      current_screen = transform_screen;
+      session.current_screen = transform_screen;
       return 1;
     case textui::key_ctrl_enter:
       shell_to_dos();

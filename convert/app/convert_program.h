@@ -2,8 +2,6 @@
 // the screen loop, the global key handler and the key line.
 #pragma once
 
-#include <string>
-
 #include "convert/app/file_list.h"
 #include "convert/engine/engine.h"
 #include "convert/engine/environment.h"
@@ -14,14 +12,8 @@ namespace convert {
 // handler answers non-zero.
 using ScreenOperation = int (*)();
 
-// The screen the loop builds next.
-extern ScreenOperation current_screen;
-
-// The settings, and the path of the environment file start-up looked for.
-extern Environment environment;
-extern std::string environment_path;
-
-// The one engine of the run; its counts stay for the list screens.
+// The one engine of the run, built on session.environment; its counts stay
+// for the list screens.
 Engine& engine();
 FileListService& file_service();
 
@@ -30,7 +22,7 @@ FileListService& file_service();
 // (nullptr: "CONVERT"), the main menu as current screen and the screen.
 void start_up(const char* name);
 
-// Runs current_screen, clears the screen and starts again, for ever. Ends
+// Runs session.current_screen, clears the screen and starts again, for ever. Ends
 // only through end_program (Esc) or an exception from below.
 [[noreturn]] void screen_loop();
 

@@ -1,11 +1,13 @@
 #include "convert/app/d_code_screens.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "convert/app/convert_program.h"
+#include "convert/app/convert_session.h"
 #include "textui/form.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
@@ -13,10 +15,6 @@
 #include "textui/utilities.h"
 
 namespace convert {
-
-std::int16_t list_cursor = list_cursor_start;
-DCodeRange transcode_from = transcode_from_start;
-DCodeRange transcode_to = transcode_to_start;
 
 namespace {
 
@@ -48,6 +46,15 @@ textui::ListBox list_with(const std::uint8_t* stop, textui::DrawItemRoutine draw
   list.fill_range = fill;
   list.prepare = textui::accept_always;
   return list;
+}
+
+// Digits with blanks around them; an empty cell is none.
+bool digits_only(const char* text) {
+  while (*text == ' ') ++text;
+  if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
+  while (std::isdigit(static_cast<unsigned char>(*text))) ++text;
+  while (*text == ' ') ++text;
+  return *text == '\0';
 }
 
 bool in_range(int d, const DCodeRange& range) { return range.low <= d && d <= range.high; }
@@ -82,13 +89,13 @@ void list_screen_header(const char* title) {
 
 int counts_screen() {
   list_screen_header("Counts of D Codes used for traces (left) and pads (right)");
-  return textui::list_box_run(counts_list, &list_cursor);
+  return textui::list_box_run(counts_list, &session.list_cursor);
 }
 
 int transcoding_screen() {
   list_screen_header("D   C o d e   T r a n s c o d i n g");
   textui::write_heading(1, "4-999; 0=Delete; Alt-A=Auto transcode; Alt-D=Don't transcode");
-  return textui::list_box_run(transcoding_list, &list_cursor);
+  return textui::list_box_run(transcoding_list, &session.list_cursor);
 }
 
 // A cell never spills into its neighbour, however large the counts.
@@ -102,45 +109,46 @@ void draw_count_cell(std::int16_t d, int) {
 }
 
 void draw_map_cell(std::int16_t d, int flags) {
-  const char* text = textui::format_text("D%-3d: %-3d %c", d, environment.d_code_map[d],
+  const char* text = textui::format_text("D%-3d: %-3d %c", d, session.environment.d_code_map[d],
                                          engine().d_code_transcoded(d) ? '*' : ' ');
   textui::write_cell_text(flags + (engine().d_code_used(d) ? 1 : 0), text);
 }
 
-int edit_map_cell(int step, textui::ListBox& list) {
+textui::ItemEditEnd edit_map_cell(int step, textui::ListBox& list) {
   switch (textui::key_code) {
     case textui::key_alt_d:
-      reset_d_code_map(environment);
-      return textui::edit_item_leave;
+      reset_d_code_map(session.environment);
+      return textui::ItemEditEnd::leave;
     case textui::key_alt_a:
       auto_transcode();
-      return textui::edit_item_leave;
+      return textui::ItemEditEnd::leave;
     case textui::key_home: {
       const std::int16_t highest = engine().statistics.highest_d_code;
       list.current = highest != 0 ? highest : 4;
-      return textui::edit_item_moved;
+      return textui::ItemEditEnd::moved;
     }
     default:
       break;
   }
-  std::int16_t& entry = environment.d_code_map[list.current];
+  std::int16_t& entry = session.environment.d_code_map[list.current];
   int value = entry + step;
   if (step == 0) {
     std::int16_t typed = entry;
-    if (textui::edit_cell_int(&typed, 3, textui::role_normal) == 0) return textui::edit_item_done;
-    value = typed;
+    if (textui::edit_cell_int(&typed, 3, textui::role_normal) == 0) return textui::ItemEditEnd::done;
+    // "a" would read as 0 and delete the D Code: a cell takes digits only.
+    value = digits_only(textui::edit_buffer) ? typed : -1;
   }
   if (value == 0 || valid_d_code(value)) {
     entry = static_cast<std::int16_t>(value);
   } else {
     textui::beep();
   }
-  return textui::edit_item_done;
+  return textui::ItemEditEnd::done;
 }
 
 int copy_map_range(std::int16_t low, std::int16_t high, std::int16_t source) {
-  const std::int16_t value = environment.d_code_map[source];
-  for (int d = low; d <= high; ++d) environment.d_code_map[d] = value;
+  const std::int16_t value = session.environment.d_code_map[source];
+  for (int d = low; d <= high; ++d) session.environment.d_code_map[d] = value;
   return 1;
 }
 
@@ -160,6 +168,8 @@ int ask_range(const char* question, DCodeRange& range) {
 }
 
 void auto_transcode() {
+  DCodeRange& transcode_from = session.transcode_from;
+  DCodeRange& transcode_to = session.transcode_to;
   if (ask_range("Transcode from?", transcode_from) == 0) return;
   if (ask_range("Transcode to?", transcode_to) == 0) return;
   const Engine& e = engine();
@@ -172,7 +182,7 @@ void auto_transcode() {
       textui::post_message("\aCouldn't transcode starting at D Code %d", s);
       return;
     }
-    environment.d_code_map[s] = static_cast<std::int16_t>(target++);
+    session.environment.d_code_map[s] = static_cast<std::int16_t>(target++);
     ++count;
   }
   textui::post_message("From %d-%d to %d-%d: %d D Codes transcoded", transcode_from.low,

@@ -15,13 +15,12 @@ struct DCodeRange {
   bool operator==(const DCodeRange&) const = default;
 };
 
-// The D Code of the current cell, shared by both screens.
-extern std::int16_t list_cursor;
+// Where session.list_cursor, the D Code of the current cell shared by both
+// screens, starts.
 inline constexpr std::int16_t list_cursor_start = 10;
 
-// The ranges of auto transcoding, remembered for the run.
-extern DCodeRange transcode_from;
-extern DCodeRange transcode_to;
+// Where the ranges of auto transcoding start; session.transcode_from and
+// transcode_to remember them for the run.
 inline constexpr DCodeRange transcode_from_start{100, 999};
 inline constexpr DCodeRange transcode_to_start{10, 99};
 
@@ -37,7 +36,7 @@ bool valid_d_code(long d);
 void list_screen_header(const char* title);
 void draw_count_cell(std::int16_t d, int flags);
 void draw_map_cell(std::int16_t d, int flags);
-int edit_map_cell(int step, textui::ListBox& list);
+textui::ItemEditEnd edit_map_cell(int step, textui::ListBox& list);
 int copy_map_range(std::int16_t low, std::int16_t high, std::int16_t source);
 // Asks for a range "low-high" in a pop-up box; 1 and the range updated when
 // the answer is valid, 0 after Esc or "Not a valid range".

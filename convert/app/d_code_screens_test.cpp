@@ -8,11 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "convert/app/convert_program.h"
+#include "convert/app/convert_session.h"
 #include "convert/app/test_directory.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
-#include "textui/platform/test_backends.h"
 #include "textui/screen.h"
+#include "textui/testing/test_backends.h"
 
 namespace convert {
 namespace {
@@ -60,12 +61,20 @@ TEST_F(TranscodingScreen, TypedAndSteppedValuesAreKeptOnlyWhenTheyAreDCodes) {
                                 textui::key_left, textui::key_left, textui::key_left, backspace},
        4, 4, true},
       {"Esc cancels the edit", {ch('7'), textui::key_esc}, 10, 10, false},
+      {"a letter is refused, not taken for 0", {ch('a'), enter}, 10, 10, true},
+      {"digits and a letter", {ch('5'), ch('x'), enter}, 10, 10, true},
+      {"a main-keyboard minus is typed into the cell", {ch('-'), ch('5'), enter}, 10, 10, true},
+      {"a main-keyboard plus is typed into the cell", {ch('+'), ch('5'), enter}, 10, 10, true},
+      {"an arrow ends the edit and moves", {ch('6'), textui::key_down, ch('7'), enter}, 10, 6,
+       false},
+      {"the cell below got the next value", {ch('6'), textui::key_down, ch('7'), enter}, 15, 7,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tt::clear_tones();
     run(c.keys);
-    EXPECT_EQ(environment.d_code_map[c.d], c.expected);
+    EXPECT_EQ(session.environment.d_code_map[c.d], c.expected);
     EXPECT_EQ(tt::tones().empty(), !c.beeps);
   }
 }
@@ -73,10 +82,10 @@ TEST_F(TranscodingScreen, TypedAndSteppedValuesAreKeptOnlyWhenTheyAreDCodes) {
 TEST_F(TranscodingScreen, StepsAbove999AreRefused) {
   tt::script_key(textui::key_f5);
   start_up(nullptr);
-  environment.d_code_map[10] = 999;
+  session.environment.d_code_map[10] = 999;
   tt::script_key(textui::char_key_code('='));
   EXPECT_THROW(screen_loop(), tt::ScriptExhausted);
-  EXPECT_EQ(environment.d_code_map[10], 999);
+  EXPECT_EQ(session.environment.d_code_map[10], 999);
   EXPECT_FALSE(tt::tones().empty());
 }
 
@@ -93,11 +102,11 @@ TEST_F(TranscodingScreen, CellsShowTheMapAndMarkTranscodedCodes) {
 
 TEST_F(TranscodingScreen, StarCopiesTheCurrentEntryEverywhereAndAltDResetsTheMap) {
   run({ch('4'), ch('2'), textui::key_enter, ch('*')});
-  for (int d : {4, 10, 500, 999}) EXPECT_EQ(environment.d_code_map[d], 42) << d;
+  for (int d : {4, 10, 500, 999}) EXPECT_EQ(session.environment.d_code_map[d], 42) << d;
 
   run({ch('4'), ch('2'), textui::key_enter, ch('*'), textui::key_alt_d});
-  for (int d = 4; d <= 999; ++d) ASSERT_EQ(environment.d_code_map[d], d);
-  EXPECT_EQ(convert::current_screen, convert::transcoding_screen);
+  for (int d = 4; d <= 999; ++d) ASSERT_EQ(session.environment.d_code_map[d], d);
+  EXPECT_EQ(convert::session.current_screen, convert::transcoding_screen);
   EXPECT_EQ(tt::row_text(4, 0, 11), "D10 : 10   ");  // no "*" left after the rebuild
 }
 
@@ -105,9 +114,9 @@ TEST_F(TranscodingScreen, AMarkedBlockTakesTheAnchorsEntry) {
   // 33 into D10, mark it, down two rows to D20, mark again.
   run({ch('3'), ch('3'), textui::key_enter, textui::key_ctrl_b, textui::key_down,
        textui::key_down, textui::key_ctrl_b});
-  for (int d = 10; d <= 20; ++d) EXPECT_EQ(environment.d_code_map[d], 33) << d;
-  EXPECT_EQ(environment.d_code_map[9], 9);
-  EXPECT_EQ(environment.d_code_map[21], 21);
+  for (int d = 10; d <= 20; ++d) EXPECT_EQ(session.environment.d_code_map[d], 33) << d;
+  EXPECT_EQ(session.environment.d_code_map[9], 9);
+  EXPECT_EQ(session.environment.d_code_map[21], 21);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "textui/platform/terminal_restore.h"
 #include "textui/screen.h"
 #include "textui/services.h"
 #include "textui/utilities.h"
@@ -30,24 +31,6 @@ const char* base_name(const char* path) {
   }
   return *name != '\0' ? name : path;
 }
-
-// A signal's disposition while the child runs, the old one put back after.
-class SignalWhileChild {
- public:
-  SignalWhileChild(int signal_number, void (*disposition)(int)) : signal_number_(signal_number) {
-    struct sigaction action {};
-    action.sa_handler = disposition;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number_, &action, &saved_);
-  }
-  ~SignalWhileChild() { sigaction(signal_number_, &saved_, nullptr); }
-  SignalWhileChild(const SignalWhileChild&) = delete;
-  SignalWhileChild& operator=(const SignalWhileChild&) = delete;
-
- private:
-  int signal_number_;
-  struct sigaction saved_ {};
-};
 
 // Runs the program as a child with the signals a fresh program expects and
 // waits for it. False when it could not be started.
@@ -101,9 +84,9 @@ void shell_to_dos() {
     // Ctrl-C and Ctrl-\ reach us too when the child has no job control of
     // its own: they are the child's. Ctrl-Z stops us with the child, without
     // taking the terminal back while the child still has it.
-    const SignalWhileChild interrupt(SIGINT, SIG_IGN);
-    const SignalWhileChild quit(SIGQUIT, SIG_IGN);
-    const SignalWhileChild stop(SIGTSTP, SIG_DFL);
+    const textui::platform::SignalWhile interrupt(SIGINT, SIG_IGN);
+    const textui::platform::SignalWhile quit(SIGQUIT, SIG_IGN);
+    const textui::platform::SignalWhile stop(SIGTSTP, SIG_DFL);
     started = run_child(shell_program());
   }
   if (handlers) textui::install_break_handlers();

@@ -19,6 +19,8 @@
 #include <system_error>
 
 #include "convert/app/safe_replace.h"
+#include "convert/engine/message_text.h"
+#include "posix/write_all.h"
 #include "textui/messages.h"
 
 namespace convert {
@@ -367,11 +369,9 @@ std::string environment_text(const Environment& e) {
   return crlf;
 }
 
-}  // namespace
-
-std::string find_environment_file(const char* name) {
-  // The extension goes on the file-name part: a dot in "../dir/job" belongs
-  // to the directory, not to the name.
+// NAME.CNV. The extension goes on the file-name part: a dot in "../dir/job"
+// belongs to the directory, not to the name.
+std::string environment_file_name(const char* name) {
   const std::string given = name;
   const std::size_t slash = given.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : given.substr(0, slash + 1);
@@ -379,8 +379,19 @@ std::string find_environment_file(const char* name) {
   const std::size_t size = base.size() + sizeof ".CNV";
   std::unique_ptr<char[]> built(new char[size]);
   textui::make_file_name(built.get(), base.c_str(), "CNV", size);
-  const std::string file = directory + built.get();
+  return directory + built.get();
+}
 
+}  // namespace
+
+std::string environment_file_to_save(const char* name) {
+  const std::string file = environment_file_name(name);
+  const std::string here = existing_file_any_case(file);
+  return here.empty() ? file : here;
+}
+
+std::string find_environment_file(const char* name) {
+  const std::string file = environment_file_name(name);
   if (!file.empty() && file[0] == '/') return file;
   if (const std::string here = existing_file_any_case(file); !here.empty()) {
     char cwd[4096];
@@ -407,7 +418,7 @@ std::string find_environment_file(const char* name) {
 }
 
 bool load_environment(Environment& environment, std::string& environment_path,
-                      const char* name) {
+                      const char* name, EngineHost& host) {
   reset_d_code_map(environment);
   environment_path = find_environment_file(name);
 
@@ -421,7 +432,10 @@ bool load_environment(Environment& environment, std::string& environment_path,
       // Items read so far keep their values, the rest their defaults.
     }
   }
-  if (complete) textui::post_message("Environment loaded from '%s'", environment_path.c_str());
+  if (complete) {
+    host.post_message(
+        format_line("Environment loaded from '%s'", environment_path.c_str()).c_str());
+  }
 
   // The class is derived from the degrees whatever the file held, so a class
   // read without its angle (an angle out of range, a file cut short) never
@@ -431,23 +445,26 @@ bool load_environment(Environment& environment, std::string& environment_path,
   return complete;
 }
 
-bool save_environment(const Environment& environment, const std::string& environment_path) {
+bool save_environment(const Environment& environment, const std::string& environment_path,
+                      EngineHost& host) {
+  const std::string cant_write =
+      format_line("\aCan't %s file '%s'", "write", environment_path.c_str());
   const std::string text = environment_text(environment);
   TemporaryFile temporary;
   if (!create_temporary_beside(environment_path, temporary)) {
-    textui::report_cant_write(environment_path.c_str());
+    host.post_message(cant_write.c_str());
     return false;
   }
-  if (!write_all(temporary.fd, text.data(), text.size())) {
+  if (!posix::write_all(temporary.fd, text.data(), text.size())) {
     discard_temporary(temporary);
-    textui::report_cant_write(environment_path.c_str());
+    host.post_message(cant_write.c_str());
     return false;
   }
   if (!commit_temporary(temporary)) {
-    textui::report_cant_write(environment_path.c_str());
+    host.post_message(cant_write.c_str());
     return false;
   }
-  textui::post_message("Saved to '%s'", environment_path.c_str());
+  host.post_message(format_line("Saved to '%s'", environment_path.c_str()).c_str());
   return true;
 }
 

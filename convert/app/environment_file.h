@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "convert/engine/engine_host.h"
 #include "convert/engine/environment.h"
 
 namespace convert {
@@ -14,17 +15,22 @@ namespace convert {
 // that a later save creates it in the current directory.
 std::string find_environment_file(const char* name);
 
+// Where a save of name goes: NAME.CNV in its directory, or the file there
+// whose name matches it without regard to case; never along PATH.
+std::string environment_file_to_save(const char* name);
+
 // Looks for the environment file of name and reads it over environment.
 // environment_path receives the path looked for. Never fails visibly: a
 // missing file leaves the defaults, a broken one stops at the first item that
 // cannot be scanned. Returns true when every item was read (and "Environment
-// loaded from '%s'" was posted).
+// loaded from '%s'" was posted to host).
 bool load_environment(Environment& environment, std::string& environment_path,
-                      const char* name);
+                      const char* name, EngineHost& host);
 
 // Writes version 2 to environment_path, replacing an existing file only once
 // the new one is complete. Posts "Saved to '%s'", or "\aCan't %s file '%s'"
-// with "write" and returns false.
-bool save_environment(const Environment& environment, const std::string& environment_path);
+// with "write" and returns false; both through host.
+bool save_environment(const Environment& environment, const std::string& environment_path,
+                      EngineHost& host);
 
 }  // namespace convert

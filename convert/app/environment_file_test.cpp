@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/app/screen_host.h"
 #include "convert/app/test_directory.h"
 
 namespace convert {
@@ -42,7 +43,7 @@ class EnvironmentFile : public testing::TestDirectory {
     write_file("CONVERT.CNV", text);
     posted_messages.clear();
     std::string path;
-    return load_environment(e, path, "CONVERT");
+    return load_environment(e, path, "CONVERT", screen_host());
   }
 
   std::string saved_path_;
@@ -50,7 +51,7 @@ class EnvironmentFile : public testing::TestDirectory {
 
 TEST_F(EnvironmentFile, DefaultsAreWrittenByteForByte) {
   const Environment e;
-  ASSERT_TRUE(save_environment(e, "CONVERT.CNV"));
+  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", screen_host()));
   EXPECT_EQ(read_file("CONVERT.CNV"), default_file);
   ASSERT_EQ(posted_messages.size(), 1u);
   EXPECT_EQ(posted_messages[0], "Saved to 'CONVERT.CNV'");
@@ -87,14 +88,14 @@ TEST_F(EnvironmentFile, WrittenFileReadsBackEveryField) {
   e.d_code_map[11] = 20;
   e.d_code_map[12] = 0;
   e.d_code_map[999] = 4;
-  ASSERT_TRUE(save_environment(e, "CONVERT.CNV"));
+  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", screen_host()));
 
   const std::string text = read_file("CONVERT.CNV");
   EXPECT_NE(text.find("\r\n3\r\n11 20\r\n12 0\r\n999 4\r\n"), std::string::npos) << text;
 
   Environment r;
   std::string path;
-  ASSERT_TRUE(load_environment(r, path, "CONVERT"));
+  ASSERT_TRUE(load_environment(r, path, "CONVERT", screen_host()));
   EXPECT_EQ(r.in_int_digits, 3);
   EXPECT_EQ(r.in_dec_digits, 5);
   EXPECT_EQ(r.in_zero_suppression, zeros_trailing);
@@ -129,12 +130,12 @@ TEST_F(EnvironmentFile, ScaleTooSmallForSixDecimalsSurvivesTheRoundTrip) {
   Environment e;
   e.scale_x = 2.5e-7;  // "%f" alone writes 0.000000, which reads back as the default 1.0
   e.scale_y = 0.0000004;
-  ASSERT_TRUE(save_environment(e, "CONVERT.CNV"));
+  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", screen_host()));
   EXPECT_NE(read_file("CONVERT.CNV").find("\r\n0.000000 0.000000 0\r\n"), std::string::npos)
       << "ordinary reals keep six decimals";
   Environment r;
   std::string path;
-  ASSERT_TRUE(load_environment(r, path, "CONVERT"));
+  ASSERT_TRUE(load_environment(r, path, "CONVERT", screen_host()));
   EXPECT_DOUBLE_EQ(r.scale_x, 2.5e-7);
   EXPECT_DOUBLE_EQ(r.scale_y, 0.0000004);
 }
@@ -144,10 +145,10 @@ TEST_F(EnvironmentFile, EmptyOrSpacedNamesNeverShiftTheItems) {
   e.in_file_name[0] = '\0';
   std::snprintf(e.out_file_name, sizeof e.out_file_name, "%s", "my out.pho");
   e.x_offset = 2.0f;
-  ASSERT_TRUE(save_environment(e, "CONVERT.CNV"));
+  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", screen_host()));
   Environment r;
   std::string path;
-  ASSERT_TRUE(load_environment(r, path, "CONVERT"));
+  ASSERT_TRUE(load_environment(r, path, "CONVERT", screen_host()));
   EXPECT_STREQ(r.in_file_name, "in.pho");
   EXPECT_STREQ(r.out_file_name, "my");
   EXPECT_FLOAT_EQ(r.x_offset, 2.0f);
@@ -373,7 +374,7 @@ TEST_F(EnvironmentFile, SearchFindsCurrentDirectoryThenPath) {
 
   Environment e;
   std::string path;
-  EXPECT_TRUE(load_environment(e, path, "JOB"));
+  EXPECT_TRUE(load_environment(e, path, "JOB", screen_host()));
   EXPECT_EQ(path, here + "/first/second.d/JOB.CNV");
   EXPECT_GT(path.size(), 34u);
 }
@@ -381,16 +382,16 @@ TEST_F(EnvironmentFile, SearchFindsCurrentDirectoryThenPath) {
 TEST_F(EnvironmentFile, NoFileAnywhereKeepsDefaultsAndSaveCreatesItHere) {
   Environment e;
   std::string path;
-  EXPECT_FALSE(load_environment(e, path, "CONVERT"));
+  EXPECT_FALSE(load_environment(e, path, "CONVERT", screen_host()));
   EXPECT_TRUE(posted_messages.empty());
   EXPECT_EQ(path, "CONVERT.CNV");
   EXPECT_EQ(e.d_code_map[12], 12);
-  ASSERT_TRUE(save_environment(e, path));
+  ASSERT_TRUE(save_environment(e, path, screen_host()));
   EXPECT_EQ(read_file("CONVERT.CNV"), default_file);
 }
 
 TEST_F(EnvironmentFile, FailedSaveKeepsTheOldFile) {
-  EXPECT_FALSE(save_environment(Environment{}, "missing/CONVERT.CNV"));
+  EXPECT_FALSE(save_environment(Environment{}, "missing/CONVERT.CNV", screen_host()));
   ASSERT_EQ(posted_messages.size(), 1u);
   EXPECT_EQ(posted_messages[0], "\aCan't write file 'missing/CONVERT.CNV'");
 
@@ -403,7 +404,7 @@ TEST_F(EnvironmentFile, FailedSaveKeepsTheOldFile) {
   {
     testing::FileSizeLimit limit(200);
     ASSERT_TRUE(limit.active());
-    saved_ok = save_environment(e, "CONVERT.CNV");
+    saved_ok = save_environment(e, "CONVERT.CNV", screen_host());
   }
 
   EXPECT_FALSE(saved_ok);

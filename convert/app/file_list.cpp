@@ -12,7 +12,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "textui/messages.h"
+#include "convert/engine/message_text.h"
 #include "textui/utilities.h"
 
 namespace convert {
@@ -41,7 +41,12 @@ std::size_t extension_position(const std::string& path) {
 
 }  // namespace
 
-FileListService::FileListService() : library_extensions_{"ENV", "CAM", "DRI"} {}
+FileListService::FileListService(EngineHost& host)
+    : host_(host), library_extensions_{"ENV", "CAM", "DRI"} {}
+
+void FileListService::report_cant(const char* verb, const char* name) {
+  host_.post_message(format_line("\aCan't %s file '%s'", verb, name).c_str());
+}
 
 void FileListService::register_extensions(const char* const* extensions) {
   application_extensions_.clear();
@@ -72,7 +77,7 @@ int FileListService::walk_file_list(const PerFile& per_file, const char* pattern
   std::vector<std::string> list;
   const int count = expand_file_list(pattern, list, max);
   if (count == 0) {
-    textui::report_cant_read(pattern);
+    report_cant("read", pattern);
     return 0;
   }
   const bool in_place = same_name(pattern, out_name);
@@ -110,7 +115,7 @@ int FileListService::expand_file_list(const char* pattern, std::vector<std::stri
     }
     if (is_excluded(name)) continue;
     if (name.size() > static_cast<std::size_t>(file_name_max)) {
-      textui::report_cant_read(name.c_str());
+      report_cant("read", name.c_str());
       continue;
     }
     struct stat info {};
@@ -139,26 +144,26 @@ int FileListService::open_input(const char* path) {
   struct stat info {};
   if (fd >= 0 && fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode)) return fd;
   if (fd >= 0) close(fd);
-  textui::report_cant_read(path);
+  report_cant("read", path);
   return -1;
 }
 
 int FileListService::confirm_overwrite(const char* path) {
   if (overwrite_confirmed_) return 1;
   overwrite_confirmed_ =
-      textui::ask_yes_no(textui::format_text("Do you want to overwrite file '%s'", path)) != 0;
+      host_.ask_yes_no(format_line("Do you want to overwrite file '%s'", path).c_str()) != 0;
   return overwrite_confirmed_ ? 1 : 0;
 }
 
 int FileListService::open_output(const char* path) {
-  if (output_fd_ >= 0) close_output(temp_path_.c_str(), 1);
+  if (output_fd_ >= 0) close_output(temp_path_.c_str(), error_disk_write);  // never finished
   temp_path_ = path;
   output_is_temporary_ = false;
 
   if (is_null_device(path)) {
     overwrite_confirmed_ = false;
     output_fd_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (output_fd_ < 0) textui::report_cant_write(path);
+    if (output_fd_ < 0) report_cant("write", path);
     return output_fd_;
   }
 
@@ -167,7 +172,7 @@ int FileListService::open_output(const char* path) {
     // what follows it (the summary line) goes after the converted text.
     output_fd_ = std::strcmp(path, "/dev/stdout") == 0 ? dup(STDOUT_FILENO)
                                                         : open(path, O_WRONLY | O_CLOEXEC);
-    if (output_fd_ < 0) textui::report_cant_write(path);
+    if (output_fd_ < 0) report_cant("write", path);
     return output_fd_;
   }
 
@@ -176,7 +181,7 @@ int FileListService::open_output(const char* path) {
   struct stat named {}, report {};
   if (stat(path, &named) == 0 && stat(report_path_.c_str(), &report) == 0 &&
       named.st_dev == report.st_dev && named.st_ino == report.st_ino) {
-    textui::report_cant_write(path);
+    report_cant("write", path);
     return -1;
   }
 
@@ -189,19 +194,19 @@ int FileListService::open_output(const char* path) {
   }
   struct stat info {};
   if (errno != EEXIST || stat(path, &info) != 0 || S_ISDIR(info.st_mode)) {
-    textui::report_cant_write(path);
+    report_cant("write", path);
     return -1;
   }
   if (!S_ISREG(info.st_mode)) {
     // A device or a pipe (/dev/stdout in a pipeline) is written straight:
     // there is no file to keep and nothing to rename over.
     output_fd_ = open(path, O_WRONLY | O_CLOEXEC);
-    if (output_fd_ < 0) textui::report_cant_write(path);
+    if (output_fd_ < 0) report_cant("write", path);
     return output_fd_;
   }
   if (confirm_overwrite(path) == 0) return -1;
   if (!create_temporary_beside(path, temporary_)) {
-    textui::report_cant_write(temporary_.path.c_str());
+    report_cant("write", temporary_.path.c_str());
     return -1;
   }
   output_is_temporary_ = true;
@@ -210,7 +215,7 @@ int FileListService::open_output(const char* path) {
   return output_fd_;
 }
 
-bool FileListService::close_output(const char* path, int result) {
+bool FileListService::close_output(const char* path, ErrorCode result) {
   if (output_fd_ < 0) return true;
   const int fd = output_fd_;
   output_fd_ = -1;
@@ -221,13 +226,13 @@ bool FileListService::close_output(const char* path, int result) {
       return true;
     }
     if (!commit_temporary(temporary_)) {
-      textui::report_cant_write(path);
+      report_cant("write", path);
       return false;
     }
     return true;
   }
   if (close(fd) != 0) {
-    textui::report_cant_write(path);
+    report_cant("write", path);
     return false;
   }
   return true;

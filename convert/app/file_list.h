@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/app/safe_replace.h"
+#include "convert/engine/engine_host.h"
 #include "convert/engine/environment.h"
 #include "convert/engine/file_service.h"
 
@@ -16,7 +17,8 @@ inline constexpr int file_list_max = 32;
 
 class FileListService : public FileService {
  public:
-  FileListService();
+  // Messages and the overwrite question go to host.
+  explicit FileListService(EngineHost& host);
 
   // Makes the null-terminated list the application's extensions that list
   // expansion skips, beside the library's "ENV", "CAM" and "DRI".
@@ -37,7 +39,7 @@ class FileListService : public FileService {
 
   int open_input(const char* path) override;
   int open_output(const char* path) override;
-  bool close_output(const char* path, int result) override;
+  bool close_output(const char* path, ErrorCode result) override;
   // A temporary output is synced before it replaces the old file.
   bool syncs_output() const override { return output_fd_ >= 0 && output_is_temporary_; }
 
@@ -54,6 +56,9 @@ class FileListService : public FileService {
 
  private:
   bool is_excluded(const std::string& name) const;
+  void report_cant(const char* verb, const char* name);
+
+  EngineHost& host_;
 
   std::vector<std::string> library_extensions_;
   std::vector<std::string> application_extensions_;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/app/screen_host.h"
 #include "convert/app/test_directory.h"
 
 namespace convert {
@@ -51,14 +52,14 @@ class FileList : public testing::TestDirectory {
   }
 
   // Opens the output as run_file does, writes text and settles it.
-  bool convert_to(const char* path, const std::string& text, int result = 0) {
+  bool convert_to(const char* path, const std::string& text, ErrorCode result = error_none) {
     const int fd = files.open_output(path);
     if (fd < 0) return false;
     EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     return files.close_output(path, result);
   }
 
-  FileListService files;
+  FileListService files{screen_host()};
   std::vector<Call> calls;
 };
 
@@ -164,7 +165,7 @@ TEST_F(FileList, ReplacingAnExistingOutputKeepsItUntilSuccess) {
   std::vector<std::string> list;
   EXPECT_EQ(files.expand_file_list("*", list, 0), 1) << "the temporary is never listed";
   ASSERT_EQ(write(fd, "partial", 7), 7);
-  EXPECT_TRUE(files.close_output("out.pho", 3));
+  EXPECT_TRUE(files.close_output("out.pho", error_bad_block));
   EXPECT_EQ(read_file("out.pho"), "old contents");
   EXPECT_EQ(entries(), std::vector<std::string>{"out.pho"});
 
@@ -190,7 +191,7 @@ TEST_F(FileList, InPlaceConversionReadsTheOldFileWhileWritingTheNew) {
   ASSERT_EQ(read(in, buffer, sizeof buffer), 8);
   ASSERT_EQ(write(out, "*X1Y1D1*", 8), 8);
   close(in);
-  EXPECT_TRUE(files.close_output("a.pho", 0));
+  EXPECT_TRUE(files.close_output("a.pho", error_none));
   EXPECT_EQ(read_file("a.pho"), "*X1Y1D1*");
   EXPECT_EQ(asked_questions.size(), 1u);
 }
@@ -242,7 +243,7 @@ TEST_F(FileList, FullDiskDuringReplacementKeepsTheOldFile) {
   }
   EXPECT_EQ(written, 4);
   // The writer sees the short write and fails the file with code 5.
-  EXPECT_TRUE(files.close_output("out.pho", 5));
+  EXPECT_TRUE(files.close_output("out.pho", error_disk_write));
   EXPECT_EQ(read_file("out.pho"), "old contents");
   EXPECT_EQ(entries(), std::vector<std::string>{"out.pho"});
 }
@@ -256,7 +257,7 @@ TEST_F(FileList, OnlyATemporaryOutputIsSynced) {
   for (const Case& c : cases) {
     ASSERT_GE(files.open_output(c.path), 0) << c.path;
     EXPECT_EQ(files.syncs_output(), c.synced) << c.path;
-    EXPECT_TRUE(files.close_output(c.path, 0)) << c.path;
+    EXPECT_TRUE(files.close_output(c.path, error_none)) << c.path;
     EXPECT_FALSE(files.syncs_output()) << c.path << " once closed";
   }
 }

@@ -1,12 +1,10 @@
 #include "convert/app/main_menu.h"
 
-#include "convert/app/convert_program.h"
+#include "convert/app/convert_session.h"
 #include "convert/app/titles.h"
 #include "textui/screen.h"
 
 namespace convert {
-
-std::uint8_t main_menu_current = 0;
 
 namespace {
 
@@ -44,52 +42,54 @@ int accept_file_name(const char* text) {
   return 1;
 }
 
-// Kind, width, row, column, links left, right, up, down, label, value,
+// Kind, width, row, column, links left, right, up, down; label, value,
 // choices or validator, change routine.
 const FormField main_menu_fields[main_menu_field_count] = {
-    {kind_text, 30, 10, 1, none, 2, 3, 5, nullptr, environment.in_file_name,
-     {.text = accept_file_name}, unchanged},
-    {kind_text, 30, 10, 46, 2, none, 4, 7, nullptr, environment.out_file_name,
-     {.text = accept_file_name}, unchanged},
-    {kind_choice, 7, 9, 35, 0, 1, 9, 10, nullptr, &environment.action, choices(action_choices),
-     unchanged},
-    {kind_choice, 8, 5, 1, none, 14, none, 0, nullptr, &environment.in_zero_suppression,
-     choices(in_zero_choices), unchanged},
-    {kind_choice, 8, 5, 47, 9, 13, none, 1, nullptr, &environment.out_zero_suppression,
-     choices(out_zero_choices), unchanged},
-    {kind_choice, 3, 15, 1, none, 6, 0, none, "m", &environment.in_int_digits,
-     choices(int_digit_choices), unchanged},
-    {kind_choice, 3, 15, 6, 5, 11, 0, none, "n", &environment.in_dec_digits,
-     choices(dec_digit_choices), unchanged},
-    {kind_choice, 3, 15, 68, 12, 8, 1, none, "m", &environment.out_int_digits,
-     choices(int_digit_choices), unchanged},
-    {kind_choice, 3, 15, 73, 7, none, 1, none, "n", &environment.out_dec_digits,
-     choices(dec_digit_choices), unchanged},
-    {kind_choice, 4, 5, 26, 14, 4, none, 0, nullptr, &environment.in_units,
-     choices(unit_choices), unchanged},
-    {kind_flags, 7, 14, 35, 16, 12, 2, none, nullptr, &environment.output_options,
-     choices(option_choices), unchanged},
-    {kind_choice, 3, 18, 15, 6, 16, 0, none, "EOB", &environment.in_block_end,
-     choices(block_end_choices), unchanged},
-    {kind_choice, 3, 18, 60, 10, 7, 1, none, "EOB", &environment.out_block_end,
-     choices(block_end_choices), unchanged},
-    {kind_choice, 11, 5, 58, 4, 15, none, 1, nullptr, &environment.out_coordinate_mode,
-     choices(mode_choices), unchanged},
-    {kind_choice, 11, 5, 12, 3, 9, none, 0, nullptr, &environment.in_coordinate_mode,
-     choices(mode_choices), unchanged},
-    {kind_choice, 4, 5, 72, 13, none, none, 1, nullptr, &environment.out_units,
-     choices(unit_choices), unchanged},
-    {kind_choice, 8, 15, 21, 11, 10, 0, 17, "Arcs", &environment.arc_mode, choices(arc_choices),
-     unchanged},
-    {kind_pairs, 9, 21, 21, 11, 10, 16, none, "D03 Modal", &environment.d03_modal,
-     choices(d03_choices), unchanged},
+    {kind_text, 30, 10, 1, none, field_action, field_in_zeros, field_in_int_digits,
+     nullptr, session.environment.in_file_name, {.text = accept_file_name}, unchanged},
+    {kind_text, 30, 10, 46, field_action, none, field_out_zeros, field_out_int_digits,
+     nullptr, session.environment.out_file_name, {.text = accept_file_name}, unchanged},
+    {kind_choice, 7, 9, 35, field_in_file, field_out_file, field_in_units, field_options,
+     nullptr, &session.environment.action, choices(action_choices), unchanged},
+    {kind_choice, 8, 5, 1, none, field_in_mode, none, field_in_file,
+     nullptr, &session.environment.in_zero_suppression, choices(in_zero_choices), unchanged},
+    {kind_choice, 8, 5, 47, field_in_units, field_out_mode, none, field_out_file,
+     nullptr, &session.environment.out_zero_suppression, choices(out_zero_choices), unchanged},
+    // The digit columns start a row higher than the other choices, so the
+    // six of the decimals ends above the message line.
+    {kind_choice, 3, 15, 1, none, field_in_dec_digits, field_in_file, none,
+     "m", &session.environment.in_int_digits, choices(int_digit_choices), unchanged},
+    {kind_choice, 3, 15, 6, field_in_int_digits, field_in_eob, field_in_file, none,
+     "n", &session.environment.in_dec_digits, choices(dec_digit_choices), unchanged},
+    {kind_choice, 3, 15, 68, field_out_eob, field_out_dec_digits, field_out_file, none,
+     "m", &session.environment.out_int_digits, choices(int_digit_choices), unchanged},
+    {kind_choice, 3, 15, 73, field_out_int_digits, none, field_out_file, none,
+     "n", &session.environment.out_dec_digits, choices(dec_digit_choices), unchanged},
+    {kind_choice, 4, 5, 26, field_in_mode, field_out_zeros, none, field_in_file,
+     nullptr, &session.environment.in_units, choices(unit_choices), unchanged},
+    {kind_flags, 7, 14, 35, field_arcs, field_out_eob, field_action, none,
+     nullptr, &session.environment.output_options, choices(option_choices), unchanged},
+    {kind_choice, 3, 18, 15, field_in_dec_digits, field_arcs, field_in_file, none,
+     "EOB", &session.environment.in_block_end, choices(block_end_choices), unchanged},
+    {kind_choice, 3, 18, 60, field_options, field_out_int_digits, field_out_file, none,
+     "EOB", &session.environment.out_block_end, choices(block_end_choices), unchanged},
+    {kind_choice, 11, 5, 58, field_out_zeros, field_out_units, none, field_out_file,
+     nullptr, &session.environment.out_coordinate_mode, choices(mode_choices), unchanged},
+    {kind_choice, 11, 5, 12, field_in_zeros, field_in_units, none, field_in_file,
+     nullptr, &session.environment.in_coordinate_mode, choices(mode_choices), unchanged},
+    {kind_choice, 4, 5, 72, field_out_mode, none, none, field_out_file,
+     nullptr, &session.environment.out_units, choices(unit_choices), unchanged},
+    {kind_choice, 8, 15, 21, field_in_eob, field_options, field_in_file, field_d03_modal,
+     "Arcs", &session.environment.arc_mode, choices(arc_choices), unchanged},
+    {kind_pairs, 9, 21, 21, field_in_eob, field_options, field_arcs, none,
+     "D03 Modal", &session.environment.d03_modal, choices(d03_choices), unchanged},
 };
 
 int main_menu_screen() {
   textui::write_heading(1, title_text);
   textui::write_text(3, 13, textui::role_caption, "I N P U T");
   textui::write_text(3, 58, textui::role_caption, "O U T P U T");
-  return textui::run_form(banner_text, main_menu_fields, &main_menu_current,
+  return textui::run_form(banner_text, main_menu_fields, &session.main_menu_current,
                           main_menu_field_count);
 }
 

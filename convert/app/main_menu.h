@@ -8,11 +8,32 @@
 
 namespace convert {
 
-inline constexpr int main_menu_field_count = 18;
+// The fields of the main menu by their place in the table; the links
+// between them name these.
+enum MainMenuField : std::uint8_t {
+  field_in_file,
+  field_out_file,
+  field_action,
+  field_in_zeros,
+  field_out_zeros,
+  field_in_int_digits,
+  field_in_dec_digits,
+  field_out_int_digits,
+  field_out_dec_digits,
+  field_in_units,
+  field_options,
+  field_in_eob,
+  field_out_eob,
+  field_out_mode,
+  field_in_mode,
+  field_out_units,
+  field_arcs,
+  field_d03_modal,
+};
+
+inline constexpr int main_menu_field_count = field_d03_modal + 1;
 
 extern const textui::FormField main_menu_fields[main_menu_field_count];
-// The field the cursor returns to; kept across visits.
-extern std::uint8_t main_menu_current;
 
 // Draws the fixed texts and runs the form; the value of run_form.
 int main_menu_screen();

@@ -31,7 +31,4 @@ void discard_temporary(TemporaryFile& temporary);
 // file being written, if there is one. Async-signal-safe.
 void remove_active_temporary();
 
-// Writes all of text to fd, going on after short writes and EINTR.
-bool write_all(int fd, const char* text, std::size_t size);
-
 }  // namespace convert

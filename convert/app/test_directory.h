@@ -8,15 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_support.h"
 #include "textui/messages.h"
 
 namespace convert::testing {
@@ -58,11 +56,6 @@ class FileSizeLimit {
 class TestDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/photoplot-test-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    directory_ = name;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(directory_);
     posted_messages.clear();
     asked_questions.clear();
     question_answer = 'N';
@@ -73,23 +66,12 @@ class TestDirectory : public ::testing::Test {
     textui::answer_routine = answer_from_test;
   }
 
-  void TearDown() override {
-    textui::reset_message_routes();
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
+  void TearDown() override { textui::reset_message_routes(); }
 
   static void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
+    test_support::write_file(path, bytes);
   }
-
-  static std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  static std::string read_file(const std::string& path) { return test_support::read_file(path); }
 
   // Every name in the directory, hidden ones included.
   std::vector<std::string> entries(const std::string& where = ".") const {
@@ -101,8 +83,9 @@ class TestDirectory : public ::testing::Test {
     return names;
   }
 
-  std::filesystem::path directory_;
-  std::filesystem::path previous_;
+  test_support::TemporaryDirectory temporary_;
+  const std::filesystem::path directory_ = temporary_.path();
+  test_support::CurrentDirectory current_{directory_};
 };
 
 }  // namespace convert::testing

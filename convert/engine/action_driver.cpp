@@ -14,20 +14,26 @@ constexpr const char* dash_line = "----------------------------------------\n";
 
 }  // namespace
 
+// What the input format gives; again for each file that brings its own.
+void Engine::prepare_input() {
+  reader.in_total_digits =
+      static_cast<uint8_t>(std::min(in_format.int_digits + in_format.dec_digits, pow10_max));
+  run.in_unit_factor = static_cast<int32_t>(pow10(in_format.dec_digits));
+}
+
 void Engine::prepare_action() {
   clear_statistics();
   run.split_counter = 1;
   reader.in_block_end_char = block_end_table[env.in_block_end & 3];
   reader.out_block_end_char = block_end_table[env.out_block_end & 3];
   output.xy_every_block = (env.output_options & option_xy) ? 1 : 0;
-  reader.in_total_digits =
-      static_cast<uint8_t>(std::min(env.in_int_digits + env.in_dec_digits, pow10_max));
+  in_format = input_format_of(env);
+  prepare_input();
   output.out_total_digits =
       static_cast<uint8_t>(std::min(env.out_int_digits + env.out_dec_digits, pow10_max));
   output.zero_padded = env.out_zero_suppression == zeros_all ? 1 : 0;
-  run.in_unit_factor = static_cast<int32_t>(pow10(env.in_dec_digits));
   output.out_limit = pow10(output.out_total_digits);
-  set_up_transform(env.in_units);
+  set_up_transform(in_format.units);
   arcs.quadrant_error_reported = 0;
 }
 
@@ -75,7 +81,7 @@ void Engine::write_report_tables() {
       break;
     }
   }
-  if (s.file_count != 0) host.show_message_line(summary_line().c_str());
+  if (s.file_count != 0) host.show_summary(summary_line().c_str());
   if (s.highest_d_code == 0) {
     report_write("No plot data!\n");
     return;

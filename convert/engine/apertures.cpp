@@ -54,7 +54,9 @@ bool check_sizes(const ApertureDefinition& d, std::string& error) {
     return false;
   }
   const size_t hole = d.shape == ApertureShape::polygon ? 3 : t->least;
-  if (m.size() > hole && m[hole] > 0.0 && m[hole] >= (d.shape == ApertureShape::circle ? m[0] : std::min(m[0], m[1])) &&
+  // Only a larger hole is refused: writing rounds sizes, and a hole just
+  // below its aperture's size may round to equal it.
+  if (m.size() > hole && m[hole] > (d.shape == ApertureShape::circle ? m[0] : std::min(m[0], m[1])) &&
       d.shape != ApertureShape::polygon) {
     error = "Hole not inside the aperture";
     return false;

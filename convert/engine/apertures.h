@@ -66,9 +66,11 @@ std::string format_aperture_macro(const ApertureMacro& macro);
 
 // The blocks that carry a definition through the transform, in order: any
 // new macro needed (a rectangle or obround turned by an angle other than a
-// multiple of 90 degrees becomes a macro drawing the same shape turned), then
-// the definition itself. macros is the file's macro table (for macro-based
-// apertures); the carried macros of the file are written by carry_macro.
+// multiple of 90 degrees becomes a macro drawing the same shape turned,
+// named TURNED_R<D Code> or TURNED_O<D Code>), then the definition itself.
+// The definition's d_code is written as it is: set the output D Code first.
+// A macro-based definition keeps its values (they stay in the input's
+// units); its macro, carried by carry_aperture_macro, does the scaling.
 // Each string is the inside of one parameter block.
 std::vector<std::string> carry_aperture_definition(const ApertureDefinition& definition,
                                                    const ApertureTransform& transform);

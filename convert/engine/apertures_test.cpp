@@ -150,6 +150,7 @@ TEST(ApertureDefinition, Parse) {
       {"ADD17MACRO12_1*", {17, S::macro, "MACRO12_1", {}}},
       {"ADD18CC,1*", {18, S::macro, "CC", {1.0}}},
       {"ADD19R,0.035*", {19, S::rectangle, "", {0.035, 0.035}}},
+      {"ADD20R,0.06X0.03X0.03*", {20, S::rectangle, "", {0.06, 0.03, 0.03}}},
   };
   for (const Case& c : cases) EXPECT_EQ(definition(c.text), c.expected) << c.text;
 }
@@ -270,6 +271,8 @@ TEST(ApertureCarry, DrawsAsTheTransformedOriginal) {
       "AMMOIRE*6,0.1,0.2,1,0.1,0.05,3,0.02,1.2,$1*",
       "AMTHERMAL*7,0.1,0,$1,$2,0.1,$3*",
       "AMCIRCLE*1,1,0.2,0.3,0.1,40*1,0,0.1,0.3,0.1*",
+      "AMHEXAGON*5,1,6,0.3,0.1,0.4,10*",
+      "AMTRIANGLE*5,1,3,0.3,0.1,0.4,10*",
   };
   MacroTable macros;
   for (const char* text : macro_texts) {
@@ -285,7 +288,7 @@ TEST(ApertureCarry, DrawsAsTheTransformedOriginal) {
       "ADD20VAR,0.5X0.3X-0.2X0X30*",                      "ADD21LINES,0.5*",
       "ADD22LOWERLEFT,0.3X0.2*",                          "ADD23OUTLINE,0.4*",
       "ADD24COUNT,0.3X6X5*", "ADD28COUNT,0.3X5X5*",  "ADD25MOIRE,20*",           "ADD26THERMAL,0.8X0.5X45*",
-      "ADD27CIRCLE*",
+      "ADD27CIRCLE*",         "ADD29HEXAGON*",            "ADD30TRIANGLE*",
   };
   for (const char* text : definitions) {
     for (const ApertureTransform& t : TRANSFORMS) {

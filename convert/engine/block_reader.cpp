@@ -37,6 +37,7 @@ bool Engine::refill_input() {
   for (;;) {
     const ssize_t n = ::read(input_.fd, input_.buffer, InputStream::buffer_size);
     if (n > 0) {
+      look_for_break();
       input_.consumed += static_cast<uint32_t>(input_.length);
       input_.position = 0;
       input_.length = static_cast<size_t>(n);
@@ -63,6 +64,7 @@ void Engine::start_reader() {
   reader.next_char = '*';
   read_char();
   reader.text_position = 0;
+  reader.block_text[0] = '\0';  // what read_char kept, and the last file's block after it
 }
 
 // The hot loop of the reader: read_char on local copies of its state.
@@ -121,7 +123,7 @@ int Engine::read_int(int n) {
 
 int32_t Engine::read_coordinate() {
   int64_t result = 0;
-  bool pad = env.in_zero_suppression == zeros_trailing;
+  bool pad = in_format.zero_suppression == zeros_trailing;
   int budget = reader.in_total_digits;
   bool negative = false;
   if (reader.next_char == '-' || reader.next_char == '+') {
@@ -132,7 +134,7 @@ int32_t Engine::read_coordinate() {
     budget -= consume_digits(result, budget);
     if (result > long_max) raise_error(error_number_too_large);
     if (reader.next_char != '.') break;
-    budget = env.in_dec_digits;
+    budget = in_format.dec_digits;
     pad = true;
     read_char();
   }
@@ -185,17 +187,24 @@ void Engine::write_parameter_block() {
     reader.error_char_pos = parameter_start_;
     raise_error(result.error);
   }
-  if (result.format && !run.gerber_format) {
-    run.gerber_format = 1;
-    // The aperture a file of the old kind starts with is not one of this file.
-    if (output.aperture == 10 && output.aperture_out == 1000) output.aperture = 0;
-  }
   if (!result.blocks.empty()) write_comment_char(reader.out_block_end_char);
   for (const std::string& block : result.blocks) {
     put_char('%');
     put_text(block.c_str());
     put_char('%');
   }
+  if (result.format && !run.gerber_format) {
+    run.gerber_format = 1;
+    // The aperture a file of the old kind starts with is not one of this file.
+    if (output.aperture == 10 && output.aperture_out == 1000) output.aperture = 0;
+    // A G70 or G71 before the format was not written: its units are needed.
+    if (run.units_g_seen) write_units_g();
+    // Without any statement of units a file is in inches.
+    if (!run.units_g_seen && !run.units_mo_seen && env.out_units == units_mm) {
+      put_text("%MOMM*%");
+    }
+  }
+  if (result.input_units >= 0) run.units_mo_seen = 1;
   if (result.input_units >= 0 && result.input_units != transform_setup.input_units) {
     // As G70 and G71: the input is in these units from here on.
     set_up_transform(result.input_units);
@@ -215,7 +224,7 @@ bool Engine::parse_plain_block() {
   PlainFormat format;
   format.classes = plain_class_;
   format.total_digits = reader.in_total_digits;
-  format.trailing = env.in_zero_suppression == zeros_trailing;
+  format.trailing = in_format.zero_suppression == zeros_trailing;
   PlainBlock block;
   if (!read_plain_block(start, format, block)) return false;
 
@@ -430,7 +439,7 @@ void Engine::skip_block() {
   reader.block_text[reader.text_position] = '\0';
 }
 
-void Engine::report_block_error(int code) {
+void Engine::report_block_error(ErrorCode code) {
   const std::string text = format_line("%s: %s Ignore", error_message(code), reader.block_text);
   if (host.ask_not_yes(text.c_str()) == 0) {
     reader.error_char_pos = 0;
@@ -439,11 +448,11 @@ void Engine::report_block_error(int code) {
   raise_error(code);
 }
 
-void Engine::block_error(int code) {
+void Engine::block_error(ErrorCode code) {
   skip_block();
   report_block_error(code);
 }
 
-void Engine::raise_error(int code) { throw ConversionError(code); }
+void Engine::raise_error(ErrorCode code) { throw ConversionError(code); }
 
 }  // namespace convert

@@ -1,6 +1,8 @@
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "convert/engine/engine.h"
 #include "convert/engine/message_text.h"
@@ -15,39 +17,80 @@ void Engine::close_input() {
   input_.position = input_.length = 0;
 }
 
-void Engine::post_error_line(int code) {
+void Engine::post_error_line(ErrorCode code) {
   host.post_message(format_line("\aError at char %lu: %s. Block=%s",
                                  static_cast<unsigned long>(reader.error_char_pos),
                                  error_message(code), reader.block_text)
                          .c_str());
 }
 
+// The format of a file that brings its own: its head is read without
+// moving the input, so the reader still starts at its first byte.
+bool Engine::take_file_format(const char* input_name) {
+  if (!env.in_format_from_file) return true;
+  InputFormatScan scan(reader.in_block_end_char);
+  std::string problem;
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t n = ::pread(input_.fd, input_.buffer, InputStream::buffer_size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      problem = errno == ESPIPE ? "not a plain file" : std::strerror(errno);
+      break;
+    }
+    if (n == 0 || !scan.feed(input_.buffer, static_cast<size_t>(n))) break;
+    offset += n;
+    // A head that never ends (/dev/zero) can be stopped as a conversion can.
+    if (offset % (4 * InputStream::buffer_size) == 0 && host.poll_break()) {
+      host.show_message_line("Aborted");
+      return false;
+    }
+  }
+  if (problem.empty() && scan.result(in_format, problem)) {
+    prepare_input();
+    set_up_transform(in_format.units);
+    return true;
+  }
+  host.post_message(
+      format_line("\aCan't read the format of file '%s': %s", input_name, problem.c_str())
+          .c_str());
+  return false;
+}
+
 bool Engine::run_file(const char* input_name, const char* output_name) {
   report.first_report_line = true;
   run.input_name = input_name;
   run.output_name = output_name;
-  run.file_error = 0;
+  run.file_error = error_none;
   if (host.poll_break()) {
     host.show_message_line("Aborted");
     return false;
   }
   input_.fd = files.open_input(input_name);
-  if (input_.fd < 0 || !open_run_output()) {
+  if (input_.fd < 0 || !take_file_format(input_name) || !open_run_output()) {
     run.file_error = error_cant_open;
   } else {
-    begin_input(input_.fd);
+    // Shown before the first byte is read: the input may never end.
+    post_progress();
     parameters.reset();
     run.gerber_format = 0;
-    write_file_line(input_name, env.action == action_inspect ? nullptr : run.output_name.c_str());
+    run.units_g_seen = 0;
+    run.units_mo_seen = 0;
     try {
+      write_file_line(input_name, env.action == action_inspect ? nullptr : run.output_name.c_str());
+      begin_input(input_.fd);
       reset_file_state();
       write_block_end();
       while (parse_block()) dispatch_block();
     } catch (const ConversionError& e) {
-      run.file_error = static_cast<uint8_t>(e.code());
-      skip_block();
-      if (reader.error_char_pos == 0) reader.error_char_pos = char_count() - 1;
-      post_error_line(e.code());
+      run.file_error = e.code();
+      if (e.code() == error_aborted) {
+        host.show_message_line("Aborted");  // the rest of an endless input is not read
+      } else {
+        skip_block();
+        if (reader.error_char_pos == 0) reader.error_char_pos = char_count() - 1;
+        post_error_line(e.code());
+      }
     } catch (...) {
       // Anything else from the host: the files are closed as after an error.
       run.file_error = error_disk_write;
@@ -122,10 +165,8 @@ bool Engine::dispatch_g(int g) {
     case 71:
       set_up_transform(g == 70 ? units_inch : units_mm);
       reset_position();
-      if (run.gerber_format && (env.output_options & option_comments)) {
-        put_text(env.out_units == units_mm ? "G71" : "G70");
-        write_block_end();
-      }
+      run.units_g_seen = 1;
+      if (run.gerber_format && (env.output_options & option_comments)) write_units_g();
       return true;
     case 74:
     case 75:
@@ -152,6 +193,12 @@ bool Engine::dispatch_g(int g) {
       block_error(error_invalid_g_code);
       return false;
   }
+}
+
+// The units of a Gerber-format output, where the input had G70 or G71.
+void Engine::write_units_g() {
+  put_text(env.out_units == units_mm ? "G71" : "G70");
+  write_block_end();
 }
 
 bool Engine::select_aperture() {
@@ -188,16 +235,25 @@ bool Engine::prepare_motion() {
   o.delta_y = delta_y;
   o.no_move = (delta_x == 0 && delta_y == 0) ? 1 : 0;
   // A region has no aperture: the one selected in it reaches the output
-  // with the first motion after it.
-  return run.region || write_aperture_change();
+  // with the first motion after it. Before a Gerber-format file selects
+  // one, its moves still set the point the next draw starts from.
+  return run.region || o.aperture == 0 || write_aperture_change();
 }
 
 bool Engine::write_aperture_change() {
   OutputState& o = output;
   if (o.aperture == o.aperture_out) return true;
-  // A deleted aperture, or none yet: nothing of it is written.
-  const int mapped = o.aperture == 0 ? 0 : env.d_code_map[o.aperture];
+  // A deleted aperture: nothing of it is written.
+  if (o.aperture == 0) return true;  // none selected yet
+  const int mapped = env.d_code_map[o.aperture];
   if (mapped == 0) return false;
+  if (const std::string* definition = parameters.unreadable(mapped)) {
+    // Its definition could not be carried: the plot would be wrong.
+    std::snprintf(reader.block_text, block_text_kept + 1, "%s", definition->c_str());
+    reader.text_position = 0;
+    reader.cur_char = '*';
+    raise_error(error_bad_parameter);
+  }
   o.aperture_out = o.aperture;
   if (env.output_options & (option_g | option_g54)) {
     put_text("G54");
@@ -223,6 +279,7 @@ void Engine::handle_m_code() {
         write_file_line(run.input_name.c_str(), run.output_name.c_str());
       }
       reset_file_state();
+      post_progress();
       return;
     case 64:
       if (run.absolute_input) {
@@ -256,14 +313,24 @@ void Engine::reset_file_state() {
     run.offset_x = checked_round(static_cast<double>(env.x_offset) * run.in_unit_factor);
     run.offset_y = checked_round(static_cast<double>(env.y_offset) * run.in_unit_factor);
   }
-  run.absolute_input = env.in_coordinate_mode;
+  run.absolute_input = in_format.coordinate_mode;
   reset_position();
+}
+
+void Engine::post_progress() {
   const std::string text =
       env.action == action_inspect
           ? format_line("Inspecting file '%s'", run.input_name.c_str())
           : format_line("Converting file '%s' to file '%s'", run.input_name.c_str(),
                         run.output_name.c_str());
   host.post_status(text.c_str());
+}
+
+void Engine::look_for_break() {
+  constexpr unsigned refills_per_look = 4;
+  if (++refills_since_look_ < refills_per_look) return;
+  refills_since_look_ = 0;
+  if (host.poll_break()) raise_error(error_aborted);
 }
 
 // Incremental input starts at the offset, so the first motion carries it on

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "convert/engine/error_code.h"
+
 namespace convert {
 
 struct RunState {
@@ -13,8 +15,10 @@ struct RunState {
   int32_t pos_x = 0;
   int32_t pos_y = 0;
   int32_t in_unit_factor = 1000;
-  uint8_t file_error = 0;
+  ErrorCode file_error = error_none;
   uint8_t gerber_format = 0;  // a %FS was read: the file is in the Gerber format
+  uint8_t units_g_seen = 0;  // a G70 or G71 was read
+  uint8_t units_mo_seen = 0;  // an %MO was read
   uint8_t region = 0;         // between G36 and G37: contours, no aperture
   int split_counter = 1;  // wide enough that a long Split never wraps onto out.01
   std::string input_name;

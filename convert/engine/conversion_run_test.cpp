@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,8 +75,8 @@ TEST(ConversionRun, GerberFormatParameters) {
   f.env.out_dec_digits = 3;
   f.env.out_units = units_mm;
   f.env.d_code_map[10] = 22;
-  EXPECT_EQ(f.convert("%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%G70*G75G03X10000Y0I5000J0D01*M02*"),
-            "**%FSLAX33Y33*%*%MOMM*%*%ADD22C,0.254*%G71*G75*D22*G3X25400I12700D1*M02*");
+  EXPECT_EQ(f.convert("%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%G70*D10*G75G03X10000Y0I5000J0D01*M02*"),
+            "**%FSLAX33Y33*%%MOMM*%*%MOMM*%*%ADD22C,0.254*%G71*G75*D22*G3X25400I12700D1*M02*");
   EXPECT_TRUE(f.result.files_ok);
 }
 
@@ -88,6 +90,9 @@ TEST(ConversionRun, BadParameterBlocks) {
       {"%ADD10C,1*%%ADD11R,1X2*%",
        "\aError at char 11: Two different apertures for one D Code. Block=%ADD11R,1X2*%"},
       {"%MIA1B0*%", "\aError at char 8: Parameter can't be converted. Block=%MIA1B0*%"},
+      // An aperture whose definition cannot be read fails the file once used.
+      {"%ADD12C,A*%%ADD13C,1*%D13*X1D03*D12*X2D03*",
+       "\aError at char 41: Bad parameter block. Block=%ADD12C,A*%"},
   };
   for (const Case& c : cases) {
     EngineFixture f;
@@ -277,6 +282,48 @@ TEST(ConversionRun, OffsetTooLargeFailsTheFile) {
   EXPECT_FALSE(f.result.files_ok);
   ASSERT_EQ(f.host.messages.size(), 1u);
   EXPECT_NE(f.host.messages[0].find("Number too large for output format"), std::string::npos);
+}
+
+// Ctrl-C is looked at inside a file too: the file fails with "Aborted"
+// and the rest of it is not read.
+TEST(ConversionRun, CtrlBreakInsideAFileFailsIt) {
+  EngineFixture f;
+  std::string text;
+  while (text.size() < 300000) text += "X1Y1D01*\n";
+  f.host.breaks = {false, false, true};  // the action's start, the file's start, the first look
+  f.convert(text);
+  EXPECT_FALSE(f.result.files_ok);
+  EXPECT_EQ(f.host.message_lines, std::vector<std::string>{"Aborted"});
+  EXPECT_TRUE(f.host.messages.empty());
+  EXPECT_EQ(f.engine->statistics.file_count, 0);
+  EXPECT_LT(f.files.read("out.pho").size(), text.size() / 2);
+  EXPECT_TRUE(f.host.breaks.empty());
+}
+
+// Reading the format of an input that never ends can be stopped too.
+TEST(ConversionRun, CtrlBreakStopsReadingTheFormatOfAnEndlessInput) {
+  EngineFixture f;
+  f.env.in_format_from_file = 1;
+  ASSERT_EQ(symlink("/dev/zero", f.files.path("in.pho").c_str()), 0);
+  f.host.breaks = {false, false, true};  // the action's start, the file's start, the first look
+  Engine engine(f.env, f.host, f.files);
+  EXPECT_FALSE(engine.run_action().files_ok);
+  EXPECT_EQ(f.host.message_lines, std::vector<std::string>{"Aborted"});
+  EXPECT_TRUE(f.host.breaks.empty());
+}
+
+// A file that fails before its first block names no block of the file
+// before it.
+TEST(ConversionRun, AnErrorBeforeTheFirstBlockShowsNoEarlierBlock) {
+  EngineFixture f;
+  f.files.write("in.pho", "X1D01*M02*");
+  Engine engine(f.env, f.host, f.files);
+  EXPECT_TRUE(engine.run_action().files_ok);
+  f.env.x_offset = 3.0e6f;
+  f.host.messages.clear();
+  EXPECT_FALSE(engine.run_action().files_ok);
+  ASSERT_EQ(f.host.messages.size(), 1u);
+  EXPECT_EQ(f.host.messages[0], "\aError at char 0: Number too large for output format. Block=");
 }
 
 }  // namespace

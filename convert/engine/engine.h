@@ -15,6 +15,7 @@
 #include "convert/engine/environment.h"
 #include "convert/engine/error_code.h"
 #include "convert/engine/file_service.h"
+#include "convert/engine/input_format.h"
 #include "convert/engine/output_writer.h"
 #include "convert/engine/parameters.h"
 #include "convert/engine/powers.h"
@@ -40,10 +41,17 @@ class Engine {
   void write_report_tables();
   // Everything run_action derives from the Environment before the walk.
   void prepare_action();
+  // The values derived from in_format.
+  void prepare_input();
 
   // Conversion run.
   bool run_file(const char* input_name, const char* output_name);
+  // With the format from the file: reads it from the open input's head into
+  // in_format; false after the message when the file does not say it.
+  bool take_file_format(const char* input_name);
   void reset_file_state();
+  // "Converting file '%s' to file '%s'" (or "Inspecting ...") as the status.
+  void post_progress();
   void reset_position();
   bool select_aperture();
   bool prepare_motion();
@@ -52,7 +60,8 @@ class Engine {
   bool open_run_output();
   bool finish_output();
   void dispatch_block();
-  bool dispatch_g(int g);  // false when the block ends here (its M code is not handled)
+  bool dispatch_g(int g);
+  void write_units_g();  // false when the block ends here (its M code is not handled)
 
   // Streams of the file being converted: the input is read from fd from its
   // start (the reader is primed), the output goes to fd (nothing is written
@@ -75,9 +84,9 @@ class Engine {
   bool parse_block();
   bool parse_plain_block();
   void skip_block();
-  void report_block_error(int code);
-  void block_error(int code);
-  [[noreturn]] void raise_error(int code);
+  void report_block_error(ErrorCode code);
+  void block_error(ErrorCode code);
+  [[noreturn]] void raise_error(ErrorCode code);
   void write_comment_char(char c);
   // The reader's next character; a "%" ahead starts a parameter block,
   // which is read whole, byte for byte.
@@ -175,6 +184,8 @@ class Engine {
   void report_write(const std::string& text);
 
   const Environment& env;
+  // The input's format: the settings', or the file's own.
+  InputFormat in_format;
   EngineHost& host;
   FileService& files;
 
@@ -191,15 +202,19 @@ class Engine {
  private:
   int16_t fetch_char();
   bool refill_input();
+  // Every few input buffers (some thousands of blocks): Ctrl-C fails the
+  // file under way, so an input that never ends can still be stopped.
+  void look_for_break();
   void close_input();
   void build_filter();
-  void post_error_line(int code);
+  void post_error_line(ErrorCode code);
 
   InputStream input_;
   std::string parameter_text_;    // the inside of the last parameter block
   bool parameter_closed_ = true;  // it ended with its "%" (not with the file)
   bool parameter_too_long_ = false;
   uint32_t parameter_start_ = 0;  // character position of its opening "%"
+  unsigned refills_since_look_ = 0;
   OutputStream output_stream_;
   unsigned char filter_[256] = {};
   unsigned char plain_class_[256] = {};  // PlainClass of each byte

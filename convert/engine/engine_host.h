@@ -22,6 +22,9 @@ class EngineHost {
   virtual void post_message(const char* text) = 0;
   virtual void post_status(const char* text) = 0;
   virtual void show_message_line(const char* text) = 0;
+  // The summary of an action: the screen shows it on the message line, the
+  // command line prints it as the program's result.
+  virtual void show_summary(const char* text) { show_message_line(text); }
 
   // True once for every Ctrl-Break (Ctrl-C) since the previous call.
   virtual bool poll_break() = 0;

@@ -5,11 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
+
+#include "tests/support/test_support.h"
 
 namespace convert::testing {
 
@@ -33,17 +30,6 @@ bool ScriptedHost::poll_break() {
   return pending;
 }
 
-TempFileService::TempFileService() {
-  char name[] = "/tmp/engine_test_XXXXXX";
-  if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
-  dir_ = name;
-}
-
-TempFileService::~TempFileService() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
-
 int TempFileService::walk_file_list(const PerFile& per_file, const char* pattern,
                                     const char* out_name, int) {
   return per_file(pattern, out_name, 0, 0);
@@ -61,7 +47,7 @@ int TempFileService::open_output(const char* name) {
   return ::open(path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
-bool TempFileService::close_output(const char* name, int result) {
+bool TempFileService::close_output(const char* name, ErrorCode result) {
   closed.push_back(std::string(name) + ":" + std::to_string(result));
   return true;
 }
@@ -81,14 +67,11 @@ std::string TempFileService::numbered_name(const char* name, int n) {
 }
 
 void TempFileService::write(const std::string& name, const std::string& text) const {
-  std::ofstream(path(name), std::ios::binary) << text;
+  test_support::write_file(path(name), text);
 }
 
 std::string TempFileService::read(const std::string& name) const {
-  std::ifstream in(path(name), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return test_support::read_file(path(name));
 }
 
 bool TempFileService::exists(const std::string& name) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/engine/engine.h"
+#include "tests/support/test_support.h"
 
 namespace convert::testing {
 
@@ -32,20 +33,17 @@ class ScriptedHost : public EngineHost {
 
 class TempFileService : public FileService {
  public:
-  TempFileService();
-  ~TempFileService() override;
-
   int walk_file_list(const PerFile& per_file, const char* pattern, const char* out_name,
                      int max) override;
   int open_input(const char* path) override;
   int open_output(const char* path) override;
-  bool close_output(const char* path, int result) override;
+  bool close_output(const char* path, ErrorCode result) override;
   bool syncs_output() const override { return sync_outputs; }
   int create_report(const char* path) override;
   std::string numbered_name(const char* path, int n) override;
   std::string timestamp_text() override { return "Tue Jan 01 00:00:00 1970\n"; }
 
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
   void write(const std::string& name, const std::string& text) const;
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
@@ -57,7 +55,7 @@ class TempFileService : public FileService {
   std::vector<std::string> closed;  // output names closed, with their result: "out.pho:0"
 
  private:
-  std::string dir_;
+  test_support::TemporaryDirectory dir_{"engine_test"};
 };
 
 // An engine over a scripted host and a temporary directory, with the

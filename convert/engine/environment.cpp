@@ -1,6 +1,9 @@
 #include "convert/engine/environment.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "convert/engine/powers.h"
 
 namespace convert {
 
@@ -35,7 +38,29 @@ void classify_rotation(Environment& environment) {
   }
 }
 
-bool scale_in_range(double value) { return value > 0.0; }
+bool scale_in_range(double value) { return value > 0.0 && std::isfinite(value); }
+
+namespace {
+
+constexpr double mm_per_inch = 25.4;
+
+// The largest distance the output format writes, in the input's unit.
+double output_reach(const Environment& e) {
+  double reach = std::pow(10.0, std::min<int>(e.out_int_digits, pow10_max));
+  if (e.in_units != e.out_units) reach = e.in_units == units_inch ? reach / mm_per_inch : reach * mm_per_inch;
+  return reach;
+}
+
+}  // namespace
+
+bool offset_fits_output(const Environment& environment, double offset) {
+  return std::isfinite(offset) && std::fabs(offset) < output_reach(environment);
+}
+
+bool scale_fits_output(const Environment& environment, double scale) {
+  const double input_step = std::pow(10.0, -static_cast<double>(environment.in_dec_digits));
+  return scale_in_range(scale) && scale * input_step < output_reach(environment);
+}
 bool rotation_in_range(double value) { return value >= 0.0 && value < 360.0; }
 bool chord_angle_in_range(double value) { return value >= 0.0 && value <= 90.0; }
 

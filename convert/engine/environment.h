@@ -38,11 +38,14 @@ enum CoordinateMode : uint8_t { coordinates_incremental = 0, coordinates_absolut
 enum Units : uint8_t { units_inch = 0, units_mm = 1 };
 enum ArcMode : uint8_t { arcs_quadrant = 0, arcs_360 = 1 };
 
+// Digits of a numeric format: integer and decimal (KiCad and EasyEDA write
+// 6 decimals).
+inline constexpr int int_digits_max = 5;
+inline constexpr int dec_digits_max = 6;
+
 inline constexpr int file_name_size = 32;  // 30 characters, terminator, one spare
 inline constexpr int file_name_max = 30;
 inline constexpr int d_code_count = 1000;
-inline constexpr int int_digits_max = 5;
-inline constexpr int dec_digits_max = 6;  // KiCad and EasyEDA write 6 decimals
 
 struct Environment {
   Environment();
@@ -55,6 +58,9 @@ struct Environment {
   uint8_t in_units = units_inch;
   uint8_t in_block_end = 0;
   char in_file_name[file_name_size] = "in.pho";
+  // Each input's format from its own %FS/%MO instead of the fields above;
+  // never stored in the environment file.
+  uint8_t in_format_from_file = 0;
 
   // Output format.
   uint8_t out_int_digits = 2;
@@ -95,8 +101,13 @@ void update_angle(AngleSetting& angle);
 void classify_rotation(Environment& environment);
 
 // Range tests of the menus and the environment file loader.
-bool scale_in_range(double value);        // greater than 0
+bool scale_in_range(double value);        // greater than 0, finite
 bool rotation_in_range(double value);     // 0 <= r < 360
 bool chord_angle_in_range(double value);  // 0 <= c <= 90
+// Values the output format can carry: an offset (in the input's unit) that
+// is finite and short of the largest distance the output can write; a
+// scale by which one step of the input still fits it.
+bool offset_fits_output(const Environment& environment, double offset);
+bool scale_fits_output(const Environment& environment, double scale);
 
 }  // namespace convert

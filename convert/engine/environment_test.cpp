@@ -53,6 +53,40 @@ TEST(Environment, RangeTests) {
   EXPECT_FALSE(scale_in_range(0.0));
   EXPECT_FALSE(scale_in_range(-1.0));
   EXPECT_TRUE(scale_in_range(0.001));
+  EXPECT_FALSE(scale_in_range(INFINITY));
+  EXPECT_FALSE(scale_in_range(NAN));
+}
+
+// Offsets and scales that the output format (2.3 digits, inch, unless the
+// case says) cannot carry are refused before they reach a conversion.
+TEST(Environment, OffsetsAndScalesThatFitTheOutputFormat) {
+  struct Case {
+    const char* name;
+    double value;
+    bool offset_fits;
+    bool scale_fits;
+    std::uint8_t out_int_digits = 2;
+    std::uint8_t out_units = units_inch;
+  };
+  for (const Case& c : {Case{"ordinary", 1.5, true, true},
+                        Case{"not a number", NAN, false, false},
+                        Case{"infinite", INFINITY, false, false},
+                        Case{"minus infinite", -INFINITY, false, false},
+                        Case{"far too large", 1e30, false, false},
+                        Case{"just short of 100 inch", 99.9, true, true},
+                        Case{"100 inch", 100.0, false, true},
+                        Case{"negative offset", -99.9, true, false},
+                        Case{"a scale that puts one step beyond the output", 1e5, false, false},
+                        Case{"a large scale that still fits", 9e4, false, true},
+                        Case{"more integer digits", 5000.0, true, true, 4},
+                        Case{"100 inch in millimetres", 100.0, true, true, 4, units_mm},
+                        Case{"4000 inch in 4-digit millimetres", 4000.0, false, true, 4, units_mm}}) {
+    Environment e;
+    e.out_int_digits = c.out_int_digits;
+    e.out_units = c.out_units;
+    EXPECT_EQ(offset_fits_output(e, c.value), c.offset_fits) << c.name;
+    EXPECT_EQ(scale_fits_output(e, c.value), c.scale_fits) << c.name;
+  }
 }
 
 }  // namespace

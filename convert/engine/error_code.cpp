@@ -2,7 +2,7 @@
 
 namespace convert {
 
-const char* error_message(int code) {
+const char* error_message(ErrorCode code) {
   static const char* const messages[] = {
       "",
       "Invalid G code",
@@ -18,7 +18,7 @@ const char* error_message(int code) {
       "Two different apertures for one D Code",
       "Parameter can't be converted",
   };
-  if (code < 0 || code >= static_cast<int>(sizeof messages / sizeof messages[0])) return "";
+  if (code >= sizeof messages / sizeof messages[0]) return "";
   return messages[code];
 }
 

@@ -22,20 +22,21 @@ enum ErrorCode : uint8_t {
   error_aperture_conflict = 11,   // two different apertures end up on one D Code
   error_parameter_refused = 12,   // a parameter the conversion cannot carry
   error_cant_open = 100,
+  error_aborted = 101,  // Ctrl-C inside a file
 };
 
-// The message of a code; "" for 100 and unknown codes.
-const char* error_message(int code);
+// The message of a code; "" for 100, 101 and unknown codes.
+const char* error_message(ErrorCode code);
 
 // Thrown by raise_error and report_block_error, caught only by run_file.
 class ConversionError : public std::exception {
  public:
-  explicit ConversionError(int code) : code_(code) {}
-  int code() const { return code_; }
+  explicit ConversionError(ErrorCode code) : code_(code) {}
+  ErrorCode code() const { return code_; }
   const char* what() const noexcept override { return error_message(code_); }
 
  private:
-  int code_;
+  ErrorCode code_;
 };
 
 }  // namespace convert

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "convert/engine/error_code.h"
+
 namespace convert {
 
 class FileService {
@@ -37,10 +39,11 @@ class FileService {
   virtual int open_output(const char* path) = 0;
 
   // Closes the open output and settles a temporary file by the conversion's
-  // result: 0 success (the temporary file replaces the old one), else the
-  // error code (the temporary file is removed, the old file kept). Returns
+  // result: error_none for success (the temporary file replaces the old
+  // one), else the file's error (the temporary file is removed, the old file
+  // kept). Returns
   // false when closing or replacing failed (the message has been shown).
-  virtual bool close_output(const char* path, int result) = 0;
+  virtual bool close_output(const char* path, ErrorCode result) = 0;
 
   // True when the open output is synced before close_output lets it replace
   // a file: the engine then starts writing it back to the disk as it goes.

@@ -9,10 +9,6 @@ namespace convert {
 
 namespace {
 
-// Beyond these an aperture is no plotter's tool: refusing them keeps every
-// formatted number short and every product finite.
-constexpr double MAX_VALUE = 1e9;
-constexpr int MAX_NESTING = 32;
 constexpr int MAX_VARIABLE = 9999;
 constexpr int MAX_MOIRE_RINGS = 100;
 constexpr int ARC_STEPS = 16;
@@ -26,123 +22,6 @@ std::string_view trim(std::string_view s) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Recursive descent over  expr := term {(+|-) term},
-// term := factor {(x|X|/) factor},  factor := (+|-) factor | (expr) | number | $n.
-class ExpressionReader {
- public:
-  ExpressionReader(std::string_view text, const MacroVariables* variables)
-      : text_(text), variables_(variables) {}
-
-  bool read(double& out, std::string& error) {
-    if (!expression(out, 0)) {
-      error = error_;
-      return false;
-    }
-    skip_blanks();
-    if (pos_ != text_.size()) {
-      error = "Unexpected '" + std::string(1, text_[pos_]) + "' in expression";
-      return false;
-    }
-    return true;
-  }
-
- private:
-  void skip_blanks() {
-    while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
-  }
-  char peek() {
-    skip_blanks();
-    return pos_ < text_.size() ? text_[pos_] : '\0';
-  }
-  bool fail(const char* reason) {
-    error_ = reason;
-    return false;
-  }
-  bool finite(double v) {
-    if (!(std::fabs(v) <= MAX_VALUE)) return fail("Value out of range in expression");
-    return true;
-  }
-
-  bool expression(double& out, int depth) {
-    if (depth > MAX_NESTING) return fail("Expression nested too deeply");
-    if (!term(out, depth)) return false;
-    for (char c = peek(); c == '+' || c == '-'; c = peek()) {
-      ++pos_;
-      double right = 0.0;
-      if (!term(right, depth)) return false;
-      out = c == '+' ? out + right : out - right;
-      if (!finite(out)) return false;
-    }
-    return true;
-  }
-
-  bool term(double& out, int depth) {
-    if (!factor(out, depth)) return false;
-    for (char c = peek(); c == 'x' || c == 'X' || c == '/'; c = peek()) {
-      ++pos_;
-      double right = 0.0;
-      if (!factor(right, depth)) return false;
-      if (c == '/') {
-        if (variables_ != nullptr && right == 0.0) return fail("Division by zero in expression");
-        out = variables_ != nullptr ? out / right : 0.0;
-      } else {
-        out *= right;
-      }
-      if (!finite(out)) return false;
-    }
-    return true;
-  }
-
-  bool factor(double& out, int depth) {
-    if (depth > MAX_NESTING) return fail("Expression nested too deeply");
-    const char c = peek();
-    if (c == '+' || c == '-') {
-      ++pos_;
-      if (!factor(out, depth + 1)) return false;
-      if (c == '-') out = -out;
-      return true;
-    }
-    if (c == '(') {
-      ++pos_;
-      if (!expression(out, depth + 1)) return false;
-      if (peek() != ')') return fail("Missing ')' in expression");
-      ++pos_;
-      return true;
-    }
-    if (c == '$') {
-      ++pos_;
-      const size_t start = pos_;
-      long index = 0;
-      while (pos_ < text_.size() && is_digit(text_[pos_]) && index <= MAX_VARIABLE) {
-        index = index * 10 + (text_[pos_] - '0');
-        ++pos_;
-      }
-      if (pos_ == start || index < 1 || index > MAX_VARIABLE) return fail("Bad variable");
-      out = 0.0;
-      if (variables_ != nullptr) {
-        const auto found = variables_->find(static_cast<int>(index));
-        if (found != variables_->end()) out = found->second;
-      }
-      return true;
-    }
-    const size_t start = pos_;
-    while (pos_ < text_.size() && (is_digit(text_[pos_]) || text_[pos_] == '.')) ++pos_;
-    if (pos_ == start) {
-      return fail(pos_ < text_.size() ? "Unexpected character in expression"
-                                      : "Missing value in expression");
-    }
-    const std::string_view digits = text_.substr(start, pos_ - start);
-    if (digits.find('.') != digits.rfind('.') || digits == ".") return fail("Bad number");
-    if (!parse_aperture_number(digits, out)) return fail("Value out of range in expression");
-    return true;
-  }
-
-  std::string_view text_;
-  const MacroVariables* variables_;
-  size_t pos_ = 0;
-  std::string error_;
-};
 
 using Roles = std::vector<ModifierRole>;
 
@@ -335,6 +214,14 @@ class ModifierCarrier {
 
   bool mirrors() const { return mirror_ < 0.0; }
 
+  bool turns_by_multiple_of(double step) const {
+    const double rest = std::fmod(turn_, step);
+    return rest < 1e-9 || step - rest < 1e-9;
+  }
+
+  // Set when a modifier could not be carried.
+  const std::string& error() const { return error_; }
+
   std::string negated(const std::string& e) const { return combine({{-1.0, e}}, 0.0, true); }
 
   // A polygon with an odd number of vertices is not symmetric about the Y
@@ -355,52 +242,33 @@ class ModifierCarrier {
     std::string expression;
   };
 
-  // sum(factor x expression) + constant, each length part in the new units
-  // when scaled. Literal parts are added up; an unchanged modifier keeps its
-  // text exactly.
-  std::string combine(const std::vector<Part>& parts, double constant, bool scaled) const {
+  // sum(factor x expression) + constant, multiplied out, each length in the
+  // new units when scaled. An unchanged modifier keeps its text exactly.
+  std::string combine(std::vector<Part> parts, double constant, bool scaled) const {
     const double unit = scaled ? unit_ : 1.0;
+    std::erase_if(parts, [](const Part& part) { return part.factor == 0.0; });
     if (parts.size() == 1 && parts[0].factor == 1.0 && constant == 0.0 && unit == 1.0) {
       return parts[0].expression;
     }
-    double sum = constant;
-    std::string terms;
+    SumOfProducts sum = SumOfProducts::number(constant);
     for (const Part& part : parts) {
-      double value = 0.0;
-      if (parse_aperture_number(part.expression, value)) {
-        sum += part.factor * value * unit;
-        continue;
-      }
-      if (part.factor == 0.0) continue;
-      terms += part.factor < 0.0 ? "-" : "+";
-      terms += is_variable(part.expression) ? part.expression : "(" + part.expression + ")";
-      const double size = std::fabs(part.factor);
-      if (size != 1.0) terms += "x" + format_aperture_number(size, 17);
-      if (unit == INCH_PER_MM) {
-        terms += "/25.4";
-      } else if (unit != 1.0) {
-        terms += "x" + format_aperture_number(unit, 17);
+      SumOfProducts expression;
+      if (!SumOfProducts::read(part.expression, expression, error_) ||
+          !sum.add(expression, part.factor, error_)) {
+        return part.expression;
       }
     }
-    if (scaled) sum = std::round(sum * 1e10) / 1e10;
-    if (terms.empty()) return format_aperture_number(scaled ? sum : normalized_degrees(sum));
-    if (sum == 0.0) return terms.front() == '+' ? terms.substr(1) : "0" + terms;
-    const std::string constant_text = format_aperture_number(sum, 17);
-    if (terms.front() == '-') return constant_text + terms;
-    return terms.substr(1) + (sum > 0.0 ? "+" : "") + constant_text;
+    double value = 0.0;
+    if (!scaled && sum.constant(value)) return format_aperture_number(normalized_degrees(value));
+    return sum.text(unit, 10);
   }
 
-  static bool is_variable(const std::string& e) {
-    return e.size() > 1 && e[0] == '$' &&
-           e.find_first_not_of("0123456789", 1) == std::string::npos;
-  }
-
-  static constexpr double INCH_PER_MM = 1.0 / 25.4;
   double unit_;
   double turn_;
   double mirror_;
   double cos_ = 1.0;
   double sin_ = 0.0;
+  mutable std::string error_;
 };
 
 bool carry_primitive(const MacroStatement& statement, const ModifierCarrier& carrier,
@@ -410,15 +278,22 @@ bool carry_primitive(const MacroStatement& statement, const ModifierCarrier& car
     return false;
   }
   std::vector<std::string> m = statement.modifiers;
-  // Lines, outlines and circles have positions that turn with the plot;
-  // the others keep their shape's axes and turn by their rotation, which is
-  // about the macro origin.
+  // Lines, outlines and circles have positions that turn with the plot, and
+  // so do shapes that look the same after the turn (a thermal or moire by a
+  // quarter turn, a polygon by a multiple of its corner angle): readers that
+  // turn those about their own centre instead of the macro origin then draw
+  // them right too. The others keep their shape's axes and turn by their
+  // rotation, which is about the macro origin.
   const int code = statement.code;
-  const bool turn_positions = code == 1 || code == 2 || code == 20 || code == 4;
   double vertices = 0.0;
+  const bool known_vertices = code == 5 && parse_aperture_number(m[1], vertices) &&
+                              vertices >= 3 && vertices == std::floor(vertices);
   const bool odd_polygon_mirrored =
-      code == 5 && carrier.mirrors() &&
-      !(parse_aperture_number(m[1], vertices) && std::fmod(vertices, 2.0) == 0.0);
+      code == 5 && carrier.mirrors() && !(known_vertices && std::fmod(vertices, 2.0) == 0.0);
+  const bool turn_positions =
+      code == 1 || code == 2 || code == 20 || code == 4 ||
+      ((code == 6 || code == 7) && carrier.turns_by_multiple_of(90.0)) ||
+      (known_vertices && !odd_polygon_mirrored && carrier.turns_by_multiple_of(360.0 / vertices));
   for (size_t i = 0; i < m.size(); ++i) {
     const std::string& original = statement.modifiers[i];
     switch (roles[i]) {
@@ -457,6 +332,10 @@ bool carry_primitive(const MacroStatement& statement, const ModifierCarrier& car
         odd_polygon_mirrored ? carrier.rotation_half_turned("0") : carrier.rotation("0");
     if (added != "0") m.push_back(added);
   }
+  if (!carrier.error().empty()) {
+    error = carrier.error();
+    return false;
+  }
   out = std::to_string(code);
   for (const std::string& modifier : m) out += "," + modifier;
   return true;
@@ -476,52 +355,6 @@ AperturePoint rotate_ccw(AperturePoint p, double degrees) {
   const double c = std::cos(r);
   const double s = std::sin(r);
   return {p.x * c - p.y * s, p.x * s + p.y * c};
-}
-
-std::string format_aperture_number(double value, int max_decimals) {
-  if (value == 0.0 || !std::isfinite(value)) return "0";
-  char buffer[64];
-  for (int decimals = 0; decimals <= max_decimals; ++decimals) {
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    if (std::strtod(buffer, nullptr) == value) break;
-  }
-  std::string text = buffer;
-  if (text.find('.') != std::string::npos) {
-    while (text.back() == '0') text.pop_back();
-    if (text.back() == '.') text.pop_back();
-  }
-  if (text == "-0") text = "0";
-  return text;
-}
-
-bool parse_aperture_number(std::string_view text, double& out) {
-  text = trim(text);
-  size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t digits = 0;
-  bool point = false;
-  for (; i < text.size(); ++i) {
-    if (is_digit(text[i])) {
-      ++digits;
-    } else if (text[i] == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0 || text.size() > 40) return false;
-  out = std::strtod(std::string(text).c_str(), nullptr);
-  return std::fabs(out) <= MAX_VALUE;
-}
-
-bool check_macro_expression(std::string_view text, std::string& error) {
-  double ignored = 0.0;
-  return ExpressionReader(text, nullptr).read(ignored, error);
-}
-
-bool evaluate_macro_expression(std::string_view text, const MacroVariables& variables,
-                               double& out, std::string& error) {
-  return ExpressionReader(text, &variables).read(out, error);
 }
 
 bool primitive_modifier_roles(int code, size_t count, Roles& roles, std::string& error) {

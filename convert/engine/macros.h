@@ -1,6 +1,6 @@
-// Aperture macros of the Gerber format: the arithmetic of their modifiers
-// ($n variables, + - x / and parentheses), the role of each modifier of each
-// primitive, and the evaluation of a macro to plain geometry.
+// Aperture macros of the Gerber format: the role of each modifier of each
+// primitive, carrying them through a conversion, and the evaluation of a
+// macro to plain geometry.
 //
 // Carrying a macro keeps its variables in the input's units: the values of
 // an %ADD that uses the macro are copied unchanged, and each modifier that is
@@ -14,15 +14,9 @@
 #include <vector>
 
 #include "convert/engine/apertures.h"
+#include "convert/engine/macro_expression.h"
 
 namespace convert {
-
-// Numbers as the Gerber format writes them: no exponent, at most
-// max_decimals decimals (as few as give the value back), no trailing zeros.
-std::string format_aperture_number(double value, int max_decimals = 10);
-
-// A whole text (blanks around it allowed) that is a plain decimal number.
-bool parse_aperture_number(std::string_view text, double& out);
 
 // Degrees in [0, 360).
 double normalized_degrees(double degrees);
@@ -30,15 +24,6 @@ double normalized_degrees(double degrees);
 // A point turned counter-clockwise about the origin, as the Gerber format
 // turns apertures.
 AperturePoint rotate_ccw(AperturePoint p, double degrees);
-
-using MacroVariables = std::map<int, double>;
-
-// Reads an expression; with variables it is also evaluated (an unset
-// variable is 0). false with error on bad syntax, deep nesting, division by
-// zero or a value out of range.
-bool check_macro_expression(std::string_view text, std::string& error);
-bool evaluate_macro_expression(std::string_view text, const MacroVariables& variables,
-                               double& out, std::string& error);
 
 enum class ModifierRole : uint8_t { exposure, length, x, y, rotation, count };
 

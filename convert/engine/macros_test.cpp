@@ -5,67 +5,6 @@
 namespace convert {
 namespace {
 
-TEST(MacroExpression, Values) {
-  struct Case {
-    const char* text;
-    double value;
-  };
-  const Case cases[] = {
-      {"1+2x3", 7.0},        {"(1+2)X3", 9.0},     {"$1x2", 3.0},        {"-$2+1", 3.0},
-      {"0-$2", 2.0},         {"$1/2/3", 0.25},     {" 1.5 - 0.5 ", 1.0}, {"$9", 0.0},
-      {"--1", 1.0},          {"2x-$1", -3.0},      {"1-2-3", -4.0},      {".5", 0.5},
-  };
-  const MacroVariables variables = {{1, 1.5}, {2, -2.0}};
-  for (const Case& c : cases) {
-    double value = 0.0;
-    std::string error;
-    ASSERT_TRUE(evaluate_macro_expression(c.text, variables, value, error)) << c.text << ": " << error;
-    EXPECT_DOUBLE_EQ(value, c.value) << c.text;
-  }
-}
-
-TEST(MacroExpression, Errors) {
-  struct Case {
-    std::string text;
-    const char* error;
-  };
-  const Case cases[] = {
-      {"1/($1-1)", "Division by zero in expression"},
-      {"(1+2", "Missing ')' in expression"},
-      {"1+", "Missing value in expression"},
-      {"$0", "Bad variable"},
-      {"$", "Bad variable"},
-      {"1..2", "Bad number"},
-      {"1e5", "Unexpected 'e' in expression"},
-      {"99999999999", "Value out of range in expression"},
-      {"100000x100000", "Value out of range in expression"},
-      {std::string(5000, '(') + "1" + std::string(5000, ')'), "Expression nested too deeply"},
-      {std::string(5000, '-') + "1", "Expression nested too deeply"},
-      {"1,2", "Unexpected ',' in expression"},
-  };
-  for (const Case& c : cases) {
-    double value = 0.0;
-    std::string error;
-    EXPECT_FALSE(evaluate_macro_expression(c.text, {{1, 1.0}}, value, error)) << c.text;
-    EXPECT_EQ(error, c.error) << c.text.substr(0, 40);
-  }
-  std::string error;
-  EXPECT_TRUE(check_macro_expression("1/($1-1)", error)) << "syntax alone has no values";
-}
-
-TEST(ApertureNumber, Format) {
-  struct Case {
-    double value;
-    const char* text;
-  };
-  const Case cases[] = {
-      {0.0, "0"},          {-0.0, "0"},         {1.5, "1.5"},         {100.0, "100"},
-      {-0.25, "-0.25"},    {0.0000001 * 25.4, "0.00000254"},           {0.024000000000000004, "0.024"},
-      {0.1 / 25.4, "0.0039370079"},             {1e-11, "0"},         {123456789.0, "123456789"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(format_aperture_number(c.value), c.text) << c.value;
-}
-
 TEST(MacroStatement, Errors) {
   struct Case {
     const char* text;
@@ -103,8 +42,8 @@ TEST(MacroCarry, Text) {
   const Case cases[] = {
       // Lengths: literals converted, expressions wrapped, counts kept.
       {"1,1,$1,0,0", mm, "1,1,$1x25.4,0,0"},
-      {"1,1,$1-$2,0.1,0", inch, "1,1,($1-$2)/25.4,0.0039370079,0"},
-      {"5,1,$2,0,0,1.08239X$1,22.5", mm, "5,1,$2,0,0,(1.08239X$1)x25.4,22.5"},
+      {"1,1,$1-$2,0.1,0", inch, "1,1,$1/25.4-$2/25.4,0.0039370079,0"},
+      {"5,1,$2,0,0,1.08239X$1,22.5", mm, "5,1,$2,0,0,1.08239x$1x25.4,22.5"},
       // Assignments and comments as they are: their variables stay in the input's units.
       {"$4 = $2X0.0000", mm, "$4 = $2X0.0000"},
       {"0 a comment, 1,2", mm, "0 a comment, 1,2"},
@@ -112,14 +51,17 @@ TEST(MacroCarry, Text) {
       {"21,1,$1,$2,0.5,0,$3", {1.0, 90.0, false}, "21,1,$1,$2,0.5,0,$3-90"},
       {"21,1,1,2,0.5,0,0", {1.0, 90.0, false}, "21,1,1,2,0.5,0,270"},
       {"21,1,$1,$2,$5,0,$3", mirror, "21,1,$1,$2,0-$5,0,0-$3"},
-      {"22,1,$1,$2,0.5,0,30", mirror, "22,1,$1,$2,-0.5-$1,0,330"},
-      {"7,0,0,$1,$2,$3", {1.0, 90.0, false}, "7,0,0,$1,$2,$3,270"},
-      {"5,1,8,0,0,1,22.5", {1.0, 90.0, true}, "5,1,8,0,0,1,67.5"},
+      {"22,1,$1,$2,0.5,0,30", mirror, "22,1,$1,$2,0-$1-0.5,0,330"},
+      {"7,0,0,$1,$2,$3", {1.0, 30.0, false}, "7,0,0,$1,$2,$3,330"},
+      {"5,1,8,0,0,1,22.5", {1.0, 100.0, true}, "5,1,8,0,0,1,77.5"},
+      // Shapes that look the same after the turn have their centre turned.
+      {"7,0.5,0,$1,$2,$3", {1.0, 90.0, false}, "7,0,-0.5,$1,$2,$3"},
+      {"5,1,8,$1,0,1,22.5", {1.0, 90.0, true}, "5,1,8,0,0-$1,1,337.5"},
       {"5,1,$1,$2,$3,1,22.5", mirror, "5,1,$1,$2,0-$3,1,157.5"},
       // Circles, lines and outlines have their points turned.
       {"1,1,0.5,$2,0", {1.0, 90.0, false}, "1,1,0.5,0,0-$2"},
       {"1,1,0.5,$2,1", {1.0, 45.0, false},
-       "1,1,0.5,$2x0.7071067811865476+0.7071067812,0.7071067812-$2x0.7071067811865475"},
+       "1,1,0.5,0.7071067811865476x$2+0.7071067812,0-0.7071067811865475x$2+0.7071067812"},
       {"20,1,0.1,0,0,1,$1,0", {25.4, 90.0, true}, "20,1,2.54,0,0,0-$1x25.4,-25.4,0"},
       {"4,1,3,0,0,1,0,0,1,0,0,15", {1.0, 180.0, true}, "4,1,3,0,0,1,0,0,-1,0,0,345"},
   };

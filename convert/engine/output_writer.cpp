@@ -5,7 +5,7 @@
 
 #include "convert/engine/engine.h"
 #include "convert/engine/powers.h"
-#include "convert/engine/write_all.h"
+#include "posix/write_all.h"
 
 namespace convert {
 
@@ -76,7 +76,7 @@ char* put_digits(char* p, uint32_t v, int width) {
 bool Engine::flush_output() {
   OutputStream& s = output_stream_;
   if (s.failed) return false;
-  const bool written = write_all(s.fd, s.buffer, s.length);
+  const bool written = posix::write_all(s.fd, s.buffer, s.length);
   s.written += s.length;
   s.length = 0;
   if (!written) {

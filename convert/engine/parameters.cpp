@@ -107,6 +107,16 @@ bool neutral_image_parameter(const std::string& code, std::string_view rest) {
   return value('X', 1.0) == 1.0 && value('Y', 1.0) == 1.0;
 }
 
+// The D Code of an aperture definition, 4 to 999; -1 when there is none.
+int leading_d_code(std::string_view command) {
+  int d = 0;
+  size_t i = 3;
+  for (; i < command.size() && is_digit(command[i]) && d < d_code_count; ++i) {
+    d = d * 10 + (command[i] - '0');
+  }
+  return i > 3 && d >= 4 && d < d_code_count ? d : -1;
+}
+
 bool is_image_parameter(const std::string& code) {
   for (const char* c : {"MI", "SF", "OF", "IR", "AS", "IJ", "KO", "SR"}) {
     if (code == c) return true;
@@ -137,7 +147,7 @@ bool object_transform_carried(const std::string& code, std::string_view rest,
 ParameterResult ParameterRewriter::rewrite(std::string_view text,
                                            const ParameterSetup& setup) {
   ParameterResult result;
-  const auto fail = [&](int code) {
+  const auto fail = [&](ErrorCode code) {
     result.error = code;
     result.blocks.clear();
     return result;
@@ -187,19 +197,28 @@ ParameterResult ParameterRewriter::rewrite(std::string_view text,
     } else if (code == "AD") {
       ApertureDefinition definition;
       std::string error;
-      if (!parse_aperture_definition(command, definition, error) || definition.d_code < 4 ||
-          definition.d_code >= d_code_count) {
+      if (!parse_aperture_definition(command, definition, error)) {
+        const int d = leading_d_code(command);
+        if (d < 0) return fail(error_bad_parameter);
+        if (setup.d_code_map[d] != 0) unreadable_[setup.d_code_map[d]] = "%" + std::string(text) + "%";
+        continue;
+      }
+      if (definition.d_code < 4 || definition.d_code >= d_code_count) {
         return fail(error_bad_parameter);
       }
       const int mapped = setup.d_code_map[definition.d_code];
       if (mapped == 0) continue;  // a deleted aperture loses its definition
       definition.d_code = mapped;
-      std::vector<std::string> carried = carry_aperture_definition(definition, setup.transform);
+      std::vector<std::string> carried;
+      if (!carry_aperture_definition(definition, setup.transform, carried, error)) {
+        return fail(error_bad_parameter);
+      }
       const auto [known, added] = defined_.emplace(mapped, carried);
       if (!added) {
         if (known->second != carried) return fail(error_aperture_conflict);
         continue;  // the same aperture again: its first definition stands
       }
+      unreadable_.erase(mapped);
       flush();
       for (std::string& block : carried) result.blocks.push_back(std::move(block));
       continue;

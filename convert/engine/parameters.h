@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "convert/engine/apertures.h"
+#include "convert/engine/error_code.h"
 
 namespace convert {
 
@@ -32,7 +33,7 @@ struct ParameterSetup {
 };
 
 struct ParameterResult {
-  int error = 0;                    // ErrorCode; 0 when the block was rewritten
+  ErrorCode error = error_none;      // error_none when the block was rewritten
   std::vector<std::string> blocks;  // the inside of each output block, in order
   int input_units = -1;             // a %MO: the input's Units from here on
   bool format = false;              // a %FS: the file is in the Gerber format
@@ -42,11 +43,23 @@ struct ParameterResult {
 // output D Code, to tell a repeated definition from a conflicting one.
 class ParameterRewriter {
  public:
-  void reset() { defined_.clear(); }
+  void reset() {
+    defined_.clear();
+    unreadable_.clear();
+  }
   ParameterResult rewrite(std::string_view text, const ParameterSetup& setup);
+
+  // The text of an aperture definition for output D Code d that could not
+  // be read, or nullptr. Such a definition is left out; the file fails only
+  // when it uses the aperture, since files define apertures they never use.
+  const std::string* unreadable(int d) const {
+    const auto found = unreadable_.find(d);
+    return found == unreadable_.end() ? nullptr : &found->second;
+  }
 
  private:
   std::map<int, std::vector<std::string>> defined_;  // output D Code: its blocks
+  std::map<int, std::string> unreadable_;            // output D Code: the block's text
 };
 
 }  // namespace convert

@@ -95,8 +95,7 @@ TEST(Parameters, KeptAndRefused) {
       {"FSLAX2Y23*", false, error_bad_parameter},
       {"FSLA*", false, error_bad_parameter},
       {"MOFT*", false, error_bad_parameter},
-      {"ADD10C*", false, error_bad_parameter},
-      {"ADD10C,*", false, error_bad_parameter},
+      {"ADDC,1*", false, error_bad_parameter},
       {"ADD2C,0.1*", false, error_bad_parameter},
       {"AMBAD*99,1,2*", false, error_bad_parameter},
   };
@@ -132,9 +131,15 @@ TEST(Parameters, AperturesFollowTheDCodeMapAndTheUnits) {
   EXPECT_EQ(same.error, 0);
   EXPECT_TRUE(same.blocks.empty());
   EXPECT_EQ(rewriter.rewrite("ADD13C,0.02*", s.setup).error, error_aperture_conflict);
+  // A definition that cannot be read is left out and remembered.
+  EXPECT_EQ(joined(rewriter.rewrite("ADD14R,0.03260.326*", s.setup)), "");
+  ASSERT_NE(rewriter.unreadable(14), nullptr);
+  EXPECT_EQ(*rewriter.unreadable(14), "%ADD14R,0.03260.326*%");
+  EXPECT_EQ(rewriter.unreadable(20), nullptr);
   // A new file starts with no apertures.
   rewriter.reset();
   EXPECT_EQ(joined(rewriter.rewrite("ADD13C,0.02*", s.setup)), "%ADD20C,0.508*%");
+  EXPECT_EQ(rewriter.unreadable(14), nullptr);
 }
 
 TEST(Parameters, MacrosAreCarried) {

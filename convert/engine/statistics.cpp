@@ -4,7 +4,7 @@
 #include "convert/engine/engine.h"
 #include "convert/engine/message_text.h"
 #include "convert/engine/powers.h"
-#include "convert/engine/write_all.h"
+#include "posix/write_all.h"
 
 namespace convert {
 
@@ -12,7 +12,7 @@ void Engine::clear_statistics() { statistics = PlotStatistics{}; }
 
 void Engine::report_write(const std::string& text) {
   if (report.fd < 0 || report.failed) return;
-  if (!write_all(report.fd, text.data(), text.size())) {
+  if (!posix::write_all(report.fd, text.data(), text.size())) {
     report.failed = true;
     host.post_message("\aCan't write file 'report.cvt'");
   }

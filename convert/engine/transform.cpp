@@ -50,7 +50,7 @@ void Engine::set_up_transform(int input_units) {
       t.work_scale_y /= INCH_MM;
     }
   }
-  t.digit_shift = static_cast<int16_t>(env.out_dec_digits - env.in_dec_digits);
+  t.digit_shift = static_cast<int16_t>(env.out_dec_digits - in_format.dec_digits);
   t.shift_factor = static_cast<int32_t>(pow10(std::abs(t.digit_shift)));
   t.scaling_active = (t.work_scale_x != 1.0 || t.work_scale_y != 1.0) ? 1 : 0;
   if (t.scaling_active && t.digit_shift != 0) {

@@ -2,11 +2,9 @@
 
 namespace plot {
 
-// How the drivers look for Ctrl-Break while they wait on a device: 1 when
-// it was pressed since the last look. The program points it at the
-// library's poll; null means no look.
-extern int (*port_poll_break)();
-
-inline bool port_break_pressed() { return port_poll_break != nullptr && port_poll_break() != 0; }
+// How the drivers look for Ctrl-Break while they wait on a device: the
+// program's poll, 1 when it was pressed since the last look; null means no
+// look.
+inline bool break_pressed(int (*poll_break)()) { return poll_break != nullptr && poll_break() != 0; }
 
 }  // namespace plot

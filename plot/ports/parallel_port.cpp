@@ -5,10 +5,6 @@
 
 namespace plot {
 
-ParallelPort parallel_port;
-uint8_t parallel_ready = 0;
-ParallelLine* parallel_line = &system_parallel_line();
-
 namespace {
 
 // The busy wait starts with short sleeps, for a plotter that is busy only
@@ -18,7 +14,7 @@ constexpr int longest_busy_pause_us = 2000;
 }  // namespace
 
 uint16_t find_lpt(ParallelPort& port) {
-  ParallelLine& line = *parallel_line;
+  ParallelLine& line = *port.line;
   port.data_port = 0;
   line.close();
   char device[256];
@@ -42,21 +38,21 @@ uint16_t find_lpt(ParallelPort& port) {
   return base;
 }
 
-int lpt_put(unsigned char byte) {
-  ParallelLine& line = *parallel_line;
+PutResult lpt_put(ParallelPort& port, unsigned char byte) {
+  ParallelLine& line = *port.line;
   // The byte stays on the data lines while we wait.
-  if (!line.write_data(byte)) return 1;
+  if (!line.write_data(byte)) return PutResult::failed;
   int pause_us = 50;
   for (;;) {
     uint8_t status = 0;
-    if (!line.read_status(&status)) return 1;
+    if (!line.read_status(&status)) return PutResult::failed;
     if (status & lpt_not_busy) {
       // The strobe pulse: on, then at once off again.
-      if (!line.write_control(lpt_control_strobe) || !line.write_control(lpt_control_idle)) return 1;
-      return 0;
+      if (!line.write_control(lpt_control_strobe) || !line.write_control(lpt_control_idle)) return PutResult::failed;
+      return PutResult::sent;
     }
-    if (!(status & lpt_no_error)) return 1;
-    if (port_break_pressed()) return 2;
+    if (!(status & lpt_no_error)) return PutResult::failed;
+    if (break_pressed(port.poll_break)) return PutResult::aborted;
     line.pause(pause_us);
     if (pause_us < longest_busy_pause_us) pause_us *= 2;
   }

@@ -3,23 +3,23 @@
 #include <cstdint>
 
 #include "plot/ports/parallel_line.h"
+#include "plot/ports/port_results.h"
 
 namespace plot {
 
 // The parallel port in use, as four words: the data register's address (0
 // while no port is found), the status and control addresses after it, and
 // the port number 1..4 to look for.
+// The device the driver talks to (tests point it at a simulation) and how
+// it looks for Ctrl-Break follow.
 struct ParallelPort {
   uint16_t data_port = 0;
   uint16_t status_port = 0;
   uint16_t control_port = 0;
   uint16_t lpt_number = 1;
+  ParallelLine* line = &system_parallel_line();
+  int (*poll_break)() = nullptr;
 };
-
-extern ParallelPort parallel_port;
-extern uint8_t parallel_ready;
-// The device the driver talks to; tests point it at a simulation.
-extern ParallelLine* parallel_line;
 
 // Base addresses of LPT1..LPT4 when the system reports none.
 inline constexpr uint16_t lpt_default_table[4] = {0x3BC, 0x378, 0x278, 0x2BC};
@@ -36,8 +36,8 @@ constexpr uint8_t lpt_probe_value = 0xA5;
 // answers there (then data_port is 0 and the other two are left alone).
 uint16_t find_lpt(ParallelPort& port);
 
-// Sends one byte with a strobe pulse: 0 sent, 1 the port reports an error
-// (or the device failed), 2 Ctrl-Break while the plotter was busy.
-int lpt_put(unsigned char byte);
+// Sends one byte with a strobe pulse: failed when the port reports an error
+// (or the device failed), aborted on Ctrl-Break while the plotter was busy.
+PutResult lpt_put(ParallelPort& port, unsigned char byte);
 
 }  // namespace plot

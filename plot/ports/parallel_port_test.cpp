@@ -5,11 +5,12 @@
 
 #include <vector>
 
-#include "plot/ports/break_poll.h"
 #include "plot/ports/simulated_parallel_line.h"
 
 namespace plot {
 namespace {
+
+ParallelPort parallel_port;  // the port under test
 
 using Access = SimulatedParallelLine::Access;
 
@@ -21,12 +22,12 @@ class ParallelPortTest : public testing::Test {
   void SetUp() override {
     unsetenv("PLOT_LPT1");
     parallel_port = ParallelPort{};
-    parallel_line = &line;
-    port_poll_break = nullptr;
+    parallel_port.line = &line;
+    parallel_port.poll_break = nullptr;
   }
   void TearDown() override {
-    parallel_line = &system_parallel_line();
-    port_poll_break = nullptr;
+    parallel_port.line = &system_parallel_line();
+    parallel_port.poll_break = nullptr;
   }
   SimulatedParallelLine line;
 };
@@ -57,6 +58,7 @@ TEST_F(ParallelPortTest, FindsThePortAtTheReportedOrTheUsualAddress) {
     line.present = c.present;
     line.floating = c.floating;
     ParallelPort port;
+    port.line = &line;
     port.lpt_number = static_cast<uint16_t>(c.lpt_number);
     port.status_port = 0x1234;
     port.control_port = 0x4321;
@@ -79,6 +81,7 @@ TEST_F(ParallelPortTest, FindsThePortAtTheReportedOrTheUsualAddress) {
 TEST_F(ParallelPortTest, FindUsesTheDeviceNamedInTheEnvironment) {
   setenv("PLOT_LPT1", "/dev/usb/lp-plotter", 1);
   ParallelPort port;
+  port.line = &line;
   EXPECT_EQ(find_lpt(port), 0x3BC);
   EXPECT_EQ(line.opened_path, "/dev/usb/lp-plotter");
   unsetenv("PLOT_LPT1");
@@ -86,7 +89,7 @@ TEST_F(ParallelPortTest, FindUsesTheDeviceNamedInTheEnvironment) {
 
 TEST_F(ParallelPortTest, DeviceThatIsNoParallelPortIsNotFound) {
   // The ppdev back-end itself: the claim fails on anything but a parallel port.
-  parallel_line = &system_parallel_line();
+  parallel_port.line = &system_parallel_line();
   for (const char* device : {"/dev/null", "/nonexistent/parport"}) {
     setenv("PLOT_LPT1", device, 1);
     ParallelPort port;
@@ -105,7 +108,7 @@ TEST_F(ParallelPortTest, PortNumberOutsideOneToFourIsNotFound) {
 }
 
 TEST_F(ParallelPortTest, ByteToIdlePlotterTakesOneStatusReadAndOneStrobe) {
-  EXPECT_EQ(lpt_put('G'), 0);
+  EXPECT_EQ(lpt_put(parallel_port, 'G'), PutResult::sent);
   const std::vector<Access> expected = {{'D', 'G'}, {'S', 0xDF}, {'C', 0x0D}, {'C', 0x0C}};
   EXPECT_EQ(line.log, expected);
   EXPECT_EQ(line.pauses, 0);
@@ -113,7 +116,7 @@ TEST_F(ParallelPortTest, ByteToIdlePlotterTakesOneStatusReadAndOneStrobe) {
 
 TEST_F(ParallelPortTest, BusyPlotterIsWaitedForWithTheByteOnTheLines) {
   line.statuses = {0x08, 0x08, 0x08};  // busy, no error
-  EXPECT_EQ(lpt_put(0x5A), 0);
+  EXPECT_EQ(lpt_put(parallel_port, 0x5A), PutResult::sent);
   const std::vector<Access> expected = {{'D', 0x5A}, {'S', 0x08}, {'S', 0x08}, {'S', 0x08},
                                         {'S', 0xDF}, {'C', 0x0D}, {'C', 0x0C}};
   EXPECT_EQ(line.log, expected);
@@ -122,28 +125,28 @@ TEST_F(ParallelPortTest, BusyPlotterIsWaitedForWithTheByteOnTheLines) {
 
 TEST_F(ParallelPortTest, BusyWithErrorLineIsAnErrorAndSendsNoStrobe) {
   line.statuses = {0x00};  // busy and error
-  EXPECT_EQ(lpt_put('x'), 1);
+  EXPECT_EQ(lpt_put(parallel_port, 'x'), PutResult::failed);
   const std::vector<Access> expected = {{'D', 'x'}, {'S', 0x00}};
   EXPECT_EQ(line.log, expected);
 }
 
 TEST_F(ParallelPortTest, ErrorLineWithoutBusyStillSends) {
   line.statuses = {0x80};  // not busy, error: only a busy plotter's error counts
-  EXPECT_EQ(lpt_put('x'), 0);
+  EXPECT_EQ(lpt_put(parallel_port, 'x'), PutResult::sent);
 }
 
 TEST_F(ParallelPortTest, CtrlBreakEndsTheWaitForAPlotterBusyForEver) {
   line.idle_status = 0x08;
   breaks_after = 5;
-  port_poll_break = count_down_break;
-  EXPECT_EQ(lpt_put('x'), 2);
+  parallel_port.poll_break = count_down_break;
+  EXPECT_EQ(lpt_put(parallel_port, 'x'), PutResult::aborted);
   EXPECT_EQ(line.pauses, 4);
   EXPECT_EQ(line.log.back(), (Access{'S', 0x08}));  // no strobe went out
 }
 
 TEST_F(ParallelPortTest, FailingDeviceIsAnError) {
   line.fails = true;
-  EXPECT_EQ(lpt_put('x'), 1);
+  EXPECT_EQ(lpt_put(parallel_port, 'x'), PutResult::failed);
   ParallelPort port;
   EXPECT_EQ(find_lpt(port), 0);
 }

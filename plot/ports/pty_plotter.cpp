@@ -40,52 +40,73 @@ PtyPlotter::~PtyPlotter() {
   if (slave_ >= 0) close(slave_);
 }
 
+void PtyPlotter::send_xoff() {
+  terminal_.send("\x13");
+  ++xoffs_;
+  xoff_at_ = received_;
+  paused_ = true;
+  paused_since_ = now_seconds();
+  if (on_xoff) on_xoff(received_);
+}
+
 void PtyPlotter::run(const std::function<bool()>& keep_going,
                      const std::function<void(const char*, std::size_t)>& sink) {
-  // A paced line takes a character every 10 bit times; read in small bites
-  // so that the pace is kept closely.
+  // A character takes 10 bit times on the line: only what the line can
+  // have carried by now is taken, a few characters at a time.
   const double character_time = behaviour_.baud > 0 ? 10.0 / behaviour_.baud : 0.0;
-  const std::size_t bite = behaviour_.baud > 0 ? 16 : 4096;
-  double line_free_at = 0;
+  const double bite_time = std::max(character_time, 0.002);
+  double line_at = 0;  // the line has carried everything up to this time
+  bool busy = false;   // characters have been waiting since line_at
   long next_xoff = behaviour_.xoff_every;
   double xon_at = 0;
   bool holding = false;
   bool held_once = false;
   char buffer[4096];
   while (keep_going()) {
-    if (xon_at > 0 && now_seconds() >= xon_at) {
+    if ((xon_at > 0 && now_seconds() >= xon_at) || (holding && behaviour_.release && behaviour_.release())) {
       terminal_.send("\x11");
       xon_at = 0;
+      holding = paused_ = false;
+      paused_seconds_ += now_seconds() - paused_since_;
     }
-    if (holding && behaviour_.release && behaviour_.release()) {
-      terminal_.send("\x11");
-      holding = false;
-    }
-    // Characters already waiting kept the line busy while we slept; only
-    // when none wait has the sender let the line go idle.
     struct pollfd watch = {terminal_.master(), POLLIN, 0};
-    bool waiting = poll(&watch, 1, 0) > 0;
-    if (!waiting && poll(&watch, 1, 10) <= 0) continue;
-    ssize_t got = read(terminal_.master(), buffer, bite);
-    if (got <= 0) continue;
+    if (poll(&watch, 1, busy ? 0 : 10) <= 0) {
+      busy = false;  // the sender let the line go idle
+      continue;
+    }
     double now = now_seconds();
-    if (received_ == 0) first_at_ = line_free_at = now;
+    if (!busy) {
+      busy = true;
+      line_at = now;
+    }
+    std::size_t due = sizeof buffer;
+    if (character_time > 0) {
+      due = std::min(due, static_cast<std::size_t>((now - line_at) / character_time));
+      if (due == 0) {
+        sleep_until(line_at + bite_time);
+        continue;
+      }
+    }
+    ssize_t got = read(terminal_.master(), buffer, due);
+    if (got <= 0) continue;
+    if (received_ == 0) first_at_ = character_time > 0 ? line_at : now;
     received_ += got;
     sink(buffer, static_cast<std::size_t>(got));
+    last_at_ = now;
     if (character_time > 0) {
-      line_free_at = (waiting ? line_free_at : std::max(line_free_at, now)) + static_cast<double>(got) * character_time;
-      sleep_until(line_free_at);
+      line_at += static_cast<double>(got) * character_time;
+      last_at_ = line_at;
+      // Fewer waited than the line could carry: it was idle part of the time.
+      if (static_cast<std::size_t>(got) < due) busy = false;
     }
-    last_at_ = std::max(now_seconds(), line_free_at);
+    if (paused_) most_after_xoff_ = std::max(most_after_xoff_, received_ - xoff_at_);
     if (behaviour_.xoff_every > 0 && received_ >= next_xoff && xon_at == 0) {
-      terminal_.send("\x13");
-      ++xoffs_;
+      send_xoff();
       xon_at = now_seconds() + behaviour_.pause_ms / 1000.0;
       next_xoff += behaviour_.xoff_every;
     }
     if (behaviour_.hold_after > 0 && !held_once && received_ >= behaviour_.hold_after) {
-      terminal_.send("\x13");
-      ++xoffs_;
+      send_xoff();
       holding = held_once = true;
     }
   }

@@ -10,7 +10,7 @@ namespace plot {
 
 // How the simulated plotter behaves.
 struct PlotterBehaviour {
-  int baud = 0;             // reads at this line's pace (10 bits a character); 0: as fast as it comes
+  int baud = 0;             // takes characters at this line's pace (10 bits each); 0: as fast as they come
   long xoff_every = 0;      // after this many characters, pauses the sender with XOFF ...
   int pause_ms = 0;         // ... for this long (the characters in flight are still taken), then XON
   long hold_after = 0;      // after this many characters, XOFF until `release` says so, then XON
@@ -33,15 +33,30 @@ class PtyPlotter {
 
   long received() const { return received_; }
   long xoffs_sent() const { return xoffs_; }
-  // Seconds from the first character received to the last.
+  // Characters received at the last XOFF, and the most that still came in
+  // after one of them while the plotter was paused.
+  long received_at_xoff() const { return xoff_at_; }
+  long most_after_xoff() const { return most_after_xoff_; }
+  // Called with the count received whenever it sends XOFF.
+  std::function<void(long)> on_xoff;
+  // Seconds from the first character received to the last, and how many
+  // of them the plotter held the sender with XOFF.
   double busy_seconds() const { return last_at_ - first_at_; }
+  double paused_seconds() const { return paused_seconds_; }
 
  private:
   PseudoTerminal terminal_;
   int slave_ = -1;  // held open so that the program reopening its port never hangs the line up
   PlotterBehaviour behaviour_;
+  void send_xoff();
+
   long received_ = 0;
   long xoffs_ = 0;
+  long xoff_at_ = 0;
+  long most_after_xoff_ = 0;
+  bool paused_ = false;
+  double paused_since_ = 0;
+  double paused_seconds_ = 0;
   double first_at_ = 0;
   double last_at_ = 0;
 };

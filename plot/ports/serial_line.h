@@ -13,6 +13,10 @@ constexpr uint8_t lcr_framing = lcr_word_length | lcr_two_stop | lcr_parity_enab
 
 enum class WaitFor { time, room, input };
 
+// What a device made of a setting: taken, refused as a setting it cannot
+// do (the device itself works), or failed.
+enum class ProgramResult { programmed, refused, failed };
+
 // The system side of a serial port: a terminal device that the serial
 // driver programs, feeds one byte at a time and reads without blocking.
 class SerialLine {
@@ -26,7 +30,7 @@ class SerialLine {
   virtual bool raise_modem_lines() = 0;
   // Raw mode, the given speed and the framing of a line-control value; no
   // flow control by the system, line errors marked in the input.
-  virtual bool program(int baud, uint8_t line_control) = 0;
+  virtual ProgramResult program(int baud, uint8_t line_control) = 0;
   // Speed and framing the device holds now.
   virtual bool read_back(int* baud, uint8_t* line_control) = 0;
   // What has arrived, without waiting: the byte count, 0 for nothing, -1
@@ -36,8 +40,15 @@ class SerialLine {
   virtual int read(unsigned char* buffer, int size) = 0;
   // 1 written, 0 no room just now, -1 the device failed.
   virtual int write(unsigned char byte) = 0;
-  // Bytes still waiting in the system's output queue, -1 on failure.
+  // Bytes still waiting in the system's output queue, -1 on failure. A
+  // pseudo-terminal (and some USB adapters) always say 0: there only the
+  // sender's own pacing bounds what is on its way.
   virtual int queued_output() = 0;
+  // Waits until the device has sent what the system still holds for it;
+  // only called once the queue reads empty, so it is short. False on failure.
+  virtual bool drain() = 0;
+  // Microseconds on a clock that only goes forward.
+  virtual int64_t now_us() = 0;
   // Sleeps up to `microseconds`; with WaitFor::room or WaitFor::input it
   // wakes as soon as the device can take a byte or has input.
   virtual void wait(int microseconds, WaitFor what) = 0;

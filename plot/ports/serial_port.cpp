@@ -1,13 +1,12 @@
 #include "plot/ports/serial_port.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "plot/ports/break_poll.h"
 #include "plot/ports/port_device.h"
 
 namespace plot {
-
-SerialPort serial_port;
 
 namespace {
 
@@ -17,13 +16,11 @@ constexpr int fifo_size = 16;
 // How long one wait lasts while the device takes no byte at all, so that
 // Ctrl-Break is seen.
 constexpr int stalled_wait_us = 20000;
-
-int character_time_us(const SerialPort& port) {
-  int data_bits = (port.line_control & lcr_word_length) + 5;
-  int bits = 1 + data_bits + ((port.line_control & lcr_parity_enable) ? 1 : 0) +
-             ((port.line_control & lcr_two_stop) ? 2 : 1);
-  return port.baud > 0 ? bits * 1000000 / port.baud : 1000;
-}
+// The longest single sleep while waiting for the line to empty.
+constexpr int64_t drain_slice_us = 50000;
+// The device may take this much longer than its queue needs on the line
+// before it counts as stuck.
+constexpr int64_t drain_grace_us = 2000000;
 
 // Refills the receive buffer when it holds nothing complete; false when the
 // device failed.
@@ -40,10 +37,20 @@ bool fill_input(SerialPort& port) {
   return true;
 }
 
+PutResult fail(SerialPort& port) {
+  port.failed = true;
+  return PutResult::failed;
+}
+
 }  // namespace
 
-int uart_open(int com_number, int baud_choice, int bits_choice, int parity_choice) {
-  SerialPort& port = serial_port;
+int64_t character_time_us(int baud, uint8_t line_control) {
+  int data_bits = (line_control & lcr_word_length) + 5;
+  int bits = 1 + data_bits + ((line_control & lcr_parity_enable) ? 1 : 0) + ((line_control & lcr_two_stop) ? 2 : 1);
+  return baud > 0 ? static_cast<int64_t>(bits) * 1000000 / baud : 1000;
+}
+
+int uart_open(SerialPort& port, int com_number, int baud_choice, int bits_choice, int parity_choice, int stop_bits) {
   // The kernel owns the UART and its interrupt line; there is no mask to set.
   port.line->close();
   port.failed = false;
@@ -57,78 +64,110 @@ int uart_open(int com_number, int baud_choice, int bits_choice, int parity_choic
   if (!port.line->open(port.device)) return 0;
   // MCR = 0x03: DTR and RTS on, loopback off.
   uint8_t lcr = static_cast<uint8_t>(line_control_base[parity_choice] + bits_choice);
+  if (stop_bits == 2) lcr |= lcr_two_stop;
   int baud = uart_clock_baud / baud_divisor_table[baud_choice];
   int kept_baud = 0;
   uint8_t kept_lcr = 0;
-  // Program speed and framing, then read them back: a device that does not
-  // keep them is no port for us.
-  if (!port.line->raise_modem_lines() || !port.line->program(baud, lcr) ||
-      !port.line->read_back(&kept_baud, &kept_lcr) || kept_baud != baud ||
-      (kept_lcr & lcr_framing) != lcr) {
+  bool ready = port.line->raise_modem_lines();
+  ProgramResult programmed = ready ? port.line->program(baud, lcr) : ProgramResult::failed;
+  if (programmed == ProgramResult::refused) {
+    // The device works but not with this framing: raw mode and the speed
+    // with the framing it has now.
+    ready = port.line->read_back(&kept_baud, &kept_lcr) &&
+            port.line->program(baud, kept_lcr & lcr_framing) == ProgramResult::programmed;
+  } else {
+    ready = ready && programmed == ProgramResult::programmed;
+  }
+  // What the device reports is what the line runs at.
+  if (!ready || !port.line->read_back(&kept_baud, &kept_lcr) || kept_baud <= 0) {
     port.line->close();
     return 0;
   }
-  port.baud = baud;
-  port.line_control = lcr;
+  port.baud = kept_baud;
+  port.line_control = kept_lcr & lcr_framing;
+  port.pacing.start(character_time_us(port.baud, port.line_control));
   return 1;
 }
 
-int uart_put(unsigned char byte) {
-  SerialPort& port = serial_port;
+PutResult uart_put(SerialPort& port, unsigned char byte) {
   for (;;) {
-    if (port.failed) return 0;
-    int queued = port.line->queued_output();
-    if (queued < 0) {
-      port.failed = true;
-      return 0;
-    }
-    if (queued < fifo_size) {
-      int written = port.line->write(byte);
-      if (written == 1) return 1;
-      if (written < 0) {
-        port.failed = true;
-        return 0;
-      }
-      port.line->wait(stalled_wait_us, WaitFor::room);
-    } else {
+    if (port.failed) return PutResult::failed;
+    int64_t ahead = port.pacing.wait_before_write(port.line->now_us());
+    int queued = ahead > 0 ? 0 : port.line->queued_output();
+    if (queued < 0) return fail(port);
+    if (ahead > 0) {
+      port.line->wait(static_cast<int>(ahead), WaitFor::time);
+    } else if (queued >= fifo_size) {
       // Let the queue drain to half a FIFO before looking again.
-      port.line->wait((queued - fifo_size / 2) * character_time_us(port), WaitFor::time);
+      port.line->wait(static_cast<int>((queued - fifo_size / 2) * port.pacing.character_us()), WaitFor::time);
+    } else {
+      int written = port.line->write(byte);
+      if (written == 1) {
+        port.pacing.wrote(port.line->now_us());
+        return PutResult::sent;
+      }
+      if (written < 0) return fail(port);
+      port.line->wait(stalled_wait_us, WaitFor::room);
     }
-    if (port_break_pressed()) return 2;
+    if (break_pressed(port.poll_break)) return PutResult::aborted;
   }
 }
 
-int uart_poll(unsigned char* byte) {
-  SerialPort& port = serial_port;
-  if (port.failed) return 1;
+bool uart_await_room(SerialPort& port) {
+  int64_t wait = port.pacing.wait_before_write(port.line->now_us());
+  if (wait == 0 || port.failed) return true;
+  if (port.input_end == port.input_start) port.line->wait(static_cast<int>(wait), WaitFor::input);
+  return false;
+}
+
+PollResult uart_poll(SerialPort& port, unsigned char* byte) {
+  if (port.failed) return PollResult::line_error;
   if (!fill_input(port)) {
     port.failed = true;
-    return 1;
+    return PollResult::line_error;
   }
   int held = port.input_end - port.input_start;
-  if (held == 0) return 0;
+  if (held == 0) return PollResult::nothing;
   const unsigned char* next = port.input + port.input_start;
   if (next[0] != 0xFF) {
     *byte = next[0];
     port.input_start += 1;
-    return -1;
+    return PollResult::byte;
   }
-  if (held < 2) return 0;  // the rest of the mark is still on its way
+  if (held < 2) return PollResult::nothing;  // the rest of the mark is still on its way
   if (next[1] == 0x00) {
     // A line error: the character that came with it stays unread.
     port.input_start += 2;
-    return 1;
+    return PollResult::line_error;
   }
   *byte = 0xFF;
   port.input_start += next[1] == 0xFF ? 2 : 1;
-  return -1;
+  return PollResult::byte;
 }
 
-void uart_wait_input(int milliseconds) {
-  SerialPort& port = serial_port;
+void uart_wait_input(SerialPort& port, int milliseconds) {
   int held = port.input_end - port.input_start;
   if (port.failed || held >= 2 || (held == 1 && port.input[port.input_start] != 0xFF)) return;
   port.line->wait(milliseconds * 1000, WaitFor::input);
+}
+
+PutResult uart_drain(SerialPort& port) {
+  if (port.failed) return PutResult::failed;
+  // First the bytes that by the line's clock are still on their way ...
+  for (int64_t left; (left = port.pacing.until_line_free(port.line->now_us())) > 0;) {
+    port.line->wait(static_cast<int>(std::min(left, drain_slice_us)), WaitFor::time);
+    if (break_pressed(port.poll_break)) return PutResult::aborted;
+  }
+  // ... then what the system still holds, within the time the line needs for it.
+  int queued = port.line->queued_output();
+  int64_t deadline = port.line->now_us() + std::max(queued, 0) * port.pacing.character_us() + drain_grace_us;
+  for (; queued > 0; queued = port.line->queued_output()) {
+    if (port.line->now_us() > deadline) return fail(port);
+    port.line->wait(static_cast<int>(std::min(queued * port.pacing.character_us(), drain_slice_us)), WaitFor::time);
+    if (break_pressed(port.poll_break)) return PutResult::aborted;
+  }
+  if (queued < 0 || !port.line->drain()) return fail(port);
+  return PutResult::sent;
 }
 
 }  // namespace plot

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "plot/ports/line_pacing.h"
+#include "plot/ports/port_results.h"
 #include "plot/ports/serial_line.h"
 
 namespace plot {
@@ -9,21 +11,21 @@ namespace plot {
 constexpr unsigned char xon_char = 17;
 constexpr unsigned char xoff_char = 19;
 
-// The serial port in use (one for the program).
+// A serial port and the state of its line.
 struct SerialPort {
   SerialLine* line = &system_serial_line();
+  int (*poll_break)() = nullptr;  // Ctrl-Break while the device takes nothing; null: never
   char device[256] = {};      // the device of the last uart_open, also when programming it failed
   uint8_t xoff_received = 0;  // the plotter has paused us (kept by the sending loop)
   uint8_t serial_ready = 0;   // the last uart_open found and programmed the port
-  int baud = 0;
+  int baud = 0;               // speed and framing as the device reports them
   uint8_t line_control = 0;
+  LinePacing pacing;
   bool failed = false;  // the device went away: every later look is a line error
   unsigned char input[64] = {};
   int input_start = 0;
   int input_end = 0;
 };
-
-extern SerialPort serial_port;
 
 // Divisor latch values for the 1.8432 MHz UART clock (baud = 115200 / divisor), by baud_choice.
 inline constexpr int uart_clock_baud = 115200;
@@ -31,19 +33,37 @@ inline constexpr int baud_divisor_table[6] = {384, 96, 48, 24, 12, 6};
 // Line-control base by parity_choice (No, Even, Odd); bits_choice is added.
 inline constexpr uint8_t line_control_base[3] = {0x02, 0x1A, 0x0A};
 
-// Opens COM `com_number` and programs it: 1 found and programmed, 0 not
-// found (cannot be opened, not a terminal, or it did not keep the settings).
-int uart_open(int com_number, int baud_choice, int bits_choice, int parity_choice);
+// Opens COM `com_number` and programs it: 1 found, 0 not found (cannot be
+// opened, not a terminal, or it fails). A device that cannot take the speed
+// or framing asked for is used with what it reports (port.baud,
+// port.line_control).
+int uart_open(SerialPort& port, int com_number, int baud_choice, int bits_choice, int parity_choice,
+              int stop_bits = 1);
 
-// Waits for room and writes the byte: 1 written, 0 the device failed, 2
-// Ctrl-Break while the device took no byte.
-int uart_put(unsigned char byte);
+// Waits for room and writes the byte. Room means at most a UART FIFO's
+// worth (16 bytes) waiting in the system's queue and, by the line's own
+// clock, at most 16 bytes ahead of the line.
+PutResult uart_put(SerialPort& port, unsigned char byte);
 
-// One look at the receive side: 1 line error (parity, framing, break, or
-// the device failed), -1 a byte was received and stored, 0 nothing.
-int uart_poll(unsigned char* byte);
+// True when by the line's clock a byte may go out now. Otherwise sleeps
+// until it may or input arrives, and gives false: the caller looks at the
+// receive side and Ctrl-Break again first, so that an XOFF or Ctrl-C that
+// came meanwhile keeps the byte back.
+bool uart_await_room(SerialPort& port);
+
+// One look at the receive side; a byte received is stored in `byte`.
+// A line error (parity, framing, break, or the device failed) leaves the
+// character that came with it unread.
+PollResult uart_poll(SerialPort& port, unsigned char* byte);
 
 // Sleeps until input arrives, at most `milliseconds`.
-void uart_wait_input(int milliseconds);
+void uart_wait_input(SerialPort& port, int milliseconds);
+
+// Waits until the last byte written has left the line: sent, failed (the
+// device did not send it in time or went away) or aborted by Ctrl-Break.
+PutResult uart_drain(SerialPort& port);
+
+// A character time on the line in microseconds, from its speed and framing.
+int64_t character_time_us(int baud, uint8_t line_control);
 
 }  // namespace plot

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "plot/ports/break_poll.h"
 #include "plot/ports/port_device.h"
 #include "plot/ports/pseudo_terminal.h"
 #include "plot/ports/simulated_serial_line.h"
 
 namespace plot {
 namespace {
+
+SerialPort serial_port;  // the port under test
 
 int break_now() { return 1; }
 
@@ -27,19 +28,19 @@ class SerialPortTest : public testing::Test {
     for (const char* name : {"PLOT_COM1", "PLOT_COM2", "PLOT_COM3", "PLOT_COM4"}) unsetenv(name);
     serial_port = SerialPort{};
     serial_port.line = &line;
-    port_poll_break = nullptr;
+    serial_port.poll_break = nullptr;
   }
   void TearDown() override {
     serial_port = SerialPort{};
-    port_poll_break = nullptr;
+    serial_port.poll_break = nullptr;
   }
   // The results of successive polls, bytes as "-1:c".
   std::vector<std::string> polls(int count) {
     std::vector<std::string> seen;
     for (int i = 0; i < count; ++i) {
       unsigned char c = 0;
-      int r = uart_poll(&c);
-      seen.push_back(r == -1 ? "-1:" + std::to_string(c) : std::to_string(r));
+      PollResult r = uart_poll(serial_port, &c);
+      seen.push_back(r == PollResult::byte ? "-1:" + std::to_string(c) : r == PollResult::line_error ? "1" : "0");
     }
     return seen;
   }
@@ -64,41 +65,67 @@ TEST_F(SerialPortTest, OpenProgramsSpeedAndFramingOfTheChoices) {
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "COM" << c.com << " choice " << c.baud);
-    EXPECT_EQ(uart_open(c.com, c.baud, c.bits, c.parity), 1);
+    EXPECT_EQ(uart_open(serial_port, c.com, c.baud, c.bits, c.parity), 1);
     EXPECT_EQ(line.opened_path, c.device);
     EXPECT_EQ(line.programmed_baud, c.expected_baud);
     EXPECT_EQ(line.programmed_line_control, c.expected_lcr);
   }
 }
 
-TEST_F(SerialPortTest, OpenRefusesWhatTheDeviceCannotDo) {
+TEST_F(SerialPortTest, DeviceThatCannotBeOpenedIsNotFound) {
   line.present = false;
-  EXPECT_EQ(uart_open(1, 4, 1, 0), 0);
+  EXPECT_EQ(uart_open(serial_port, 1, 4, 1, 0), 0);
   EXPECT_EQ(line.opened_path, "/dev/ttyS0");  // the device is remembered all the same
+}
 
-  line = SimulatedSerialLine{};
-  line.keeps_line_control = 0x03;  // will not do 7 data bits, even parity
-  EXPECT_EQ(uart_open(1, 4, 0, 1), 0);
-  EXPECT_FALSE(line.is_open);
-
-  line = SimulatedSerialLine{};
-  line.keeps_baud = 9600;  // will not do 19200
-  EXPECT_EQ(uart_open(1, 5, 1, 0), 0);
-  EXPECT_FALSE(line.is_open);
+TEST_F(SerialPortTest, DeviceThatTakesTheLineButNotEverySettingIsUsedAsItReports) {
+  struct Case {
+    const char* why;
+    void (*device)(SimulatedSerialLine&);
+    int baud_choice, bits_choice, parity_choice;
+    int baud;
+    uint8_t line_control;
+    int64_t character_us;
+  };
+  const Case cases[] = {
+      {"keeps eight bits, no parity", [](SimulatedSerialLine& l) { l.keeps_line_control = 0x03; }, 4, 0, 1, 9600, 0x03,
+       1041},
+      {"keeps 9600 baud", [](SimulatedSerialLine& l) { l.keeps_baud = 9600; }, 5, 1, 0, 9600, 0x03, 1041},
+      {"refuses odd parity outright",
+       [](SimulatedSerialLine& l) {
+         l.refuses_line_control = 0x0B;
+         l.keeps_line_control = 0x03;
+       },
+       5, 1, 2, 19200, 0x03, 520},
+      {"takes 7 data bits, even parity", [](SimulatedSerialLine&) {}, 3, 0, 1, 4800, 0x1A, 2083},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    line = SimulatedSerialLine{};
+    c.device(line);
+    serial_port = SerialPort{};
+    serial_port.line = &line;
+    EXPECT_EQ(uart_open(serial_port, 1, c.baud_choice, c.bits_choice, c.parity_choice), 1);
+    EXPECT_TRUE(line.is_open);
+    EXPECT_EQ(serial_port.baud, c.baud);
+    EXPECT_EQ(serial_port.line_control, c.line_control);
+    // The line is paced at what the device runs, not at what was asked.
+    EXPECT_EQ(serial_port.pacing.character_us(), c.character_us);
+  }
 }
 
 TEST_F(SerialPortTest, OpenRefusesChoicesOutsideTheirTables) {
   // A damaged settings record must not index past the tables.
   const int bad[][4] = {{1, 6, 1, 0}, {1, -1, 1, 0}, {1, 4, 2, 0}, {1, 4, 1, 3}, {0, 4, 1, 0}, {1, 4, 1, 255}};
-  for (const auto& b : bad) EXPECT_EQ(uart_open(b[0], b[1], b[2], b[3]), 0) << b[0] << b[1] << b[2] << b[3];
+  for (const auto& b : bad) EXPECT_EQ(uart_open(serial_port, b[0], b[1], b[2], b[3]), 0) << b[0] << b[1] << b[2] << b[3];
 }
 
 TEST_F(SerialPortTest, OpenUsesTheDeviceNamedInTheEnvironment) {
   setenv("PLOT_COM2", "/dev/ttyUSB0", 1);
-  EXPECT_EQ(uart_open(2, 4, 1, 0), 1);
+  EXPECT_EQ(uart_open(serial_port, 2, 4, 1, 0), 1);
   EXPECT_EQ(line.opened_path, "/dev/ttyUSB0");
   setenv("PLOT_COM2", "", 1);  // empty means not set
-  EXPECT_EQ(uart_open(2, 4, 1, 0), 1);
+  EXPECT_EQ(uart_open(serial_port, 2, 4, 1, 0), 1);
   EXPECT_EQ(line.opened_path, "/dev/ttyS1");
   unsetenv("PLOT_COM2");
 }
@@ -134,30 +161,30 @@ TEST_F(SerialPortTest, MarkSplitAcrossReadsIsNotTakenForData) {
 }
 
 TEST_F(SerialPortTest, FailedDeviceIsALineErrorFromThenOn) {
-  ASSERT_EQ(uart_open(1, 4, 1, 0), 1);
+  ASSERT_EQ(uart_open(serial_port, 1, 4, 1, 0), 1);
   line.read_fails = true;
   EXPECT_EQ(polls(1), std::vector<std::string>{"1"});
   line.read_fails = false;
   line.queue_input("x");
   EXPECT_EQ(polls(1), std::vector<std::string>{"1"});
-  EXPECT_EQ(uart_put('y'), 0);
+  EXPECT_EQ(uart_put(serial_port, 'y'), PutResult::failed);
   EXPECT_TRUE(line.output.empty());
   // Opening again starts afresh.
-  ASSERT_EQ(uart_open(1, 4, 1, 0), 1);
+  ASSERT_EQ(uart_open(serial_port, 1, 4, 1, 0), 1);
   EXPECT_EQ(polls(1), std::vector<std::string>{"-1:120"});
 }
 
 TEST_F(SerialPortTest, PutReportsAFailingWrite) {
-  ASSERT_EQ(uart_open(1, 4, 1, 0), 1);
+  ASSERT_EQ(uart_open(serial_port, 1, 4, 1, 0), 1);
   line.write_fails = true;
-  EXPECT_EQ(uart_put('a'), 0);
+  EXPECT_EQ(uart_put(serial_port, 'a'), PutResult::failed);
 }
 
 TEST_F(SerialPortTest, PutKeepsAtMostAFifoInTheSystemQueueAndSleepsMeanwhile) {
-  ASSERT_EQ(uart_open(1, 5, 1, 0), 1);  // 19200 baud: about 520 us a character
+  ASSERT_EQ(uart_open(serial_port, 1, 5, 1, 0), 1);  // 19200 baud: about 520 us a character
   line.queued = 40;
   line.on_write = [](SimulatedSerialLine& l) { ++l.queued; };
-  for (int i = 0; i < 100; ++i) ASSERT_EQ(uart_put(static_cast<unsigned char>(i)), 1);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(uart_put(serial_port, static_cast<unsigned char>(i)), PutResult::sent);
   EXPECT_EQ(line.output.size(), 100u);
   EXPECT_EQ(line.writes_while_queue_full, 0);
   // Every wait is a sleep of at least a character time, and there are far
@@ -168,10 +195,10 @@ TEST_F(SerialPortTest, PutKeepsAtMostAFifoInTheSystemQueueAndSleepsMeanwhile) {
 }
 
 TEST_F(SerialPortTest, PutGivesUpOnCtrlBreakWhileTheDeviceTakesNothing) {
-  ASSERT_EQ(uart_open(1, 4, 1, 0), 1);
+  ASSERT_EQ(uart_open(serial_port, 1, 4, 1, 0), 1);
   line.room = 0;
-  port_poll_break = break_now;
-  EXPECT_EQ(uart_put('a'), 2);
+  serial_port.poll_break = break_now;
+  EXPECT_EQ(uart_put(serial_port, 'a'), PutResult::aborted);
   EXPECT_EQ(line.waits, 1);
 }
 
@@ -199,12 +226,12 @@ class PtyPlotter : public testing::Test {
     ASSERT_TRUE(plotter.is_open());
     setenv("PLOT_COM1", plotter.slave_name().c_str(), 1);
     serial_port = SerialPort{};
-    port_poll_break = nullptr;
+    serial_port.poll_break = nullptr;
   }
   void TearDown() override {
     serial_port.line->close();
     serial_port = SerialPort{};
-    port_poll_break = nullptr;
+    serial_port.poll_break = nullptr;
     unsetenv("PLOT_COM1");
   }
   std::string receive(size_t count) { return plotter.receive(count, 2000); }
@@ -214,10 +241,10 @@ class PtyPlotter : public testing::Test {
     std::vector<int> seen;
     for (int tries = 0; seen.size() < count && tries < 2000; ++tries) {
       unsigned char c = 0;
-      int r = uart_poll(&c);
-      if (r == -1) seen.push_back(c);
-      else if (r == 1) seen.push_back(-1);
-      else uart_wait_input(20);
+      PollResult r = uart_poll(serial_port, &c);
+      if (r == PollResult::byte) seen.push_back(c);
+      else if (r == PollResult::line_error) seen.push_back(-1);
+      else uart_wait_input(serial_port, 20);
     }
     return seen;
   }
@@ -225,16 +252,16 @@ class PtyPlotter : public testing::Test {
 };
 
 TEST_F(PtyPlotter, EveryByteValueArrivesUnchanged) {
-  ASSERT_EQ(uart_open(1, 4, 1, 0), 1);
+  ASSERT_EQ(uart_open(serial_port, 1, 4, 1, 0), 1);
   std::string all;
   for (int round = 0; round < 4; ++round)
     for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-  for (char c : all) ASSERT_EQ(uart_put(static_cast<unsigned char>(c)), 1);
+  for (char c : all) ASSERT_EQ(uart_put(serial_port, static_cast<unsigned char>(c)), PutResult::sent);
   EXPECT_EQ(receive(all.size()), all);
 }
 
 TEST_F(PtyPlotter, LineIsRawWithoutSystemFlowControl) {
-  ASSERT_EQ(uart_open(1, 5, 0, 1), 1);  // 19200, 7 data, even parity
+  ASSERT_EQ(uart_open(serial_port, 1, 5, 0, 1), 1);  // 19200, 7 data, even parity
   int slave = open(getenv("PLOT_COM1"), O_RDWR | O_NOCTTY);
   ASSERT_GE(slave, 0);
   struct termios mode;
@@ -249,42 +276,44 @@ TEST_F(PtyPlotter, LineIsRawWithoutSystemFlowControl) {
 }
 
 TEST_F(PtyPlotter, FlowControlBytesAndDataByteFFComeThroughThePoll) {
-  ASSERT_EQ(uart_open(1, 4, 1, 0), 1);
+  ASSERT_EQ(uart_open(serial_port, 1, 4, 1, 0), 1);
   unsigned char c = 0;
-  EXPECT_EQ(uart_poll(&c), 0);  // a quiet line is neither a byte nor an error
-  EXPECT_EQ(uart_poll(&c), 0);
+  EXPECT_EQ(uart_poll(serial_port, &c), PollResult::nothing);  // a quiet line is neither a byte nor an error
+  EXPECT_EQ(uart_poll(serial_port, &c), PollResult::nothing);
   send("\x13\x11\xff" "A");
   EXPECT_EQ(poll_bytes(4), (std::vector<int>{19, 17, 255, 65}));
 }
 
 TEST_F(PtyPlotter, NotATerminalOrMissingIsNotFound) {
   setenv("PLOT_COM1", "/dev/null", 1);
-  EXPECT_EQ(uart_open(1, 4, 1, 0), 0);
+  EXPECT_EQ(uart_open(serial_port, 1, 4, 1, 0), 0);
   setenv("PLOT_COM1", "/nonexistent/tty", 1);
-  EXPECT_EQ(uart_open(1, 4, 1, 0), 0);
+  EXPECT_EQ(uart_open(serial_port, 1, 4, 1, 0), 0);
 }
 
 TEST_F(PtyPlotter, PlotterGoneMidTransferEndsWithALineError) {
-  ASSERT_EQ(uart_open(1, 4, 1, 0), 1);
-  ASSERT_EQ(uart_put('a'), 1);
+  ASSERT_EQ(uart_open(serial_port, 1, 4, 1, 0), 1);
+  ASSERT_EQ(uart_put(serial_port, 'a'), PutResult::sent);
   EXPECT_EQ(receive(1), "a");
   plotter.hang_up();
   unsigned char c = 0;
-  EXPECT_EQ(uart_poll(&c), 1);
-  EXPECT_EQ(uart_put('b'), 0);
+  EXPECT_EQ(uart_poll(serial_port, &c), PollResult::line_error);
+  EXPECT_EQ(uart_put(serial_port, 'b'), PutResult::failed);
 }
 
-TEST_F(PtyPlotter, PlotterThatStopsReadingCanBeLeftWithCtrlBreak) {
-  ASSERT_EQ(uart_open(1, 4, 1, 0), 1);
-  port_poll_break = break_now;
-  int result = 1;
+TEST_F(PtyPlotter, WriterIsHeldAFewBytesAheadOfTheLineAndLeftWithCtrlBreak) {
+  ASSERT_EQ(uart_open(serial_port, 1, 0, 1, 0), 1);  // 300 baud: 33 ms a character
+  serial_port.poll_break = break_now;
+  PutResult result = PutResult::sent;
   long sent = 0;
-  while (result == 1 && sent < 10000000) {
-    result = uart_put(static_cast<unsigned char>(sent));
-    sent += result == 1;
+  while (result == PutResult::sent && sent < 10000) {
+    result = uart_put(serial_port, static_cast<unsigned char>(sent));
+    sent += result == PutResult::sent;
   }
-  EXPECT_EQ(result, 2);
-  EXPECT_GT(sent, 1000);  // the system's buffer filled first
+  EXPECT_EQ(result, PutResult::aborted);
+  // The pseudo-terminal would hold kilobytes; the line's own clock stops the writer.
+  EXPECT_GE(sent, LinePacing::lead_limit);
+  EXPECT_LE(sent, LinePacing::lead_limit + 1);
 }
 
 }  // namespace

@@ -8,9 +8,17 @@ bool SimulatedSerialLine::open(const char* path) {
   return present;
 }
 
-bool SimulatedSerialLine::program(int baud, uint8_t line_control) {
+ProgramResult SimulatedSerialLine::program(int baud, uint8_t line_control) {
+  if (line_control == refuses_line_control) return ProgramResult::refused;
   programmed_baud = baud;
   programmed_line_control = line_control;
+  return ProgramResult::programmed;
+}
+
+bool SimulatedSerialLine::drain() {
+  ++drains;
+  if (drain_fails) return false;
+  queued = 0;
   return true;
 }
 
@@ -43,6 +51,8 @@ int SimulatedSerialLine::write(unsigned char byte) {
 void SimulatedSerialLine::wait(int microseconds, WaitFor what) {
   ++waits;
   waited_us += microseconds;
+  clock_us += microseconds;
+  if (what == WaitFor::input) ++input_waits;
   if (what == WaitFor::time && programmed_baud > 0) {
     // Ten bits a character is close enough for draining the queue.
     int drained = static_cast<int>(static_cast<long>(microseconds) * programmed_baud / 10 / 1000000);

@@ -17,6 +17,8 @@ class SimulatedSerialLine final : public SerialLine {
   bool present = true;             // open succeeds
   int keeps_baud = -1;             // >= 0: the speed read back, whatever was programmed
   int keeps_line_control = -1;     // >= 0: the framing read back
+  int refuses_line_control = -1;   // >= 0: programming this framing is refused
+  bool drain_fails = false;
   bool read_fails = false;
   bool write_fails = false;
   int queued = 0;                  // bytes in the system's output queue
@@ -29,7 +31,10 @@ class SimulatedSerialLine final : public SerialLine {
   std::deque<unsigned char> input;
   std::vector<unsigned char> output;
   long waited_us = 0;
+  int64_t clock_us = 1000000;      // simulated time: waits move it on
+  int drains = 0;
   int waits = 0;
+  int input_waits = 0;             // of them, waits for the plotter to speak
   int writes_while_queue_full = 0;
 
   std::function<void(SimulatedSerialLine&)> on_write;             // after each byte written
@@ -40,11 +45,13 @@ class SimulatedSerialLine final : public SerialLine {
   bool open(const char* path) override;
   void close() override { is_open = false; }
   bool raise_modem_lines() override { return true; }
-  bool program(int baud, uint8_t line_control) override;
+  ProgramResult program(int baud, uint8_t line_control) override;
   bool read_back(int* baud, uint8_t* line_control) override;
   int read(unsigned char* buffer, int size) override;
   int write(unsigned char byte) override;
   int queued_output() override { return queued; }
+  bool drain() override;
+  int64_t now_us() override { return clock_us; }
   void wait(int microseconds, WaitFor what) override;
 };
 

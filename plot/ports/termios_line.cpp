@@ -64,6 +64,7 @@ class TermiosLine final : public SerialLine {
     }
     fd_ = fd;
     pseudo_ = is_pseudo_terminal(fd);
+    framing_taken_ = false;
     return true;
   }
 
@@ -79,10 +80,10 @@ class TermiosLine final : public SerialLine {
     return errno == ENOTTY || errno == EINVAL;
   }
 
-  bool program(int baud, uint8_t line_control) override {
+  ProgramResult program(int baud, uint8_t line_control) override {
     speed_t speed;
     struct termios mode;
-    if (!speed_of(baud, &speed) || tcgetattr(fd_, &mode) != 0) return false;
+    if (!speed_of(baud, &speed) || tcgetattr(fd_, &mode) != 0) return ProgramResult::failed;
     cfmakeraw(&mode);
     mode.c_iflag &= ~(IXON | IXOFF | IXANY | IGNPAR | IGNBRK | BRKINT | ISTRIP);
     mode.c_iflag |= INPCK | PARMRK;
@@ -98,17 +99,21 @@ class TermiosLine final : public SerialLine {
     // nothing is there, so that 0 (end of file) means the line hung up.
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
-    if (cfsetispeed(&mode, speed) != 0 || cfsetospeed(&mode, speed) != 0) return false;
-    if (tcsetattr(fd_, TCSANOW, &mode) != 0) return false;
+    if (cfsetispeed(&mode, speed) != 0 || cfsetospeed(&mode, speed) != 0) return ProgramResult::failed;
+    if (tcsetattr(fd_, TCSANOW, &mode) != 0) {
+      // EINVAL: the device works but cannot take this setting.
+      return errno == EINVAL ? ProgramResult::refused : ProgramResult::failed;
+    }
     programmed_ = line_control;
-    return true;
+    framing_taken_ = true;
+    return ProgramResult::programmed;
   }
 
   bool read_back(int* baud, uint8_t* line_control) override {
     struct termios mode;
     if (tcgetattr(fd_, &mode) != 0) return false;
     *baud = baud_of(cfgetospeed(&mode));
-    if (pseudo_) {
+    if (pseudo_ && framing_taken_) {
       // A pseudo-terminal carries bytes, not bits: the kernel always shows
       // it as eight bits without parity, whatever was asked.
       *line_control = programmed_;
@@ -144,6 +149,19 @@ class TermiosLine final : public SerialLine {
     return queued;
   }
 
+  bool drain() override {
+    while (tcdrain(fd_) != 0) {
+      if (errno != EINTR) return false;
+    }
+    return true;
+  }
+
+  int64_t now_us() override {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+  }
+
   void wait(int microseconds, WaitFor what) override {
     struct timespec limit = {microseconds / 1000000, (microseconds % 1000000) * 1000L};
     struct pollfd watch = {fd_, 0, 0};
@@ -157,6 +175,7 @@ class TermiosLine final : public SerialLine {
   int fd_ = -1;
   bool pseudo_ = false;
   uint8_t programmed_ = 0;
+  bool framing_taken_ = false;  // programmed_ holds a framing the device took
 };
 
 }  // namespace

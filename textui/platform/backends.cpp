@@ -15,6 +15,7 @@ Backends& backends() {
 
 void use_terminal_backends() {
     the_backends.testing = false;
+    the_backends.end_program = nullptr;
     install_terminal_backends(the_backends);
 }
 

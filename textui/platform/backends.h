@@ -25,6 +25,8 @@ public:
     virtual void resume() = 0;
     // Final restore (idempotent); safe to call on any way out.
     virtual void stop() = 0;
+    // The terminal is too small for the screen and shows a notice instead.
+    virtual bool too_small() { return false; }
 };
 
 class KeySource {
@@ -76,6 +78,9 @@ struct Backends {
     Sound* sound = nullptr;
     MouseDriver mouse;
     bool testing = false;
+    // Where end_program goes instead of exiting: the test back-ends end a
+    // scripted run here. Null ends the process.
+    void (*end_program)() = nullptr;
 };
 
 // The back-ends in use: the terminal ones until a test installs its own.

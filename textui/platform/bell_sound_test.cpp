@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "textui/platform/test_backends.h"
+#include "textui/testing/test_backends.h"
 #include "textui/utilities.h"
 
 namespace textui::platform {

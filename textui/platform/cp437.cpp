@@ -46,6 +46,31 @@ int unicode_to_cp437(char32_t ch) {
     return -1;
 }
 
+char cp437_line_glyph(unsigned char ch) {
+    switch (ch) {
+    case 0xC4: case 0xCD: return 'q';
+    case 0xB3: case 0xBA: return 'x';
+    case 0xDA: case 0xC9: return 'l';
+    case 0xBF: case 0xBB: return 'k';
+    case 0xC0: case 0xC8: return 'm';
+    case 0xD9: case 0xBC: return 'j';
+    case 0xC3: case 0xCC: return 't';
+    case 0xB4: case 0xB9: return 'u';
+    case 0xC2: case 0xCB: return 'w';
+    case 0xC1: case 0xCA: return 'v';
+    case 0xC5: case 0xCE: return 'n';
+    case 0x10: return '+';
+    case 0x11: return ',';
+    case 0x1E: return '-';
+    case 0x1F: return '.';
+    case 0xB0: case 0xB1: case 0xB2: return 'a';
+    case 0xDB: return '0';
+    case 0xF8: return 'f';
+    case 0xF1: return 'g';
+    default: return 0;
+    }
+}
+
 char ascii_fallback(unsigned char ch) {
     if (ch >= 0x20 && ch < 0x7F) return static_cast<char>(ch);
     switch (ch) {

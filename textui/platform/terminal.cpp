@@ -49,6 +49,7 @@ void install_terminal_backends(Backends& b) {
     static MonotonicTicks clock;
     static BellSound sound(&display);
     static TerminalKeys keys([] { return display.window(); }, [] { display.resized(); }, &b.mouse);
+    keys.set_screen_hidden([] { return display.screen_hidden(); });
     b.display = &display;
     b.keys = &keys;
     b.ticks = &clock;

@@ -1,19 +1,20 @@
 #include "textui/platform/terminal_display.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "posix/write_all.h"
 #include "textui/platform/cp437.h"
 #include "textui/platform/curses_include.h"
+#include "textui/platform/held_diagnostics.h"
+#include "textui/platform/size_notice.h"
 #include "textui/platform/terminal_keys.h"
+#include "textui/platform/terminal_restore.h"
 
 namespace textui::platform {
 
@@ -22,79 +23,6 @@ namespace {
 // VGA colour numbers to curses colour numbers.
 constexpr short vga_to_curses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-// What a fatal signal needs to put the terminal back, prepared while it
-// is safe to prepare it; the handler only uses write, tcsetattr and dup2.
-struct EmergencyRestore {
-    volatile std::sig_atomic_t active = 0;
-    char sequence[512] = {};
-    std::size_t length = 0;
-    termios saved_termios{};
-    bool have_termios = false;
-    int saved_stderr = -1;
-    int held_stderr = -1;
-};
-EmergencyRestore emergency;
-
-void append_restore(const char* text) {
-    if (!text || text == reinterpret_cast<char*>(-1)) return;
-    std::size_t n = std::strlen(text);
-    if (emergency.length + n >= sizeof emergency.sequence) return;
-    std::memcpy(emergency.sequence + emergency.length, text, n);
-    emergency.length += n;
-}
-
-void write_all(int fd, const char* data, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, data, n);
-        if (w <= 0) return;
-        data += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
-
-// Copies what was written to stderr while the screen was up.
-void flush_held(int from, int to) {
-    if (from < 0 || to < 0) return;
-    char buffer[4096];
-    if (lseek(from, 0, SEEK_SET) < 0) return;
-    ssize_t n;
-    while ((n = ::read(from, buffer, sizeof buffer)) > 0) write_all(to, buffer, static_cast<std::size_t>(n));
-    if (ftruncate(from, 0) != 0) return;
-    lseek(from, 0, SEEK_SET);
-}
-
-extern "C" void on_fatal_signal(int sig) {
-    if (emergency.active) {
-        emergency.active = 0;
-        write_all(STDOUT_FILENO, emergency.sequence, emergency.length);
-        if (emergency.have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved_termios);
-        tcflush(STDIN_FILENO, TCIFLUSH);
-        if (emergency.saved_stderr >= 0) {
-            dup2(emergency.saved_stderr, STDERR_FILENO);
-            flush_held(emergency.held_stderr, STDERR_FILENO);
-        }
-    }
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-void install_fatal_handlers() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
-        struct sigaction action {};
-        action.sa_handler = on_fatal_signal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        struct sigaction previous {};
-        sigaction(sig, nullptr, &previous);
-        // Leave signals the program's parent chose to ignore ignored.
-        if (previous.sa_handler == SIG_IGN) continue;
-        sigaction(sig, &action, nullptr);
-    }
-}
 
 void stop_at_exit();
 TerminalDisplay* at_exit_display = nullptr;
@@ -164,8 +92,8 @@ void TerminalDisplay::start() {
         std::fputs("This program needs a terminal for its screen.\n", stderr);
         std::exit(1);
     }
-    emergency.have_termios = tcgetattr(STDIN_FILENO, &emergency.saved_termios) == 0;
-    install_fatal_handlers();
+    note_terminal_modes();
+    install_fatal_signal_handlers();
     const char* term = std::getenv("TERM");
     SCREEN* screen = newterm(term && *term ? term : "xterm", stdout, stdin);
     if (!screen) {
@@ -173,6 +101,18 @@ void TerminalDisplay::start() {
         std::exit(1);
     }
     set_term(screen);
+    // Without cursor addressing (TERM=dumb) the screen could not be drawn
+    // and the program would run blind.
+    char cursor_address[] = "cup";
+    char* cup = tigetstr(cursor_address);
+    if (!cup || cup == reinterpret_cast<char*>(-1)) {
+        endwin();
+        delscreen(screen);
+        restore_terminal_modes();
+        std::fprintf(stderr, "Can't use the terminal type '%s': it cannot place the cursor.\n",
+                     term && *term ? term : "xterm");
+        std::exit(1);
+    }
     win_ = stdscr;
     prepare_terminal_input(win_);
     scrollok(win_, FALSE);
@@ -195,41 +135,21 @@ void TerminalDisplay::start() {
     char* blink = tigetstr(blink_name);
     look_.can_blink = blink && blink != reinterpret_cast<char*>(-1);
 
-    emergency.length = 0;
-    append_restore("\033[?1000l\033[?1002l\033[?1003l\033[?1006l");
+    clear_restore_sequence();
+    append_restore_sequence("\033[?1000l\033[?1002l\033[?1003l\033[?1006l");
     char names[][8] = {"rmkx", "sgr0", "cnorm", "rmcup"};
-    for (auto* name : names) append_restore(tigetstr(name));
+    for (auto* name : names) append_restore_sequence(tigetstr(name));
 
     started_ = true;
     suspended_ = false;
     shadow_valid_ = false;
     notice_shown_ = false;
     hold_diagnostics();
-    emergency.active = 1;
+    arm_terminal_restore();
     if (!at_exit_display) {
         at_exit_display = this;
         std::atexit(stop_at_exit);
     }
-}
-
-void TerminalDisplay::hold_diagnostics() {
-    if (!isatty(STDERR_FILENO)) return;
-    if (emergency.held_stderr < 0) {
-        FILE* held = std::tmpfile();
-        if (!held) return;
-        emergency.held_stderr = dup(fileno(held));
-        std::fclose(held);
-    }
-    if (emergency.saved_stderr < 0) emergency.saved_stderr = dup(STDERR_FILENO);
-    std::fflush(stderr);
-    dup2(emergency.held_stderr, STDERR_FILENO);
-}
-
-void TerminalDisplay::release_diagnostics() {
-    if (emergency.saved_stderr < 0) return;
-    std::fflush(stderr);
-    dup2(emergency.saved_stderr, STDERR_FILENO);
-    flush_held(emergency.held_stderr, STDERR_FILENO);
 }
 
 void TerminalDisplay::draw_cell(int row, int col, Cell cell) {
@@ -242,45 +162,16 @@ void TerminalDisplay::draw_cell(int row, int col, Cell cell) {
         mvwadd_wch(win_, row, col, &cc);
         return;
     }
-    chtype glyph;
-    switch (ch) {
-    case 0xC4: case 0xCD: glyph = ACS_HLINE; break;
-    case 0xB3: case 0xBA: glyph = ACS_VLINE; break;
-    case 0xDA: case 0xC9: glyph = ACS_ULCORNER; break;
-    case 0xBF: case 0xBB: glyph = ACS_URCORNER; break;
-    case 0xC0: case 0xC8: glyph = ACS_LLCORNER; break;
-    case 0xD9: case 0xBC: glyph = ACS_LRCORNER; break;
-    case 0xC3: case 0xCC: glyph = ACS_LTEE; break;
-    case 0xB4: case 0xB9: glyph = ACS_RTEE; break;
-    case 0xC2: case 0xCB: glyph = ACS_TTEE; break;
-    case 0xC1: case 0xCA: glyph = ACS_BTEE; break;
-    case 0xC5: case 0xCE: glyph = ACS_PLUS; break;
-    case 0x10: glyph = ACS_RARROW; break;
-    case 0x11: glyph = ACS_LARROW; break;
-    case 0x1E: glyph = ACS_UARROW; break;
-    case 0x1F: glyph = ACS_DARROW; break;
-    case 0xB0: case 0xB1: case 0xB2: glyph = ACS_CKBOARD; break;
-    case 0xDB: glyph = ACS_BLOCK; break;
-    case 0xF8: glyph = ACS_DEGREE; break;
-    case 0xF1: glyph = ACS_PLMINUS; break;
-    default: glyph = static_cast<unsigned char>(ascii_fallback(ch)); break;
-    }
+    const char line = cp437_line_glyph(ch);
+    chtype glyph = line != 0 ? NCURSES_ACS(line) : static_cast<unsigned char>(ascii_fallback(ch));
     mvwaddch(win_, row, col, glyph | style.attrs | static_cast<chtype>(COLOR_PAIR(style.pair)));
 }
 
 void TerminalDisplay::present() {
     if (!started_ || suspended_) return;
-    if (LINES < screen_rows || COLS < screen_cols) {
+    if (terminal_too_small()) {
         if (!notice_shown_) {
-            werase(win_);
-            mvwaddstr(win_, 0, 0, "The screen needs 80 columns and 25 rows.");
-            char size[64];
-            std::snprintf(size, sizeof size, "This terminal has %d columns and %d rows.", COLS, LINES);
-            mvwaddstr(win_, 1, 0, size);
-            mvwaddstr(win_, 2, 0, "Make it larger to go on.");
-            curs_set(0);
-            wnoutrefresh(win_);
-            doupdate();
+            draw_size_notice(win_);
             notice_shown_ = true;
             shadow_valid_ = false;
         }
@@ -314,6 +205,10 @@ void TerminalDisplay::present() {
     doupdate();
 }
 
+bool TerminalDisplay::too_small() {
+    return started_ && !suspended_ && (LINES < screen_rows || COLS < screen_cols);
+}
+
 void TerminalDisplay::present_if_due() {
     if (!started_ || suspended_) return;
     constexpr long long interval_ms = 50;
@@ -332,12 +227,12 @@ void TerminalDisplay::bell() {
     if (started_ && !suspended_)
         ::beep();
     else if (isatty(STDERR_FILENO))
-        write_all(STDERR_FILENO, "\a", 1);
+        posix::write_all(STDERR_FILENO, "\a", 1);
 }
 
 void TerminalDisplay::suspend() {
     if (!started_ || suspended_) return;
-    emergency.active = 0;
+    disarm_terminal_restore();
     def_prog_mode();
     endwin();
     release_diagnostics();
@@ -349,7 +244,7 @@ void TerminalDisplay::resume() {
     hold_diagnostics();
     reset_prog_mode();
     suspended_ = false;
-    emergency.active = 1;
+    arm_terminal_restore();
     clearok(curscr, TRUE);
     shadow_valid_ = false;
     present();
@@ -357,13 +252,12 @@ void TerminalDisplay::resume() {
 
 void TerminalDisplay::stop() {
     if (!started_) return;
-    emergency.active = 0;
+    disarm_terminal_restore();
     if (!suspended_) {
         flushinp();
         endwin();
     }
-    if (emergency.have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved_termios);
-    tcflush(STDIN_FILENO, TCIFLUSH);
+    restore_terminal_modes();
     release_diagnostics();
     started_ = false;
     suspended_ = false;

@@ -34,16 +34,17 @@ public:
     void suspend() override;
     void resume() override;
     void stop() override;
+    bool too_small() override;
 
     WINDOW* window() const { return started_ && !suspended_ ? win_ : nullptr; }
     bool started() const { return started_; }
+    // The terminal is too small: the notice stands in for the screen.
+    bool screen_hidden() const { return started_ && !suspended_ && notice_shown_; }
     // The terminal changed size: redraw all, or show the notice.
     void resized();
 
 private:
     void draw_cell(int row, int col, Cell cell);
-    void hold_diagnostics();
-    void release_diagnostics();
 
     long long last_present_ms_ = 0;
     bool started_ = false;

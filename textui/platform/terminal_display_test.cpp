@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "textui/platform/cp437.h"
 #include "textui/platform/curses_include.h"
 
@@ -24,6 +26,11 @@ TEST(Cp437, BoxLinesTrianglesAndRoundTrip) {
     EXPECT_EQ(unicode_to_cp437(U'\u20AC'), -1);
     EXPECT_EQ(ascii_fallback(0xC4), '-');
     EXPECT_EQ(ascii_fallback(0x10), '>');
+    // Without Unicode, box lines come from the terminal's line-drawing set;
+    // the double lines take the single ones.
+    for (auto [code, glyph] : {std::pair{0xC4, 'q'}, {0xCD, 'q'}, {0xBA, 'x'}, {0xC9, 'l'}, {0xD9, 'j'},
+                               {0xC5, 'n'}, {0xDB, '0'}, {'A', '\0'}, {0x84, '\0'}})
+        EXPECT_EQ(cp437_line_glyph(static_cast<unsigned char>(code)), glyph) << code;
 }
 
 TEST(CellStyle, AttributesOnEachKindOfTerminal) {

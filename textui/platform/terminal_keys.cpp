@@ -164,7 +164,9 @@ void TerminalKeys::wait_input(int timeout_ms) {
 }
 
 void TerminalKeys::push(std::uint16_t code) {
-    if (code) queue_.push_back(code);
+    if (code == 0) return;
+    if (code != key_esc && screen_hidden_ && screen_hidden_()) return;
+    queue_.push_back(code);
 }
 
 bool TerminalKeys::next_char(int timeout_ms, int& kind, std::uint32_t& ch) {
@@ -182,18 +184,22 @@ bool TerminalKeys::read_input(int timeout_ms) {
     std::uint32_t ch;
     if (!next_char(timeout_ms, kind, ch)) return false;
     if (kind == KEY_CODE_YES) {
-        if (ch == KEY_MOUSE)
-            decode_mouse();
-        else if (ch == KEY_RESIZE) {
-            if (on_resize_) on_resize_();
-        } else
-            push(curses_key_code(static_cast<int>(ch)));
+        decode_curses_key(ch);
     } else if (ch == 0x1B) {
         decode_escape();
     } else {
         push(terminal_char_code(ch));
     }
     return true;
+}
+
+void TerminalKeys::decode_curses_key(std::uint32_t key) {
+    if (key == KEY_MOUSE)
+        decode_mouse();
+    else if (key == KEY_RESIZE) {
+        if (on_resize_) on_resize_();
+    } else
+        push(curses_key_code(static_cast<int>(key)));
 }
 
 void TerminalKeys::decode_escape() {
@@ -204,8 +210,11 @@ void TerminalKeys::decode_escape() {
             push(key_esc);
             return;
         }
-        if (kind == KEY_CODE_YES) {  // Alt with a key ncurses decoded
-            push(curses_key_code(static_cast<int>(ch)));
+        if (kind == KEY_CODE_YES) {
+            // A sequence that ncurses decoded started with its own Esc: Esc
+            // typed ahead of a key (Esc, then Down), not Alt.
+            push(key_esc);
+            decode_curses_key(ch);
             return;
         }
         if (ch == '[' || ch == 'O') {
@@ -265,6 +274,10 @@ void TerminalKeys::decode_sequence(std::uint32_t intro) {
 void TerminalKeys::decode_mouse() {
     MEVENT event;
     if (getmouse(&event) != OK || !mouse_) return;
+    if (screen_hidden_ && screen_hidden_()) {
+        last_x_ = last_y_ = -1;  // the next report only sets the place
+        return;
+    }
     if (last_x_ >= 0 && (event.x != last_x_ || event.y != last_y_))
         mouse_->report(mouse_moved, (event.x - last_x_) * 8, (event.y - last_y_) * 8);
     last_x_ = event.x;

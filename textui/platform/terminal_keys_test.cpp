@@ -13,7 +13,7 @@
 
 #include "textui/keyboard.h"
 #include "textui/platform/curses_include.h"
-#include "textui/platform/test_backends.h"
+#include "textui/testing/test_backends.h"
 
 namespace textui::platform {
 namespace {
@@ -113,8 +113,8 @@ const std::vector<KeyCase>& key_cases() {
         {"Alt-M", "\033m", {key_alt_m}},
         {"Alt-1", "\0331", {0x7800}},
         {"Ctrl-B", "\x02", {key_ctrl_b}},
-        {"plus carries the keypad code", "+", {key_keypad_plus}},
-        {"minus carries the keypad code", "-", {key_keypad_minus}},
+        {"main-keyboard plus is a character", "+", {0x0D2B}},
+        {"main-keyboard minus is a character", "-", {0x0C2D}},
         {"keypad plus", "\033Ok", {key_keypad_plus}},
         {"keypad minus", "\033Om", {key_keypad_minus}},
         {"letters with scan codes", "aZ5 ", {0x1E61, 0x2C5A, 0x0635, 0x3920}},
@@ -127,6 +127,10 @@ const std::vector<KeyCase>& key_cases() {
         {"overlong sequence", "\033[" + std::string(60, '1') + "~x", {0x2D78}},
         {"sequence broken by Esc", "\033[1\033OP", {key_f1}},
         {"Alt with punctuation is Esc then the key", "\033,", {key_esc, 0x332C}},
+        {"Esc then an arrow at once", "\033\033OB", {key_esc, key_down}},
+        {"Esc then an arrow in normal mode", "\033\033[B", {key_esc, key_down}},
+        {"Esc then a function key", "\033\033[15~", {key_esc, key_f5}},
+        {"Esc then keypad minus", "\033\033Om", {key_esc, key_keypad_minus}},
     };
     return cases;
 }

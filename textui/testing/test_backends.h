@@ -1,5 +1,6 @@
 // Test back-ends: no terminal, scripted keys and mouse, a silent speaker
-// that records tones, a fake tick counter.
+// that records tones, a fake tick counter. In the textui_testing library,
+// which the programs never link.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +39,8 @@ struct TestSetup {
 };
 
 // Puts the whole library on the test back-ends with a fresh cell buffer and
-// fresh state (key code, mouse, message routes and lines, application
-// hooks, break flag, directory search).
+// fresh state (ui_state: key code, mouse, editing modes, message routes and
+// lines; application hooks, break flag, directory search).
 void use_test_backends(const TestSetup& setup = {});
 
 void script_key(std::uint16_t code);

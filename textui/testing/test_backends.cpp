@@ -1,4 +1,4 @@
-#include "textui/platform/test_backends.h"
+#include "textui/testing/test_backends.h"
 
 #include <cstring>
 #include <deque>
@@ -10,6 +10,7 @@
 #include "textui/platform/directory_search.h"
 #include "textui/screen.h"
 #include "textui/services.h"
+#include "textui/ui_state.h"
 #include "textui/utilities.h"
 
 namespace textui::testing {
@@ -102,6 +103,7 @@ void use_test_backends(const TestSetup& setup) {
     auto& b = platform::backends();
     if (b.display && !b.testing) b.display->stop();
     b.testing = true;
+    b.end_program = [] { throw ProgramEnded(); };
     b.display = &test_display;
     b.keys = &scripted_keys;
     b.ticks = &fake_clock;
@@ -126,12 +128,7 @@ void use_test_backends(const TestSetup& setup) {
     set_cursor(0, 0);
     save_cursor();
 
-    key_code = 0;
-    mouse_state = MouseState{};
-    reset_message_routes();
-    pending_message[0] = '\0';
-    prompt_text[0] = '\0';
-    messages_mode = 0;
+    ui_state = UiState{};
     global_key_handler = nullptr;
     key_line_routine = nullptr;
     idle_routine = nullptr;

@@ -1,0 +1,129 @@
+#include "convert/app/command_line.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace convert {
+namespace {
+
+TEST(CommandLine, ValidCommandLines) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int action;       // -1: not given
+    const char* in;   // null: not given
+    const char* out;  // null: not given
+    bool yes;
+    bool ignore;
+    const char* name;
+  };
+  const Case cases[] = {
+      {{}, -1, nullptr, nullptr, false, false, "CONVERT"},
+      {{"job"}, -1, nullptr, nullptr, false, false, "job"},
+      {{"--action", "inspect", "--in", "*.gbr"}, action_inspect, "*.gbr", nullptr, false, false,
+       "CONVERT"},
+      {{"--action=Split", "--out=part.pho", "--yes", "board"}, action_split, nullptr, "part.pho",
+       true, false, "board"},
+      {{"--ignore-errors", "--in", "a.pho", "--out", "b.pho", "--action", "convert"},
+       action_convert, "a.pho", "b.pho", false, true, "CONVERT"},
+      {{"--", "--odd-name"}, -1, nullptr, nullptr, false, false, "--odd-name"},
+      {{"--in", std::string(30, 'a')}, -1, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", nullptr,
+       false, false, "CONVERT"},
+  };
+  for (const Case& c : cases) {
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parse_command_line(c.arguments, line, error)) << error;
+    Environment e;
+    e.action = action_split;  // from an earlier action: only --action changes it
+    std::strcpy(e.in_file_name, "saved.in");
+    std::strcpy(e.out_file_name, "saved.out");
+    line.apply(e);
+    EXPECT_EQ(e.action, c.action >= 0 ? c.action : action_split);
+    EXPECT_STREQ(e.in_file_name, c.in != nullptr ? c.in : "saved.in");
+    EXPECT_STREQ(e.out_file_name, c.out != nullptr ? c.out : "saved.out");
+    EXPECT_EQ(line.yes, c.yes);
+    EXPECT_EQ(line.ignore_errors, c.ignore);
+    EXPECT_EQ(line.environment_name, c.name);
+  }
+}
+
+TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"--action", "plot"}, "unknown action 'plot' (convert, inspect or split)"},
+      {{"--action"}, "--action needs a value"},
+      {{"--in"}, "--in needs a value"},
+      {{"--out="}, "--out needs a name"},
+      {{"--in", std::string(31, 'a')},
+       "--in 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' is longer than 30 characters"},
+      {{"--force"}, "unknown option '--force'"},
+      {{"--input", "a"}, "unknown option '--input'"},
+      {{"--mirror=yes"}, "--mirror takes no value"},
+      {{"one", "two"}, "only one environment file name may be given"},
+      {{"--rotate", "360"}, "--rotate takes degrees from 0 up to (not including) 360, not '360'"},
+  };
+  for (const Case& c : cases) {
+    CommandLine line;
+    std::string error;
+    EXPECT_FALSE(parse_command_line(c.arguments, line, error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+// What --show-settings prints reads back as the same settings, so a shown
+// line can be pasted into a command line.
+TEST(CommandLine, ShownSettingsReadBackTheSame) {
+  Environment e;
+  e.in_int_digits = 4;
+  e.in_dec_digits = 4;
+  e.in_zero_suppression = zeros_trailing;
+  e.in_units = units_mm;
+  e.out_zero_suppression = zeros_all;
+  e.out_coordinate_mode = coordinates_incremental;
+  e.out_block_end = 3;
+  e.output_options = option_d | option_comments | option_arcs;
+  e.chord_angle.degrees = 7.5;
+  e.arc_mode = arcs_360;
+  e.d03_modal = 1;
+  e.x_offset = 0.1f;
+  e.y_offset = -2.5f;
+  e.rotation.degrees = 45.5;
+  e.mirror = 1;
+  e.scale_x = 1.5;
+  e.scale_y = 2;
+  e.d_code_map[11] = 20;
+  for (int d = 30; d <= 39; ++d) e.d_code_map[d] = 0;
+  for (int d = 40; d <= 44; ++d) e.d_code_map[d] = static_cast<int16_t>(d + 100);
+  e.d_code_map[45] = 12;
+  e.d_code_map[46] = 12;
+  std::strcpy(e.in_file_name, "*.gbr");
+  e.action = action_inspect;
+
+  std::vector<std::string> arguments;
+  for (const std::string& shown : settings_lines(e)) {
+    const std::size_t space = shown.find(' ');
+    arguments.push_back(shown.substr(0, space));
+    if (space != std::string::npos) arguments.push_back(shown.substr(space + 1));
+  }
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(parse_command_line(arguments, line, error)) << error;
+  Environment back;
+  line.apply(back);
+  EXPECT_EQ(settings_lines(back), settings_lines(e));
+  for (int d = 0; d < d_code_count; ++d) EXPECT_EQ(back.d_code_map[d], e.d_code_map[d]) << d;
+  EXPECT_EQ(back.x_offset, e.x_offset);
+  EXPECT_EQ(back.rotation_class, 4);
+  EXPECT_NE(std::find(arguments.begin(), arguments.end(), "11=20,30-39=0,40-44=140-144,45-46=12"),
+            arguments.end());
+}
+
+}  // namespace
+}  // namespace convert

@@ -1,0 +1,7 @@
+#include "convert/app/convert_session.h"
+
+namespace convert {
+
+ConvertSession session;
+
+}  // namespace convert

@@ -1,0 +1,170 @@
+#include "plot/command_line.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace plot {
+
+namespace {
+
+struct Option {
+  const char* name;
+  const char* value;  // the value's form for --help; null: takes none
+  const char* help;
+  // Stores the value; false when it is not one the option takes.
+  bool (*take)(CommandLine& line, const char* value);
+};
+
+// The index of `text` in a null-terminated list of words, or -1.
+int word_index(const char* const* words, const char* text) {
+  for (int i = 0; words[i] != nullptr; ++i) {
+    if (std::strcmp(words[i], text) == 0) return i;
+  }
+  return -1;
+}
+
+bool take_choice(int* choice, const char* const* words, const char* value) {
+  *choice = word_index(words, value);
+  return *choice >= 0;
+}
+
+constexpr const char* baud_words[] = {"300", "1200", "2400", "4800", "9600", "19200", nullptr};
+constexpr const char* bits_words[] = {"7", "8", nullptr};
+constexpr const char* parity_words[] = {"none", "even", "odd", nullptr};
+
+const Option options[] = {
+    {"--batch", "FILE", "send FILE with the saved settings",
+     [](CommandLine& l, const char* v) {
+       l.action = CommandLine::Action::batch;
+       l.file = v;
+       return v[0] != '\0';
+     }},
+    {"--env", nullptr, "send its plotter environment file first",
+     [](CommandLine& l, const char*) { return l.env = true; }},
+    {"--port", "COM1..COM4|LPT1..LPT4|DEVICE", "the port, or a serial device's path",
+     [](CommandLine& l, const char* v) {
+       l.port = v;
+       return v[0] != '\0';
+     }},
+    {"--baud", "300|1200|2400|4800|9600|19200", "the serial line's speed",
+     [](CommandLine& l, const char* v) { return take_choice(&l.baud_choice, baud_words, v); }},
+    {"--bits", "7|8", "data bits", [](CommandLine& l, const char* v) { return take_choice(&l.bits_choice, bits_words, v); }},
+    {"--parity", "none|even|odd", "parity",
+     [](CommandLine& l, const char* v) { return take_choice(&l.parity_choice, parity_words, v); }},
+    {"--stop", "1|2", "stop bits",
+     [](CommandLine& l, const char* v) {
+       l.stop_bits = std::strcmp(v, "1") == 0 ? 1 : std::strcmp(v, "2") == 0 ? 2 : 0;
+       return l.stop_bits != 0;
+     }},
+    {"--help", nullptr, "show this help",
+     [](CommandLine& l, const char*) {
+       l.action = CommandLine::Action::help;
+       return true;
+     }},
+    {"--version", nullptr, "show the version",
+     [](CommandLine& l, const char*) {
+       l.action = CommandLine::Action::version;
+       return true;
+     }},
+};
+
+const Option* find_option(const char* word) {
+  for (const Option& option : options) {
+    if (std::strcmp(option.name, word) == 0) return &option;
+  }
+  return nullptr;
+}
+
+CommandLine wrong(const std::string& why) {
+  CommandLine line;
+  line.action = CommandLine::Action::wrong;
+  line.error = why;
+  return line;
+}
+
+// "COM3" -> 3 for the kind, 0 for anything else.
+int port_number(const std::string& port, const char* kind) {
+  if (port.size() != 4 || port.compare(0, 3, kind) != 0) return 0;
+  return port[3] >= '1' && port[3] <= '4' ? port[3] - '0' : 0;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, const char* const* argv) {
+  CommandLine line;
+  bool options_seen = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* word = argv[i];
+    if (std::strncmp(word, "--", 2) != 0) {
+      // A plain word keeps its old meaning: it is not looked at.
+      if (!options_seen) continue;
+      return wrong(std::string("unexpected word '") + word + "'");
+    }
+    options_seen = true;
+    const Option* option = find_option(word);
+    if (option == nullptr) return wrong(std::string("unknown option '") + word + "'");
+    const char* value = "";
+    if (option->value != nullptr) {
+      if (i + 1 >= argc) return wrong(std::string(word) + " needs " + option->value);
+      value = argv[++i];
+    }
+    CommandLine::Action before = line.action;
+    if (!option->take(line, value)) return wrong(std::string(word) + " takes " + option->value + ", not '" + value + "'");
+    // --help and --version win over everything else.
+    if (before == CommandLine::Action::help || before == CommandLine::Action::version) line.action = before;
+  }
+  if (line.action == CommandLine::Action::screen && options_seen) return wrong("the options need --batch FILE");
+  return line;
+}
+
+bool apply_command_line(const CommandLine& line, TransmitSettings& settings, std::string* error) {
+  std::snprintf(settings.plot_file_name, sizeof settings.plot_file_name, "%s", line.file.c_str());
+  if (line.env) settings.env_choice = 1;
+  if (line.baud_choice >= 0) settings.baud_choice = static_cast<uint8_t>(line.baud_choice);
+  if (line.bits_choice >= 0) settings.bits_choice = static_cast<uint8_t>(line.bits_choice);
+  if (line.parity_choice >= 0) settings.parity_choice = static_cast<uint8_t>(line.parity_choice);
+  if (line.port.empty()) return true;
+  if (int com = port_number(line.port, "COM")) {
+    settings.port_choice = 0;
+    settings.com_number = static_cast<int16_t>(com);
+  } else if (int lpt = port_number(line.port, "LPT")) {
+    settings.port_choice = 1;
+    settings.lpt_number = static_cast<int16_t>(lpt);
+  } else if (line.port[0] == '/') {
+    // The device stands in for COM1.
+    if (setenv("PLOT_COM1", line.port.c_str(), 1) != 0) {
+      *error = "cannot use the device " + line.port;
+      return false;
+    }
+    settings.port_choice = 0;
+    settings.com_number = 1;
+  } else {
+    *error = "--port takes COM1..COM4, LPT1..LPT4 or a device's path, not '" + line.port + "'";
+    return false;
+  }
+  return true;
+}
+
+void print_usage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: plot\n"
+               "       plot --batch FILE [options]\n"
+               "Sends a plot file, optionally preceded by its plotter environment file, to a\n"
+               "photoplotter. COM n is /dev/ttyS(n-1) unless PLOT_COMn names another device;\n"
+               "LPT n is /dev/parport(n-1) unless PLOT_LPTn does. Settings are kept in the\n"
+               "program file itself.\n"
+               "\n");
+  for (const Option& option : options) {
+    std::string left = option.name;
+    if (option.value != nullptr) left = left + " " + option.value;
+    std::fprintf(out, "  %-36s %s\n", left.c_str(), option.help);
+  }
+  std::fprintf(out,
+               "\n"
+               "The options after --batch FILE change the saved settings for this run only.\n"
+               "--batch prints the messages of the message log (errors on standard error)\n"
+               "and the progress on standard error when it is a terminal; Ctrl-C aborts.\n"
+               "Exit status: 0 sent, 1 an error or abort, 2 a wrong command line.\n");
+}
+
+}  // namespace plot

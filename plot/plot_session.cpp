@@ -1,0 +1,7 @@
+#include "plot/plot_session.h"
+
+namespace plot {
+
+PlotSession session;
+
+}  // namespace plot

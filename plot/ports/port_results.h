@@ -1,0 +1,10 @@
+#pragma once
+
+namespace plot {
+
+// What became of a byte handed to a port.
+enum class PutResult { sent, failed, aborted };
+// What one look at a serial port's receive side found.
+enum class PollResult { nothing, byte, line_error };
+
+}  // namespace plot
