@@ -282,7 +282,7 @@ TEST_F(ConvertBatch, SignalsWhileWritingNeverLoseTheOldFile) {
     }
     EXPECT_TRUE(writing) << "no temporary file appeared";
     kill(pid, signal_number);
-    // A Ctrl-C only stops the action before its next file: this one ends.
+    // The engine looks for Ctrl-C every few input buffers: a file this short ends first.
     if (signal_number == SIGINT) {
       EXPECT_EQ(write(pipe, "X200D01*", 8), 8);
     }

@@ -32,7 +32,9 @@ constexpr const char* usage_tail =
     "incremental (A, I), inch or mm (in). An empty field keeps the saved value.\n"
     "--in-format auto reads each input's format from its own %FS and %MO.\n"
     "\n"
-    "Ctrl-C stops the action before its next file; a second Ctrl-C ends it at once.\n"
+    "Ctrl-C stops the action: the file under way fails with \"Aborted\" (a file\n"
+    "that ends first is finished) and no further file starts; a second Ctrl-C\n"
+    "ends the program at once.\n"
     "A file that would replace an existing one is written beside it first, so an\n"
     "interrupted or failed run never loses the old file.\n"
     "\n"
@@ -65,8 +67,8 @@ bool answer_question(const std::string& question, bool yes) {
   return yes;
 }
 
-// The first Ctrl-C stops the action before its next file (the file being
-// converted is finished or given up as usual). A second one, SIGTERM or
+// The first Ctrl-C stops the action: the engine gives up the file under way
+// at its next look and starts no further file. A second one, SIGTERM or
 // SIGHUP end the program at once, without leaving a temporary file behind.
 void on_signal(int signal_number) {
   if (signal_number == SIGINT && interrupts == 0) {

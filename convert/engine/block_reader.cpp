@@ -187,6 +187,12 @@ void Engine::write_parameter_block() {
     reader.error_char_pos = parameter_start_;
     raise_error(result.error);
   }
+  // Apertures are read in the units in force where they are defined.
+  if (run.units_pending && result.input_units < 0 && !result.blocks.empty() &&
+      (result.blocks[0].rfind("AD", 0) == 0 || result.blocks[0].rfind("AM", 0) == 0)) {
+    run.units_pending = 0;
+    put_text("%MOMM*%");
+  }
   if (!result.blocks.empty()) write_comment_char(reader.out_block_end_char);
   for (const std::string& block : result.blocks) {
     put_char('%');
@@ -199,12 +205,16 @@ void Engine::write_parameter_block() {
     if (output.aperture == 10 && output.aperture_out == 1000) output.aperture = 0;
     // A G70 or G71 before the format was not written: its units are needed.
     if (run.units_g_seen) write_units_g();
-    // Without any statement of units a file is in inches.
-    if (!run.units_g_seen && !run.units_mo_seen && env.out_units == units_mm) {
-      put_text("%MOMM*%");
-    }
+    // Without any statement of units a file is in inches: unless an %MO
+    // follows, the first block after the parameters says millimetres.
+    run.units_pending =
+        !run.units_g_seen && !run.units_mo_seen && result.input_units < 0 &&
+        env.out_units == units_mm;
   }
-  if (result.input_units >= 0) run.units_mo_seen = 1;
+  if (result.input_units >= 0) {
+    run.units_mo_seen = 1;
+    run.units_pending = 0;
+  }
   if (result.input_units >= 0 && result.input_units != transform_setup.input_units) {
     // As G70 and G71: the input is in these units from here on.
     set_up_transform(result.input_units);

@@ -76,6 +76,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     run.gerber_format = 0;
     run.units_g_seen = 0;
     run.units_mo_seen = 0;
+    run.units_pending = 0;
     try {
       write_file_line(input_name, env.action == action_inspect ? nullptr : run.output_name.c_str());
       begin_input(input_.fd);
@@ -113,6 +114,10 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
 // One block: a mode set beside its G code, then an aperture selection or a
 // motion by the G code or the modal interpolation, then its M code.
 void Engine::dispatch_block() {
+  if (run.units_pending) {
+    run.units_pending = 0;
+    put_text("%MOMM*%");
+  }
   if (fields.mode_g != 0) dispatch_g(fields.mode_g);
   if (fields.block_fields == field_d) {
     if (!select_aperture() && prepare_motion()) emit_linear_if_due();

@@ -19,6 +19,7 @@ struct RunState {
   uint8_t gerber_format = 0;  // a %FS was read: the file is in the Gerber format
   uint8_t units_g_seen = 0;  // a G70 or G71 was read
   uint8_t units_mo_seen = 0;  // an %MO was read
+  uint8_t units_pending = 0;  // an %MOMM is due before the next block
   uint8_t region = 0;         // between G36 and G37: contours, no aperture
   int split_counter = 1;  // wide enough that a long Split never wraps onto out.01
   std::string input_name;

@@ -76,8 +76,17 @@ TEST(ConversionRun, GerberFormatParameters) {
   f.env.out_units = units_mm;
   f.env.d_code_map[10] = 22;
   EXPECT_EQ(f.convert("%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%G70*D10*G75G03X10000Y0I5000J0D01*M02*"),
-            "**%FSLAX33Y33*%%MOMM*%*%MOMM*%*%ADD22C,0.254*%G71*G75*D22*G3X25400I12700D1*M02*");
+            "**%FSLAX33Y33*%*%MOMM*%*%ADD22C,0.254*%G71*G75*D22*G3X25400I12700D1*M02*");
   EXPECT_TRUE(f.result.files_ok);
+
+  // A file that states no units is in inches: a millimetre output says so
+  // before its apertures, or before its first block.
+  EngineFixture plain;
+  plain.env.output_options = option_comments;
+  plain.env.out_units = units_mm;
+  EXPECT_EQ(plain.convert("%FSLAX23Y23*%%IPPOS*%%ADD10C,0.01*%D10*X1000D01*"),
+            "**%FSLAX23Y23*%*%IPPOS*%%MOMM*%*%ADD10C,0.254*%D10*X25400D1*");
+  EXPECT_EQ(plain.convert("%FSLAX23Y23*%X1000D02*"), "**%FSLAX23Y23*%%MOMM*%X25400D2*");
 }
 
 // A parameter that cannot be rewritten fails the file with its text quoted,
