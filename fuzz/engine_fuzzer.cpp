@@ -216,8 +216,9 @@ void check_parameters_read_back(const Environment& written, const std::string& o
   convert::Engine engine(e, host, files);
   engine.run_action();
   for (const std::string& text : host.said) {
-    for (int code : {convert::error_bad_parameter, convert::error_aperture_conflict,
-                     convert::error_parameter_refused}) {
+    for (convert::ErrorCode code :
+         {convert::error_bad_parameter, convert::error_aperture_conflict,
+          convert::error_parameter_refused}) {
       if (text.find(convert::error_message(code)) != std::string::npos) {
         std::fprintf(stderr, "A written parameter does not read back: %s\n", text.c_str());
         std::abort();

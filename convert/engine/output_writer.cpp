@@ -231,7 +231,9 @@ bool Engine::write_motion(int g) {
   return true;
 }
 
-void Engine::write_linear_block() {
+// The block written for nearly every motion: one function, with what it
+// calls worked into it.
+[[gnu::flatten]] void Engine::write_linear_block() {
   if (write_motion(1)) {
     write_d_function();
     write_block_end();
