@@ -43,6 +43,11 @@ bench: build
 	$(BUILD)/bin/bench_convert $(BUILD)/bin/convert $(BUILD)/bin/make_photoplot \
 	  $(BUILD)/bin/convert_standin $(BENCH_MB) $(BENCH_ROUNDS)
 
+# convert's F7 picture of a generated 2 MB file: reading it once, then redrawing per key.
+.PHONY: bench-preview
+bench-preview: build
+	$(BUILD)/bin/bench_preview $(BUILD)/bin/make_photoplot 2
+
 # plot sending 200 KB to a simulated plotter at 19200 baud (takes about two minutes).
 .PHONY: bench-plot
 bench-plot: build

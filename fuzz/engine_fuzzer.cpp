@@ -1,6 +1,7 @@
 // The conversion engine on arbitrary input bytes, with the settings of the
 // run drawn from the front of the fuzz input: every format, option bit,
-// rotation class, scale, arc mode and action. Files live in memory.
+// rotation class, scale, arc mode and action. Files live in memory; the
+// picture of the plot is kept and written as an SVG.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "convert/engine/engine.h"
+#include "convert/engine/picture_svg.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -243,7 +245,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzHost host(answers);
   MemoryFiles files(input, false);
   convert::Engine engine(environment, host, files);
+  // A small cap, so that the picture's end is met as well.
+  convert::Picture picture(4096);
+  engine.picture = &picture;
   const convert::ActionResult result = engine.run_action();
+  if (convert::picture_svg(picture).rfind("<?xml", 0) != 0) std::abort();
   if (result.files_ok && environment.action == convert::action_convert &&
       (environment.output_options & convert::option_comments)) {
     check_parameters_read_back(environment, files.last_output);

@@ -71,6 +71,31 @@ TEST_F(ConvertBatch, CommandLineOfTheProgram) {
   EXPECT_TRUE(entries().empty()) << "a usage error touches no file";
 }
 
+TEST_F(ConvertBatch, SvgOfTheConversionAndOfWhatInspectRead) {
+  // Rotation 90: (1, 0) is written as (0, -1).
+  write_file("CONVERT.CNV", environment("2 3 3 in.pho", "2 3 3 out.pho", "0 0 0",
+                                        "1 1 1 0 0\n0 0 0 90 10\n0 0"));
+  write_file("in.pho", "X0Y0D02*X1000Y0D01*X1000Y0D03*");
+  const ConvertRun run = convert({"--svg", "plot.svg"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(exists("out.pho"));
+  const std::string svg = read_file("plot.svg");
+  EXPECT_EQ(svg.rfind("<?xml", 0), 0u) << svg;
+  EXPECT_NE(svg.find("d=\"M0 0L0 -1\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("<circle cx=\"0\" cy=\"-1\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("hairlines"), std::string::npos) << svg;
+
+  const ConvertRun inspect = convert({"--action", "inspect", "--svg", "plot.svg"});
+  EXPECT_EQ(inspect.status, 0) << inspect.err;
+  EXPECT_NE(read_file("plot.svg").find("d=\"M0 0L1 0\""), std::string::npos);
+
+  // An SVG that cannot be written fails the run and says so.
+  const ConvertRun refused = convert({"--yes", "--svg", "no-such-dir/plot.svg"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("Can't write file 'no-such-dir/plot.svg'"), std::string::npos)
+      << refused.err;
+}
+
 TEST_F(ConvertBatch, ConvertsWithDefaultsAndReports) {
   write_file("in.pho", "X100Y100D02*X200D01*M02*");
   const ConvertRun run = convert({});

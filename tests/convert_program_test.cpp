@@ -19,6 +19,7 @@
 #include "convert/app/convert_session.h"
 #include "convert/app/d_code_screens.h"
 #include "convert/app/main_menu.h"
+#include "convert/app/preview_screen.h"
 #include "convert/app/transform_menu.h"
 #include "tests/support/test_support.h"
 #include "textui/form.h"
@@ -94,7 +95,7 @@ TEST_F(ConvertProgram, StartsWithDefaultsAndNoMessageWithoutEnvironmentFile) {
   EXPECT_EQ(trimmed(tt::row_text(0)),
             "P h o t o p l o t   T o o l   S e t   " PHOTOPLOT_SPACED_VERSION "   C O N V E R T");
   EXPECT_EQ(trimmed(tt::row_text(1)), "P h o t o p l o t   F o r m a t   C o n v e r t e r");
-  EXPECT_EQ(tt::row_text(24, 6, 68), convert::key_line_text);
+  EXPECT_EQ(tt::row_text(24, 2, 76), convert::key_line_text);
   // The cursor waits in the input file field.
   EXPECT_EQ(textui::cursor_row(), 10);
   EXPECT_EQ(textui::cursor_col(), 1);
@@ -168,6 +169,56 @@ TEST_F(ConvertProgram, F1OnTheMainMenuKeepsTheFieldAndTheActionsMessages) {
             "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s)");
   EXPECT_FALSE(read_file("out.pho").empty());
   EXPECT_NE(read_file("report.cvt").find("Highest DC=152"), std::string::npos);
+}
+
+TEST_F(ConvertProgram, F7ReadsWithoutWritingOrTouchingTheCounts) {
+  write_file("in.pho", five_d_codes);
+  tt::script_keys({textui::key_f1, textui::key_f7});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(convert::session.current_screen, convert::preview_screen);
+  EXPECT_EQ(convert::engine().summary_line(),
+            "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s)")
+      << "the counts screen keeps the action's counts";
+
+  std::filesystem::remove("out.pho");
+  std::filesystem::remove("report.cvt");
+  // A line along the bottom and one flash, alone in its cell, at the top left.
+  write_file("in.pho", "X0Y0D02*X1000Y0D01*X0Y500D03*");
+  tt::script_keys({textui::key_f7});
+  EXPECT_FALSE(run());
+  EXPECT_FALSE(std::filesystem::exists("out.pho"));
+  EXPECT_FALSE(std::filesystem::exists("report.cvt"));
+  EXPECT_EQ(trimmed(tt::row_text(0)),
+            "in.pho: Plot corners: (0.000,0.000) --- (1.000,0.500) inches. Highest DC=10");
+  // Each cell with ink shows braille on a UTF-8 terminal, "#" or "." elsewhere.
+  int lines = 0, lone = 0;
+  for (int row = 1; row <= 22; ++row) {
+    for (int column = 0; column < textui::screen_cols; ++column) {
+      const char stand_in = static_cast<char>(textui::cell_char(textui::read_cell(row, column)));
+      const char32_t glyph = textui::cell_unicode(row, column);
+      if (stand_in == '#' || stand_in == '.') {
+        EXPECT_EQ(glyph & 0xFF00, 0x2800u) << row << "," << column;
+      }
+      lines += stand_in == '#';
+      lone += stand_in == '.';
+    }
+  }
+  EXPECT_EQ(lines, 79);  // the whole width, two dots a cell, but for the origin
+  EXPECT_EQ(lone, 1);
+  int origin = 0;
+  for (int row = 1; row <= 22; ++row) {
+    if (tt::row_text(row, 0, 1) == "+") {
+      ++origin;
+      EXPECT_EQ(tt::attr_at(row, 0), textui::attr_table[textui::role_heading]);
+    }
+  }
+  EXPECT_EQ(origin, 1) << "the origin, at the line's left end";
+  EXPECT_EQ(tt::row_text(23, 19, 42), "+/-=Zoom;Arrows=Pan;Home=Fit;Esc=Main menu");
+
+  // Esc goes back to the main menu, not out of the program.
+  tt::script_keys({textui::key_f7, textui::key_esc});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(convert::session.current_screen, convert::main_menu_screen);
 }
 
 TEST_F(ConvertProgram, F1AnswersByScreen) {
@@ -365,7 +416,10 @@ TEST_F(ConvertProgram, F9ShowsTheHelpTextPageByPage) {
        {{1, 0, "The \"Arcs\" box in the Main menu should be set to \"Quadrant\", unless the input",
          0x07},
         {8, 0, "The extension must be \".CNV\". The default name is \"CONVERT\".", 0x07},
-        {10, 0, "(REPORT.CVT).", 0x07}},
+        {10, 0, "(REPORT.CVT).", 0x07},
+        {13, 0, "F7 shows a picture of what the output will hold: the first input file is read",
+         0x07},
+        {16, 0, "to the Main menu. A \"+\" in yellow marks the origin of the output.", 0x07}},
        "                                     H E L P                  Esc      PgUp Home"},
   };
   for (const auto& page : pages) {

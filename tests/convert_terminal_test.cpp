@@ -72,7 +72,8 @@ TEST_F(ConvertTerminal, ConvertsMovesThroughTheScreensShellsOutAndEndsCleanly) {
       << tmux_.screen();
   EXPECT_NE(tmux_.screen().find("P h o t o p l o t   T o o l   S e t"), std::string::npos);
   EXPECT_NE(
-      tmux_.screen().find("Esc=Quit;F1=Do!;F3=Main;F5=Transcode;F6=Counts;F9=Help;F10=Transform"),
+      tmux_.screen().find(
+          "Esc=Quit;F1=Do!;F3=Main;F5=Transcode;F6=Counts;F7=View;F9=Help;F10=Transform"),
       std::string::npos);
 
   // Input name, Up to the input zeros, Right three times to the output

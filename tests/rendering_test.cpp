@@ -14,23 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/gerber_samples.h"
 #include "tests/png_image.h"
 #include "tests/run_convert.h"
 #include "tests/support/test_support.h"
 
 namespace photoplot_tests {
 namespace {
-
-const char* const files[] = {
-    "d1.grb", "cd1r2.1_sieb0.off", "l1-3.grb", "cslk.gbx", "hellboard.front.gbr",
-    "top-cop.gbx", "SE_SG_IF_V2.GTL", "rs232_cm.top", "1.grb", "artwork_1.grb",
-    "EtchLayer2Bottom.gdo", "test-circular-interpolation-1.gbx", "Top.pho",
-    "80101_0125_F200_L02.gdo", "MinnowMax_lyr1_GAF.art", "l3_vcc.art", "LimeSDR-QPCIe_1v2.GBL",
-    "chibi_2024-B.Mask.gbr", "chibi_2024-F.SilkS.gbr", "Gerber_TopSilkLayer.GTO",
-    "panel_Bottom.gbr", "Conductive-1.fph", "ZXINET.GTL", "combined.gtl", "IRNASIoTbank1.2.Top",
-    "copper_bottom.gbr", "design_export.gto", "clockblock-F_SilkS.gbr", "arduino-uno.cmp",
-    "single-quadrant-IV-to-I.gbr", "multi-quadrant-I-to-III.gbr", "TopCopper.gtl",
-};
 
 // Conversions whose pictures are known to differ, and why. Quadrant-mode
 // (G74) arcs that fit no centre, or sweep across a quadrant boundary, are
@@ -55,30 +45,6 @@ bool known_to_differ(const std::string& file, const std::string& variant) {
     if (file == k.file && variant == k.variant) return true;
   }
   return false;
-}
-
-// A numeric format and units, as the environment file stores them.
-struct Format {
-  int int_digits = 2;
-  int dec_digits = 3;
-  bool trailing = false;  // trailing zeros omitted (else leading, or every digit written)
-  int units = 0;          // 0 inch, 1 mm
-};
-
-// The input's format as its %FS and %MO (or G71) say.
-Format format_of(const std::string& text) {
-  Format f;
-  const size_t fs = text.find("%FS");
-  if (fs != std::string::npos) {
-    f.trailing = text.compare(fs + 3, 1, "T") == 0;
-    const size_t x = text.find('X', fs);
-    if (x != std::string::npos && x + 2 < text.size()) {
-      f.int_digits = text[x + 1] - '0';
-      f.dec_digits = text[x + 2] - '0';
-    }
-  }
-  f.units = text.find("MOMM") != std::string::npos || text.find("G71") != std::string::npos;
-  return f;
 }
 
 // The first three D Codes the file defines.
@@ -228,7 +194,7 @@ TEST_P(Rendering, ConvertedFilesDrawLikeTheirInput) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, Rendering, ::testing::ValuesIn(files));
+INSTANTIATE_TEST_SUITE_P(Samples, Rendering, ::testing::ValuesIn(gerber_samples));
 
 }  // namespace
 }  // namespace photoplot_tests

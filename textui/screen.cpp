@@ -23,6 +23,18 @@ const std::uint8_t mono_attr_table[16] = {
 
 namespace {
 
+// The glyphs of write_unicode, each with the cell it was written into: a
+// cell that has changed since shows its own character again.
+struct UnicodeCell {
+    Cell cell = 0;
+    char32_t glyph = 0;
+};
+UnicodeCell unicode_cells[screen_rows][screen_cols];
+
+void drop_glyphs(int row, long first, long last) {
+    for (long c = first; c < last; ++c) unicode_cells[row][c].glyph = 0;
+}
+
 int cursor_r = 0;
 int cursor_c = 0;
 std::uint16_t saved_cursor = 0;
@@ -33,6 +45,8 @@ std::uint8_t role_attr(int role) { return attr_table[role & 15]; }
 void set_video_mode() {
     for (auto& row : screen_cells)
         for (auto& cell : row) cell = 0x0720;
+    for (auto& row : unicode_cells)
+        for (auto& cell : row) cell.glyph = 0;
     cursor_r = 0;
     cursor_c = 0;
 }
@@ -66,6 +80,7 @@ void fill_cells(int row, int col, int attr, int count, int ch) {
     if (last > screen_cols) last = screen_cols;
     Cell cell = make_cell(static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(attr));
     for (long c = first; c < last; ++c) screen_cells[row][c] = cell;
+    drop_glyphs(row, first, last);
 }
 
 void fill_cells_role(int row, int col, int role, int count, int ch) {
@@ -76,7 +91,10 @@ void write_text(int row, int col, int role, const char* text) {
     if (!text || row < 0 || row >= screen_rows) return;
     std::uint8_t attr = role_attr(role);
     for (long c = col; *text && c < screen_cols; ++text, ++c)
-        if (c >= 0) screen_cells[row][c] = make_cell(static_cast<std::uint8_t>(*text), attr);
+        if (c >= 0) {
+            screen_cells[row][c] = make_cell(static_cast<std::uint8_t>(*text), attr);
+            unicode_cells[row][c].glyph = 0;
+        }
 }
 
 int centre_col(const char* text) {
@@ -141,6 +159,19 @@ std::uint16_t cursor_position() { return static_cast<std::uint16_t>(cursor_r << 
 Cell read_cell(int row, int col) {
     if (row < 0 || row >= screen_rows || col < 0 || col >= screen_cols) return 0;
     return screen_cells[row][col];
+}
+
+void write_unicode(int row, int col, int role, char32_t glyph, std::uint8_t stand_in) {
+    if (row < 0 || row >= screen_rows || col < 0 || col >= screen_cols) return;
+    const Cell cell = make_cell(stand_in, role_attr(role));
+    screen_cells[row][col] = cell;
+    unicode_cells[row][col] = {cell, glyph};
+}
+
+char32_t cell_unicode(int row, int col) {
+    if (row < 0 || row >= screen_rows || col < 0 || col >= screen_cols) return 0;
+    const UnicodeCell& u = unicode_cells[row][col];
+    return u.cell == screen_cells[row][col] ? u.glyph : 0;
 }
 
 void save_rect(int top, int left, int rows, int cols, Cell* buffer) {

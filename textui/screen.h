@@ -83,6 +83,13 @@ std::uint16_t cursor_position();
 // 0 for a cell outside the screen.
 Cell read_cell(int row, int col);
 
+// Characters beyond code page 437 (braille dots, for pictures): the cell
+// holds the CP437 stand-in, and a terminal that shows Unicode shows glyph
+// instead. Any other write to the cell drops the glyph.
+void write_unicode(int row, int col, int role, char32_t glyph, std::uint8_t stand_in);
+// The glyph write_unicode left in the cell; 0 when there is none.
+char32_t cell_unicode(int row, int col);
+
 // The buffer holds rows x columns cells in row order.
 void save_rect(int top, int left, int rows, int cols, Cell* buffer);
 void restore_rect(int top, int left, int rows, int cols, const Cell* buffer);

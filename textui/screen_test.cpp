@@ -189,6 +189,28 @@ TEST_F(ScreenTest, RectanglePartlyOffScreenRestoresOnlyWhatIsShown) {
     EXPECT_EQ(cells_changed(original), 0);
 }
 
+TEST_F(ScreenTest, UnicodeGlyphLastsUntilTheCellIsWrittenAgain) {
+    clear_screen();
+    write_unicode(4, 10, role_normal, U'\u28FF', '#');
+    write_unicode(4, 11, role_normal, U'\u2801', '.');
+    write_unicode(4, 12, role_normal, U'\u2802', '.');
+    write_unicode(4, 13, role_normal, U'\u2803', '.');
+    EXPECT_EQ(read_cell(4, 10), 0x0723);
+    EXPECT_EQ(cell_unicode(4, 10), U'\u28FF');
+    // The same character and attribute written again still drop the glyph.
+    write_text(4, 11, role_normal, ".");
+    fill_cells_role(4, 12, role_normal, 1, '.');
+    highlight(4, 13, 1);
+    EXPECT_EQ(cell_unicode(4, 11), 0u);
+    EXPECT_EQ(cell_unicode(4, 12), 0u);
+    EXPECT_EQ(cell_unicode(4, 13), 0u);
+    EXPECT_EQ(cell_unicode(4, 10), U'\u28FF');
+    screen_setup();
+    EXPECT_EQ(cell_unicode(4, 10), 0u);
+    write_unicode(25, 0, role_normal, U'\u28FF', '#');  // off the screen: nothing
+    EXPECT_EQ(cell_unicode(25, 0), 0u);
+}
+
 TEST_F(ScreenTest, CursorRow25HidesAndBellRings) {
     set_cursor(25, 0);
     EXPECT_EQ(cursor_row(), 25);

@@ -21,6 +21,8 @@ need tmux command -v tmux
 need gerbv command -v gerbv  # the rendering test's independent Gerber viewer
 need help2man command -v help2man
 need man-db command -v man
+need gerbv command -v gerbv
+need librsvg2-bin command -v rsvg-convert
 for extra in ${PHOTOPLOT_EXTRA_PACKAGES:-}; do
   need "$extra" dpkg -s "$extra"
 done

@@ -9,6 +9,8 @@
 #include "convert/app/file_list.h"
 #include "convert/app/safe_replace.h"
 #include "convert/engine/engine.h"
+#include "convert/engine/message_text.h"
+#include "convert/engine/picture_svg.h"
 
 namespace convert {
 namespace {
@@ -39,8 +41,8 @@ constexpr const char* usage_tail =
     "interrupted or failed run never loses the old file.\n"
     "\n"
     "Exit status: 0 when every file ended without error, 1 when a file failed, the\n"
-    "action stopped, nothing matched or the report could not be written, 2 for a\n"
-    "wrong command line.\n";
+    "action stopped, nothing matched or the report or the SVG could not be written,\n"
+    "2 for a wrong command line.\n";
 
 // Questions show at most 80 characters, as on the message line.
 constexpr std::size_t question_room = 80 - (sizeof "?(Y/N): " - 1);
@@ -120,7 +122,15 @@ class BatchHost final : public EngineHost {
   const CommandLine& line_;
 };
 
-int run_action(Environment& environment, BatchHost& host) {
+// The picture of the action, written beside the old file and renamed over
+// it only when complete.
+bool write_svg(const Picture& picture, const std::string& name, EngineHost& host) {
+  if (replace_file_text(name, picture_svg(picture))) return true;
+  host.post_message(format_line("\aCan't %s file '%s'", "write", name.c_str()).c_str());
+  return false;
+}
+
+int run_action(Environment& environment, BatchHost& host, const std::string& svg_name) {
   struct sigaction handler {};
   handler.sa_handler = on_signal;
   handler.sa_flags = SA_RESTART;
@@ -131,10 +141,14 @@ int run_action(Environment& environment, BatchHost& host) {
   static const char* const application_extensions[] = {"CNV", nullptr};
   files.register_extensions(application_extensions);
   Engine engine(environment, host, files);
+  Picture picture;
+  if (!svg_name.empty()) engine.picture = &picture;
   const ActionResult result = engine.run_action();
+  const bool svg_written = svg_name.empty() || write_svg(picture, svg_name, host);
 
   for (int signal_number : handled_signals) signal(signal_number, SIG_DFL);
-  return result.files_ok && result.report_written ? batch_success : batch_failure;
+  return result.files_ok && result.report_written && svg_written ? batch_success
+                                                                 : batch_failure;
 }
 
 }  // namespace
@@ -185,7 +199,7 @@ int run_batch(const std::vector<std::string>& arguments) {
     return save_environment(environment, path, host) ? batch_success : batch_failure;
   }
   if (line.show_settings) return batch_success;
-  return run_action(environment, host);
+  return run_action(environment, host, line.svg_name);
 }
 
 }  // namespace convert

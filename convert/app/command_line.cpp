@@ -445,6 +445,15 @@ bool take_save(const std::string& value, CommandLine& line, std::string& error) 
   return true;
 }
 
+bool take_svg(const std::string& value, CommandLine& line, std::string& error) {
+  if (value.empty()) {
+    error = "--svg needs a name";
+    return false;
+  }
+  line.svg_name = value;
+  return true;
+}
+
 constexpr const char* block_end_takes = "*, $, cr or lf";
 constexpr const char* in_format_takes =
     "M.N,ZEROS,MODE,UNITS (such as 2.4,trailing,absolute,inch or 2.4,T,A,in) or auto";
@@ -495,6 +504,8 @@ const std::vector<OptionRow> rows = {
      "pairs such as 11=20,12=0 of D Codes 4 to 999 (0 deletes), ranges such as 11-19=0 or "
      "11-19=21-29, or none",
      show_dmap},
+    {"--svg", "FILE", "an SVG picture of the plot too (inspect: what was read)",
+     nullptr, take_svg, nullptr, nullptr},
     {"--yes", nullptr, "answer yes when asked to overwrite a file (default no)", nullptr,
      take_flag<&CommandLine::yes>, nullptr, nullptr},
     {"--ignore-errors", nullptr, "answer yes when asked to ignore an error in a block (default no)",

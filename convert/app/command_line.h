@@ -22,6 +22,7 @@ struct CommandLine {
   bool show_settings = false;
   bool save = false;
   std::string save_name;
+  std::string svg_name;  // empty: no picture of the plot
   bool help = false;
   bool version = false;
   std::string environment_name = "CONVERT";

@@ -51,6 +51,16 @@ TEST(CommandLine, ValidCommandLines) {
   }
 }
 
+TEST(CommandLine, SvgFileName) {
+  using Arguments = std::vector<std::string>;
+  for (const Arguments& arguments : {Arguments{"--svg", "plot.svg"}, Arguments{"--svg=plot.svg"}}) {
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parse_command_line(arguments, line, error)) << error;
+    EXPECT_EQ(line.svg_name, "plot.svg");
+  }
+}
+
 TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
   struct Case {
     std::vector<std::string> arguments;
@@ -68,6 +78,8 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
       {{"--mirror=yes"}, "--mirror takes no value"},
       {{"one", "two"}, "only one environment file name may be given"},
       {{"--rotate", "360"}, "--rotate takes degrees from 0 up to (not including) 360, not '360'"},
+      {{"--svg"}, "--svg needs a value"},
+      {{"--svg="}, "--svg needs a name"},
   };
   for (const Case& c : cases) {
     CommandLine line;

@@ -10,6 +10,7 @@
 #include "convert/app/environment_file.h"
 #include "convert/app/help_text.h"
 #include "convert/app/main_menu.h"
+#include "convert/app/preview_screen.h"
 #include "convert/app/screen_host.h"
 #include "convert/app/titles.h"
 #include "convert/app/transform_menu.h"
@@ -115,6 +116,9 @@ int convert_key_handler() {
       return 1;
     case textui::key_f6:
       session.current_screen = counts_screen;
+      return 1;
+    case textui::key_f7:
+      session.current_screen = preview_screen;
       return 1;
     case textui::key_f9:
       textui::show_help();

@@ -36,6 +36,6 @@ int convert_key_handler();
 void convert_key_line();
 
 inline constexpr const char* key_line_text =
-    "Esc=Quit;F1=Do!;F3=Main;F5=Transcode;F6=Counts;F9=Help;F10=Transform";
+    "Esc=Quit;F1=Do!;F3=Main;F5=Transcode;F6=Counts;F7=View;F9=Help;F10=Transform";
 
 }  // namespace convert

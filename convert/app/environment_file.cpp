@@ -447,21 +447,9 @@ bool load_environment(Environment& environment, std::string& environment_path,
 
 bool save_environment(const Environment& environment, const std::string& environment_path,
                       EngineHost& host) {
-  const std::string cant_write =
-      format_line("\aCan't %s file '%s'", "write", environment_path.c_str());
-  const std::string text = environment_text(environment);
-  TemporaryFile temporary;
-  if (!create_temporary_beside(environment_path, temporary)) {
-    host.post_message(cant_write.c_str());
-    return false;
-  }
-  if (!posix::write_all(temporary.fd, text.data(), text.size())) {
-    discard_temporary(temporary);
-    host.post_message(cant_write.c_str());
-    return false;
-  }
-  if (!commit_temporary(temporary)) {
-    host.post_message(cant_write.c_str());
+  if (!replace_file_text(environment_path, environment_text(environment))) {
+    host.post_message(
+        format_line("\aCan't %s file '%s'", "write", environment_path.c_str()).c_str());
     return false;
   }
   host.post_message(format_line("Saved to '%s'", environment_path.c_str()).c_str());

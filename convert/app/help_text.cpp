@@ -70,6 +70,12 @@ constexpr char text[] =
     "The extension must be \".CNV\". The default name is \"CONVERT\"." LINE_END
     "For each action (Convert, Inspect, Split), a summary report file is generated" LINE_END
     "(REPORT.CVT)." LINE_END
+    "" LINE_END
+    "" LINE_END
+    "F7 shows a picture of what the output will hold: the first input file is read" LINE_END
+    "with the settings in force and nothing is written. \"+\" and \"-\" zoom in and" LINE_END
+    "out, the arrow keys pan, \"Home\" shows the whole plot again and \"Esc\" returns" LINE_END
+    "to the Main menu. A \"+\" in yellow marks the origin of the output." LINE_END
     END_OF_TEXT;
 
 #undef LINE_END

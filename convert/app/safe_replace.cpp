@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "posix/write_all.h"
+
 namespace convert {
 namespace {
 
@@ -117,6 +119,16 @@ void discard_temporary(TemporaryFile& temporary) {
 void remove_active_temporary() {
   if (active != 0) unlink(active_path);
   active = 0;
+}
+
+bool replace_file_text(const std::string& target, const std::string& text) {
+  TemporaryFile temporary;
+  if (!create_temporary_beside(target, temporary)) return false;
+  if (!posix::write_all(temporary.fd, text.data(), text.size())) {
+    discard_temporary(temporary);
+    return false;
+  }
+  return commit_temporary(temporary);
 }
 
 }  // namespace convert

@@ -27,6 +27,10 @@ bool commit_temporary(TemporaryFile& temporary);
 // Closes and removes the temporary file; the target is not touched.
 void discard_temporary(TemporaryFile& temporary);
 
+// The whole of text as the new content of target, through a temporary file
+// beside it. False, with the target as it was, when any step failed.
+bool replace_file_text(const std::string& target, const std::string& text);
+
 // For a handler of a signal that ends the program: removes the temporary
 // file being written, if there is one. Async-signal-safe.
 void remove_active_temporary();

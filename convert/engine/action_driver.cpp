@@ -35,6 +35,7 @@ void Engine::prepare_action() {
   output.out_limit = pow10(output.out_total_digits);
   set_up_transform(in_format.units);
   arcs.quadrant_error_reported = 0;
+  if (picture != nullptr) picture->set_units(env.out_units == units_mm, env.out_dec_digits);
 }
 
 ActionResult Engine::run_action() {
@@ -72,15 +73,20 @@ ActionResult Engine::run_action() {
 
 // The highest D Code is worked out from this action's counts even when no
 // file ended without error, so the table never shows another action's codes.
-void Engine::write_report_tables() {
+void Engine::find_highest_d_code() {
   PlotStatistics& s = statistics;
   s.highest_d_code = 0;
   for (int d = d_code_count - 1; d >= 4; --d) {
     if (d_code_used(d)) {
       s.highest_d_code = static_cast<int16_t>(d);
-      break;
+      return;
     }
   }
+}
+
+void Engine::write_report_tables() {
+  PlotStatistics& s = statistics;
+  find_highest_d_code();
   if (s.file_count != 0) host.show_summary(summary_line().c_str());
   if (s.highest_d_code == 0) {
     report_write("No plot data!\n");

@@ -41,6 +41,7 @@ void Engine::write_arc_block(int g) {
       (std::llabs(o.delta_x) >= o.out_limit || std::llabs(o.delta_y) >= o.out_limit)) {
     raise_error(error_number_too_large);  // arcs are never split
   }
+  if (picture != nullptr) picture_arc(g, ci, cj);
   write_motion(g);
   if (ci != 0 || o.xy_every_block) {
     put_char('I');
@@ -54,11 +55,9 @@ void Engine::write_arc_block(int g) {
   write_block_end();
 }
 
-void Engine::approximate_arc(int g, int32_t start_x, int32_t start_y, int32_t end_x,
-                             int32_t end_y, int32_t ci, int32_t cj) {
-  OutputState& o = output;
-  int64_t sx;
-  int64_t sy;
+void Engine::arc_start_vector(int g, int32_t start_x, int32_t start_y, int32_t end_x,
+                              int32_t end_y, int32_t ci, int32_t cj, int64_t& sx,
+                              int64_t& sy) const {
   if (arcs.quadrant_mode) {
     sx = end_y >= start_y ? -static_cast<int64_t>(ci) : ci;
     sy = end_x > start_x ? cj : -static_cast<int64_t>(cj);
@@ -70,6 +69,14 @@ void Engine::approximate_arc(int g, int32_t start_x, int32_t start_y, int32_t en
     sx = -static_cast<int64_t>(ci);
     sy = -static_cast<int64_t>(cj);
   }
+}
+
+void Engine::approximate_arc(int g, int32_t start_x, int32_t start_y, int32_t end_x,
+                             int32_t end_y, int32_t ci, int32_t cj) {
+  OutputState& o = output;
+  int64_t sx;
+  int64_t sy;
+  arc_start_vector(g, start_x, start_y, end_x, end_y, ci, cj, sx, sy);
   const int32_t cx = checked_long(start_x - sx);
   const int32_t cy = checked_long(start_y - sy);
   const int64_t ex = static_cast<int64_t>(end_x) - cx;

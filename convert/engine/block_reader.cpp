@@ -187,6 +187,7 @@ void Engine::write_parameter_block() {
     reader.error_char_pos = parameter_start_;
     raise_error(result.error);
   }
+  if (picture != nullptr) picture_parameters(result.blocks);
   // Apertures are read in the units in force where they are defined.
   if (run.units_pending && result.input_units < 0 && !result.blocks.empty() &&
       (result.blocks[0].rfind("AD", 0) == 0 || result.blocks[0].rfind("AM", 0) == 0)) {

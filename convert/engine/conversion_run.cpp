@@ -153,6 +153,13 @@ bool Engine::dispatch_g(int g) {
       // The aperture selected before a region stays where the input put it.
       if (g == 36 && !run.region) write_aperture_change();
       run.region = g == 36 ? 1 : 0;
+      if (picture != nullptr) {
+        if (run.region) {
+          picture->begin_region();
+        } else {
+          picture->end_region();
+        }
+      }
       put_code('G', g);
       write_block_end();
       return true;
@@ -308,6 +315,7 @@ void Engine::reset_file_state() {
   o.aperture_out = 1000;
   reader.modal_g = 1;
   run.region = 0;
+  if (picture != nullptr) picture->end_region();
   o.last_g_out = 1;
   fields.g_number = 1;
   fields.d_number = 2;
@@ -357,9 +365,9 @@ bool Engine::open_run_output() {
     run.output_name = files.numbered_name(run.output_name.c_str(), run.split_counter);
     ++run.split_counter;
   }
-  const bool inspect = env.action == action_inspect;
-  const int fd = files.open_output(inspect ? "NUL" : run.output_name.c_str());
-  begin_output(fd, inspect);
+  const bool discard = env.action == action_inspect || write_nothing;
+  const int fd = files.open_output(discard ? "NUL" : run.output_name.c_str());
+  begin_output(fd, discard);
   output_stream_.write_back = fd >= 0 && files.syncs_output();
   return fd >= 0;
 }
@@ -391,7 +399,8 @@ bool Engine::finish_output() {
     }
     run.file_error = error_disk_write;
   }
-  const char* path = env.action == action_inspect ? "NUL" : run.output_name.c_str();
+  const bool discard = env.action == action_inspect || write_nothing;
+  const char* path = discard ? "NUL" : run.output_name.c_str();
   if (!files.close_output(path, run.file_error) && run.file_error == 0) {
     run.file_error = error_disk_write;
   }

@@ -18,6 +18,7 @@
 #include "convert/engine/input_format.h"
 #include "convert/engine/output_writer.h"
 #include "convert/engine/parameters.h"
+#include "convert/engine/picture.h"
 #include "convert/engine/powers.h"
 #include "convert/engine/statistics.h"
 #include "convert/engine/transform.h"
@@ -39,6 +40,8 @@ class Engine {
   // Action driver.
   ActionResult run_action();
   void write_report_tables();
+  // highest_d_code from the counts of this action.
+  void find_highest_d_code();
   // Everything run_action derives from the Environment before the walk.
   void prepare_action();
   // The values derived from in_format.
@@ -171,6 +174,15 @@ class Engine {
   void write_arc_block(int g);
   void approximate_arc(int g, int32_t start_x, int32_t start_y, int32_t end_x, int32_t end_y,
                        int32_t ci, int32_t cj);
+  // The vector from an arc's centre to its start (quadrant mode takes the
+  // signs of the offsets from the direction of travel).
+  void arc_start_vector(int g, int32_t start_x, int32_t start_y, int32_t end_x, int32_t end_y,
+                        int32_t ci, int32_t cj, int64_t& sx, int64_t& sy) const;
+
+  // Picture: the motion being written, added to picture.
+  void picture_motion();
+  void picture_arc(int g, int32_t ci, int32_t cj);
+  void picture_parameters(const std::vector<std::string>& blocks);
 
   // Statistics.
   void clear_statistics();
@@ -198,6 +210,12 @@ class Engine {
   PlotStatistics statistics;
   ReportFile report;
   ParameterRewriter parameters;
+
+  // When set, every written motion is also added to it.
+  Picture* picture = nullptr;
+  // Output goes to the null device whatever the action, as for Inspect,
+  // while the transformations stay those of the action.
+  bool write_nothing = false;
 
  private:
   int16_t fetch_char();

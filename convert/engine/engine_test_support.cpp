@@ -84,6 +84,8 @@ EngineFixture::EngineFixture() { files.host = &host; }
 std::string EngineFixture::convert(const std::string& text) {
   files.write("in.pho", text);
   engine = std::make_unique<Engine>(env, host, files);
+  engine->picture = picture;
+  engine->write_nothing = write_nothing;
   result = engine->run_action();
   return files.read("out.pho");
 }

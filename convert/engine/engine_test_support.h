@@ -71,6 +71,8 @@ struct EngineFixture {
   std::string written();
 
   Environment env;
+  Picture* picture = nullptr;  // given to the engine convert makes
+  bool write_nothing = false;
   ScriptedHost host;
   TempFileService files;
   std::unique_ptr<Engine> engine;

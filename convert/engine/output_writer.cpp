@@ -191,6 +191,7 @@ bool Engine::write_motion(int g) {
   // A region's contour is no trace: it counts for the extents only.
   count_motion(g, run.region ? 2 : o.d_function, o.aperture, o.new_x, o.new_y, o.delta_x,
                o.delta_y);
+  if (picture != nullptr && g == 1) picture_motion();
   if (g != o.last_g_out || (env.output_options & option_g)) {
     o.last_g_out = static_cast<uint8_t>(g);
     put_code('G', g);

@@ -152,11 +152,11 @@ void TerminalDisplay::start() {
     }
 }
 
-void TerminalDisplay::draw_cell(int row, int col, Cell cell) {
+void TerminalDisplay::draw_cell(int row, int col, Cell cell, char32_t unicode) {
     std::uint8_t ch = cell_char(cell);
     CellStyle style = cell_style(cell_attr(cell), mono_table_, look_);
     if (utf8_) {
-        wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode[ch]), 0};
+        wchar_t text[2] = {static_cast<wchar_t>(unicode != 0 ? unicode : cp437_to_unicode[ch]), 0};
         cchar_t cc;
         setcchar(&cc, text, style.attrs, style.pair, nullptr);
         mvwadd_wch(win_, row, col, &cc);
@@ -190,9 +190,11 @@ void TerminalDisplay::present() {
     for (int r = 0; r < screen_rows; ++r)
         for (int c = 0; c < screen_cols; ++c) {
             Cell cell = screen_cells[r][c];
-            if (shadow_valid_ && shadow_[r][c] == cell) continue;
-            draw_cell(r, c, cell);
+            char32_t glyph = utf8_ ? cell_unicode(r, c) : 0;
+            if (shadow_valid_ && shadow_[r][c] == cell && glyph_shadow_[r][c] == glyph) continue;
+            draw_cell(r, c, cell, glyph);
             shadow_[r][c] = cell;
+            glyph_shadow_[r][c] = glyph;
         }
     shadow_valid_ = true;
     if (cursor_row() >= screen_rows) {

@@ -44,7 +44,7 @@ public:
     void resized();
 
 private:
-    void draw_cell(int row, int col, Cell cell);
+    void draw_cell(int row, int col, Cell cell, char32_t unicode);
 
     long long last_present_ms_ = 0;
     bool started_ = false;
@@ -56,6 +56,7 @@ private:
     TerminalLook look_;
     WINDOW* win_ = nullptr;
     Cell shadow_[screen_rows][screen_cols] = {};
+    char32_t glyph_shadow_[screen_rows][screen_cols] = {};
 };
 
 }  // namespace textui::platform

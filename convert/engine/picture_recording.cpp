@@ -1,0 +1,109 @@
+// What the engine adds to its picture: every written motion in output
+// integer units, under the output D Code it is written with.
+#include <cmath>
+#include <numbers>
+#include <string_view>
+
+#include "convert/engine/engine.h"
+
+namespace convert {
+
+namespace {
+
+int output_d_code(const Environment& env, int aperture) {
+  return aperture >= 0 && aperture < d_code_count ? env.d_code_map[aperture] : aperture;
+}
+
+}  // namespace
+
+void Engine::picture_motion() {
+  const OutputState& o = output;
+  const PicturePoint to{o.new_x, o.new_y};
+  const PicturePoint from{static_cast<int32_t>(static_cast<int64_t>(o.new_x) - o.delta_x),
+                          static_cast<int32_t>(static_cast<int64_t>(o.new_y) - o.delta_y)};
+  switch (o.d_function) {
+    case 1:
+      picture->add_stroke(from, to, output_d_code(env, o.aperture));
+      break;
+    case 3:
+      picture->add_flash(to, output_d_code(env, o.aperture));
+      break;
+    default:
+      picture->add_move(to);
+      break;
+  }
+}
+
+// Called before the arc is written: the last written point is its start.
+// An arc written as an arc is drawn as a viewer reads it: in quadrant mode
+// the centre is the one of the four sign choices of the offsets that makes
+// an arc of at most a quarter turn in its direction, ends on one circle.
+void Engine::picture_arc(int g, int32_t ci, int32_t cj) {
+  const OutputState& o = output;
+  const int64_t start_x = static_cast<int64_t>(o.new_x) - o.delta_x;
+  const int64_t start_y = static_cast<int64_t>(o.new_y) - o.delta_y;
+  const PicturePoint from{static_cast<int32_t>(start_x), static_cast<int32_t>(start_y)};
+  const PicturePoint to{o.new_x, o.new_y};
+  PictureItem arc;
+  arc.kind = PictureKind::arc;
+  arc.clockwise = g == 2;
+  arc.from = from;
+  arc.to = to;
+  if (!arcs.quadrant_mode) {
+    arc.centre = {static_cast<int32_t>(start_x + ci), static_cast<int32_t>(start_y + cj)};
+  } else {
+    double best = -1.0;
+    for (const int sign_x : {1, -1}) {
+      for (const int sign_y : {1, -1}) {
+        PictureItem candidate = arc;
+        candidate.centre = {static_cast<int32_t>(start_x + sign_x * static_cast<int64_t>(ci)),
+                            static_cast<int32_t>(start_y + sign_y * static_cast<int64_t>(cj))};
+        const double off = std::fabs(
+            std::hypot(static_cast<double>(from.x) - candidate.centre.x,
+                       static_cast<double>(from.y) - candidate.centre.y) -
+            std::hypot(static_cast<double>(to.x) - candidate.centre.x,
+                       static_cast<double>(to.y) - candidate.centre.y));
+        // A sweep beyond a quarter turn weighs as far off as the whole radius.
+        const double score = off + (arc_sweep(candidate) > std::numbers::pi / 2 + 1e-6
+                                        ? std::hypot(ci, cj) + 1.0
+                                        : 0.0);
+        if (best < 0.0 || score < best) {
+          best = score;
+          arc.centre = candidate.centre;
+        }
+      }
+    }
+  }
+  picture->add_arc(from, to, arc.centre, arc.clockwise, output_d_code(env, o.aperture));
+}
+
+// The parameter blocks written: the apertures and macros they define and
+// the polarity they set, as the output holds them (in its units, through
+// the D Code map and the plot transformation).
+void Engine::picture_parameters(const std::vector<std::string>& blocks) {
+  for (const std::string& block : blocks) {
+    if (block.rfind("AM", 0) == 0) {
+      ApertureMacro macro;
+      std::string error;
+      if (parse_aperture_macro(block, macro, error)) picture->define_macro(macro);
+      continue;
+    }
+    std::string_view rest = block;
+    while (!rest.empty()) {
+      const size_t end = rest.find('*');
+      const std::string_view command = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      if (command.rfind("AD", 0) == 0) {
+        ApertureDefinition definition;
+        std::string error;
+        if (parse_aperture_definition(std::string(command) + "*", definition, error)) {
+          picture->define_aperture(definition.d_code, definition);
+        }
+      } else if (command == "LPD" || command == "LPC") {
+        picture->set_polarity(command == "LPD");
+      }
+    }
+  }
+}
+
+}  // namespace convert
