@@ -220,7 +220,7 @@ bool Engine::select_aperture() {
   return true;
 }
 
-bool Engine::prepare_motion() {
+[[gnu::flatten]] bool Engine::prepare_motion() {
   OutputState& o = output;
   if (fields.block_fields & field_d) {
     const int d = fields.d_number;

@@ -110,7 +110,7 @@ class Engine {
   // Transformation.
   void set_up_transform(int input_units);
   void rotate_point(int32_t x, int32_t y, int32_t& rx, int32_t& ry);
-  void transform_point(int32_t x, int32_t y) {
+  [[gnu::always_inline]] void transform_point(int32_t x, int32_t y) {
     const TransformSetup& t = transform_setup;
     int32_t nx = x;
     int32_t ny = y;
@@ -294,13 +294,14 @@ inline void Engine::count_motion(int g, int exposure, int aperture, int32_t new_
   const bool trace = exposure == 1;
   s.trace_count[aperture] += trace;
   s.pad_count[aperture] += exposure == 3;
-  const bool line = trace && g == 1;
+  // (& rather than &&: each operand is worked out, none is branched on.)
+  const bool line = trace & (g == 1);
   const bool vertical = delta_x == 0;
-  const bool horizontal = !vertical && delta_y == 0;
-  const bool diagonal = !vertical && !horizontal && std::llabs(delta_x) == std::llabs(delta_y);
-  s.v_traces += line && vertical;
-  s.h_traces += line && horizontal;
-  s.diag_traces += line && diagonal;
+  const bool horizontal = !vertical & (delta_y == 0);
+  const bool diagonal = !vertical & !horizontal & (std::llabs(delta_x) == std::llabs(delta_y));
+  s.v_traces += line & vertical;
+  s.h_traces += line & horizontal;
+  s.diag_traces += line & diagonal;
   s.min_x = std::min(s.min_x, new_x);
   s.max_x = std::max(s.max_x, new_x);
   s.min_y = std::min(s.min_y, new_y);
