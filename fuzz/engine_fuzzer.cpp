@@ -219,8 +219,7 @@ void check_parameters_read_back(const Environment& written, const std::string& o
   engine.run_action();
   for (const std::string& text : host.said) {
     for (convert::ErrorCode code :
-         {convert::error_bad_parameter, convert::error_aperture_conflict,
-          convert::error_parameter_refused}) {
+         {convert::error_bad_parameter, convert::error_aperture_conflict, convert::error_parameter_refused}) {
       if (text.find(convert::error_message(code)) != std::string::npos) {
         std::fprintf(stderr, "A written parameter does not read back: %s\n", text.c_str());
         std::abort();

@@ -25,7 +25,9 @@ namespace {
 // Conversions whose pictures are known to differ, and why. Quadrant-mode
 // (G74) arcs that fit no centre, or sweep across a quadrant boundary, are
 // drawn by the viewer with a centre it guesses from the direction of travel,
-// which a turn or a mirror changes.
+// which a turn or a mirror changes: single-quadrant-IV-to-I's turned output
+// names the one centre that gives an arc of at most 90 degrees, as its input
+// does, yet only the input is drawn round that centre.
 struct KnownDifference {
   const char* file;
   const char* variant;
@@ -35,9 +37,10 @@ const KnownDifference known_differences[] = {
     {"test-circular-interpolation-1.gbx", "mirrored"},
     {"single-quadrant-IV-to-I.gbr", "turned"},
     {"single-quadrant-IV-to-I.gbr", "mirrored"},
-    // Not explained yet: a few pixels differ by more than one.
+    // A region's 360-mode arc ends on its own centre: the viewer takes the
+    // end's angle to be 0 (towards +X), which a mirror does not turn round,
+    // so it draws the exact mirror of the contour as another shape.
     {"l1-3.grb", "mirrored"},
-    {"LimeSDR-QPCIe_1v2.GBL", "units"},
 };
 
 bool known_to_differ(const std::string& file, const std::string& variant) {
@@ -195,6 +198,80 @@ TEST_P(Rendering, ConvertedFilesDrawLikeTheirInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, Rendering, ::testing::ValuesIn(gerber_samples));
+
+// The viewer's own faults behind the known differences: two files that mean
+// the same picture by the Gerber format, drawn differently. When one of
+// these fails the viewer has mended it, and its known difference can go.
+class ViewerFaults : public Rendering {};
+
+TEST_F(ViewerFaults, DrawsTheSamePictureTwoWays) {
+  struct Case {
+    const char* known_difference;
+    const char* first;
+    const char* first_transform;
+    const char* second;
+  };
+  const std::string head = "%FSLAX24Y24*%%MOIN*%%ADD10C,0.15*%D10*";
+  const Case cases[] = {
+      // A 360-mode arc that ends on its centre, and its exact mirror.
+      {"l1-3.grb mirrored", "G75*G36*X0Y0D02*G01X10000Y0D01*G03X5000Y1000I-5000J1000D01*"
+       "G01X0Y0D01*G37*M02*", "-m Y",
+       "G75*G36*X0Y0D02*G01X-10000Y0D01*G02X-5000Y1000I5000J1000D01*G01X0Y0D01*G37*M02*"},
+      // A quadrant-mode arc of 53 degrees across the -Y axis, whose only
+      // centre within 90 degrees is (0,0.5), and the same arc in 360 mode.
+      {"single-quadrant-IV-to-I.gbr turned", "G74*X2500Y0D02*G02X-2500Y0I2500J5000D01*M02*", "",
+       "G75*X2500Y0D02*G02X-2500Y0I-2500J5000D01*M02*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.known_difference);
+    test_support::write_file(dir_ + "/first.gbr", head + c.first);
+    test_support::write_file(dir_ + "/second.gbr", head + c.second);
+    const std::string window = "-O '-1.6;-0.9' -W 3.2x1.8";
+    PngImage first, second;
+    ASSERT_TRUE(render("first.gbr", c.first_transform, window, first));
+    ASSERT_TRUE(render("second.gbr", "", window, second));
+    EXPECT_GT(pixels_apart(first, second), 0) << "the viewer now draws both alike";
+  }
+}
+
+// A file joined to itself after its M02 and split into the other units:
+// each part must draw like the file alone, though the second part's
+// apertures were already defined in the first.
+class SplitRendering : public Rendering {};
+
+TEST_P(SplitRendering, EachPartDrawsLikeTheFile) {
+  const std::string sample = std::string(SAMPLES_DIR) + "/" + GetParam();
+  ASSERT_EQ(symlink(sample.c_str(), (dir_ + "/in.gbr").c_str()), 0);
+  const std::string text = test_support::read_file(sample);
+  test_support::write_file(dir_ + "/twice.gbr", text + text);
+  const Format in = format_of(text);
+  Variant split{"split", in, 0, 0, {}, ""};
+  split.out.units = 1 - in.units;
+  if (split.out.units == 1) {
+    split.out.int_digits = std::min(in.int_digits + 1, 5);
+  } else {
+    split.out.dec_digits = std::min(in.dec_digits + 1, 6);
+  }
+  test_support::write_file(dir_ + "/split.CNV", environment_text(in, split));
+  const ConvertRun run =
+      run_convert(dir_, {"--batch", "split", "--action", "split", "--in", "twice.gbr"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::string window = window_of(test_support::read_file(dir_ + "/report.cvt"));
+  ASSERT_NE(window, "") << test_support::read_file(dir_ + "/report.cvt");
+  ASSERT_FALSE(std::filesystem::exists(dir_ + "/split.03"));
+  PngImage expected;
+  ASSERT_TRUE(render("in.gbr", "", window, expected));
+  for (const char* part : {"split.01", "split.02"}) {
+    SCOPED_TRACE(part);
+    PngImage output;
+    ASSERT_TRUE(render(part, "", window, output));
+    EXPECT_EQ(pixels_apart(expected, output), 0)
+        << part << " differs from its input at" << where_apart(expected, output);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SplitRendering,
+                         ::testing::Values("copper_bottom.gbr", "l3_vcc.art", "TopCopper.gtl"));
 
 }  // namespace
 }  // namespace photoplot_tests

@@ -13,6 +13,13 @@ void Engine::write_arc_block(int g) {
     return;
   }
   if ((fields.block_fields & (field_x | field_y | field_i | field_j)) == 0) return;
+  // An arc shorter than an output unit starts and ends on one output point,
+  // which in 360 mode would be a full circle: it is drawn as the dot it is.
+  if (run.gerber_format && !arcs.quadrant_mode && o.no_move && short_arc(g)) {
+    fields.i_value = fields.j_value = 0;
+    emit_linear_if_due();
+    return;
+  }
   int32_t ci;
   int32_t cj;
   rotate_point(fields.i_value, fields.j_value, ci, cj);
@@ -53,6 +60,20 @@ void Engine::write_arc_block(int g) {
   }
   write_d_function();
   write_block_end();
+}
+
+// Whether the input arc just read sweeps less than half a turn from its
+// start to its end: its end lies on the side its direction turns to.
+bool Engine::short_arc(int g) const {
+  if (run.step_x == 0 && run.step_y == 0) return false;  // a full circle
+  const double i = fields.i_value;
+  const double j = fields.j_value;
+  const double dx = static_cast<double>(run.step_x);
+  const double dy = static_cast<double>(run.step_y);
+  const double cross = j * dx - i * dy;
+  // On the line through the centre: short when on the start's side.
+  if (cross == 0) return dx * dx + dy * dy < i * i + j * j;
+  return g == 3 ? cross > 0 : cross < 0;
 }
 
 void Engine::arc_start_vector(int g, int32_t start_x, int32_t start_y, int32_t end_x,

@@ -181,5 +181,30 @@ TEST(Arcs, ChordAngleZeroGivesTheMostChords) {
   EXPECT_EQ(f.engine->statistics.trace_count[10], 32767);
 }
 
+// A Gerber-format arc shorter than an output unit starts and ends on one
+// output point: in 360 mode that would be a full circle, so it is written as
+// the dot it draws. An arc of nearly a full turn stays a full circle.
+TEST(Arcs, ArcShorterThanAnOutputUnit) {
+  struct Case { const char* arc; const char* output; };
+  const Case cases[] = {
+      {"G03X10000Y1I-10000J0D01*", "X1000D2*D1*"},
+      {"G02X10000Y-1I-10000J0D01*", "X1000D2*D1*"},
+      {"G02X10000Y1I-10000J0D01*", "X1000D2*G2I-1000D1*"},
+      {"G03X10000Y-1I-10000J0D01*", "X1000D2*G3I-1000D1*"},
+      {"G03X10001Y0I-10000J0D01*", "X1000D2*D1*"},  // on the line through the centre
+      {"G03X10000Y0I-10000J0D01*", "X1000D2*G3I-1000D1*"},  // a full circle
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.env.output_options = option_comments;
+    f.env.in_int_digits = 2;
+    f.env.in_dec_digits = 4;
+    const std::string head = "%FSLAX24Y24*%%ADD10C,0.01*%D10*G75*X10000Y0D02*";
+    const std::string output = f.convert(head + c.arc);
+    EXPECT_NE(output.find("G75*D10*" + std::string(c.output)), std::string::npos)
+        << c.arc << " gives " << output;
+  }
+}
+
 }  // namespace
 }  // namespace convert

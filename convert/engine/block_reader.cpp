@@ -193,12 +193,14 @@ void Engine::write_parameter_block() {
       (result.blocks[0].rfind("AD", 0) == 0 || result.blocks[0].rfind("AM", 0) == 0)) {
     run.units_pending = 0;
     put_text("%MOMM*%");
+    part_head.note_parameter("MOMM*");
   }
   if (!result.blocks.empty()) write_comment_char(reader.out_block_end_char);
   for (const std::string& block : result.blocks) {
     put_char('%');
     put_text(block.c_str());
     put_char('%');
+    part_head.note_parameter(block);
   }
   if (result.format && !run.gerber_format) {
     run.gerber_format = 1;

@@ -73,6 +73,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     // Shown before the first byte is read: the input may never end.
     post_progress();
     parameters.reset();
+    part_head.reset();
     run.gerber_format = 0;
     run.units_g_seen = 0;
     run.units_mo_seen = 0;
@@ -117,6 +118,7 @@ void Engine::dispatch_block() {
   if (run.units_pending) {
     run.units_pending = 0;
     put_text("%MOMM*%");
+    part_head.note_parameter("MOMM*");
   }
   if (fields.mode_g != 0) dispatch_g(fields.mode_g);
   if (fields.block_fields == field_d) {
@@ -209,8 +211,29 @@ bool Engine::dispatch_g(int g) {
 
 // The units of a Gerber-format output, where the input had G70 or G71.
 void Engine::write_units_g() {
-  put_text(env.out_units == units_mm ? "G71" : "G70");
+  const char* code = env.out_units == units_mm ? "G71" : "G70";
+  put_text(code);
   write_block_end();
+  part_head.note_units_code(code);
+}
+
+// A further part of a Split of a Gerber-format file is a file of its own:
+// it states again what the output has stated so far, and the arc mode that
+// the rest is read in.
+void Engine::write_part_head() {
+  if (!run.gerber_format || part_head.empty()) return;
+  for (const std::string& block : part_head.blocks()) {
+    put_text(block.c_str());
+    if (block[0] == '%') {
+      write_comment_char(reader.out_block_end_char);
+    } else {
+      write_block_end();
+    }
+  }
+  if (!transform_setup.approximate_arcs) {
+    put_code('G', arcs.quadrant_mode ? 74 : 75);
+    write_block_end();
+  }
 }
 
 bool Engine::select_aperture() {
@@ -230,6 +253,8 @@ bool Engine::select_aperture() {
     }
     o.d_function = static_cast<uint8_t>(d == 0 ? 2 : d);
   }
+  const int32_t from_x = run.pos_x;
+  const int32_t from_y = run.pos_y;
   if (run.absolute_input) {
     run.pos_x = checked_long(static_cast<int64_t>(fields.x_value) + run.offset_x);
     run.pos_y = checked_long(static_cast<int64_t>(fields.y_value) + run.offset_y);
@@ -238,6 +263,8 @@ bool Engine::select_aperture() {
     run.pos_y = checked_long(static_cast<int64_t>(run.pos_y) + fields.y_value);
     fields.x_value = fields.y_value = 0;
   }
+  run.step_x = static_cast<int64_t>(run.pos_x) - from_x;
+  run.step_y = static_cast<int64_t>(run.pos_y) - from_y;
   transform_point(run.pos_x, run.pos_y);
   // From the values, not from the fields just stored: reading those back
   // together would wait for the stores.
@@ -291,6 +318,7 @@ void Engine::handle_m_code() {
         write_file_line(run.input_name.c_str(), run.output_name.c_str());
       }
       reset_file_state();
+      if (env.action == action_split) write_part_head();
       post_progress();
       return;
     case 64:

@@ -202,6 +202,40 @@ TEST(ConversionRun, SplitAfterEndOfPlot) {
   EXPECT_EQ(f.engine->statistics.file_count, 1);
 }
 
+// Each part of a Split of a Gerber-format file is a file of its own: it
+// states again the format, units, macros, apertures and the polarity in
+// force, and the arc mode the rest is read in.
+TEST(ConversionRun, SplitOfAGerberFormatFile) {
+  EngineFixture f;
+  f.env.action = action_split;
+  f.env.output_options = option_comments;
+  f.env.out_units = units_mm;
+  f.env.d_code_map[10] = 22;
+  f.convert(
+      "%FSLAX23Y23*%%MOIN*%%AMDOT*1,1,$1,0,0*%%ADD10C,0.01*%%ADD11DOT,0.02*%"
+      "D10*X100D01*%LPC*%M02*"
+      "%ADD12C,0.03*%D11*X200D03*M02*"
+      "D12*X300D03*M02*");
+  EXPECT_TRUE(f.result.files_ok);
+  EXPECT_EQ(f.files.read("out.01"),
+            "**%FSLAX23Y23*%*%MOMM*%*%AMDOT*1,1,$1x25.4,0,0*%*%ADD22C,0.254*%*%ADD11DOT,0.02*%"
+            "D22*X2540D1**%LPC*%M02*");
+  const std::string head =
+      "%FSLAX23Y23*%*%MOMM*%*%AMDOT*1,1,$1x25.4,0,0*%*%ADD22C,0.254*%*%ADD11DOT,0.02*%*";
+  EXPECT_EQ(f.files.read("out.02"), head + "%LPC*%*G74*" + "*%ADD12C,0.762*%D11*X5080D3*M02*");
+  EXPECT_EQ(f.files.read("out.03"), head + "%ADD12C,0.762*%*%LPC*%*G74*D12*X7620D3*M02*");
+
+  // The parts share their apertures: a later part cannot define one otherwise.
+  EngineFixture other;
+  other.env.action = action_split;
+  other.env.output_options = option_comments;
+  other.convert("%FSLAX23Y23*%%ADD10C,0.01*%D10*X100D01*M02*%ADD10C,0.02*%D10*X200D01*M02*");
+  EXPECT_FALSE(other.result.files_ok);
+  ASSERT_EQ(other.host.messages.size(), 1u);
+  EXPECT_NE(other.host.messages[0].find("Two different apertures for one D Code"),
+            std::string::npos);
+}
+
 TEST(ConversionRun, InspectWritesNothing) {
   const char* input = "X100D02*G02X200Y100I100J0D01*X300D03*";
   EngineFixture convert;

@@ -18,6 +18,7 @@
 #include "convert/engine/input_format.h"
 #include "convert/engine/output_writer.h"
 #include "convert/engine/parameters.h"
+#include "convert/engine/part_head.h"
 #include "convert/engine/picture.h"
 #include "convert/engine/powers.h"
 #include "convert/engine/statistics.h"
@@ -65,6 +66,7 @@ class Engine {
   void dispatch_block();
   bool dispatch_g(int g);
   void write_units_g();  // false when the block ends here (its M code is not handled)
+  void write_part_head();
 
   // Streams of the file being converted: the input is read from fd from its
   // start (the reader is primed), the output goes to fd (nothing is written
@@ -172,6 +174,7 @@ class Engine {
 
   // Arcs.
   void write_arc_block(int g);
+  bool short_arc(int g) const;
   void approximate_arc(int g, int32_t start_x, int32_t start_y, int32_t end_x, int32_t end_y,
                        int32_t ci, int32_t cj);
   // The vector from an arc's centre to its start (quadrant mode takes the
@@ -210,6 +213,7 @@ class Engine {
   PlotStatistics statistics;
   ReportFile report;
   ParameterRewriter parameters;
+  PartHead part_head;
 
   // When set, every written motion is also added to it.
   Picture* picture = nullptr;
