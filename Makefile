@@ -33,10 +33,15 @@ clean:
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# Benchmark of convert --batch on a generated 100 MB file (not part of check).
+# convert --batch beside the stand-in converter on a generated file of
+# BENCH_MB megabytes, BENCH_ROUNDS times (not part of check). The default
+# build type (RelWithDebInfo) is optimised as a release is.
+BENCH_MB ?= 32
+BENCH_ROUNDS ?= 5
 .PHONY: bench
 bench: build
-	$(BUILD)/bin/bench_convert $(BUILD)/bin/convert $(BUILD)/bin/make_photoplot 100
+	$(BUILD)/bin/bench_convert $(BUILD)/bin/convert $(BUILD)/bin/make_photoplot \
+	  $(BUILD)/bin/convert_standin $(BENCH_MB) $(BENCH_ROUNDS)
 
 # convert's F7 picture of a generated 2 MB file: reading it once, then redrawing per key.
 .PHONY: bench-preview

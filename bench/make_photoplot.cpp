@@ -1,9 +1,10 @@
-// Writes a large photoplot file in convert's default input format (2.3,
-// leading zeros omitted, absolute, inch, "*" block ends, one block a line):
-// rows of traces in every direction, moves, flashes, aperture changes and
-// 360-degree arcs, repeated until the file reaches the size asked for.
+// Writes a large photoplot file in 2.3 (convert's default input format) or
+// 2.4, leading zeros omitted, absolute, inch, "*" block ends, one block a
+// line: rows of traces in every direction, moves, flashes, aperture changes
+// and 360-degree arcs, repeated until the file reaches the size asked for.
 //
-//   make_photoplot SIZE OUTPUT     (SIZE in MB, or in kB with a "k": 20k)
+//   make_photoplot SIZE OUTPUT [DECIMALS]   (SIZE in MB, or in kB with a "k":
+//                                            20k; DECIMALS 3 or 4, default 3)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +28,10 @@ class Random {
 };
 
 // Coordinates stay within 20 inches, so that a 45-degree turn and a scale of
-// 1.5 still fit the five digits of the 2.3 output format.
-constexpr int32_t board_size = 20000;
+// 1.5 still fit the five digits of the 2.3 output format. unit is one
+// thousandth of an inch in the units of the file's format.
+int32_t unit = 1;
+int32_t board_size = 20000;
 
 class Writer {
  public:
@@ -60,7 +63,7 @@ void write_group(Writer& w, Random& random) {
   int32_t y = random.between(0, board_size);
   w.point("", x, y, 2);
   for (int k = 0; k < 24; ++k) {
-    const int32_t step = random.between(5, 400);
+    const int32_t step = random.between(5 * unit, 400 * unit);
     switch (random.next() % 4) {
       case 0: x = clamp(x + step); break;                 // horizontal
       case 1: y = clamp(y - step); break;                 // vertical
@@ -71,7 +74,7 @@ void write_group(Writer& w, Random& random) {
   }
 
   // A quarter turn counter-clockwise around a centre left of the start.
-  const int32_t r = random.between(50, 500);
+  const int32_t r = random.between(50 * unit, 500 * unit);
   if (x >= r && y + r <= board_size) {
     w.arc(x - r, y + r, -r, 0);
     x -= r;
@@ -80,8 +83,8 @@ void write_group(Writer& w, Random& random) {
   }
 
   for (int k = 0; k < 6; ++k) {
-    x = clamp(x + random.between(-800, 800));
-    y = clamp(y + random.between(-800, 800));
+    x = clamp(x + random.between(-800 * unit, 800 * unit));
+    y = clamp(y + random.between(-800 * unit, 800 * unit));
     w.point("", x, y, 3);
   }
 }
@@ -89,10 +92,15 @@ void write_group(Writer& w, Random& random) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_photoplot SIZE OUTPUT   (SIZE in MB, or 20k for kB)\n");
+  const int decimals = argc == 4 ? std::atoi(argv[3]) : 3;
+  if ((argc != 3 && argc != 4) || (decimals != 3 && decimals != 4)) {
+    std::fprintf(stderr,
+                 "usage: make_photoplot SIZE OUTPUT [DECIMALS]   (SIZE in MB, or 20k for kB;"
+                 " DECIMALS 3 or 4)\n");
     return 2;
   }
+  unit = decimals == 4 ? 10 : 1;
+  board_size *= unit;
   char* unit = nullptr;
   const long long size = std::strtoll(argv[1], &unit, 10);
   const long long target = size * (*unit == 'k' ? 1000LL : 1000000LL);
@@ -104,7 +112,7 @@ int main(int argc, char** argv) {
   Writer w(file);
   Random random;
   w.block("G04 generated board");
-  w.text("%FSLAX23Y23*%\n");
+  w.text(decimals == 4 ? "%FSLAX24Y24*%\n" : "%FSLAX23Y23*%\n");
   w.block("G75");
   w.block("G90");
   while (w.count() < target) write_group(w, random);

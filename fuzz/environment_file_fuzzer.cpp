@@ -117,11 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (!convert::load_environment(first, path, name.c_str(), convert::screen_host())) return 0;
   if (path != name + ".CNV") std::abort();
   // The loader keeps every field in its range.
-  if (first.in_int_digits > convert::int_digits_max ||
-      first.in_dec_digits > convert::dec_digits_max ||
-      first.out_int_digits > convert::int_digits_max ||
-      first.out_dec_digits > convert::dec_digits_max || first.in_block_end > 3 ||
-      first.out_block_end > 3 ||
+  if (first.in_int_digits > convert::int_digits_max || first.in_dec_digits > convert::dec_digits_max ||
+      first.out_int_digits > convert::int_digits_max || first.out_dec_digits > convert::dec_digits_max ||
+      first.in_block_end > 3 || first.out_block_end > 3 ||
       first.out_zero_suppression > 2 || first.rotation_class > 4 ||
       !(first.scale_x > 0.0) || !(first.scale_y > 0.0) ||
       std::strlen(first.in_file_name) > convert::file_name_max ||

@@ -193,7 +193,6 @@ TEST_F(Fault, KilledInTheMiddleOfAnInPlaceConversionKeepsTheOriginal) {
 
 // A file size limit stands for a full disk: writes past it fail.
 TEST_F(Fault, FullDiskDuringConvertAndSplitLosesNothing) {
-  constexpr long limit = 256 << 10;
   const std::string small_part = photoplot(20 << 10, 2);
   const std::string big_part = photoplot(1 << 20, 3);
   const std::string old_text = "the old output\n";
@@ -204,6 +203,7 @@ TEST_F(Fault, FullDiskDuringConvertAndSplitLosesNothing) {
     std::vector<std::string> existing;  // outputs there before, to be kept
     std::set<std::string> after;        // every name left in the directory
     std::vector<std::string> complete;  // outputs written in full
+    long limit = 256 << 10;
   };
   const std::vector<Case> cases = {
       {"new output", big_part, {"--in", "in.pho", "--out", "out.pho"}, {}, {"in.pho", "out.pho"},
@@ -215,6 +215,10 @@ TEST_F(Fault, FullDiskDuringConvertAndSplitLosesNothing) {
       {"split, second part too big", small_part + big_part + small_part,
        {"--yes", "--action", "split", "--in", "in.pho", "--out", "out.pho"}, {"out.02"},
        {"in.pho", "out.01", "out.02"}, {"out.01"}},
+      // The disk fills after the write-back of the first megabytes has begun.
+      {"existing output, full after its write-back started", photoplot(12 << 20, 4),
+       {"--yes", "--in", "in.pho", "--out", "out.pho"}, {"out.pho"}, {"in.pho", "out.pho"}, {},
+       6 << 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,7 +229,7 @@ TEST_F(Fault, FullDiskDuringConvertAndSplitLosesNothing) {
       if (name != "in.pho") write_file(path(name), old_text);
     }
 
-    const Outcome run = run_convert(dir, {c.arguments, limit});
+    const Outcome run = run_convert(dir, {c.arguments, c.limit});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Disk write error (Disk full, etc.)"), std::string::npos) << run.err;
     EXPECT_EQ(names(), c.after);

@@ -40,6 +40,8 @@ class FileListService : public FileService {
   int open_input(const char* path) override;
   int open_output(const char* path) override;
   bool close_output(const char* path, ErrorCode result) override;
+  // A temporary output is synced before it replaces the old file.
+  bool syncs_output() const override { return output_fd_ >= 0 && output_is_temporary_; }
 
   // 1 at once when the answer is already yes; otherwise asks and keeps the
   // answer for the rest of the walk.

@@ -248,6 +248,20 @@ TEST_F(FileList, FullDiskDuringReplacementKeepsTheOldFile) {
   EXPECT_EQ(entries(), std::vector<std::string>{"out.pho"});
 }
 
+TEST_F(FileList, OnlyATemporaryOutputIsSynced) {
+  write_file("old.pho", "old contents");
+  testing::question_answer = 'Y';
+  struct Case { const char* path; bool synced; };
+  const Case cases[] = {{"new.pho", false}, {"old.pho", true}, {"NUL", false},
+                        {"/dev/null", false}};
+  for (const Case& c : cases) {
+    ASSERT_GE(files.open_output(c.path), 0) << c.path;
+    EXPECT_EQ(files.syncs_output(), c.synced) << c.path;
+    EXPECT_TRUE(files.close_output(c.path, error_none)) << c.path;
+    EXPECT_FALSE(files.syncs_output()) << c.path << " once closed";
+  }
+}
+
 TEST_F(FileList, OutputsThatAreNotPlainFiles) {
   EXPECT_TRUE(convert_to("NUL", "nothing"));
   EXPECT_TRUE(convert_to("nul", "nothing"));

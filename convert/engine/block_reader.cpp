@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "convert/engine/engine.h"
 #include "convert/engine/message_text.h"
+#include "convert/engine/plain_block.h"
 #include "convert/engine/powers.h"
 
 namespace convert {
@@ -27,6 +29,7 @@ void Engine::build_filter() {
     }
     filter_[b] = kept;
   }
+  build_plain_classes(filter_, plain_class_);
 }
 
 bool Engine::refill_input() {
@@ -38,6 +41,7 @@ bool Engine::refill_input() {
       input_.consumed += static_cast<uint32_t>(input_.length);
       input_.position = 0;
       input_.length = static_cast<size_t>(n);
+      input_.buffer[input_.length] = 0;
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -227,7 +231,53 @@ void Engine::write_parameter_blocks(const std::vector<std::string>& blocks) {
   }
 }
 
+// A plain block (plain_block.h) is read at once from the buffer; any other
+// is left untouched to the reading character by character, which then reads
+// it from the same place. Both give the same fields, block text and count.
+bool Engine::parse_plain_block() {
+  const size_t position = input_.position;
+  if (position == 0 || reader.text_position != 0) return false;
+  const unsigned char* const start = input_.buffer + position - 1;
+  // The lookahead is the block's first byte as it stands in the buffer.
+  if (*start != reader.next_char) return false;
+  PlainFormat format;
+  format.classes = plain_class_;
+  format.total_digits = reader.in_total_digits;
+  format.trailing = in_format.zero_suppression == zeros_trailing;
+  PlainBlock block;
+  if (!read_plain_block(start, format, block)) return false;
+
+  // The text as the character reading keeps it: at most block_text_kept
+  // characters, the block end among them as "*".
+  const size_t length = static_cast<size_t>(block.end - start) + 1;
+  std::memcpy(reader.block_text, start, block_text_size);
+  if (length <= static_cast<size_t>(block_text_kept)) {
+    reader.block_text[length - 1] = '*';
+    reader.block_text[length] = '\0';
+  } else {
+    reader.block_text[block_text_kept] = '\0';
+  }
+  BlockFields& f = fields;
+  const uint8_t present = block.present;
+  f.block_fields = present;
+  f.mode_g = 0;
+  // Fields that are not in the block keep their values; chosen, not
+  // branched on, as the fields of blocks follow no pattern.
+  f.d_number = (present & field_d) ? static_cast<int16_t>(block.codes[0]) : f.d_number;
+  f.g_number = (present & field_g) ? static_cast<uint8_t>(block.codes[1]) : f.g_number;
+  f.m_number = (present & field_m) ? static_cast<uint8_t>(block.codes[2]) : f.m_number;
+  f.x_value = (present & field_x) ? block.coordinates[0] : f.x_value;
+  f.y_value = (present & field_y) ? block.coordinates[1] : f.y_value;
+  f.i_value = (present & field_i) ? block.coordinates[2] : f.i_value;
+  f.j_value = (present & field_j) ? block.coordinates[3] : f.j_value;
+  reader.cur_char = '*';
+  input_.position = static_cast<size_t>(block.end + 1 - input_.buffer);
+  reader.next_char = fetch_char();
+  return true;
+}
+
 bool Engine::parse_block() {
+  if (parse_plain_block()) return true;
   fields.block_fields = 0;
   fields.mode_g = 0;
   advance();

@@ -45,7 +45,9 @@ struct BlockFields {
   int32_t j_value = 0;
 };
 
-// The input file, read through a fixed buffer.
+// The input file, read through a fixed buffer. A zero byte follows what was
+// read, so that a scan stops at the end without counting; the room after it
+// lets a block's text be copied whole wherever the block lies.
 struct InputStream {
   static constexpr size_t buffer_size = 16384;
   int fd = -1;
@@ -54,7 +56,7 @@ struct InputStream {
   size_t length = 0;
   bool at_end = true;
   bool read_failed = false;  // a read error ended the input before its end
-  unsigned char buffer[buffer_size];
+  unsigned char buffer[buffer_size + block_text_size] = {};
 };
 
 }  // namespace convert

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "convert/engine/engine_test_support.h"
 
@@ -26,6 +27,65 @@ TEST(BlockReader, ReadCoordinateExamples) {
     ASSERT_TRUE(f.engine->parse_block()) << c.text;
     EXPECT_EQ(f.engine->fields.x_value, c.x) << c.text << " zeros " << int(c.zeros);
     EXPECT_EQ(f.engine->fields.block_fields, field_x) << c.text;
+  }
+}
+
+// What parse_block leaves after each block of text, in words.
+std::vector<std::string> read_all_blocks(const std::string& text, uint8_t zeros) {
+  EngineFixture f;
+  f.env.in_zero_suppression = zeros;
+  f.host.default_answer = 0;  // errors ignored: the blocks after them are read too
+  f.feed(text);
+  std::vector<std::string> seen;
+  while (f.engine->parse_block()) {
+    const BlockFields& b = f.engine->fields;
+    seen.push_back(std::to_string(b.block_fields) + " G" + std::to_string(b.g_number) + " D" +
+                   std::to_string(b.d_number) + " M" + std::to_string(b.m_number) + " X" +
+                   std::to_string(b.x_value) + " Y" + std::to_string(b.y_value) + " I" +
+                   std::to_string(b.i_value) + " J" + std::to_string(b.j_value) + " [" +
+                   f.engine->reader.block_text + "] at " +
+                   std::to_string(f.engine->char_count()) + " next " +
+                   std::to_string(f.engine->reader.next_char));
+  }
+  seen.push_back(std::to_string(f.host.questions.size()) + " questions");
+  return seen;
+}
+
+// Plain blocks are read at once; the same blocks with their first letter in
+// lower case are read character by character. Both give the same fields,
+// text and count, also across the ends of the input buffer.
+TEST(BlockReader, PlainBlocksReadAsAnyOther) {
+  std::string long_file;
+  for (int i = 0; i < 4000; ++i) {
+    long_file += "X" + std::to_string(i * 37 % 100000) + (i % 3 ? "Y-" : "Y") +
+                 std::to_string(i % 977) + (i % 7 ? "D01*\n" : "D3*");
+    if (i % 11 == 0) long_file += "G03X1I-" + std::to_string(i) + "J0D01N" + std::to_string(i) + "*";
+    if (i % 13 == 0) long_file += "G54D" + std::to_string(10 + i % 20) + "*\r\n";
+  }
+  const std::string texts[] = {
+      "X1500Y200D01*X1600*Y*D02*M02*",
+      "G01X+5Y-7D1*G04 note*X3*",
+      "X1Y2*X1X2*Y3*",  // a repeated field between plain ones
+      "X12345678*X1*",  // a surplus digit
+      "X1Y2D01N12345678901234567890123456789012345678901234567890*X1*",  // longer than the text
+      "G75G03X1Y1I1J1D01*X2*",
+      "X1Y1D01",  // no block end at the end of the file
+      long_file,
+  };
+  for (const std::string& text : texts) {
+    std::string filtered = text;
+    for (size_t k = 0; k < filtered.size(); ++k) {
+      const bool starts_block = k == 0 || filtered[k - 1] == '*' || filtered[k - 1] == '\n';
+      if (starts_block && filtered[k] >= 'A' && filtered[k] <= 'Z') filtered[k] += 'a' - 'A';
+    }
+    for (uint8_t zeros : {zeros_leading, zeros_trailing}) {
+      SCOPED_TRACE(text.substr(0, 40) + " zeros " + std::to_string(zeros));
+      const std::vector<std::string> plain = read_all_blocks(text, zeros);
+      const std::vector<std::string> other = read_all_blocks(filtered, zeros);
+      EXPECT_FALSE(plain.empty());
+      ASSERT_EQ(plain.size(), other.size());
+      for (size_t k = 0; k < plain.size(); ++k) ASSERT_EQ(plain[k], other[k]) << "block " << k;
+    }
   }
 }
 

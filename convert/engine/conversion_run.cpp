@@ -262,7 +262,7 @@ bool Engine::select_aperture() {
   return true;
 }
 
-bool Engine::prepare_motion() {
+[[gnu::flatten]] bool Engine::prepare_motion() {
   OutputState& o = output;
   if (fields.block_fields & field_d) {
     const int d = fields.d_number;
@@ -285,9 +285,13 @@ bool Engine::prepare_motion() {
   run.step_x = static_cast<int64_t>(run.pos_x) - from_x;
   run.step_y = static_cast<int64_t>(run.pos_y) - from_y;
   transform_point(run.pos_x, run.pos_y);
-  o.delta_x = checked_long(static_cast<int64_t>(o.new_x) - o.out_x);
-  o.delta_y = checked_long(static_cast<int64_t>(o.new_y) - o.out_y);
-  o.no_move = (o.delta_x == 0 && o.delta_y == 0) ? 1 : 0;
+  // From the values, not from the fields just stored: reading those back
+  // together would wait for the stores.
+  const int32_t delta_x = checked_long(static_cast<int64_t>(o.new_x) - o.out_x);
+  const int32_t delta_y = checked_long(static_cast<int64_t>(o.new_y) - o.out_y);
+  o.delta_x = delta_x;
+  o.delta_y = delta_y;
+  o.no_move = (delta_x == 0 && delta_y == 0) ? 1 : 0;
   // A region has no aperture: the one selected in it reaches the output
   // with the first motion after it. Before a Gerber-format file selects
   // one, its moves still set the point the next draw starts from.
@@ -412,6 +416,7 @@ bool Engine::open_run_output() {
   const bool discard = env.action == action_inspect || write_nothing;
   const int fd = files.open_output(discard ? "NUL" : run.output_name.c_str());
   begin_output(fd, discard);
+  output_stream_.write_back = fd >= 0 && files.syncs_output();
   return fd >= 0;
 }
 
@@ -428,6 +433,8 @@ void Engine::begin_output(int fd, bool discard) {
   output_stream_.length = 0;
   output_stream_.failed = false;
   output_stream_.discard = discard;
+  output_stream_.write_back = false;
+  output_stream_.written = output_stream_.write_back_start = 0;
 }
 
 bool Engine::finish_output() {

@@ -3,8 +3,10 @@
 // surroundings through EngineHost and FileService, and nothing else.
 #pragma once
 
+#include <algorithm>
 #include <bitset>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,7 @@ class Engine {
   int consume_digits(int64_t& value, int max);
   int32_t read_coordinate();
   bool parse_block();
+  bool parse_plain_block();
   void skip_block();
   void report_block_error(ErrorCode code);
   void block_error(ErrorCode code);
@@ -134,7 +137,7 @@ class Engine {
   // Transformation.
   void set_up_transform(int input_units);
   void rotate_point(int32_t x, int32_t y, int32_t& rx, int32_t& ry);
-  void transform_point(int32_t x, int32_t y) {
+  [[gnu::always_inline]] void transform_point(int32_t x, int32_t y) {
     const TransformSetup& t = transform_setup;
     int32_t nx = x;
     int32_t ny = y;
@@ -144,16 +147,42 @@ class Engine {
     output.new_x = nx;
     output.new_y = ny;
   }
-  void scale_and_shift(int32_t& x, int32_t& y);
-  int32_t shift_digits(int64_t v);
+  // The scale and digit shift of output points and arc centres.
+  [[gnu::always_inline]] void scale_and_shift(int32_t& x, int32_t& y) {
+    const TransformSetup& t = transform_setup;
+    if (t.scaling_active) {
+      x = checked_round(x * t.work_scale_x);
+      y = checked_round(y * t.work_scale_y);
+    }
+    if (t.digit_shift != 0) {
+      x = shift_digits(x);
+      y = shift_digits(y);
+    }
+  }
+  [[gnu::always_inline]] int32_t shift_digits(int64_t v) {
+    const TransformSetup& t = transform_setup;
+    if (t.digit_shift < 0) return checked_long(div_round_pow10(v, -t.digit_shift));
+    if (t.digit_shift > 0) return checked_long(v * t.shift_factor);
+    return checked_long(v);
+  }
   int32_t checked_long(int64_t v) {  // raises 4 outside 32 bits
     if (!fits_long(v)) raise_error(error_number_too_large);
     return static_cast<int32_t>(v);
   }
-  int32_t checked_round(double v);     // round_to_long, raises 4 outside 32 bits
+  // round_to_long, raising 4 outside 32 bits; within them the rounded value
+  // always fits.
+  int32_t checked_round(double v) {
+    if (!(v > -2147483648.5 && v < 2147483647.5)) raise_error(error_number_too_large);
+    return static_cast<int32_t>(v >= 0.0 ? v + 0.5 : v - 0.5);
+  }
 
   // Output writer.
   void write_number(int32_t v);
+  // The number in the output style at p, which has room for number_room
+  // bytes; returns its end. Raises 4 for a number too large for Trailing.
+  static constexpr size_t number_room = 24;
+  char* format_number(char* p, int32_t v);
+  void check_number_fits(uint32_t magnitude);
   void write_block_end();
   void write_d_function();
   bool write_motion(int g);  // false when a split step already ended the motion
@@ -166,6 +195,7 @@ class Engine {
   void put_text(const char* text);
   void put_code(char letter, int number);  // "G1", "D10"
   bool flush_output();
+  void start_write_back();
 
   // Arcs.
   void write_arc_block(int g);
@@ -238,6 +268,7 @@ class Engine {
   unsigned refills_since_look_ = 0;
   OutputStream output_stream_;
   unsigned char filter_[256] = {};
+  unsigned char plain_class_[256] = {};  // PlainClass of each byte
 };
 
 // The character filter: a byte is reduced to 7 bits and counted; "%" to "z"
@@ -286,6 +317,28 @@ inline char* Engine::reserve_output(size_t n) {
     raise_error(error_disk_write);
   }
   return output_stream_.buffer + output_stream_.length;
+}
+
+inline void Engine::count_motion(int g, int exposure, int aperture, int32_t new_x, int32_t new_y,
+                          int32_t delta_x, int32_t delta_y) {
+  PlotStatistics& s = statistics;
+  // Counted without branches: the directions of traces follow no pattern
+  // that a branch could guess.
+  const bool trace = exposure == 1;
+  s.trace_count[aperture] += trace;
+  s.pad_count[aperture] += exposure == 3;
+  // (& rather than &&: each operand is worked out, none is branched on.)
+  const bool line = trace & (g == 1);
+  const bool vertical = delta_x == 0;
+  const bool horizontal = !vertical & (delta_y == 0);
+  const bool diagonal = !vertical & !horizontal & (std::llabs(delta_x) == std::llabs(delta_y));
+  s.v_traces += line & vertical;
+  s.h_traces += line & horizontal;
+  s.diag_traces += line & diagonal;
+  s.min_x = std::min(s.min_x, new_x);
+  s.max_x = std::max(s.max_x, new_x);
+  s.min_y = std::min(s.min_y, new_y);
+  s.max_y = std::max(s.max_y, new_y);
 }
 
 inline void Engine::put_char(char c) {

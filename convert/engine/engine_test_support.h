@@ -38,6 +38,7 @@ class TempFileService : public FileService {
   int open_input(const char* path) override;
   int open_output(const char* path) override;
   bool close_output(const char* path, ErrorCode result) override;
+  bool syncs_output() const override { return sync_outputs; }
   int create_report(const char* path) override;
   std::string numbered_name(const char* path, int n) override;
   std::string timestamp_text() override { return "Tue Jan 01 00:00:00 1970\n"; }
@@ -50,6 +51,7 @@ class TempFileService : public FileService {
   EngineHost* host = nullptr;    // told "Can't read file" when set
   bool disk_full = false;        // outputs go to /dev/full
   bool report_refused = false;   // the report cannot be created
+  bool sync_outputs = false;     // outputs are said to be synced when closed
   std::vector<std::string> closed;  // output names closed, with their result: "out.pho:0"
 
  private:

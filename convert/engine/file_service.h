@@ -45,6 +45,10 @@ class FileService {
   // false when closing or replacing failed (the message has been shown).
   virtual bool close_output(const char* path, ErrorCode result) = 0;
 
+  // True when the open output is synced before close_output lets it replace
+  // a file: the engine then starts writing it back to the disk as it goes.
+  virtual bool syncs_output() const { return false; }
+
   // Closes an input opened by open_input.
   virtual void close_input(int fd) { ::close(fd); }
 

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -16,15 +18,90 @@ constexpr char digit_pairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// Writes v in decimal at p with at least width digits (zeros in front),
+// two digits at a time from the right, and returns the end.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The eight decimal digits of v (below 10^8) as eight characters, the first
+// in the lowest byte, without a division per digit: v is split into two
+// halves of four digits, each into two pairs, each pair into its digits,
+// all halves, pairs and digits side by side in the lanes of one word.
+uint64_t eight_characters(uint32_t v) {
+  const uint64_t halves = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
+  const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;  // lane / 100
+  const uint64_t pairs = hundreds | ((halves - 100 * hundreds) << 16);
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;  // lane / 10
+  const uint64_t digits = tens | ((pairs - 10 * tens) << 8);
+  return digits + 0x3030303030303030ULL;
+}
+#endif
+
+char* put_digits(char* p, uint32_t v, int width) {
+  // The number of digits from the number of bits, without a loop: bits *
+  // 1233 / 4096 is log10 of the bits' top value, one less below its power.
+  static constexpr uint32_t powers[] = {0,      10,      100,      1000,      10000,
+                                        100000, 1000000, 10000000, 100000000, 1000000000};
+  const int log = ((32 - __builtin_clz(v | 1)) * 1233) >> 12;
+  const int digits = log + 1 - (v < powers[log] ? 1 : 0);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const int shown = digits < width ? width : digits;
+  if (shown <= 8) {
+    // The last shown characters of the eight, written as one word; the
+    // bytes after them are room the caller has.
+    const uint64_t characters = eight_characters(v) >> (8 * (8 - shown));
+    std::memcpy(p, &characters, sizeof characters);
+    return p + shown;
+  }
+#endif
+  if (digits < width) {
+    std::memset(p, '0', static_cast<size_t>(width - digits));
+    p += width - digits;
+  }
+  char* const end = p + digits;
+  char* q = end;
+  while (v >= 100) {
+    q -= 2;
+    std::memcpy(q, digit_pairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    std::memcpy(q - 2, digit_pairs + 2 * v, 2);
+  } else {
+    q[-1] = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
 }  // namespace
 
 bool Engine::flush_output() {
   OutputStream& s = output_stream_;
   if (s.failed) return false;
   const bool written = posix::write_all(s.fd, s.buffer, s.length);
+  s.written += s.length;
   s.length = 0;
-  if (!written) s.failed = true;
-  return written;
+  if (!written) {
+    s.failed = true;
+    return false;
+  }
+  if (s.write_back && s.written - s.write_back_start >= OutputStream::write_back_step) {
+    start_write_back();
+  }
+  return true;
+}
+
+// Only starts the write-back: the sync when the output is closed still
+// waits for all of it and is the one that says whether it reached the disk.
+// Where it cannot be started (not a plain file, the queue refused it), that
+// final sync does all the work, so the writer stops asking.
+void Engine::start_write_back() {
+  OutputStream& s = output_stream_;
+  const auto start = static_cast<off_t>(s.write_back_start);
+  const auto length = static_cast<off_t>(s.written - s.write_back_start);
+  if (sync_file_range(s.fd, start, length, SYNC_FILE_RANGE_WRITE) != 0) {
+    s.write_back = false;
+    return;
+  }
+  s.write_back_start = s.written;
 }
 
 void Engine::put_text(const char* text) {
@@ -34,67 +111,57 @@ void Engine::put_text(const char* text) {
 void Engine::put_code(char letter, int number) {
   if (output_stream_.discard) return;
   char* out = reserve_output(12);
-  char* p = out;
-  *p++ = letter;
-  uint32_t rest = static_cast<uint32_t>(number < 0 ? 0 : number);
-  uint32_t scale = 1;
-  while (rest / scale >= 10) scale *= 10;
-  for (; scale != 0; scale /= 10) *p++ = static_cast<char>('0' + rest / scale % 10);
-  output_stream_.length += static_cast<size_t>(p - out);
+  *out = letter;
+  char* end = put_digits(out + 1, static_cast<uint32_t>(number < 0 ? 0 : number), 1);
+  output_stream_.length += static_cast<size_t>(end - out);
 }
 
-void Engine::write_number(int32_t v) {
+namespace {
+
+// The magnitude of -2^31 is 2^31, which fits 32 bits unsigned.
+uint32_t magnitude_of(int32_t v) {
+  return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+}
+
+}  // namespace
+
+// With Trailing zero suppression a number must fit the output's digits.
+void Engine::check_number_fits(uint32_t magnitude) {
   const int total = output.out_total_digits;
-  int64_t value = v;
-  const bool negative = value < 0;
-  if (negative) value = -value;
-  const bool trailing = env.out_zero_suppression == zeros_trailing;
-  if (output_stream_.discard) {
-    // Nothing is written, but a number that does not fit still fails.
-    if (trailing && total > 0 && value >= pow10_table[total]) raise_error(error_number_too_large);
-    return;
+  if (env.out_zero_suppression == zeros_trailing && total > 0 && magnitude >= pow10(total)) {
+    raise_error(error_number_too_large);
   }
-  char* out = reserve_output(24);
-  char* p = out;
-  if (trailing) {
+}
+
+char* Engine::format_number(char* p, int32_t v) {
+  const uint32_t value = magnitude_of(v);
+  check_number_fits(value);
+  const int total = output.out_total_digits;
+  if (env.out_zero_suppression == zeros_trailing) {
     if (value == 0) {
       *p++ = '0';
     } else {
-      if (negative) *p++ = '-';
-      for (int d = total; value != 0 && d > 0;) {
-        --d;
-        const int64_t q = value / pow10_table[d];
-        if (q > 9) raise_error(error_number_too_large);
-        *p++ = static_cast<char>('0' + q);
-        value %= pow10_table[d];
+      if (v < 0) *p++ = '-';
+      // All the digits of the width with the zeros at the end dropped; with no
+      // digit at all nothing is written.
+      if (total > 0) {
+        p = put_digits(p, value, total);
+        while (p[-1] == '0') --p;
       }
     }
-  } else {
-    // Digits from the right, two at a time.
-    char digits[24];
-    char* d = digits + sizeof digits;
-    uint32_t rest = static_cast<uint32_t>(value);  // at most 2^31
-    while (rest >= 100) {
-      const char* pair = digit_pairs + 2 * (rest % 100);
-      rest /= 100;
-      *--d = pair[1];
-      *--d = pair[0];
-    }
-    if (rest >= 10) {
-      *--d = digit_pairs[2 * rest + 1];
-      *--d = digit_pairs[2 * rest];
-    } else {
-      *--d = static_cast<char>('0' + rest);
-    }
-    if (output.zero_padded) {
-      while (digits + sizeof digits - d < total) *--d = '0';
-    }
-    if (negative) *p++ = '-';
-    const size_t n = static_cast<size_t>(digits + sizeof digits - d);
-    std::memcpy(p, d, n);
-    p += n;
+    return p;
   }
-  output_stream_.length += static_cast<size_t>(p - out);
+  if (v < 0) *p++ = '-';
+  return put_digits(p, value, output.zero_padded ? total : 1);
+}
+
+void Engine::write_number(int32_t v) {
+  if (output_stream_.discard) {
+    check_number_fits(magnitude_of(v));  // nothing is written, but too large still fails
+    return;
+  }
+  char* const out = reserve_output(number_room);
+  output_stream_.length += static_cast<size_t>(format_number(out, v) - out);
 }
 
 void Engine::write_block_end() {
@@ -136,20 +203,38 @@ bool Engine::write_motion(int g) {
     o.out_y = o.new_y;
     return false;
   }
-  if (o.delta_x != 0 || o.xy_every_block) {
-    put_char('X');
-    write_number(absolute ? o.new_x : o.delta_x);
-    o.out_x = o.new_x;
+  const bool write_x = o.delta_x != 0 || o.xy_every_block;
+  const bool write_y = o.delta_y != 0 || o.xy_every_block;
+  const int32_t x = absolute ? o.new_x : o.delta_x;
+  const int32_t y = absolute ? o.new_y : o.delta_y;
+  if (output_stream_.discard) {
+    if (write_x) check_number_fits(magnitude_of(x));
+    if (write_y) check_number_fits(magnitude_of(y));
+  } else {
+    // Both fields straight into the buffer. Each letter is in the output
+    // before its number, as when a number too large ends the file.
+    OutputStream& s = output_stream_;
+    char* p = reserve_output(2 * (1 + number_room));
+    if (write_x) {
+      *p++ = 'X';
+      s.length = static_cast<size_t>(p - s.buffer);
+      p = format_number(p, x);
+    }
+    if (write_y) {
+      *p++ = 'Y';
+      s.length = static_cast<size_t>(p - s.buffer);
+      p = format_number(p, y);
+    }
+    s.length = static_cast<size_t>(p - s.buffer);
   }
-  if (o.delta_y != 0 || o.xy_every_block) {
-    put_char('Y');
-    write_number(absolute ? o.new_y : o.delta_y);
-    o.out_y = o.new_y;
-  }
+  if (write_x) o.out_x = o.new_x;
+  if (write_y) o.out_y = o.new_y;
   return true;
 }
 
-void Engine::write_linear_block() {
+// The block written for nearly every motion: one function, with what it
+// calls worked into it.
+[[gnu::flatten]] void Engine::write_linear_block() {
   if (write_motion(1)) {
     write_d_function();
     write_block_end();

@@ -29,11 +29,18 @@ struct OutputState {
 // The output file, written through a fixed buffer with write(2). With
 // discard set (the null device) nothing is formatted or written.
 struct OutputStream {
-  static constexpr size_t buffer_size = 16384;
+  static constexpr size_t buffer_size = 65536;
+  // An output that is synced when it is closed has its write-back started
+  // every write_back_step bytes, so that the disk works while the
+  // conversion goes on.
+  static constexpr uint64_t write_back_step = 4 << 20;
   int fd = -1;
   size_t length = 0;
   bool discard = false;
   bool failed = false;  // a write failed; nothing more is written
+  bool write_back = false;
+  uint64_t written = 0;           // bytes written to fd
+  uint64_t write_back_start = 0;  // the first byte whose write-back is not started
   char buffer[buffer_size];
 };
 

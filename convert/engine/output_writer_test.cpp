@@ -128,5 +128,33 @@ TEST(OutputWriter, NoOutputDigitsFitsOnlyZero) {
             "\aError at char 8: Number too large for output format. Block=X1000D01*");
 }
 
+// An output that is synced when closed has its write-back started as it is
+// written; where that cannot be done (the null device is no plain file) the
+// output is written all the same, and either way byte for byte as without.
+TEST(OutputWriter, WriteBackAsTheOutputGrows) {
+  std::string input;
+  std::string expected = "*D10*";
+  for (int i = 0; expected.size() < 2 * OutputStream::write_back_step; ++i) {
+    const std::string x = std::to_string(1000 + i % 50000);
+    input += "X" + x + "D01*";
+    expected += "X" + x + (i == 0 ? "D1*" : "*");
+  }
+  struct Case { bool synced; const char* output; };
+  const Case cases[] = {{false, "out.pho"}, {true, "out.pho"}, {true, "NUL"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.output) + (c.synced ? " synced" : ""));
+    EngineFixture f;
+    f.files.sync_outputs = c.synced;
+    std::snprintf(f.env.out_file_name, sizeof f.env.out_file_name, "%s", c.output);
+    const std::string written = f.convert(input);
+    EXPECT_TRUE(f.result.files_ok);
+    EXPECT_TRUE(f.host.messages.empty());
+    EXPECT_EQ(f.files.closed, std::vector<std::string>{std::string(c.output) + ":0"});
+    if (std::string(c.output) == "out.pho") {
+      EXPECT_TRUE(written == expected);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace convert

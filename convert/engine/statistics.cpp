@@ -10,29 +10,6 @@ namespace convert {
 
 void Engine::clear_statistics() { statistics = PlotStatistics{}; }
 
-void Engine::count_motion(int g, int exposure, int aperture, int32_t new_x, int32_t new_y,
-                          int32_t delta_x, int32_t delta_y) {
-  PlotStatistics& s = statistics;
-  if (exposure == 1) {
-    ++s.trace_count[aperture];
-    if (g == 1) {
-      if (delta_x == 0) {
-        ++s.v_traces;
-      } else if (delta_y == 0) {
-        ++s.h_traces;
-      } else if (std::llabs(delta_x) == std::llabs(delta_y)) {
-        ++s.diag_traces;
-      }
-    }
-  } else if (exposure == 3) {
-    ++s.pad_count[aperture];
-  }
-  s.min_x = std::min(s.min_x, new_x);
-  s.max_x = std::max(s.max_x, new_x);
-  s.min_y = std::min(s.min_y, new_y);
-  s.max_y = std::max(s.max_y, new_y);
-}
-
 void Engine::report_write(const std::string& text) {
   if (report.fd < 0 || report.failed) return;
   if (!posix::write_all(report.fd, text.data(), text.size())) {

@@ -26,11 +26,6 @@ int64_t div_round(int64_t a, int64_t b) {
   return (a >= 0 ? a + half : a - half) / b;
 }
 
-int32_t Engine::checked_round(double v) {
-  if (!(v > -2147483648.5 && v < 2147483647.5)) raise_error(error_number_too_large);
-  return checked_long(round_to_long(v));
-}
-
 void Engine::set_up_transform(int input_units) {
   TransformSetup& t = transform_setup;
   t.input_units = static_cast<uint8_t>(input_units);
@@ -92,26 +87,5 @@ void Engine::rotate_point(int32_t x, int32_t y, int32_t& rx, int32_t& ry) {
     }
   }
 }
-
-int32_t Engine::shift_digits(int64_t v) {
-  const TransformSetup& t = transform_setup;
-  if (t.digit_shift < 0) return checked_long(div_round(v, t.shift_factor));
-  if (t.digit_shift > 0) return checked_long(v * t.shift_factor);
-  return checked_long(v);
-}
-
-// The scale and digit shift of output points and arc centres.
-void Engine::scale_and_shift(int32_t& x, int32_t& y) {
-  const TransformSetup& t = transform_setup;
-  if (t.scaling_active) {
-    x = checked_round(x * t.work_scale_x);
-    y = checked_round(y * t.work_scale_y);
-  }
-  if (t.digit_shift != 0) {
-    x = shift_digits(x);
-    y = shift_digits(y);
-  }
-}
-
 
 }  // namespace convert

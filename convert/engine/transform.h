@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "convert/engine/powers.h"
+
 namespace convert {
 
 inline constexpr double INCH_MM = 25.4;
@@ -30,5 +32,26 @@ int16_t round_to_short(double value);
 
 // a / b rounded half away from zero; b > 0.
 int64_t div_round(int64_t a, int64_t b);
+
+// div_round by a divisor the compiler knows, so that it multiplies instead
+// of dividing.
+template <int64_t divisor>
+int64_t div_round_by(int64_t a) {
+  constexpr int64_t half = divisor >> 1;
+  return (a >= 0 ? a + half : a - half) / divisor;
+}
+
+// div_round by 10^e.
+inline int64_t div_round_pow10(int64_t a, int e) {
+  switch (e) {
+    case 1: return div_round_by<10>(a);
+    case 2: return div_round_by<100>(a);
+    case 3: return div_round_by<1000>(a);
+    case 4: return div_round_by<10000>(a);
+    case 5: return div_round_by<100000>(a);
+    case 6: return div_round_by<1000000>(a);
+    default: return div_round(a, pow10(e));
+  }
+}
 
 }  // namespace convert

@@ -1,0 +1,51 @@
+// The common block read at once from the input buffer: field letters, signs
+// and digits up to the block end, nothing the character filter changes or
+// drops, and nothing that is an error or needs the lookahead (G04, a repeated
+// field, a surplus digit, a decimal point, a number beyond 32 bits). Any
+// other block is "not plain" and is read character by character instead.
+#pragma once
+
+#include <cstdint>
+
+namespace convert {
+
+// What a byte is in a plain block: a field, a sign, the block end, or 0.
+// Digits are told by their value.
+enum PlainClass : unsigned char {
+  plain_other = 0,
+  plain_d,
+  plain_g,
+  plain_m,
+  plain_n,
+  plain_x,
+  plain_y,
+  plain_i,
+  plain_j,
+  plain_plus,
+  plain_minus,
+  plain_end,
+};
+
+// The classes of all bytes, from the character filter (a byte's kept
+// character, 0 when skipped).
+void build_plain_classes(const unsigned char filter[256], unsigned char classes[256]);
+
+struct PlainFormat {
+  const unsigned char* classes = nullptr;
+  int total_digits = 5;   // in_total_digits
+  bool trailing = false;  // Trailing zero suppression: short numbers padded
+};
+
+struct PlainBlock {
+  uint8_t present = 0;           // the BlockFields bits of the fields read
+  uint32_t codes[3] = {};        // D, G, M
+  int32_t coordinates[4] = {};   // X, Y, I, J
+  const unsigned char* end = nullptr;  // the block end
+};
+
+// Reads the block at start. The bytes after it up to a zero byte, and 40
+// more, may be read (the input buffer ends with them). False when the block
+// is not plain; block is then of no use.
+bool read_plain_block(const unsigned char* start, const PlainFormat& format, PlainBlock& block);
+
+}  // namespace convert

@@ -1,0 +1,165 @@
+#include "convert/engine/plain_block.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "convert/engine/block_reader.h"
+
+namespace convert {
+namespace {
+
+// The character filter's kept characters with block_end as the input block
+// end: "%" to "z" (letters in upper case) and the block end as "*".
+std::vector<unsigned char> filter_with(unsigned char block_end) {
+  std::vector<unsigned char> filter(256, 0);
+  for (int b = 0; b < 256; ++b) {
+    int c = b & 0x7f;
+    if (c >= '%' && c <= 'z') {
+      filter[b] = static_cast<unsigned char>(c >= 'a' ? c - ('a' - 'A') : c);
+    } else if (c == block_end) {
+      filter[b] = '*';
+    }
+  }
+  return filter;
+}
+
+struct Outcome {
+  bool plain = false;
+  uint8_t present = 0;
+  std::vector<int64_t> values;  // D, G, M, X, Y, I, J of the fields present
+  long end = -1;                // offset of the block end
+};
+
+// Reads text as it would lie in the input buffer: a zero after it and room
+// behind that.
+Outcome read(const std::string& text, int total_digits = 6, bool trailing = false,
+             unsigned char block_end = '*') {
+  std::vector<unsigned char> buffer(text.begin(), text.end());
+  buffer.resize(text.size() + 1 + block_text_size, 0);
+  const std::vector<unsigned char> filter = filter_with(block_end);
+  unsigned char classes[256];
+  build_plain_classes(filter.data(), classes);
+  PlainFormat format;
+  format.classes = classes;
+  format.total_digits = total_digits;
+  format.trailing = trailing;
+  PlainBlock block;
+  Outcome o;
+  o.plain = read_plain_block(buffer.data(), format, block);
+  if (!o.plain) return o;
+  o.present = block.present;
+  const uint8_t bits[] = {field_d, field_g, field_m, field_x, field_y, field_i, field_j};
+  for (int k = 0; k < 7; ++k) {
+    if (!(block.present & bits[k])) continue;
+    o.values.push_back(k < 3 ? static_cast<int64_t>(block.codes[k])
+                             : static_cast<int64_t>(block.coordinates[k - 3]));
+  }
+  o.end = block.end - buffer.data();
+  return o;
+}
+
+TEST(PlainBlock, FieldsOfPlainBlocks) {
+  struct Case {
+    std::string text;
+    uint8_t present;
+    std::vector<int64_t> values;
+    long end;
+  };
+  const Case cases[] = {
+      {"X9033Y4960D02*", field_x | field_y | field_d, {2, 9033, 4960}, 13},
+      {"G01X-25Y+7D1*X5*", field_g | field_x | field_y | field_d, {1, 1, -25, 7}, 12},
+      {"G54D11*", field_g | field_d, {11, 54}, 6},
+      {"D+999*", field_d, {999}, 5},
+      {"M02*", field_m, {2}, 3},
+      {"X*", field_x, {0}, 1},
+      {"X-Y1*", field_x | field_y, {0, 1}, 4},
+      {"N12345X1*", field_x, {1}, 8},
+      {"N1N2G3*", field_g, {3}, 6},
+      {"G03X123456Y-123456I-12345J0D01*", field_g | field_x | field_y | field_i | field_j | field_d,
+       {1, 3, 123456, -123456, -12345, 0}, 30},
+      // Longer than one look at 32 bytes.
+      {"G03X123456Y123456I-123456J-123456D01N12345*",
+       field_g | field_x | field_y | field_i | field_j | field_d,
+       {1, 3, 123456, 123456, -123456, -123456}, 42},
+      {"X00000001Y000000002*", field_x | field_y, {1, 2}, 19},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Outcome o = read(c.text, 9);
+    ASSERT_TRUE(o.plain);
+    EXPECT_EQ(o.present, c.present);
+    EXPECT_EQ(o.values, c.values);
+    EXPECT_EQ(o.end, c.end);
+  }
+}
+
+TEST(PlainBlock, BlocksThatAreNotPlain) {
+  const char* const cases[] = {
+      "*",              // empty
+      "N10*",           // only N
+      "G04 text*",      // G04 drops its block
+      "G4X1*",
+      "X1X2*",          // a field twice
+      "G75G03X1*",      // two G codes
+      "D1000*",         // four digits
+      "G100*",
+      "N123456X1*",
+      "X1234567*",      // more than the six digits
+      "X1.5*",          // a decimal point
+      "x1*",            // lower case
+      "X1 Y2*",         // a skipped byte
+      "X1\nY2*",
+      "\xd8" "1*",      // X with the top bit
+      "D-1*",           // "-" before a code
+      "X+-1*",          // two signs
+      "X1-*",           // a sign after digits
+      "-X1*",
+      "1X1*",           // a digit first
+      "X1Q2*",          // a letter that starts no field
+      "X1%FS*%*",
+      "X1Y2",           // no block end before the buffer's end
+      "X99999999999999999*",
+  };
+  for (const char* text : cases) {
+    EXPECT_FALSE(read(text).plain) << text;
+  }
+}
+
+TEST(PlainBlock, NumberFormats) {
+  struct Case { const char* text; int total; bool trailing; bool plain; int64_t x; };
+  const Case cases[] = {
+      {"X15*", 5, true, true, 15000},     {"X0015*", 5, true, true, 150},
+      {"X15*", 5, false, true, 15},       {"X-25*", 5, false, true, -25},
+      {"X12345*", 5, true, true, 12345},  {"X123456*", 5, true, false, 0},
+      {"X*", 5, true, true, 0},           {"X1*", 0, false, false, 0},
+      {"X2147483647*", 10, false, true, 2147483647},
+      {"X-2147483647*", 10, false, true, -2147483647},
+      {"X2147483648*", 10, false, false, 0},   // beyond 32 bits: an error to report
+      {"X3*", 10, true, false, 0},             // 3000000000
+      {"X2*", 10, true, true, 2000000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Outcome o = read(c.text, c.total, c.trailing);
+    ASSERT_EQ(o.plain, c.plain);
+    if (c.plain) {
+      EXPECT_EQ(o.values, std::vector<int64_t>{c.x});
+    }
+  }
+}
+
+TEST(PlainBlock, OtherBlockEnds) {
+  // A line feed that ends blocks ends a plain block too; a "*" always does.
+  const Outcome lf = read("X1Y2\nX3", 6, false, '\n');
+  ASSERT_TRUE(lf.plain);
+  EXPECT_EQ(lf.end, 4);
+  EXPECT_EQ(read("X1*", 6, false, '\n').end, 2);
+  EXPECT_FALSE(read("X1\r\n", 6, false, '\n').plain) << "the carriage return is skipped";
+  EXPECT_EQ(read("X1\xaa").end, 2) << "a \"*\" with the top bit";
+}
+
+}  // namespace
+}  // namespace convert
