@@ -35,7 +35,9 @@ void Engine::build_filter() {
 bool Engine::refill_input() {
   if (input_.at_end) return false;
   for (;;) {
-    const ssize_t n = ::read(input_.fd, input_.buffer, InputStream::buffer_size);
+    const size_t wanted = input_.consumed == 0 && input_.length == 0 ? InputStream::first_read
+                                                                      : InputStream::buffer_size;
+    const ssize_t n = ::read(input_.fd, input_.buffer, wanted);
     if (n > 0) {
       look_for_break();
       input_.consumed += static_cast<uint32_t>(input_.length);

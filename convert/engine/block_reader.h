@@ -49,7 +49,11 @@ struct BlockFields {
 // read, so that a scan stops at the end without counting; the room after it
 // lets a block's text be copied whole wherever the block lies.
 struct InputStream {
-  static constexpr size_t buffer_size = 16384;
+  // The first read is short, so that a file that changes while it is
+  // converted is read as it stood when its conversion started; the later
+  // ones fill the whole buffer, for fewer calls.
+  static constexpr size_t first_read = 16384;
+  static constexpr size_t buffer_size = 131072;
   int fd = -1;
   uint32_t consumed = 0;  // bytes of the buffers before this one
   size_t position = 0;

@@ -32,7 +32,7 @@ bool Engine::take_file_format(const char* input_name) {
   std::string problem;
   off_t offset = 0;
   for (;;) {
-    const ssize_t n = ::pread(input_.fd, input_.buffer, InputStream::buffer_size, offset);
+    const ssize_t n = ::pread(input_.fd, input_.buffer, InputStream::first_read, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       problem = errno == ESPIPE ? "not a plain file" : std::strerror(errno);
@@ -41,7 +41,7 @@ bool Engine::take_file_format(const char* input_name) {
     if (n == 0 || !scan.feed(input_.buffer, static_cast<size_t>(n))) break;
     offset += n;
     // A head that never ends (/dev/zero) can be stopped as a conversion can.
-    if (offset % (4 * InputStream::buffer_size) == 0 && host.poll_break()) {
+    if (offset % (4 * InputStream::first_read) == 0 && host.poll_break()) {
       host.show_message_line("Aborted");
       return false;
     }
