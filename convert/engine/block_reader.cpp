@@ -246,7 +246,17 @@ bool Engine::parse_plain_block() {
   format.classes = plain_class_;
   format.total_digits = reader.in_total_digits;
   format.trailing = in_format.zero_suppression == zeros_trailing;
+  BlockFields& f = fields;
+  // Fields that are not in the block keep their values: the block starts
+  // with them and is taken whole, with no branch per field.
   PlainBlock block;
+  block.codes[0] = static_cast<uint32_t>(f.d_number);
+  block.codes[1] = f.g_number;
+  block.codes[2] = f.m_number;
+  block.coordinates[0] = f.x_value;
+  block.coordinates[1] = f.y_value;
+  block.coordinates[2] = f.i_value;
+  block.coordinates[3] = f.j_value;
   if (!read_plain_block(start, format, block)) return false;
 
   // The text as the character reading keeps it: at most block_text_kept
@@ -259,19 +269,15 @@ bool Engine::parse_plain_block() {
   } else {
     reader.block_text[block_text_kept] = '\0';
   }
-  BlockFields& f = fields;
-  const uint8_t present = block.present;
-  f.block_fields = present;
+  f.block_fields = block.present;
   f.mode_g = 0;
-  // Fields that are not in the block keep their values; chosen, not
-  // branched on, as the fields of blocks follow no pattern.
-  f.d_number = (present & field_d) ? static_cast<int16_t>(block.codes[0]) : f.d_number;
-  f.g_number = (present & field_g) ? static_cast<uint8_t>(block.codes[1]) : f.g_number;
-  f.m_number = (present & field_m) ? static_cast<uint8_t>(block.codes[2]) : f.m_number;
-  f.x_value = (present & field_x) ? block.coordinates[0] : f.x_value;
-  f.y_value = (present & field_y) ? block.coordinates[1] : f.y_value;
-  f.i_value = (present & field_i) ? block.coordinates[2] : f.i_value;
-  f.j_value = (present & field_j) ? block.coordinates[3] : f.j_value;
+  f.d_number = static_cast<int16_t>(block.codes[0]);
+  f.g_number = static_cast<uint8_t>(block.codes[1]);
+  f.m_number = static_cast<uint8_t>(block.codes[2]);
+  f.x_value = block.coordinates[0];
+  f.y_value = block.coordinates[1];
+  f.i_value = block.coordinates[2];
+  f.j_value = block.coordinates[3];
   reader.cur_char = '*';
   input_.position = static_cast<size_t>(block.end + 1 - input_.buffer);
   reader.next_char = fetch_char();

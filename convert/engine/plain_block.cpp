@@ -176,10 +176,11 @@ void build_plain_classes(const unsigned char filter[256], unsigned char classes[
 }
 
 bool read_plain_block(const unsigned char* start, const PlainFormat& format, PlainBlock& block) {
-  block = PlainBlock{};
+  block.present = 0;
   const int outcome = read_window(start, format, block);
   if (outcome >= 0) return outcome == 1 && block.present != 0;
-  block = PlainBlock{};
+  // The numbers the window stored are of fields of this block too.
+  block.present = 0;
   return read_scan(start, format, block) && block.present != 0;
 }
 

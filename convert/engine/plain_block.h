@@ -36,6 +36,8 @@ struct PlainFormat {
   bool trailing = false;  // Trailing zero suppression: short numbers padded
 };
 
+// The numbers of the fields read; those of the others are left as they were,
+// so that the caller can give them their values before and take all after.
 struct PlainBlock {
   uint8_t present = 0;           // the BlockFields bits of the fields read
   uint32_t codes[3] = {};        // D, G, M
