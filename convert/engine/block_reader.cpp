@@ -236,7 +236,7 @@ void Engine::write_parameter_blocks(const std::vector<std::string>& blocks) {
 // A plain block (plain_block.h) is read at once from the buffer; any other
 // is left untouched to the reading character by character, which then reads
 // it from the same place. Both give the same fields, block text and count.
-bool Engine::parse_plain_block() {
+[[gnu::always_inline]] inline bool Engine::parse_plain_block() {
   const size_t position = input_.position;
   if (position == 0 || reader.text_position != 0) return false;
   const unsigned char* const start = input_.buffer + position - 1;

@@ -143,7 +143,12 @@ void Engine::dispatch_block() {
     if (!select_aperture() && prepare_motion()) emit_linear_if_due();
   } else {
     const int g = (fields.block_fields & field_g) ? fields.g_number : reader.modal_g;
-    if (!dispatch_g(g)) return;
+    // Nearly every block is a linear motion: it is not sent through the switch.
+    if (g <= 1) {
+      linear_motion();
+    } else if (!dispatch_g(g)) {
+      return;
+    }
   }
   if (fields.block_fields & field_m) handle_m_code();
 }
@@ -152,8 +157,7 @@ bool Engine::dispatch_g(int g) {
   switch (g) {
     case 0:
     case 1:
-      reader.modal_g = 1;
-      if (prepare_motion()) emit_linear_if_due();
+      linear_motion();
       return true;
     case 2: case 20: case 21:
     case 3: case 30: case 31: {

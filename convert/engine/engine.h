@@ -70,6 +70,11 @@ class Engine {
   bool finish_output();
   void dispatch_block();
   bool dispatch_g(int g);
+  // G00 and G01: the interpolation is linear from here on.
+  void linear_motion() {
+    reader.modal_g = 1;
+    if (prepare_motion()) emit_linear_if_due();
+  }
   void write_units_g();  // false when the block ends here (its M code is not handled)
   void write_part_head();
 
@@ -339,6 +344,17 @@ inline void Engine::count_motion(int g, int exposure, int aperture, int32_t new_
   s.max_x = std::max(s.max_x, new_x);
   s.min_y = std::min(s.min_y, new_y);
   s.max_y = std::max(s.max_y, new_y);
+}
+
+// A move of length 0 is dropped. The first flash at a point, and a draw of
+// length 0 made with the shutter closed (a round pad), are written.
+inline void Engine::emit_linear_if_due() {
+  const OutputState& o = output;
+  const bool opens_shutter = (o.d_function == 3 && o.last_d_out != 3) ||
+                             (o.d_function == 1 && o.last_d_out != 1);
+  if (!o.no_move || (opens_shutter && (fields.block_fields & (field_x | field_y | field_d)))) {
+    write_linear_block();
+  }
 }
 
 inline void Engine::put_char(char c) {

@@ -241,17 +241,6 @@ bool Engine::write_motion(int g) {
   }
 }
 
-// A move of length 0 is dropped. The first flash at a point, and a draw of
-// length 0 made with the shutter closed (a round pad), are written.
-void Engine::emit_linear_if_due() {
-  const OutputState& o = output;
-  const bool opens_shutter = (o.d_function == 3 && o.last_d_out != 3) ||
-                             (o.d_function == 1 && o.last_d_out != 1);
-  if (!o.no_move || (opens_shutter && (fields.block_fields & (field_x | field_y | field_d)))) {
-    write_linear_block();
-  }
-}
-
 void Engine::split_long_step(int64_t dx, int64_t dy) {
   OutputState& o = output;
   // With no output digit only 0 fits.
