@@ -37,8 +37,9 @@ int leading_digits(const unsigned char* p) {
 // The value of the count (at most 8) digits at p, without a step per digit:
 // they are moved behind zeros and combined in pairs, fours and eights.
 uint64_t digits_value(const unsigned char* p, int count) {
-  if (count == 0) return 0;
-  uint64_t v = (load8(p) ^ (ones * '0')) << (8 * (8 - count));
+  // Two shifts of at most 32 bits: with no digit all bytes are shifted out.
+  const int half_shift = 4 * (8 - count);
+  uint64_t v = (load8(p) ^ (ones * '0')) << half_shift << half_shift;
   v = ((v & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
   v = ((v & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
   return ((v & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
@@ -57,26 +58,27 @@ class PlainReader {
   // the block end, -1 when the block is not plain.
   int step(int i) {
     const unsigned char c = format_.classes[start_[i]];
-    if (c == plain_plus || c == plain_minus) {
-      // One sign right after the letter; "-" only before a coordinate.
-      if (field_ == 0 || i != letter_at_ + 1 || (c == plain_minus && field_ < plain_x)) return -1;
-      negative_ = c == plain_minus;
+    if (static_cast<unsigned char>(c - plain_d) <= plain_end - plain_d) {
+      // A field letter or the block end: the field before it is complete.
+      if (field_ == 0 ? i != 0 : !take(i)) return -1;
+      if (c == plain_end) {
+        block_.end = start_ + i;
+        return 1;
+      }
+      const uint8_t bit = field_bits[c];
+      if (block_.present & bit) return -1;
+      block_.present |= bit;
+      field_ = c;
+      letter_at_ = i;
       digits_from_ = i + 1;
+      negative_ = false;
       return 0;
     }
-    if (field_ == 0 ? i != 0 : !take(i)) return -1;
-    if (c == plain_end) {
-      block_.end = start_ + i;
-      return 1;
-    }
     if (c == plain_other) return -1;
-    const uint8_t bit = field_bits[c];
-    if (block_.present & bit) return -1;
-    block_.present |= bit;
-    field_ = c;
-    letter_at_ = i;
+    // One sign right after the letter; "-" only before a coordinate.
+    if (field_ == 0 || i != letter_at_ + 1 || (c == plain_minus && field_ < plain_x)) return -1;
+    negative_ = c == plain_minus;
     digits_from_ = i + 1;
-    negative_ = false;
     return 0;
   }
 
@@ -163,13 +165,15 @@ bool read_scan(const unsigned char* start, const PlainFormat& format, PlainBlock
 
 void build_plain_classes(const unsigned char filter[256], unsigned char classes[256]) {
   static constexpr char letters[] = "DGMNXYIJ+-";
+  static constexpr unsigned char letter_classes[] = {plain_d, plain_g, plain_m, plain_n, plain_x,
+                                                     plain_y, plain_i, plain_j, plain_plus, plain_minus};
   for (int b = 0; b < 256; ++b) {
     const char* const letter = b != 0 ? std::strchr(letters, b) : nullptr;
     unsigned char c = plain_other;
     if (filter[b] == '*') {
       c = plain_end;
     } else if (letter != nullptr && filter[b] == b) {
-      c = static_cast<unsigned char>(plain_d + (letter - letters));
+      c = letter_classes[letter - letters];
     }
     classes[b] = c;
   }

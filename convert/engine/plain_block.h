@@ -21,9 +21,9 @@ enum PlainClass : unsigned char {
   plain_y,
   plain_i,
   plain_j,
+  plain_end,  // right after the letters: one compare tells both
   plain_plus,
   plain_minus,
-  plain_end,
 };
 
 // The classes of all bytes, from the character filter (a byte's kept
