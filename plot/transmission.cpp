@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -40,10 +41,11 @@ int read_chunk() {
   }
 }
 
-// Sends chunk by chunk through `send`, which returns 0 once it has logged why
-// it stopped. `break_each_chunk`: look for Ctrl-Break before each chunk.
-template <typename SendByte>
-int send_chunks(SendByte send, bool break_each_chunk) {
+// Sends chunk by chunk through `send`, which takes a run of bytes and
+// returns 0 once it has logged why it stopped. `break_each_chunk`: look for
+// Ctrl-Break before each chunk.
+template <typename SendBytes>
+int send_chunks(SendBytes send, bool break_each_chunk) {
   for (;;) {
     int length = read_chunk();
     if (length < 0) return textui::report_cant_read(session.transmission.file_name);
@@ -53,9 +55,7 @@ int send_chunks(SendByte send, bool break_each_chunk) {
       return 0;
     }
     show_progress();
-    for (int i = 0; i < length; ++i) {
-      if (!send(session.transmission.chunk[i])) return 0;
-    }
+    if (!send(session.transmission.chunk, length)) return 0;
   }
 }
 
@@ -134,37 +134,49 @@ int send_open_file() {
   if (session.parallel_ready) {
     // lpt_put looks for Ctrl-Break only while the plotter is busy; a plotter
     // that is never busy must not make the transfer unstoppable.
-    return send_chunks([](unsigned char byte) {
-      if (!sent_or_logged(lpt_put(session.parallel, byte))) return 0;
-      ++session.transmission.sent_count;
+    return send_chunks([](const unsigned char* bytes, int length) {
+      for (int i = 0; i < length; ++i) {
+        if (!sent_or_logged(lpt_put(session.parallel, bytes[i]))) return 0;
+        ++session.transmission.sent_count;
+      }
       return 1;
     }, true);
   }
   if (session.serial.serial_ready) {
     // Sent means on the line: the file is not done while its last bytes
     // still wait to go out.
-    return send_chunks(serial_send_byte, false) && sent_or_logged(uart_drain(session.serial));
+    return send_chunks(serial_send, false) && sent_or_logged(uart_drain(session.serial));
   }
   textui::show_error("No data port available");
   return 0;
 }
 
-int serial_send_byte(unsigned char byte) {
+int serial_send(const unsigned char* bytes, int length) {
   SerialPort& port = session.serial;
   if (textui::poll_break()) {
     say(aborted_text);
     return 0;
   }
-  for (;;) {
+  while (length > 0) {
     unsigned char received = 0;
     PollResult result = uart_poll(port, &received);
     if (result == PollResult::nothing && port.xoff_received == 0) {
-      if (uart_await_room(port)) {
-        if (!sent_or_logged(uart_put(port, byte))) return 0;
-        ++session.transmission.sent_count;
-        return 1;
+      int room = uart_await_room(port);
+      if (room > 0) {
+        // What the lead allows goes in one write: the plotter's XOFF is
+        // looked for before each such run.
+        int written = 0;
+        if (!sent_or_logged(uart_write(port, bytes, std::min(room, length), &written))) return 0;
+        bytes += written;
+        length -= written;
+        session.transmission.sent_count += written;
+        continue;
       }
-      // The line caught up meanwhile: look again before the byte goes.
+      if (room < 0) {
+        say(line_error_text);
+        return 0;
+      }
+      // The line caught up meanwhile: look again before the bytes go.
       if (textui::poll_break()) {
         say(aborted_text);
         return 0;
@@ -191,6 +203,7 @@ int serial_send_byte(unsigned char byte) {
     // Paused with nothing received: sleep until the plotter speaks.
     if (result == PollResult::nothing) uart_wait_input(port, paused_wait_ms);
   }
+  return 1;
 }
 
 void show_progress() {

@@ -35,8 +35,9 @@ int open_for_sending(const char* name);
 // Sends the open file over the ready port: 1 all sent, 0 failed or aborted
 // (message logged).
 int send_open_file();
-// One byte under XON/XOFF: 1 sent, 0 aborted or line error (message logged).
-int serial_send_byte(unsigned char byte);
+// A run of bytes under XON/XOFF: 1 all sent, 0 aborted or line error
+// (message logged).
+int serial_send(const unsigned char* bytes, int length);
 // The share sent so far as the status text.
 void show_progress();
 

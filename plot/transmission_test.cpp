@@ -236,6 +236,49 @@ TEST_F(TransmissionTest, XoffPausesAndXonResumesWithTheWaitingByte) {
   EXPECT_EQ(logged(), std::vector<std::string>{"File 'A.PLT' transmitted: 10 characters"});
 }
 
+TEST_F(TransmissionTest, XoffWhileTheSystemQueueDrainsKeepsTheBytesBack) {
+  write_file("A.PLT", "0123456789");
+  line.queued = 40;  // earlier output the device still holds
+  static size_t sent_by_xon;
+  sent_by_xon = 99;
+  line.on_wait = [](SimulatedSerialLine& l, WaitFor) {
+    if (l.waits == 1) l.queue_input("\x13");  // while the sender waits for the queue
+    if (l.waits == 4) {
+      sent_by_xon = l.output.size();
+      l.queue_input("\x11");
+    }
+  };
+  transmit_file("A.PLT");
+  EXPECT_EQ(sent(), "0123456789");
+  EXPECT_EQ(sent_by_xon, 0u);
+  EXPECT_EQ(logged(), std::vector<std::string>{"File 'A.PLT' transmitted: 10 characters"});
+}
+
+TEST_F(TransmissionTest, BytesGoOutInRunsWithinTheLeadAndTheQueueBound) {
+  struct Case {
+    const char* why;
+    bool reports_queue;  // the device says what its queue holds, and the line empties it
+  };
+  const Case cases[] = {{"a device that cannot report its queue", false}, {"a device that reports it", true}};
+  const std::string contents = file_bytes(2000);
+  write_file("A.PLT", contents);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    session.log = MessageLog{};
+    line = SimulatedSerialLine{};
+    if (c.reports_queue) line.on_write = [](SimulatedSerialLine& l) { ++l.queued; };
+    ASSERT_EQ(uart_open(session.serial, 1, 4, 1, 0), 1);
+    session.serial.serial_ready = 1;
+    transmit_file("A.PLT");
+    EXPECT_EQ(sent(), contents);
+    EXPECT_EQ(line.writes_while_queue_full, 0);
+    EXPECT_LE(line.largest_write, LinePacing::lead_limit);
+    // A write for what the line took during each sleep, not one per byte.
+    constexpr int run = LinePacing::lead_limit - LinePacing::refill_at;
+    EXPECT_LE(line.write_calls, 2 + static_cast<int>(contents.size()) / run);
+  }
+}
+
 TEST_F(TransmissionTest, XonWithoutXoffAndOtherBytesChangeNothing) {
   write_file("A.PLT", "abcdef");
   line.queue_input("\x11Z\x11");

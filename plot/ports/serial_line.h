@@ -18,7 +18,7 @@ enum class WaitFor { time, room, input };
 enum class ProgramResult { programmed, refused, failed };
 
 // The system side of a serial port: a terminal device that the serial
-// driver programs, feeds one byte at a time and reads without blocking.
+// driver programs, feeds a few bytes at a time and reads without blocking.
 class SerialLine {
  public:
   virtual ~SerialLine() = default;
@@ -38,8 +38,9 @@ class SerialLine {
   // parity or framing error arrives as 0xFF 0x00 c, a break as 0xFF 0x00
   // 0x00, and a data byte 0xFF as 0xFF 0xFF.
   virtual int read(unsigned char* buffer, int size) = 0;
-  // 1 written, 0 no room just now, -1 the device failed.
-  virtual int write(unsigned char byte) = 0;
+  // Writes what the device takes of `size` bytes without waiting: the
+  // count taken, 0 for no room just now, -1 when the device failed.
+  virtual int write(const unsigned char* bytes, int size) = 0;
   // Bytes still waiting in the system's output queue, -1 on failure. A
   // pseudo-terminal (and some USB adapters) always say 0: there only the
   // sender's own pacing bounds what is on its way.

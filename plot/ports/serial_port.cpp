@@ -44,10 +44,9 @@ PutResult fail(SerialPort& port) {
 
 }  // namespace
 
-int64_t character_time_us(int baud, uint8_t line_control) {
+int character_bits(uint8_t line_control) {
   int data_bits = (line_control & lcr_word_length) + 5;
-  int bits = 1 + data_bits + ((line_control & lcr_parity_enable) ? 1 : 0) + ((line_control & lcr_two_stop) ? 2 : 1);
-  return baud > 0 ? static_cast<int64_t>(bits) * 1000000 / baud : 1000;
+  return 1 + data_bits + ((line_control & lcr_parity_enable) ? 1 : 0) + ((line_control & lcr_two_stop) ? 2 : 1);
 }
 
 int uart_open(SerialPort& port, int com_number, int baud_choice, int bits_choice, int parity_choice, int stop_bits) {
@@ -85,39 +84,69 @@ int uart_open(SerialPort& port, int com_number, int baud_choice, int bits_choice
   }
   port.baud = kept_baud;
   port.line_control = kept_lcr & lcr_framing;
-  port.pacing.start(character_time_us(port.baud, port.line_control));
+  port.pacing.start(port.baud, character_bits(port.line_control));
   return 1;
+}
+
+int uart_room(SerialPort& port, int64_t* wait_us) {
+  *wait_us = 0;
+  if (port.failed) return -1;
+  *wait_us = port.pacing.wait_before_write(port.line->now_us());
+  if (*wait_us > 0) return 0;
+  int queued = port.line->queued_output();
+  if (queued < 0) {
+    port.failed = true;
+    return -1;
+  }
+  if (queued >= fifo_size) {
+    // Let the queue drain to half a FIFO before looking again.
+    *wait_us = (queued - fifo_size / 2) * port.pacing.character_us();
+    return 0;
+  }
+  return std::min(port.pacing.room(port.line->now_us()), fifo_size - queued);
+}
+
+PutResult uart_write(SerialPort& port, const unsigned char* bytes, int size, int* written) {
+  *written = 0;
+  if (port.failed) return PutResult::failed;
+  if (size <= 0) return PutResult::sent;
+  int put = port.line->write(bytes, size);
+  if (put < 0) return fail(port);
+  if (put > 0) {
+    port.pacing.wrote(port.line->now_us(), put);
+    *written = put;
+    return PutResult::sent;
+  }
+  // The device takes nothing just now: wait a little for room.
+  port.line->wait(stalled_wait_us, WaitFor::room);
+  return break_pressed(port.poll_break) ? PutResult::aborted : PutResult::sent;
 }
 
 PutResult uart_put(SerialPort& port, unsigned char byte) {
   for (;;) {
-    if (port.failed) return PutResult::failed;
-    int64_t ahead = port.pacing.wait_before_write(port.line->now_us());
-    int queued = ahead > 0 ? 0 : port.line->queued_output();
-    if (queued < 0) return fail(port);
-    if (ahead > 0) {
-      port.line->wait(static_cast<int>(ahead), WaitFor::time);
-    } else if (queued >= fifo_size) {
-      // Let the queue drain to half a FIFO before looking again.
-      port.line->wait(static_cast<int>((queued - fifo_size / 2) * port.pacing.character_us()), WaitFor::time);
-    } else {
-      int written = port.line->write(byte);
-      if (written == 1) {
-        port.pacing.wrote(port.line->now_us());
-        return PutResult::sent;
-      }
-      if (written < 0) return fail(port);
-      port.line->wait(stalled_wait_us, WaitFor::room);
+    int64_t wait = 0;
+    int room = uart_room(port, &wait);
+    if (room < 0) return PutResult::failed;
+    if (room > 0) {
+      int written = 0;
+      PutResult result = uart_write(port, &byte, 1, &written);
+      if (result != PutResult::sent || written == 1) return result;
+      continue;
     }
+    port.line->wait(static_cast<int>(wait), WaitFor::time);
     if (break_pressed(port.poll_break)) return PutResult::aborted;
   }
 }
 
-bool uart_await_room(SerialPort& port) {
-  int64_t wait = port.pacing.wait_before_write(port.line->now_us());
-  if (wait == 0 || port.failed) return true;
-  if (port.input_end == port.input_start) port.line->wait(static_cast<int>(wait), WaitFor::input);
-  return false;
+int uart_await_room(SerialPort& port) {
+  int64_t wait = 0;
+  int room = uart_room(port, &wait);
+  if (room != 0) return room;
+  // Input already held is for the caller to look at first.
+  int held = port.input_end - port.input_start;
+  if (held >= 2 || (held == 1 && port.input[port.input_start] != 0xFF)) return 0;
+  port.line->wait(static_cast<int>(wait), WaitFor::input);
+  return 0;
 }
 
 PollResult uart_poll(SerialPort& port, unsigned char* byte) {

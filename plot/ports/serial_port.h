@@ -40,16 +40,25 @@ inline constexpr uint8_t line_control_base[3] = {0x02, 0x1A, 0x0A};
 int uart_open(SerialPort& port, int com_number, int baud_choice, int bits_choice, int parity_choice,
               int stop_bits = 1);
 
-// Waits for room and writes the byte. Room means at most a UART FIFO's
-// worth (16 bytes) waiting in the system's queue and, by the line's own
-// clock, at most 16 bytes ahead of the line.
+// How many bytes may go out now: by the line's own clock at most
+// LinePacing::lead_limit ahead of the line, and at most a UART FIFO's worth
+// (16 bytes) waiting in the system's queue. 0 with `wait_us` set to how long
+// until there is room; -1 when the device failed.
+int uart_room(SerialPort& port, int64_t* wait_us);
+
+// Writes up to `size` bytes (no more than uart_room allows) without waiting
+// for the line; `written` says how many went. A device that takes nothing
+// is given a short wait for room, and Ctrl-Break ends it.
+PutResult uart_write(SerialPort& port, const unsigned char* bytes, int size, int* written);
+
+// Waits for room and writes the byte.
 PutResult uart_put(SerialPort& port, unsigned char byte);
 
-// True when by the line's clock a byte may go out now. Otherwise sleeps
-// until it may or input arrives, and gives false: the caller looks at the
+// How many bytes may go out now (as uart_room). When none may, sleeps
+// until some may or input arrives and gives 0: the caller looks at the
 // receive side and Ctrl-Break again first, so that an XOFF or Ctrl-C that
-// came meanwhile keeps the byte back.
-bool uart_await_room(SerialPort& port);
+// came meanwhile keeps the bytes back. -1 when the device failed.
+int uart_await_room(SerialPort& port);
 
 // One look at the receive side; a byte received is stored in `byte`.
 // A line error (parity, framing, break, or the device failed) leaves the
@@ -63,7 +72,7 @@ void uart_wait_input(SerialPort& port, int milliseconds);
 // device did not send it in time or went away) or aborted by Ctrl-Break.
 PutResult uart_drain(SerialPort& port);
 
-// A character time on the line in microseconds, from its speed and framing.
-int64_t character_time_us(int baud, uint8_t line_control);
+// Bits a character takes on the line (start, data, parity, stop), from its framing.
+int character_bits(uint8_t line_control);
 
 }  // namespace plot

@@ -1,5 +1,7 @@
 #include "plot/ports/simulated_serial_line.h"
 
+#include <algorithm>
+
 namespace plot {
 
 bool SimulatedSerialLine::open(const char* path) {
@@ -38,14 +40,24 @@ int SimulatedSerialLine::read(unsigned char* buffer, int size) {
   return count;
 }
 
-int SimulatedSerialLine::write(unsigned char byte) {
-  if (write_fails) return -1;
-  if (room <= 0) return 0;
-  if (queued >= 16) ++writes_while_queue_full;
-  --room;
-  output.push_back(byte);
-  if (on_write) on_write(*this);
-  return 1;
+int SimulatedSerialLine::write(const unsigned char* bytes, int size) {
+  ++write_calls;
+  largest_write = std::max(largest_write, size);
+  int count = 0;
+  for (; count < size; ++count) {
+    if (write_fails) return count > 0 ? count : -1;
+    if (room <= 0) break;
+    if (queued >= 16) ++writes_while_queue_full;
+    --room;
+    output.push_back(bytes[count]);
+    if (!on_write) continue;
+    // A plotter that speaks, or a device that fails, between two bytes is
+    // heard before the next one goes.
+    const size_t heard = input.size();
+    on_write(*this);
+    if (input.size() != heard || read_fails || write_fails) return count + 1;
+  }
+  return count;
 }
 
 void SimulatedSerialLine::wait(int microseconds, WaitFor what) {
@@ -53,8 +65,9 @@ void SimulatedSerialLine::wait(int microseconds, WaitFor what) {
   waited_us += microseconds;
   clock_us += microseconds;
   if (what == WaitFor::input) ++input_waits;
-  if (what == WaitFor::time && programmed_baud > 0) {
-    // Ten bits a character is close enough for draining the queue.
+  if (programmed_baud > 0) {
+    // Time passes whatever the wait is for. Ten bits a character is close
+    // enough for draining the queue.
     int drained = static_cast<int>(static_cast<long>(microseconds) * programmed_baud / 10 / 1000000);
     queued = drained >= queued ? 0 : queued - drained;
   }

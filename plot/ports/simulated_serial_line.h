@@ -36,8 +36,12 @@ class SimulatedSerialLine final : public SerialLine {
   int waits = 0;
   int input_waits = 0;             // of them, waits for the plotter to speak
   int writes_while_queue_full = 0;
+  int write_calls = 0;
+  int largest_write = 0;           // the most bytes one write offered
 
-  std::function<void(SimulatedSerialLine&)> on_write;             // after each byte written
+  // After each byte written; a write stops after a byte whose hook queued
+  // input or made the device fail.
+  std::function<void(SimulatedSerialLine&)> on_write;
   std::function<void(SimulatedSerialLine&, WaitFor)> on_wait;     // after each wait
 
   void queue_input(const std::string& bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
@@ -48,7 +52,7 @@ class SimulatedSerialLine final : public SerialLine {
   ProgramResult program(int baud, uint8_t line_control) override;
   bool read_back(int* baud, uint8_t* line_control) override;
   int read(unsigned char* buffer, int size) override;
-  int write(unsigned char byte) override;
+  int write(const unsigned char* bytes, int size) override;
   int queued_output() override { return queued; }
   bool drain() override;
   int64_t now_us() override { return clock_us; }

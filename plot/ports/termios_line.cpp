@@ -136,9 +136,10 @@ class TermiosLine final : public SerialLine {
     return -1;  // hang-up (end of file) or a device error
   }
 
-  int write(unsigned char byte) override {
-    ssize_t put = ::write(fd_, &byte, 1);
-    if (put == 1) return 1;
+  int write(const unsigned char* bytes, int size) override {
+    if (size <= 0) return 0;
+    ssize_t put = ::write(fd_, bytes, static_cast<size_t>(size));
+    if (put > 0) return static_cast<int>(put);
     if (put < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
     return -1;
   }
