@@ -2,7 +2,10 @@
 // serial line's pace and pauses the sender with XOFF/XON now and then, and
 // prints how close the transfer comes to the line rate, how much CPU time
 // the sender uses while it waits on the line, and how many characters
-// still reach the plotter after its XOFF and after a Ctrl-C.
+// still reach the plotter after its XOFF and after a Ctrl-C. Where those
+// after an XOFF come from is counted too: what was still unread in the
+// pseudo-terminal when the plotter sent it, what the sender wrote before it
+// read it, and how the sender's writes and wake-ups went.
 //
 //   bench_plot_transmit [KILOBYTES [BAUD [XOFF_EVERY [PAUSE_MS]]]]
 //   defaults:             200        19200  16384      100
@@ -10,6 +13,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -35,6 +39,60 @@ double seconds_of(clockid_t clock) {
   clock_gettime(clock, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
+
+// The system's serial line, counted: writes, wake-ups and how late they
+// came, and what the sender still wrote between the plotter's XOFF and
+// reading it.
+class CountedLine final : public plot::SerialLine {
+ public:
+  bool open(const char* path) override { return line_.open(path); }
+  void close() override { line_.close(); }
+  bool raise_modem_lines() override { return line_.raise_modem_lines(); }
+  plot::ProgramResult program(int baud, uint8_t line_control) override { return line_.program(baud, line_control); }
+  bool read_back(int* baud, uint8_t* line_control) override { return line_.read_back(baud, line_control); }
+  int read(unsigned char* buffer, int size) override {
+    int got = line_.read(buffer, size);
+    for (int i = 0; i < got; ++i) {
+      if (buffer[i] != 0x13 || xoff_at < 0) continue;
+      most_written_after_xoff = std::max(most_written_after_xoff, written - xoff_written);
+      latest_xoff_seen = std::max(latest_xoff_seen, seconds_of(CLOCK_MONOTONIC) - xoff_at);
+      xoff_at = -1;
+    }
+    return got;
+  }
+  int write(const unsigned char* bytes, int size) override {
+    int put = line_.write(bytes, size);
+    ++writes;
+    if (put > 0) written += put;
+    return put;
+  }
+  int queued_output() override { return line_.queued_output(); }
+  bool drain() override { return line_.drain(); }
+  int64_t now_us() override { return line_.now_us(); }
+  void wait(int microseconds, plot::WaitFor what) override {
+    double start = seconds_of(CLOCK_MONOTONIC);
+    line_.wait(microseconds, what);
+    ++wake_ups;
+    if ((seconds_of(CLOCK_MONOTONIC) - start) * 1e6 > microseconds + 1000) ++late_wake_ups;
+  }
+  // Called by the plotter as it sends XOFF.
+  void xoff_sent() {
+    xoff_written = written.load();
+    xoff_at = seconds_of(CLOCK_MONOTONIC);
+  }
+
+  std::atomic<long> written{0};
+  long writes = 0;
+  long wake_ups = 0;
+  long late_wake_ups = 0;
+  long most_written_after_xoff = 0;
+  double latest_xoff_seen = 0;
+
+ private:
+  plot::SerialLine& line_ = plot::system_serial_line();
+  std::atomic<long> xoff_written{0};
+  std::atomic<double> xoff_at{-1};
+};
 
 }  // namespace
 
@@ -62,6 +120,9 @@ int main(int argc, char** argv) {
   behaviour.xoff_every = xoff_every;
   behaviour.pause_ms = pause_ms;
   plot::PtyPlotter plotter(behaviour);
+  CountedLine counted;
+  plotter.on_xoff = [&counted](long) { counted.xoff_sent(); };
+  plot::session.serial.line = &counted;
   if (!plotter.ready()) {
     std::fprintf(stderr, "bench_plot_transmit: no pseudo-terminal\n");
     return 1;
@@ -95,6 +156,12 @@ int main(int argc, char** argv) {
   std::printf("effective rate while not paused: %.1f%% of the line rate (target at least 98%%)\n", rate_share * 100);
   std::printf("sender CPU time: %.2f%% of the wall time (target under 2%%)\n", cpu_used / wall * 100);
   std::printf("most characters after an XOFF: %ld (target at most 16)\n", plotter.most_after_xoff());
+  std::printf("  at an XOFF: up to %ld characters unread in the pseudo-terminal, up to %ld written after it, "
+              "seen by the sender within %.1f ms\n",
+              plotter.most_unread_at_xoff(), counted.most_written_after_xoff, counted.latest_xoff_seen * 1000);
+  std::printf("  the sender: %.1f characters a write, %.0f wake-ups a second, %ld of them over a millisecond late\n",
+              counted.writes > 0 ? static_cast<double>(counted.written) / static_cast<double>(counted.writes) : 0.0,
+              static_cast<double>(counted.wake_ups) / wall, counted.late_wake_ups);
   bool all_sent = plotter.received() == static_cast<long>(contents.size());
 
   // Ctrl-C a second into sending the file again.

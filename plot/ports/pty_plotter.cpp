@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -41,6 +42,12 @@ PtyPlotter::~PtyPlotter() {
 }
 
 void PtyPlotter::send_xoff() {
+  int unread = 0;
+  if (ioctl(terminal_.master(), FIONREAD, &unread) != 0) {
+    unread_known_ = false;
+  } else if (unread_known_) {
+    most_unread_at_xoff_ = std::max<long>(most_unread_at_xoff_, unread);
+  }
   terminal_.send("\x13");
   ++xoffs_;
   xoff_at_ = received_;
@@ -52,9 +59,10 @@ void PtyPlotter::send_xoff() {
 void PtyPlotter::run(const std::function<bool()>& keep_going,
                      const std::function<void(const char*, std::size_t)>& sink) {
   // A character takes 10 bit times on the line: only what the line can
-  // have carried by now is taken, a few characters at a time.
+  // have carried by now is taken, a few characters at a time, on the
+  // line's own schedule however late this thread gets to it.
   const double character_time = behaviour_.baud > 0 ? 10.0 / behaviour_.baud : 0.0;
-  const double bite_time = std::max(character_time, 0.002);
+  const long bite = character_time > 0 ? std::max(1L, static_cast<long>(0.002 / character_time)) : 1;
   double line_at = 0;  // the line has carried everything up to this time
   bool busy = false;   // characters have been waiting since line_at
   long next_xoff = behaviour_.xoff_every;
@@ -79,11 +87,17 @@ void PtyPlotter::run(const std::function<bool()>& keep_going,
       busy = true;
       line_at = now;
     }
-    std::size_t due = sizeof buffer;
+    // The XOFF goes as soon as the character that calls for it is in, not
+    // with the rest of a bite: what the line carries after it counts.
+    long to_pause = sizeof buffer;
+    if (behaviour_.xoff_every > 0 && xon_at == 0) to_pause = std::min(to_pause, next_xoff - received_);
+    if (behaviour_.hold_after > 0 && !held_once) to_pause = std::min(to_pause, behaviour_.hold_after - received_);
+    std::size_t due = to_pause > 0 ? static_cast<std::size_t>(to_pause) : sizeof buffer;
     if (character_time > 0) {
       due = std::min(due, static_cast<std::size_t>((now - line_at) / character_time));
       if (due == 0) {
-        sleep_until(line_at + bite_time);
+        long wait_for = to_pause > 0 ? std::min(bite, to_pause) : bite;
+        sleep_until(line_at + static_cast<double>(wait_for) * character_time);
         continue;
       }
     }

@@ -37,6 +37,9 @@ class PtyPlotter {
   // after one of them while the plotter was paused.
   long received_at_xoff() const { return xoff_at_; }
   long most_after_xoff() const { return most_after_xoff_; }
+  // The most characters that were still waiting unread in the
+  // pseudo-terminal when it sent an XOFF; -1 once it could not tell.
+  long most_unread_at_xoff() const { return unread_known_ ? most_unread_at_xoff_ : -1; }
   // Called with the count received whenever it sends XOFF.
   std::function<void(long)> on_xoff;
   // Seconds from the first character received to the last, and how many
@@ -54,6 +57,8 @@ class PtyPlotter {
   long xoffs_ = 0;
   long xoff_at_ = 0;
   long most_after_xoff_ = 0;
+  long most_unread_at_xoff_ = 0;
+  bool unread_known_ = true;
   bool paused_ = false;
   double paused_since_ = 0;
   double paused_seconds_ = 0;
