@@ -10,31 +10,17 @@
 #include "textui/application.h"
 #include "textui/help_viewer.h"
 #include "textui/keyboard.h"
-#include "textui/platform/backends.h"
 #include "textui/screen.h"
 #include "textui/services.h"
 
 namespace plot {
-
-namespace {
-
-// While the terminal is too small the screen is not seen: a key would act
-// unseen, so only Esc counts.
-uint16_t read_key_seen() {
-  for (;;) {
-    uint16_t key = textui::read_key();
-    if (key == textui::key_esc || !textui::platform::backends().display->too_small()) return key;
-  }
-}
-
-}  // namespace
 
 void start_transmitter() {
   textui::start_services();
   use_message_log();
   textui::global_key_handler = transmit_key_handler;
   textui::key_line_routine = show_status_line;
-  textui::program_key_reader = read_key_seen;
+  textui::program_key_reader = textui::read_key;
   textui::help_text = std::string_view(plot_help_text, plot_help_text_size);
   session.serial.poll_break = textui::poll_break;
   session.parallel.poll_break = textui::poll_break;

@@ -25,8 +25,6 @@ public:
     virtual void resume() = 0;
     // Final restore (idempotent); safe to call on any way out.
     virtual void stop() = 0;
-    // The terminal is too small for the screen and shows a notice instead.
-    virtual bool too_small() { return false; }
 };
 
 class KeySource {

@@ -207,10 +207,6 @@ void TerminalDisplay::present() {
     doupdate();
 }
 
-bool TerminalDisplay::too_small() {
-    return started_ && !suspended_ && (LINES < screen_rows || COLS < screen_cols);
-}
-
 void TerminalDisplay::present_if_due() {
     if (!started_ || suspended_) return;
     constexpr long long interval_ms = 50;

@@ -34,7 +34,6 @@ public:
     void suspend() override;
     void resume() override;
     void stop() override;
-    bool too_small() override;
 
     WINDOW* window() const { return started_ && !suspended_ ? win_ : nullptr; }
     bool started() const { return started_; }
