@@ -75,10 +75,6 @@ TEST_P(InFormatAuto, ConvertsTheSampleAsItsDeclaredFormatDoes) {
     return photoplot_tests::run_convert(directory_.string(), arguments);
   };
   const photoplot_tests::ConvertRun declared = convert(s.format, "declared.gbr");
-  if (declared.status == 2) {
-    GTEST_SKIP() << "the converter does not take the format " << s.format << " yet: "
-                 << declared.err.substr(0, declared.err.find('\n'));
-  }
   ASSERT_EQ(declared.status, 0) << declared.err;
   const photoplot_tests::ConvertRun automatic = convert("auto", "auto.gbr");
   EXPECT_EQ(automatic.status, 0) << automatic.err;
