@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -17,6 +16,7 @@
 #include "tests/gerber_samples.h"
 #include "tests/png_image.h"
 #include "tests/run_convert.h"
+#include "tests/support/test_support.h"
 
 namespace photoplot_tests {
 namespace {
@@ -48,23 +48,17 @@ bool dark(uint32_t rgb) {
 class SvgRendering : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (!installed("rsvg-convert") || !installed("gerbv")) {
-      GTEST_SKIP() << "rsvg-convert or gerbv is not installed";
-    }
-    char name[] = "/tmp/photoplot-svg-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+    // The dependency script installs both: a missing one is a broken set-up.
+    ASSERT_TRUE(installed("rsvg-convert") && installed("gerbv"))
+        << "rsvg-convert or gerbv is not installed";
   }
 
   bool run(const std::string& command) const {
     return std::system(("cd '" + dir_ + "' && " + command + " >/dev/null 2>&1").c_str()) == 0;
   }
 
-  std::string dir_;
+  test_support::TemporaryDirectory temporary_{"photoplot-svg"};
+  const std::string dir_ = temporary_.path();
 };
 
 // Samples the comparison cannot judge yet, each with the reason.
