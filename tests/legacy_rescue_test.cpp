@@ -24,6 +24,7 @@
 
 #include "tests/png_image.h"
 #include "tests/run_convert.h"
+#include "tests/support/test_support.h"
 
 namespace photoplot_tests {
 namespace {
@@ -195,19 +196,11 @@ struct Variant {
 class LegacyRescue : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/photoplot-legacy-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
     for (const char* sample : {"l1.off", "ekf.gap"}) {
       const std::string from = std::string(SAMPLES_DIR) + "/" + sample;
       ASSERT_EQ(symlink(from.c_str(), (dir_ + "/" + sample).c_str()), 0);
     }
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
   bool render(const std::string& file, PngImage& image) {
     std::string error;
     if (!gerbv_picture(dir_, file, "", image, error)) {
@@ -217,7 +210,8 @@ class LegacyRescue : public ::testing::Test {
     return true;
   }
 
-  std::string dir_;
+  test_support::TemporaryDirectory temporary_{"photoplot-legacy"};
+  const std::string dir_ = temporary_.path();
 };
 
 TEST_F(LegacyRescue, TheRealPairBecomesGerberFilesThatDrawLikeTheInput) {

@@ -1,10 +1,10 @@
 #include "convert/engine/apertures.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <sstream>
 
@@ -299,8 +299,7 @@ TEST(ApertureCarry, DrawsAsTheTransformedOriginal) {
 
 // The parameter blocks of a file, CR and LF dropped.
 std::vector<std::string> parameter_blocks(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = test_support::read_file(path);
   std::vector<std::string> blocks;
   for (size_t start = text.find('%'); start != std::string::npos;) {
     const size_t end = text.find('%', start + 1);
