@@ -29,7 +29,6 @@ void Engine::build_filter() {
     }
     filter_[b] = kept;
   }
-  build_plain_classes(filter_, plain_class_);
 }
 
 bool Engine::refill_input() {
@@ -59,6 +58,8 @@ bool Engine::refill_input() {
 // next_char. The sentinel "*" consumed for it is not kept in the block text.
 void Engine::start_reader() {
   build_filter();
+  build_plain_format(filter_, reader.in_total_digits,
+                     in_format.zero_suppression == zeros_trailing, plain_format_);
   input_.consumed = 0;
   reader.error_char_pos = 0;
   reader.text_position = 0;
@@ -242,22 +243,18 @@ void Engine::write_parameter_blocks(const std::vector<std::string>& blocks) {
   const unsigned char* const start = input_.buffer + position - 1;
   // The lookahead is the block's first byte as it stands in the buffer.
   if (*start != reader.next_char) return false;
-  PlainFormat format;
-  format.classes = plain_class_;
-  format.total_digits = reader.in_total_digits;
-  format.trailing = in_format.zero_suppression == zeros_trailing;
   BlockFields& f = fields;
   // Fields that are not in the block keep their values: the block starts
   // with them and is taken whole, with no branch per field.
   PlainBlock block;
-  block.codes[0] = static_cast<uint32_t>(f.d_number);
-  block.codes[1] = f.g_number;
-  block.codes[2] = f.m_number;
-  block.coordinates[0] = f.x_value;
-  block.coordinates[1] = f.y_value;
-  block.coordinates[2] = f.i_value;
-  block.coordinates[3] = f.j_value;
-  if (!read_plain_block(start, format, block)) return false;
+  block.values[plain_d] = f.d_number;
+  block.values[plain_g] = f.g_number;
+  block.values[plain_m] = f.m_number;
+  block.values[plain_x] = f.x_value;
+  block.values[plain_y] = f.y_value;
+  block.values[plain_i] = f.i_value;
+  block.values[plain_j] = f.j_value;
+  if (!read_plain_block(start, plain_format_, block)) return false;
 
   // The text as the character reading keeps it: at most block_text_kept
   // characters, the block end among them as "*".
@@ -271,13 +268,13 @@ void Engine::write_parameter_blocks(const std::vector<std::string>& blocks) {
   }
   f.block_fields = block.present;
   f.mode_g = 0;
-  f.d_number = static_cast<int16_t>(block.codes[0]);
-  f.g_number = static_cast<uint8_t>(block.codes[1]);
-  f.m_number = static_cast<uint8_t>(block.codes[2]);
-  f.x_value = block.coordinates[0];
-  f.y_value = block.coordinates[1];
-  f.i_value = block.coordinates[2];
-  f.j_value = block.coordinates[3];
+  f.d_number = static_cast<int16_t>(block.values[plain_d]);
+  f.g_number = static_cast<uint8_t>(block.values[plain_g]);
+  f.m_number = static_cast<uint8_t>(block.values[plain_m]);
+  f.x_value = block.values[plain_x];
+  f.y_value = block.values[plain_y];
+  f.i_value = block.values[plain_i];
+  f.j_value = block.values[plain_j];
   reader.cur_char = '*';
   input_.position = static_cast<size_t>(block.end + 1 - input_.buffer);
   reader.next_char = fetch_char();

@@ -23,6 +23,7 @@
 #include "convert/engine/parameters.h"
 #include "convert/engine/part_head.h"
 #include "convert/engine/picture.h"
+#include "convert/engine/plain_block.h"
 #include "convert/engine/powers.h"
 #include "convert/engine/statistics.h"
 #include "convert/engine/table_apertures.h"
@@ -273,7 +274,7 @@ class Engine {
   unsigned refills_since_look_ = 0;
   OutputStream output_stream_;
   unsigned char filter_[256] = {};
-  unsigned char plain_class_[256] = {};  // PlainClass of each byte
+  PlainFormat plain_format_;  // made for each file
 };
 
 // The character filter: a byte is reduced to 7 bits and counted; "%" to "z"

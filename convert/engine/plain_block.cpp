@@ -1,5 +1,6 @@
 #include "convert/engine/plain_block.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -46,87 +47,67 @@ uint64_t digits_value(const unsigned char* p, int count) {
 }
 
 constexpr uint8_t field_bits[] = {0, field_d, field_g, field_m, 0, field_x, field_y, field_i, field_j};
-constexpr int code_digits[] = {3, 2, 2, 5};  // D, G, M, N as read_int reads them
 
-// One block, met at the bytes that are no digit, in their order.
-class PlainReader {
- public:
-  PlainReader(const unsigned char* start, const PlainFormat& format, PlainBlock& block)
-      : start_(start), format_(format), block_(block) {}
-
-  // The byte at i, the first after the digits before it: 0 to go on, 1 at
-  // the block end, -1 when the block is not plain.
-  int step(int i) {
-    const unsigned char c = format_.classes[start_[i]];
-    if (static_cast<unsigned char>(c - plain_d) <= plain_end - plain_d) {
-      // A field letter or the block end: the field before it is complete.
-      if (field_ == 0 ? i != 0 : !take(i)) return -1;
-      if (c == plain_end) {
-        block_.end = start_ + i;
-        return 1;
-      }
-      const uint8_t bit = field_bits[c];
-      if (block_.present & bit) return -1;
-      block_.present |= bit;
-      field_ = c;
-      letter_at_ = i;
-      digits_from_ = i + 1;
-      negative_ = false;
-      return 0;
+// The fields of the block at start, whose first byte is no digit. next(i)
+// is the first byte after i that is no digit, and -1 when it is not known
+// (the caller then reads the block again the longer way): 1 read, 0 not
+// plain, -1 not known. Each field is taken whole: its letter, one sign
+// right after it ("-" only before a coordinate), and its digits.
+template <class Next>
+int read_fields(const unsigned char* start, const PlainFormat& format, PlainBlock& block,
+                Next next) {
+  const unsigned char* const classes = format.classes;
+  unsigned present = 0;
+  for (int i = 0;;) {
+    const unsigned c = classes[start[i]];
+    if (c - plain_d >= plain_end - plain_d) {
+      if (c != plain_end) return 0;
+      block.end = start + i;
+      block.present = static_cast<uint8_t>(present);
+      return 1;
     }
-    if (c == plain_other) return -1;
-    // One sign right after the letter; "-" only before a coordinate.
-    if (field_ == 0 || i != letter_at_ + 1 || (c == plain_minus && field_ < plain_x)) return -1;
-    negative_ = c == plain_minus;
-    digits_from_ = i + 1;
-    return 0;
-  }
-
- private:
-  // Stores the number of the field in hand, whose digits end before i.
-  bool take(int i) {
-    const int count = i - digits_from_;
-    const unsigned char* const digits = start_ + digits_from_;
-    if (count > 16) return false;
+    const unsigned bit = field_bits[c];
+    if (present & bit) return 0;
+    present |= bit;
+    int from = i + 1;
+    int j = next(i);
+    if (j < 0) return -1;
+    bool negative = false;
+    if (j == from && classes[start[j]] >= plain_plus) {
+      negative = classes[start[j]] == plain_minus;
+      if (negative && c < plain_x) return 0;
+      from = j + 1;
+      j = next(j);
+      if (j < 0) return -1;
+    }
+    const int count = j - from;
+    if (count > format.max_digits[c]) return 0;
+    const unsigned char* const digits = start + from;
     uint64_t value = count <= 8 ? digits_value(digits, count)
                                 : digits_value(digits, 8) * static_cast<uint64_t>(pow10(count - 8)) +
                                       digits_value(digits + 8, count - 8);
-    if (field_ < plain_x) {
-      if (count > code_digits[field_ - plain_d]) return false;
-      if (field_ == plain_n) return true;  // read, not kept
-      if (field_ == plain_g && value == 4) return false;  // G04 drops its block
-      block_.codes[field_ - plain_d] = static_cast<uint32_t>(value);
-      return true;
+    if (c >= plain_x) {
+      if (format.trailing) value *= static_cast<uint64_t>(pow10(format.total_digits - count));
+      if (value > static_cast<uint64_t>(long_max)) return 0;
+      const auto magnitude = static_cast<int32_t>(value);
+      block.values[c] = negative ? -magnitude : magnitude;
+    } else {
+      if (c == plain_g && value == 4) return 0;  // G04 drops its block
+      block.values[c] = static_cast<int32_t>(value);  // N's too, which nobody takes
     }
-    const int total = format_.total_digits;
-    if (count > total) return false;
-    if (format_.trailing && count < total) value *= static_cast<uint64_t>(pow10(total - count));
-    if (value > static_cast<uint64_t>(long_max)) return false;
-    const auto magnitude = static_cast<int64_t>(value);
-    block_.coordinates[field_ - plain_x] = static_cast<int32_t>(negative_ ? -magnitude : magnitude);
-    return true;
+    i = j;
   }
+}
 
-  const unsigned char* const start_;
-  const PlainFormat& format_;
-  PlainBlock& block_;
-  unsigned char field_ = 0;  // the field in hand, 0 before the first letter
-  int letter_at_ = 0;
-  int digits_from_ = 0;
-  bool negative_ = false;
-};
-
-// The bytes of a short block that are no digit are found all at once, from
-// a mask of the 32 bytes at start: 1 read, 0 not plain, -1 no end in them.
-int read_window(const unsigned char* start, const PlainFormat& format, PlainBlock& block) {
+// The top bit of each of the 32 bytes at p that is no digit, byte k as bit k.
+uint32_t non_digit_mask(const unsigned char* p) {
   uint32_t non_digits = 0;
 #if defined(__SSE2__)
-  // Bit k for byte k: a byte minus "0" that is 10 or more (unsigned) is none.
+  // A byte minus "0" that is 10 or more (unsigned) is none.
   const __m128i zero_digit = _mm_set1_epi8('0');
   const __m128i nine = _mm_set1_epi8(9);
   for (int half = 0; half < 2; ++half) {
-    const __m128i bytes =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 16 * half));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * half));
     const __m128i values = _mm_sub_epi8(bytes, zero_digit);
     const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, nine), values);
     non_digits |= static_cast<uint32_t>(~_mm_movemask_epi8(digits) & 0xFFFF) << (16 * half);
@@ -134,36 +115,17 @@ int read_window(const unsigned char* start, const PlainFormat& format, PlainBloc
 #else
   for (int word = 0; word < 4; ++word) {
     // The top bits of the eight bytes gathered into eight bits, byte k to bit k.
-    const uint64_t bits = non_digit_bits(load8(start + 8 * word)) >> 7;
+    const uint64_t bits = non_digit_bits(load8(p + 8 * word)) >> 7;
     non_digits |= static_cast<uint32_t>((bits * 0x0102040810204080ULL) >> 56) << (8 * word);
   }
 #endif
-  PlainReader reader(start, format, block);
-  while (non_digits != 0) {
-    const int i = __builtin_ctz(non_digits);
-    non_digits &= non_digits - 1;
-    const int outcome = reader.step(i);
-    if (outcome != 0) return outcome > 0 ? 1 : 0;
-  }
-  return -1;
-}
-
-// A longer block: from each byte that is no digit over the digits after it.
-bool read_scan(const unsigned char* start, const PlainFormat& format, PlainBlock& block) {
-  PlainReader reader(start, format, block);
-  for (int i = 0;;) {
-    const int outcome = reader.step(i);
-    if (outcome != 0) return outcome > 0;
-    ++i;
-    int run;
-    while ((run = leading_digits(start + i)) == 8) i += 8;
-    i += run;
-  }
+  return non_digits;
 }
 
 }  // namespace
 
-void build_plain_classes(const unsigned char filter[256], unsigned char classes[256]) {
+void build_plain_format(const unsigned char filter[256], int total_digits, bool trailing,
+                        PlainFormat& format) {
   static constexpr char letters[] = "DGMNXYIJ+-";
   static constexpr unsigned char letter_classes[] = {plain_d, plain_g, plain_m, plain_n, plain_x,
                                                      plain_y, plain_i, plain_j, plain_plus, plain_minus};
@@ -175,17 +137,36 @@ void build_plain_classes(const unsigned char filter[256], unsigned char classes[
     } else if (letter != nullptr && filter[b] == b) {
       c = letter_classes[letter - letters];
     }
-    classes[b] = c;
+    format.classes[b] = c;
   }
+  // As the character reading reads them.
+  const uint8_t coordinate_digits = static_cast<uint8_t>(total_digits < 0 ? 0 : std::min(total_digits, 16));
+  const uint8_t digits[] = {0, 3, 2, 2, 5, coordinate_digits, coordinate_digits, coordinate_digits,
+                            coordinate_digits, 0};
+  std::memcpy(format.max_digits, digits, sizeof digits);
+  format.trailing = trailing;
+  format.total_digits = coordinate_digits;
 }
 
 bool read_plain_block(const unsigned char* start, const PlainFormat& format, PlainBlock& block) {
-  block.present = 0;
-  const int outcome = read_window(start, format, block);
-  if (outcome >= 0) return outcome == 1 && block.present != 0;
-  // The numbers the window stored are of fields of this block too.
-  block.present = 0;
-  return read_scan(start, format, block) && block.present != 0;
+  // A short block: the bytes that are no digit all known at once.
+  uint32_t non_digits = non_digit_mask(start);
+  if (!(non_digits & 1)) return false;  // a digit first
+  int outcome = read_fields(start, format, block, [&non_digits](int) {
+    non_digits &= non_digits - 1;
+    return non_digits != 0 ? __builtin_ctz(non_digits) : -1;
+  });
+  if (outcome < 0) {
+    // A longer one: over the digits after each byte that is none. The
+    // numbers the first look stored are of fields of this block too.
+    outcome = read_fields(start, format, block, [start](int i) {
+      ++i;
+      int run;
+      while ((run = leading_digits(start + i)) == 8) i += 8;
+      return i + run;
+    });
+  }
+  return outcome == 1 && block.present != 0;
 }
 
 }  // namespace convert

@@ -26,22 +26,26 @@ enum PlainClass : unsigned char {
   plain_minus,
 };
 
-// The classes of all bytes, from the character filter (a byte's kept
-// character, 0 when skipped).
-void build_plain_classes(const unsigned char filter[256], unsigned char classes[256]);
-
+// What reading a file's plain blocks needs, made once for the file.
 struct PlainFormat {
-  const unsigned char* classes = nullptr;
-  int total_digits = 5;   // in_total_digits
+  unsigned char classes[256] = {};  // the class of each byte
+  // The most digits of each field; the block end has none.
+  uint8_t max_digits[plain_end + 1] = {};
   bool trailing = false;  // Trailing zero suppression: short numbers padded
+  uint8_t total_digits = 5;
 };
 
-// The numbers of the fields read; those of the others are left as they were,
-// so that the caller can give them their values before and take all after.
+// The format for a character filter (a byte's kept character, 0 when
+// skipped) and the number format of the input.
+void build_plain_format(const unsigned char filter[256], int total_digits, bool trailing,
+                        PlainFormat& format);
+
+// The numbers of the fields read, by class; those of the others are left as
+// they were, so that the caller can give them their values before and take
+// all after.
 struct PlainBlock {
-  uint8_t present = 0;           // the BlockFields bits of the fields read
-  uint32_t codes[3] = {};        // D, G, M
-  int32_t coordinates[4] = {};   // X, Y, I, J
+  uint8_t present = 0;                // the BlockFields bits of the fields read
+  int32_t values[plain_end] = {};     // D, G, M, N, X, Y, I, J at their classes
   const unsigned char* end = nullptr;  // the block end
 };
 

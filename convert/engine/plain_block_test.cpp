@@ -40,22 +40,17 @@ Outcome read(const std::string& text, int total_digits = 6, bool trailing = fals
   std::vector<unsigned char> buffer(text.begin(), text.end());
   buffer.resize(text.size() + 1 + block_text_size, 0);
   const std::vector<unsigned char> filter = filter_with(block_end);
-  unsigned char classes[256];
-  build_plain_classes(filter.data(), classes);
   PlainFormat format;
-  format.classes = classes;
-  format.total_digits = total_digits;
-  format.trailing = trailing;
+  build_plain_format(filter.data(), total_digits, trailing, format);
   PlainBlock block;
   Outcome o;
   o.plain = read_plain_block(buffer.data(), format, block);
   if (!o.plain) return o;
   o.present = block.present;
   const uint8_t bits[] = {field_d, field_g, field_m, field_x, field_y, field_i, field_j};
+  const PlainClass classes[] = {plain_d, plain_g, plain_m, plain_x, plain_y, plain_i, plain_j};
   for (int k = 0; k < 7; ++k) {
-    if (!(block.present & bits[k])) continue;
-    o.values.push_back(k < 3 ? static_cast<int64_t>(block.codes[k])
-                             : static_cast<int64_t>(block.coordinates[k - 3]));
+    if (block.present & bits[k]) o.values.push_back(block.values[classes[k]]);
   }
   o.end = block.end - buffer.data();
   return o;
