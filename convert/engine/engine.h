@@ -190,7 +190,11 @@ class Engine {
   char* format_number(char* p, int32_t v);
   void check_number_fits(uint32_t magnitude);
   void write_block_end();
+  char* put_block_end(char* p) const;  // at p, which has room for 3; returns the end
   void write_d_function();
+  // The D function of the block at p, which has room for 3, when the output
+  // needs it; the exposure state moves on. Returns the end.
+  char* put_d_function(char* p);
   bool write_motion(int g);  // false when a split step already ended the motion
   void write_linear_block();
   void emit_linear_if_due();

@@ -164,26 +164,45 @@ void Engine::write_number(int32_t v) {
   output_stream_.length += static_cast<size_t>(format_number(out, v) - out);
 }
 
-void Engine::write_block_end() {
-  put_char(reader.out_block_end_char);
+char* Engine::put_block_end(char* p) const {
+  *p++ = reader.out_block_end_char;
   if (env.output_options & option_lf) {
-    put_char('\r');
-    put_char('\n');
+    *p++ = '\r';
+    *p++ = '\n';
   }
+  return p;
+}
+
+void Engine::write_block_end() {
+  if (output_stream_.discard) return;
+  OutputStream& s = output_stream_;
+  s.length = static_cast<size_t>(put_block_end(reserve_output(3)) - s.buffer);
+}
+
+char* Engine::put_d_function(char* p) {
+  OutputState& o = output;
+  const uint8_t d = o.d_function;
+  if (env.output_options & option_d) {
+    *p++ = 'D';
+    *p++ = '0';
+    *p++ = static_cast<char>('0' + d);
+  } else if (d != o.last_d_out || d == 3) {
+    *p++ = 'D';
+    *p++ = static_cast<char>('0' + d);
+  }
+  o.last_d_out = d;
+  if (d == 3 && !env.d03_modal) o.d_function = 2;
+  return p;
 }
 
 void Engine::write_d_function() {
-  OutputState& o = output;
-  if (env.output_options & option_d) {
-    put_char('D');
-    put_char('0');
-    put_char(static_cast<char>('0' + o.d_function));
-  } else if (o.d_function != o.last_d_out || o.d_function == 3) {
-    put_char('D');
-    put_char(static_cast<char>('0' + o.d_function));
+  if (output_stream_.discard) {
+    char unused[3];
+    put_d_function(unused);  // nothing is written, but the exposure state moves on
+    return;
   }
-  o.last_d_out = o.d_function;
-  if (o.d_function == 3 && !env.d03_modal) o.d_function = 2;
+  OutputStream& s = output_stream_;
+  s.length = static_cast<size_t>(put_d_function(reserve_output(3)) - s.buffer);
 }
 
 bool Engine::write_motion(int g) {
@@ -235,10 +254,15 @@ bool Engine::write_motion(int g) {
 // The block written for nearly every motion: one function, with what it
 // calls worked into it.
 [[gnu::flatten]] void Engine::write_linear_block() {
-  if (write_motion(1)) {
+  if (!write_motion(1)) return;
+  if (output_stream_.discard) {
     write_d_function();
-    write_block_end();
+    return;
   }
+  // The rest of the block through one pointer: the buffer's length is
+  // stored once, not again for each character.
+  OutputStream& s = output_stream_;
+  s.length = static_cast<size_t>(put_block_end(put_d_function(reserve_output(6))) - s.buffer);
 }
 
 void Engine::split_long_step(int64_t dx, int64_t dy) {

@@ -99,6 +99,48 @@ int read_fields(const unsigned char* start, const PlainFormat& format, PlainBloc
   }
 }
 
+// The block most files are nearly all made of: X, Y and D, each with at
+// most eight digits and no sign, then the block end. Anything else, or a
+// number too large, is left to the reading field by field.
+bool read_xyd_block(const unsigned char* start, uint32_t non_digits, const PlainFormat& format,
+                    PlainBlock& block) {
+  const unsigned char* const classes = format.classes;
+  uint32_t rest = non_digits & (non_digits - 1);  // the X is at 0
+  if (rest == 0) return false;
+  const int y = __builtin_ctz(rest);
+  rest &= rest - 1;
+  if (rest == 0) return false;
+  const int d = __builtin_ctz(rest);
+  rest &= rest - 1;
+  if (rest == 0) return false;
+  const int end = __builtin_ctz(rest);
+  // (& rather than &&: one branch for the whole shape.)
+  if (!((classes[start[0]] == plain_x) & (classes[start[y]] == plain_y) &
+        (classes[start[d]] == plain_d) & (classes[start[end]] == plain_end))) {
+    return false;
+  }
+  const int x_count = y - 1;
+  const int y_count = d - y - 1;
+  const int d_count = end - d - 1;
+  const int most = std::min<int>(format.max_digits[plain_x], 8);
+  if ((x_count > most) | (y_count > most) | (d_count > format.max_digits[plain_d])) return false;
+  uint64_t x_value = digits_value(start + 1, x_count);
+  uint64_t y_value = digits_value(start + y + 1, y_count);
+  if (format.trailing) {
+    x_value *= static_cast<uint64_t>(pow10(format.total_digits - x_count));
+    y_value *= static_cast<uint64_t>(pow10(format.total_digits - y_count));
+  }
+  if ((x_value > static_cast<uint64_t>(long_max)) | (y_value > static_cast<uint64_t>(long_max))) {
+    return false;
+  }
+  block.values[plain_x] = static_cast<int32_t>(x_value);
+  block.values[plain_y] = static_cast<int32_t>(y_value);
+  block.values[plain_d] = static_cast<int32_t>(digits_value(start + d + 1, d_count));
+  block.present = field_x | field_y | field_d;
+  block.end = start + end;
+  return true;
+}
+
 // The top bit of each of the 32 bytes at p that is no digit, byte k as bit k.
 uint32_t non_digit_mask(const unsigned char* p) {
   uint32_t non_digits = 0;
@@ -152,6 +194,7 @@ bool read_plain_block(const unsigned char* start, const PlainFormat& format, Pla
   // A short block: the bytes that are no digit all known at once.
   uint32_t non_digits = non_digit_mask(start);
   if (!(non_digits & 1)) return false;  // a digit first
+  if (read_xyd_block(start, non_digits, format, block)) return true;
   int outcome = read_fields(start, format, block, [&non_digits](int) {
     non_digits &= non_digits - 1;
     return non_digits != 0 ? __builtin_ctz(non_digits) : -1;
