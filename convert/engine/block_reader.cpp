@@ -243,17 +243,7 @@ void Engine::write_parameter_blocks(const std::vector<std::string>& blocks) {
   const unsigned char* const start = input_.buffer + position - 1;
   // The lookahead is the block's first byte as it stands in the buffer.
   if (*start != reader.next_char) return false;
-  BlockFields& f = fields;
-  // Fields that are not in the block keep their values: the block starts
-  // with them and is taken whole, with no branch per field.
   PlainBlock block;
-  block.values[plain_d] = f.d_number;
-  block.values[plain_g] = f.g_number;
-  block.values[plain_m] = f.m_number;
-  block.values[plain_x] = f.x_value;
-  block.values[plain_y] = f.y_value;
-  block.values[plain_i] = f.i_value;
-  block.values[plain_j] = f.j_value;
   if (!read_plain_block(start, plain_format_, block)) return false;
 
   // The text as the character reading keeps it: at most block_text_kept
@@ -266,15 +256,18 @@ void Engine::write_parameter_blocks(const std::vector<std::string>& blocks) {
   } else {
     reader.block_text[block_text_kept] = '\0';
   }
-  f.block_fields = block.present;
+  // Fields that are not in the block keep their values.
+  BlockFields& f = fields;
+  const uint8_t present = block.present;
+  f.block_fields = present;
   f.mode_g = 0;
-  f.d_number = static_cast<int16_t>(block.values[plain_d]);
-  f.g_number = static_cast<uint8_t>(block.values[plain_g]);
-  f.m_number = static_cast<uint8_t>(block.values[plain_m]);
-  f.x_value = block.values[plain_x];
-  f.y_value = block.values[plain_y];
-  f.i_value = block.values[plain_i];
-  f.j_value = block.values[plain_j];
+  if (present & field_x) f.x_value = block.values[plain_x];
+  if (present & field_y) f.y_value = block.values[plain_y];
+  if (present & field_d) f.d_number = static_cast<int16_t>(block.values[plain_d]);
+  if (present & field_g) f.g_number = static_cast<uint8_t>(block.values[plain_g]);
+  if (present & field_m) f.m_number = static_cast<uint8_t>(block.values[plain_m]);
+  if (present & field_i) f.i_value = block.values[plain_i];
+  if (present & field_j) f.j_value = block.values[plain_j];
   reader.cur_char = '*';
   input_.position = static_cast<size_t>(block.end + 1 - input_.buffer);
   reader.next_char = fetch_char();

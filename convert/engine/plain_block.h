@@ -40,13 +40,12 @@ struct PlainFormat {
 void build_plain_format(const unsigned char filter[256], int total_digits, bool trailing,
                         PlainFormat& format);
 
-// The numbers of the fields read, by class; those of the others are left as
-// they were, so that the caller can give them their values before and take
-// all after.
+// The numbers of the fields read, by class; only those of the fields
+// present are set.
 struct PlainBlock {
-  uint8_t present = 0;                // the BlockFields bits of the fields read
-  int32_t values[plain_end] = {};     // D, G, M, N, X, Y, I, J at their classes
-  const unsigned char* end = nullptr;  // the block end
+  uint8_t present;              // the BlockFields bits of the fields read
+  int32_t values[plain_end];    // D, G, M, N, X, Y, I, J at their classes
+  const unsigned char* end;     // the block end
 };
 
 // Reads the block at start. The bytes after it up to a zero byte, and 40
