@@ -243,12 +243,35 @@ void Engine::write_parameter_blocks(const std::vector<std::string>& blocks) {
   const unsigned char* const start = input_.buffer + position - 1;
   // The lookahead is the block's first byte as it stands in the buffer.
   if (*start != reader.next_char) return false;
-  PlainBlock block;
-  if (!read_plain_block(start, plain_format_, block)) return false;
+  BlockFields& f = fields;
+  const unsigned char* end;
+  XydBlock xyd;
+  if (read_xyd_block(start, plain_format_, xyd)) {
+    f.block_fields = field_x | field_y | field_d;
+    f.x_value = xyd.x;
+    f.y_value = xyd.y;
+    f.d_number = static_cast<int16_t>(xyd.d);
+    end = xyd.end;
+  } else {
+    PlainBlock block;
+    if (!read_plain_block(start, plain_format_, block)) return false;
+    // Fields that are not in the block keep their values.
+    const uint8_t present = block.present;
+    f.block_fields = present;
+    if (present & field_x) f.x_value = block.values[plain_x];
+    if (present & field_y) f.y_value = block.values[plain_y];
+    if (present & field_d) f.d_number = static_cast<int16_t>(block.values[plain_d]);
+    if (present & field_g) f.g_number = static_cast<uint8_t>(block.values[plain_g]);
+    if (present & field_m) f.m_number = static_cast<uint8_t>(block.values[plain_m]);
+    if (present & field_i) f.i_value = block.values[plain_i];
+    if (present & field_j) f.j_value = block.values[plain_j];
+    end = block.end;
+  }
+  f.mode_g = 0;
 
   // The text as the character reading keeps it: at most block_text_kept
   // characters, the block end among them as "*".
-  const size_t length = static_cast<size_t>(block.end - start) + 1;
+  const size_t length = static_cast<size_t>(end - start) + 1;
   std::memcpy(reader.block_text, start, block_text_size);
   if (length <= static_cast<size_t>(block_text_kept)) {
     reader.block_text[length - 1] = '*';
@@ -256,20 +279,8 @@ void Engine::write_parameter_blocks(const std::vector<std::string>& blocks) {
   } else {
     reader.block_text[block_text_kept] = '\0';
   }
-  // Fields that are not in the block keep their values.
-  BlockFields& f = fields;
-  const uint8_t present = block.present;
-  f.block_fields = present;
-  f.mode_g = 0;
-  if (present & field_x) f.x_value = block.values[plain_x];
-  if (present & field_y) f.y_value = block.values[plain_y];
-  if (present & field_d) f.d_number = static_cast<int16_t>(block.values[plain_d]);
-  if (present & field_g) f.g_number = static_cast<uint8_t>(block.values[plain_g]);
-  if (present & field_m) f.m_number = static_cast<uint8_t>(block.values[plain_m]);
-  if (present & field_i) f.i_value = block.values[plain_i];
-  if (present & field_j) f.j_value = block.values[plain_j];
   reader.cur_char = '*';
-  input_.position = static_cast<size_t>(block.end + 1 - input_.buffer);
+  input_.position = static_cast<size_t>(end + 1 - input_.buffer);
   reader.next_char = fetch_char();
   return true;
 }

@@ -36,14 +36,23 @@ struct Outcome {
 // Reads text as it would lie in the input buffer: a zero after it and room
 // behind that.
 Outcome read(const std::string& text, int total_digits = 6, bool trailing = false,
-             unsigned char block_end = '*') {
+             unsigned char block_end = '*', bool general_only = false) {
   std::vector<unsigned char> buffer(text.begin(), text.end());
   buffer.resize(text.size() + 1 + block_text_size, 0);
   const std::vector<unsigned char> filter = filter_with(block_end);
   PlainFormat format;
   build_plain_format(filter.data(), total_digits, trailing, format);
-  PlainBlock block;
   Outcome o;
+  // As the reader takes them: the X, Y, D block first, any other after.
+  XydBlock xyd;
+  if (!general_only && read_xyd_block(buffer.data(), format, xyd)) {
+    o.plain = true;
+    o.present = field_x | field_y | field_d;
+    o.values = {xyd.d, xyd.x, xyd.y};
+    o.end = xyd.end - buffer.data();
+    return o;
+  }
+  PlainBlock block;
   o.plain = read_plain_block(buffer.data(), format, block);
   if (!o.plain) return o;
   o.present = block.present;
@@ -91,6 +100,46 @@ TEST(PlainBlock, FieldsOfPlainBlocks) {
   }
 }
 
+// The X, Y, D block is read in one step; the general reading must agree
+// with it on every such block, and take over where it declines.
+TEST(PlainBlock, XydStepAgreesWithTheGeneralReading) {
+  struct Case { const char* text; int total; bool trailing; };
+  const Case cases[] = {
+      {"X9033Y4960D02*", 6, false},      {"X0Y0D1*", 6, false},
+      {"XYD*", 6, false},                {"X12345678Y87654321D999*", 8, false},
+      {"X15Y0015D3*", 5, true},          {"X12345Y1D01*", 5, true},
+      {"X2147483647Y1D1*", 10, false},   // beyond the step's eight digits
+      {"X1Y2D1000*", 6, false},          // four digits of D
+      {"X1234567Y1D1*", 6, false},       // more than the format's digits
+      {"X-1Y2D1*", 6, false},            {"X1Y+2D1*", 6, false},
+      {"X1Y2D1Y3*", 6, false},           {"X1D1Y2*", 6, false},
+      {"Y1X2D1*", 6, false},             {"X1Y2D1", 6, false},
+      {"X1Y2G1*", 6, false},             {"X3Y4D1*X5Y6D2*", 6, false},
+      {"X3*", 10, true},                 {"X1Y2D1 *", 6, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Outcome both = read(c.text, c.total, c.trailing);
+    const Outcome general = read(c.text, c.total, c.trailing, '*', true);
+    EXPECT_EQ(both.plain, general.plain);
+    EXPECT_EQ(both.present, general.present);
+    EXPECT_EQ(both.values, general.values);
+    EXPECT_EQ(both.end, general.end);
+  }
+  // The step does take the common block.
+  std::string text = "X9033Y4960D02*";
+  std::vector<unsigned char> buffer(text.begin(), text.end());
+  buffer.resize(text.size() + 1 + block_text_size, 0);
+  PlainFormat format;
+  build_plain_format(filter_with('*').data(), 6, false, format);
+  XydBlock xyd;
+  ASSERT_TRUE(read_xyd_block(buffer.data(), format, xyd));
+  EXPECT_EQ(xyd.x, 9033);
+  EXPECT_EQ(xyd.y, 4960);
+  EXPECT_EQ(xyd.d, 2);
+  EXPECT_EQ(xyd.end - buffer.data(), 13);
+}
+
 TEST(PlainBlock, BlocksThatAreNotPlain) {
   const char* const cases[] = {
       "*",              // empty
@@ -117,6 +166,8 @@ TEST(PlainBlock, BlocksThatAreNotPlain) {
       "X1%FS*%*",
       "X1Y2",           // no block end before the buffer's end
       "X99999999999999999*",
+      "X1Y2D1000*",     // four digits of D, in the X, Y, D shape
+      "X1Y1234567D1*",  // more digits than the format has, in it too
   };
   for (const char* text : cases) {
     EXPECT_FALSE(read(text).plain) << text;
