@@ -127,7 +127,8 @@ inline uint32_t non_digit_mask(const unsigned char* p) {
 
 }  // namespace plain_detail
 
-inline bool read_xyd_block(const unsigned char* start, const PlainFormat& format, XydBlock& block) {
+[[gnu::always_inline]] inline bool read_xyd_block(const unsigned char* start, const PlainFormat& format,
+                                              XydBlock& block) {
   using namespace plain_detail;
   const unsigned char* const classes = format.classes;
   uint32_t rest = non_digit_mask(start);
