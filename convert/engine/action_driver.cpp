@@ -33,6 +33,9 @@ void Engine::prepare_action() {
       static_cast<uint8_t>(std::min(env.out_int_digits + env.out_dec_digits, pow10_max));
   output.zero_padded = env.out_zero_suppression == zeros_all ? 1 : 0;
   output.out_limit = pow10(output.out_total_digits);
+  output.fits_limit = env.out_zero_suppression == zeros_trailing && output.out_total_digits > 0
+                          ? static_cast<uint32_t>(std::min<int64_t>(output.out_limit, UINT32_MAX))
+                          : UINT32_MAX;
   set_up_transform(in_format.units);
   arcs.quadrant_error_reported = 0;
   if (picture != nullptr) picture->set_units(env.out_units == units_mm, env.out_dec_digits);

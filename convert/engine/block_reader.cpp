@@ -280,8 +280,18 @@ void Engine::write_parameter_blocks(const std::vector<std::string>& blocks) {
     reader.block_text[block_text_kept] = '\0';
   }
   reader.cur_char = '*';
-  input_.position = static_cast<size_t>(end + 1 - input_.buffer);
-  reader.next_char = fetch_char();
+  // Mostly one skipped byte (a line end) comes before the next block's
+  // first character; the rest is fetch_char's.
+  const size_t next = static_cast<size_t>(end + 1 - input_.buffer);
+  const unsigned char following = input_.buffer[next + 1];
+  if (next + 1 < input_.length && filter_[input_.buffer[next]] == 0 &&
+      static_cast<unsigned>(following - '%') <= static_cast<unsigned>('Z' - '%')) {
+    input_.position = next + 2;
+    reader.next_char = following;
+  } else {
+    input_.position = next;
+    reader.next_char = fetch_char();
+  }
   return true;
 }
 

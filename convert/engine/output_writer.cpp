@@ -127,10 +127,7 @@ uint32_t magnitude_of(int32_t v) {
 
 // With Trailing zero suppression a number must fit the output's digits.
 void Engine::check_number_fits(uint32_t magnitude) {
-  const int total = output.out_total_digits;
-  if (env.out_zero_suppression == zeros_trailing && total > 0 && magnitude >= pow10(total)) {
-    raise_error(error_number_too_large);
-  }
+  if (magnitude >= output.fits_limit) raise_error(error_number_too_large);
 }
 
 char* Engine::format_number(char* p, int32_t v) {

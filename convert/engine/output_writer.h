@@ -18,6 +18,9 @@ struct OutputState {
   uint8_t out_total_digits = 5;
   int64_t out_limit = 100000;  // 10^out_total_digits
   uint8_t zero_padded = 0;     // All zero suppression: numbers padded to out_total_digits
+  // With Trailing zero suppression the magnitudes from this one up do not
+  // fit the output's digits; all fit otherwise.
+  uint32_t fits_limit = UINT32_MAX;
   uint8_t xy_every_block = 0;
   uint8_t d_function = 2;      // 1 draw, 2 move, 3 flash
   uint8_t last_d_out = 0;      // 0 forces the next D function out

@@ -95,6 +95,7 @@ void build_plain_format(const unsigned char filter[256], int total_digits, bool 
   std::memcpy(format.max_digits, digits, sizeof digits);
   format.trailing = trailing;
   format.total_digits = coordinate_digits;
+  format.xyd_digits = std::min<uint8_t>(coordinate_digits, 8);
 }
 
 bool read_plain_block(const unsigned char* start, const PlainFormat& format, PlainBlock& block) {

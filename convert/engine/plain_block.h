@@ -42,6 +42,7 @@ struct PlainFormat {
   uint8_t max_digits[plain_end + 1] = {};
   bool trailing = false;  // Trailing zero suppression: short numbers padded
   uint8_t total_digits = 5;
+  uint8_t xyd_digits = 5;  // the most digits of X and Y in read_xyd_block
 };
 
 // The format for a character filter (a byte's kept character, 0 when
@@ -150,8 +151,8 @@ inline uint32_t non_digit_mask(const unsigned char* p) {
   const int x_count = y - 1;
   const int y_count = d - y - 1;
   const int d_count = end - d - 1;
-  const int most = std::min<int>(format.max_digits[plain_x], 8);
-  if ((x_count > most) | (y_count > most) | (d_count > format.max_digits[plain_d])) return false;
+  const int most = format.xyd_digits;
+  if ((x_count > most) | (y_count > most) | (d_count > 3)) return false;
   uint64_t x_value = digits_value(start + 1, x_count);
   uint64_t y_value = digits_value(start + y + 1, y_count);
   if (format.trailing) {
@@ -163,7 +164,11 @@ inline uint32_t non_digit_mask(const unsigned char* p) {
   }
   block.x = static_cast<int32_t>(x_value);
   block.y = static_cast<int32_t>(y_value);
-  block.d = static_cast<int32_t>(digits_value(start + d + 1, d_count));
+  // At most three digits: one step each is less than the word.
+  const unsigned char* const d_digits = start + d + 1;
+  int32_t d_value = 0;
+  for (int k = 0; k < d_count; ++k) d_value = 10 * d_value + (d_digits[k] - '0');
+  block.d = d_value;
   block.end = start + end;
   return true;
 }
