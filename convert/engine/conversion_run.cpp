@@ -167,7 +167,13 @@ bool Engine::dispatch_g(int g) {
         block_error(error_cant_scale_circles);
         return false;
       }
-      if (prepare_motion()) write_arc_block(direction);
+      const int32_t from_x = run.pos_x;
+      const int32_t from_y = run.pos_y;
+      if (prepare_motion()) {
+        run.step_x = static_cast<int64_t>(run.pos_x) - from_x;
+        run.step_y = static_cast<int64_t>(run.pos_y) - from_y;
+        write_arc_block(direction);
+      }
       return true;
     }
     case 36:
@@ -276,8 +282,6 @@ bool Engine::select_aperture() {
     }
     o.d_function = static_cast<uint8_t>(d == 0 ? 2 : d);
   }
-  const int32_t from_x = run.pos_x;
-  const int32_t from_y = run.pos_y;
   if (run.absolute_input) {
     run.pos_x = checked_long(static_cast<int64_t>(fields.x_value) + run.offset_x);
     run.pos_y = checked_long(static_cast<int64_t>(fields.y_value) + run.offset_y);
@@ -286,8 +290,6 @@ bool Engine::select_aperture() {
     run.pos_y = checked_long(static_cast<int64_t>(run.pos_y) + fields.y_value);
     fields.x_value = fields.y_value = 0;
   }
-  run.step_x = static_cast<int64_t>(run.pos_x) - from_x;
-  run.step_y = static_cast<int64_t>(run.pos_y) - from_y;
   transform_point(run.pos_x, run.pos_y);
   // From the values, not from the fields just stored: reading those back
   // together would wait for the stores.

@@ -14,7 +14,7 @@ struct RunState {
   int32_t offset_y = 0;
   int32_t pos_x = 0;
   int32_t pos_y = 0;
-  int64_t step_x = 0;  // the last motion's move in input units
+  int64_t step_x = 0;  // the last arc's move in input units
   int64_t step_y = 0;
   int32_t in_unit_factor = 1000;
   ErrorCode file_error = error_none;

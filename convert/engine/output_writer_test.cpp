@@ -89,7 +89,7 @@ TEST(OutputWriter, D03Modal) {
 TEST(OutputWriter, ZeroLengthDrawCountsAsVertical) {
   EngineFixture f;
   f.convert("X100Y100D02*X100Y100D01*");
-  EXPECT_EQ(f.engine->statistics.v_traces, 1);
+  EXPECT_EQ(f.engine->statistics.line_traces[trace_vertical], 1);
   EXPECT_EQ(f.engine->statistics.trace_count[10], 1);
 }
 

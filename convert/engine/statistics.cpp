@@ -36,11 +36,14 @@ bool Engine::d_code_transcoded(int d) const { return env.d_code_map[d] != d; }
 
 std::string Engine::summary_line() const {
   const PlotStatistics& s = statistics;
+  const int64_t h = s.line_traces[trace_horizontal];
+  const int64_t v = s.line_traces[trace_vertical];
+  const int64_t diagonal = s.line_traces[trace_diagonal];
   return format_line(
                 "%lld traces (H=%lld V=%lld 45s=%lld other=%lld), %lld pads in %d file(s)",
-                static_cast<long long>(s.total_traces), static_cast<long long>(s.h_traces),
-                static_cast<long long>(s.v_traces), static_cast<long long>(s.diag_traces),
-                static_cast<long long>(s.total_traces - s.h_traces - s.v_traces - s.diag_traces),
+                static_cast<long long>(s.total_traces), static_cast<long long>(h),
+                static_cast<long long>(v), static_cast<long long>(diagonal),
+                static_cast<long long>(s.total_traces - h - v - diagonal),
                 static_cast<long long>(s.total_pads), s.file_count);
 }
 

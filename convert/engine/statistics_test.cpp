@@ -56,9 +56,9 @@ TEST(Statistics, DirectionClasses) {
     classify_rotation(f.env);
     f.convert(c.input);
     const PlotStatistics& s = f.engine->statistics;
-    EXPECT_EQ(s.h_traces, c.h) << c.input << " rotated " << c.rotation;
-    EXPECT_EQ(s.v_traces, c.v) << c.input << " rotated " << c.rotation;
-    EXPECT_EQ(s.diag_traces, c.diag) << c.input << " rotated " << c.rotation;
+    EXPECT_EQ(s.line_traces[trace_horizontal], c.h) << c.input << " rotated " << c.rotation;
+    EXPECT_EQ(s.line_traces[trace_vertical], c.v) << c.input << " rotated " << c.rotation;
+    EXPECT_EQ(s.line_traces[trace_diagonal], c.diag) << c.input << " rotated " << c.rotation;
     EXPECT_EQ(s.total_traces, 1) << c.input;
   }
 }
