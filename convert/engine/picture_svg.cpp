@@ -56,10 +56,11 @@ class SvgText {
   // A length in output integer units, not necessarily whole.
   void scaled(double units) { length(units / picture_.units_per_length()); }
 
-  void point(PicturePoint p) {
-    integer(p.x);
+  void point(PicturePoint p) { point(p.x, p.y); }
+  void point(int64_t x, int64_t y) {
+    integer(x);
     text_ += ' ';
-    integer(p.y);
+    integer(y);
   }
 
   // The attributes x, y, width and height, lengths in output units.
@@ -152,7 +153,7 @@ void arc_path(SvgText& svg, const PictureItem& arc) {
   const double sweep = arc_sweep(arc);
   // In the plot's axes (Y up) counter-clockwise is the positive direction.
   const char* direction = arc.clockwise ? " 0 " : " 1 ";
-  auto arc_to = [&](PicturePoint to, bool large) {
+  auto arc_to = [&](int64_t to_x, int64_t to_y, bool large) {
     svg.raw("A");
     svg.scaled(radius);
     svg.raw(" ");
@@ -160,15 +161,15 @@ void arc_path(SvgText& svg, const PictureItem& arc) {
     svg.raw(" 0 ");
     svg.raw(large ? "1" : "0");
     svg.raw(direction);
-    svg.point(to);
+    svg.point(to_x, to_y);
   };
   if (arc.from == arc.to) {
-    // A full circle: two halves, the first to the opposite point.
-    const PicturePoint opposite{2 * arc.centre.x - arc.from.x, 2 * arc.centre.y - arc.from.y};
-    arc_to(opposite, false);
-    arc_to(arc.to, false);
+    // A full circle: two halves, the first to the opposite point, which
+    // may lie beyond the 32 bits of the plot's points.
+    arc_to(2 * int64_t{arc.centre.x} - arc.from.x, 2 * int64_t{arc.centre.y} - arc.from.y, false);
+    arc_to(arc.to.x, arc.to.y, false);
   } else {
-    arc_to(arc.to, sweep > std::numbers::pi);
+    arc_to(arc.to.x, arc.to.y, sweep > std::numbers::pi);
   }
 }
 

@@ -233,6 +233,9 @@ TEST(PictureSvg, ArcFlags) {
       {{1000, 0}, {0, -1000}, {0, 0}, false, "M1 0A1 1 0 1 1 0 -1"},
       // A full circle in two halves.
       {{1000, 0}, {1000, 0}, {0, 0}, false, "M1 0A1 1 0 0 1 -1 0A1 1 0 0 1 1 0"},
+      // A full circle whose opposite point lies beyond 32 bits.
+      {{-1200000000, 0}, {-1200000000, 0}, {1200000000, 0}, false,
+       "M-1200000 0A2400000 2400000 0 0 1 3600000 0A2400000 2400000 0 0 1 -1200000 0"},
   };
   for (const Case& c : cases) {
     Picture picture;
