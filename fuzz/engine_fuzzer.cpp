@@ -160,7 +160,8 @@ bool same_statistics(const convert::PlotStatistics& a, const convert::PlotStatis
   for (int d = 0; d < convert::statistics_size; ++d) {
     if (a.trace_count[d] != b.trace_count[d] || a.pad_count[d] != b.pad_count[d]) return false;
   }
-  return std::equal(std::begin(a.line_traces), std::end(a.line_traces), std::begin(b.line_traces)) &&
+  return std::equal(std::begin(a.line_traces), std::end(a.line_traces),
+                    std::begin(b.line_traces)) &&
          a.total_traces == b.total_traces && a.total_pads == b.total_pads && a.min_x == b.min_x &&
          a.min_y == b.min_y && a.max_x == b.max_x && a.max_y == b.max_y &&
          a.file_count == b.file_count && a.highest_d_code == b.highest_d_code;

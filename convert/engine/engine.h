@@ -343,7 +343,8 @@ inline void Engine::count_motion(int g, int exposure, int aperture, int32_t new_
   const bool horizontal = !vertical & (delta_y == 0);
   const bool diagonal = !vertical & !horizontal & (std::llabs(delta_x) == std::llabs(delta_y));
   const bool other = !vertical & !horizontal & !diagonal;
-  s.line_traces[trace_vertical * vertical + trace_diagonal * diagonal + trace_other * other] += line;
+  const int direction = trace_vertical * vertical + trace_diagonal * diagonal + trace_other * other;
+  s.line_traces[direction] += line;
   s.min_x = std::min(s.min_x, new_x);
   s.max_x = std::max(s.max_x, new_x);
   s.min_y = std::min(s.min_y, new_y);

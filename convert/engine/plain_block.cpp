@@ -89,7 +89,8 @@ void build_plain_format(const unsigned char filter[256], int total_digits, bool 
     format.classes[b] = c;
   }
   // As the character reading reads them.
-  const uint8_t coordinate_digits = static_cast<uint8_t>(total_digits < 0 ? 0 : std::min(total_digits, 16));
+  const uint8_t coordinate_digits =
+      static_cast<uint8_t>(total_digits < 0 ? 0 : std::min(total_digits, 16));
   const uint8_t digits[] = {0, 3, 2, 2, 5, coordinate_digits, coordinate_digits, coordinate_digits,
                             coordinate_digits, 0};
   std::memcpy(format.max_digits, digits, sizeof digits);

@@ -5,7 +5,6 @@
 // other block is "not plain" and is read character by character instead.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -128,8 +127,8 @@ inline uint32_t non_digit_mask(const unsigned char* p) {
 
 }  // namespace plain_detail
 
-[[gnu::always_inline]] inline bool read_xyd_block(const unsigned char* start, const PlainFormat& format,
-                                              XydBlock& block) {
+[[gnu::always_inline]] inline bool read_xyd_block(const unsigned char* start,
+                                                  const PlainFormat& format, XydBlock& block) {
   using namespace plain_detail;
   const unsigned char* const classes = format.classes;
   uint32_t rest = non_digit_mask(start);
