@@ -55,10 +55,13 @@ std::vector<std::string> read_all_blocks(const std::string& text, uint8_t zeros)
 // lower case are read character by character. Both give the same fields,
 // text and count, also across the ends of the input buffer.
 TEST(BlockReader, PlainBlocksReadAsAnyOther) {
+  // Longer than the first two reads, with line ends of every kind between
+  // its blocks, so that the ends of the buffer fall anywhere in them.
   std::string long_file;
-  for (int i = 0; i < 4000; ++i) {
+  const char* const line_ends[] = {"\n", "\r\n", "", "\n", "\r"};
+  for (int i = 0; i < 12000; ++i) {
     long_file += "X" + std::to_string(i * 37 % 100000) + (i % 3 ? "Y-" : "Y") +
-                 std::to_string(i % 977) + (i % 7 ? "D01*\n" : "D3*");
+                 std::to_string(i % 977) + (i % 7 ? "D01*" : "D3*") + line_ends[i % 5];
     if (i % 11 == 0) long_file += "G03X1I-" + std::to_string(i) + "J0D01N" + std::to_string(i) + "*";
     if (i % 13 == 0) long_file += "G54D" + std::to_string(10 + i % 20) + "*\r\n";
   }
