@@ -280,20 +280,8 @@ void Engine::write_parameter_blocks(const std::vector<std::string>& blocks) {
     reader.block_text[block_text_kept] = '\0';
   }
   reader.cur_char = '*';
-  // Mostly a line end (one skipped byte, or two for CR LF) comes before the
-  // next block's first character; anything else is fetch_char's.
-  const size_t next = static_cast<size_t>(end + 1 - input_.buffer);
-  const unsigned char* const after = input_.buffer + next;
-  const size_t skipped = filter_[after[0]] != 0 ? 0 : filter_[after[1]] != 0 ? 1 : 2;
-  const unsigned char following = after[skipped];
-  if (skipped != 0 && next + skipped < input_.length &&
-      static_cast<unsigned>(following - '%') <= static_cast<unsigned>('Z' - '%')) {
-    input_.position = next + skipped + 1;
-    reader.next_char = following;
-  } else {
-    input_.position = next;
-    reader.next_char = fetch_char();
-  }
+  input_.position = static_cast<size_t>(end + 1 - input_.buffer);
+  reader.next_char = fetch_char();
   return true;
 }
 

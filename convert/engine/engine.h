@@ -287,11 +287,22 @@ class Engine {
 inline int16_t Engine::fetch_char() {
   size_t position = input_.position;
   // "%" to "Z" pass unchanged, whatever the block end.
+  const auto unchanged = [](unsigned char b) {
+    return static_cast<unsigned>(b - '%') <= static_cast<unsigned>('Z' - '%');
+  };
   if (position < input_.length) {
-    const unsigned char b = input_.buffer[position];
-    if (static_cast<unsigned>(b - '%') <= static_cast<unsigned>('Z' - '%')) {
+    const unsigned char* const at = input_.buffer + position;
+    if (unchanged(at[0])) {
       input_.position = position + 1;
-      return b;
+      return at[0];
+    }
+    // Mostly a line end between blocks: one skipped byte, or two for CR LF,
+    // then one that passes unchanged. (The bytes after the input are there:
+    // a zero and room.)
+    const size_t skipped = filter_[at[0]] != 0 ? 0 : filter_[at[1]] != 0 ? 1 : 2;
+    if (skipped != 0 && position + skipped < input_.length && unchanged(at[skipped])) {
+      input_.position = position + skipped + 1;
+      return at[skipped];
     }
   }
   for (;;) {
