@@ -159,6 +159,7 @@ int FileListService::open_output(const char* path) {
   if (output_fd_ >= 0) close_output(temp_path_.c_str(), error_disk_write);  // never finished
   temp_path_ = path;
   output_is_temporary_ = false;
+  output_readable_ = false;
 
   if (is_null_device(path)) {
     overwrite_confirmed_ = false;
@@ -190,6 +191,7 @@ int FileListService::open_output(const char* path) {
   output_fd_ = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (output_fd_ >= 0) {
     overwrite_confirmed_ = false;
+    output_readable_ = true;
     return output_fd_;
   }
   struct stat info {};
@@ -211,11 +213,27 @@ int FileListService::open_output(const char* path) {
   }
   output_is_temporary_ = true;
   temp_path_ = temporary_.path;
+  output_readable_ = true;
   output_fd_ = temporary_.fd;
   return output_fd_;
 }
 
+std::string FileListService::keep_output() {
+  output_readable_ = false;
+  if (output_fd_ < 0) return {};
+  const int fd = output_fd_;
+  output_fd_ = -1;
+  if (output_is_temporary_) {
+    output_is_temporary_ = false;
+    keep_temporary(temporary_);
+  } else {
+    close(fd);
+  }
+  return temp_path_;
+}
+
 bool FileListService::close_output(const char* path, ErrorCode result) {
+  output_readable_ = false;
   if (output_fd_ < 0) return true;
   const int fd = output_fd_;
   output_fd_ = -1;

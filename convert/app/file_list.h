@@ -42,6 +42,9 @@ class FileListService : public FileService {
   bool close_output(const char* path, ErrorCode result) override;
   // A temporary output is synced before it replaces the old file.
   bool syncs_output() const override { return output_fd_ >= 0 && output_is_temporary_; }
+  // A plain file being written, by the path it is written under.
+  std::string readable_output() const override { return output_readable_ ? temp_path_ : ""; }
+  std::string keep_output() override;
 
   // 1 at once when the answer is already yes; otherwise asks and keeps the
   // answer for the rest of the walk.
@@ -67,6 +70,7 @@ class FileListService : public FileService {
 
   int output_fd_ = -1;
   bool output_is_temporary_ = false;
+  bool output_readable_ = false;  // a plain file, not the null device, a device or a pipe
   std::string temp_path_;
   TemporaryFile temporary_;
 };

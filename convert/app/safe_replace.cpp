@@ -116,6 +116,12 @@ void discard_temporary(TemporaryFile& temporary) {
   if (!temporary.path.empty()) unlink(temporary.path.c_str());
 }
 
+void keep_temporary(TemporaryFile& temporary) {
+  active = 0;
+  if (temporary.fd >= 0) close(temporary.fd);
+  temporary.fd = -1;
+}
+
 void remove_active_temporary() {
   if (active != 0) unlink(active_path);
   active = 0;

@@ -27,6 +27,10 @@ bool commit_temporary(TemporaryFile& temporary);
 // Closes and removes the temporary file; the target is not touched.
 void discard_temporary(TemporaryFile& temporary);
 
+// Closes the temporary file and leaves it where it is, for a look at what
+// was written; the target is not touched, and a signal no longer removes it.
+void keep_temporary(TemporaryFile& temporary);
+
 // The whole of text as the new content of target, through a temporary file
 // beside it. False, with the target as it was, when any step failed.
 bool replace_file_text(const std::string& target, const std::string& text);

@@ -48,6 +48,7 @@ ActionResult Engine::run_action() {
     return result;
   }
   prepare_action();
+  verified_files = 0;
 
   report = ReportFile{};
   report.fd = files.create_report(report_name);
@@ -69,6 +70,7 @@ ActionResult Engine::run_action() {
     statistics.total_pads += statistics.pad_count[d];
   }
   write_report_tables();
+  result.files_verified = verified_files;
   result.report_written = report.fd >= 0 && !report.failed;
   if (report.fd >= 0 && !files.close_report(report.fd) && !report.failed) {
     result.report_written = false;

@@ -49,6 +49,7 @@ void Engine::write_arc_block(int g) {
     raise_error(error_number_too_large);  // arcs are never split
   }
   if (picture != nullptr) picture_arc(g, ci, cj);
+  if (digest != nullptr) digest_arc(g, ci, cj);
   write_motion(g);
   if (ci != 0 || o.xy_every_block) {
     put_char('I');

@@ -226,6 +226,7 @@ void Engine::write_parameter_block() {
 
 void Engine::write_parameter_blocks(const std::vector<std::string>& blocks) {
   if (picture != nullptr) picture_parameters(blocks);
+  if (digest != nullptr) digest->note_parameters(blocks);
   for (const std::string& block : blocks) {
     put_char('%');
     put_text(block.c_str());

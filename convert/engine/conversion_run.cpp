@@ -81,6 +81,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     // Shown before the first byte is read: the input may never end.
     post_progress();
     parameters.reset();
+    if (digest != nullptr) digest->begin_input();
     aperture_use = ApertureUse();
     part_head.reset();
     run.gerber_format = 0;
@@ -190,6 +191,7 @@ bool Engine::dispatch_g(int g) {
           picture->end_region();
         }
       }
+      if (digest != nullptr) digest_region(run.region != 0);
       put_code('G', g);
       write_block_end();
       return true;
@@ -370,6 +372,7 @@ void Engine::reset_file_state() {
   reader.modal_g = 1;
   run.region = 0;
   if (picture != nullptr) picture->end_region();
+  if (digest != nullptr) digest_region(false);
   o.last_g_out = 1;
   fields.g_number = 1;
   fields.d_number = 2;
@@ -423,6 +426,7 @@ bool Engine::open_run_output() {
   const int fd = files.open_output(discard ? "NUL" : run.output_name.c_str());
   begin_output(fd, discard);
   output_stream_.write_back = fd >= 0 && files.syncs_output();
+  begin_digest(discard || fd < 0);
   return fd >= 0;
 }
 
@@ -455,6 +459,14 @@ bool Engine::finish_output() {
   }
   const bool discard = env.action == action_inspect || write_nothing;
   const char* path = discard ? "NUL" : run.output_name.c_str();
+  if (run.file_error == 0 && !verify_written_output()) {
+    digest = nullptr;
+    s.fd = -1;
+    s.length = 0;
+    s.failed = false;
+    return false;
+  }
+  digest = nullptr;
   if (!files.close_output(path, run.file_error) && run.file_error == 0) {
     run.file_error = error_disk_write;
   }

@@ -28,6 +28,7 @@
 #include "convert/engine/statistics.h"
 #include "convert/engine/table_apertures.h"
 #include "convert/engine/transform.h"
+#include "convert/engine/verification.h"
 
 namespace convert {
 
@@ -36,6 +37,7 @@ struct ActionResult {
   bool files_ok = false;       // every file ended without error (the walk's result)
   bool report_written = false;  // "report.cvt" was created and written in full
   bool refused = false;  // stopped before anything was touched; the message says why
+  int files_verified = 0;  // outputs read back and found as written
 };
 
 class Engine {
@@ -221,6 +223,19 @@ class Engine {
   void picture_motion();
   void picture_arc(int g, int32_t ci, int32_t cj);
   void picture_parameters(const std::vector<std::string>& blocks);
+  // The arc about to be written as a reader takes it.
+  PictureItem written_arc(int g, int32_t ci, int32_t cj) const;
+
+  // Verification: the digest of what is written, beside the picture.
+  void begin_digest(bool discard);  // the output just opened
+  void digest_motion();
+  void digest_piece(int d, bool last, PicturePoint from, PicturePoint to);
+  void digest_arc(int g, int32_t ci, int32_t cj);
+  void digest_region(bool begin);
+  // The output written, still open, read back and held against the digest;
+  // false after the message when it differs (the file has failed, what was
+  // written is kept) or a Ctrl-C stopped the reading.
+  bool verify_written_output();
 
   // Statistics.
   void clear_statistics();
@@ -259,6 +274,13 @@ class Engine {
   // Output goes to the null device whatever the action, as for Inspect,
   // while the transformations stay those of the action.
   bool write_nothing = false;
+  // Each output of Convert and Split is read back before it is settled.
+  bool verify_outputs = true;
+  // What the digest hooks add to instead of the engine's own: the reading
+  // of an output, or a writing made again.
+  PlotDigest* fixed_digest = nullptr;
+  PlotDigest* digest = nullptr;  // the output under way's; none when not verified
+  int verified_files = 0;
 
  private:
   int16_t fetch_char();
@@ -279,6 +301,7 @@ class Engine {
   OutputStream output_stream_;
   unsigned char filter_[256] = {};
   PlainFormat plain_format_;  // made for each file
+  PlotDigest own_digest_;
 };
 
 // The character filter: a byte is reduced to 7 bits and counted; "%" to "z"

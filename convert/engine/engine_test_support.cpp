@@ -42,14 +42,24 @@ int TempFileService::open_input(const char* name) {
 }
 
 int TempFileService::open_output(const char* name) {
+  open_output_.clear();
   if (std::string(name) == "NUL") return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (disk_full) return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  return ::open(path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  open_output_ = path(name);
+  return ::open(open_output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
 bool TempFileService::close_output(const char* name, ErrorCode result) {
+  open_output_.clear();
   closed.push_back(std::string(name) + ":" + std::to_string(result));
   return true;
+}
+
+std::string TempFileService::keep_output() {
+  const std::string name = open_output_.substr(open_output_.rfind('/') + 1);
+  open_output_.clear();
+  kept.push_back(name);
+  return name;
 }
 
 int TempFileService::create_report(const char* name) {

@@ -39,6 +39,8 @@ class TempFileService : public FileService {
   int open_output(const char* path) override;
   bool close_output(const char* path, ErrorCode result) override;
   bool syncs_output() const override { return sync_outputs; }
+  std::string readable_output() const override { return open_output_; }
+  std::string keep_output() override;
   int create_report(const char* path) override;
   std::string numbered_name(const char* path, int n) override;
   std::string timestamp_text() override { return "Tue Jan 01 00:00:00 1970\n"; }
@@ -53,9 +55,11 @@ class TempFileService : public FileService {
   bool report_refused = false;   // the report cannot be created
   bool sync_outputs = false;     // outputs are said to be synced when closed
   std::vector<std::string> closed;  // output names closed, with their result: "out.pho:0"
+  std::vector<std::string> kept;    // output names kept after they did not read back
 
  private:
   test_support::TemporaryDirectory dir_{"engine_test"};
+  std::string open_output_;  // the path of the output open, for reading it back
 };
 
 // An engine over a scripted host and a temporary directory, with the

@@ -45,6 +45,19 @@ class FileService {
   // false when closing or replacing failed (the message has been shown).
   virtual bool close_output(const char* path, ErrorCode result) = 0;
 
+  // The file the open output is written to (its own name or the
+  // temporary), for reading it back before close_output; empty when it
+  // cannot be read back (the null device, a device, a pipe).
+  virtual std::string readable_output() const { return {}; }
+
+  // Closes the open output that did not read back as written, keeping what
+  // was written: a temporary file stays under its own name and the old
+  // file is not replaced. Returns the name of the file kept.
+  virtual std::string keep_output() {
+    close_output("", error_not_verified);
+    return {};
+  }
+
   // True when the open output is synced before close_output lets it replace
   // a file: the engine then starts writing it back to the disk as it goes.
   virtual bool syncs_output() const { return false; }

@@ -213,7 +213,10 @@ bool Engine::write_motion(int g) {
     put_code('G', g);
   }
   const bool absolute = env.out_coordinate_mode == coordinates_absolute;
-  if (!absolute && (magnitude(o.delta_x) >= o.out_limit || magnitude(o.delta_y) >= o.out_limit)) {
+  const bool split =
+      !absolute && (magnitude(o.delta_x) >= o.out_limit || magnitude(o.delta_y) >= o.out_limit);
+  if (digest != nullptr && g == 1 && !split) digest_motion();
+  if (split) {
     split_long_step(o.delta_x, o.delta_y);
     o.out_x = o.new_x;
     o.out_y = o.new_y;
@@ -300,6 +303,15 @@ void Engine::split_long_step(int64_t dx, int64_t dy) {
     }
     const int64_t major_step = major_total - major_before;
     const int64_t minor_step = minor_total - minor_before;
+    if (digest != nullptr) {
+      const auto at = [&](int64_t major_part, int64_t minor_part) {
+        const int64_t x = major_is_x ? major_sign * major_part : minor_sign * minor_part;
+        const int64_t y = major_is_x ? minor_sign * minor_part : major_sign * major_part;
+        return PicturePoint{static_cast<int32_t>(o.new_x - dx + x),
+                            static_cast<int32_t>(o.new_y - dy + y)};
+      };
+      digest_piece(kept_d, last, at(major_before, minor_before), at(major_total, minor_total));
+    }
     if (major_step != 0 || o.xy_every_block) {
       put_char(major_letter);
       write_number(static_cast<int32_t>(major_sign * major_step));

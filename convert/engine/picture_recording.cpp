@@ -39,6 +39,12 @@ void Engine::picture_motion() {
 // the centre is the one of the four sign choices of the offsets that makes
 // an arc of at most a quarter turn in its direction, ends on one circle.
 void Engine::picture_arc(int g, int32_t ci, int32_t cj) {
+  const PictureItem arc = written_arc(g, ci, cj);
+  picture->add_arc(arc.from, arc.to, arc.centre, arc.clockwise,
+                   output_d_code(env, output.aperture));
+}
+
+PictureItem Engine::written_arc(int g, int32_t ci, int32_t cj) const {
   const OutputState& o = output;
   const int64_t start_x = static_cast<int64_t>(o.new_x) - o.delta_x;
   const int64_t start_y = static_cast<int64_t>(o.new_y) - o.delta_y;
@@ -74,7 +80,7 @@ void Engine::picture_arc(int g, int32_t ci, int32_t cj) {
       }
     }
   }
-  picture->add_arc(from, to, arc.centre, arc.clockwise, output_d_code(env, o.aperture));
+  return arc;
 }
 
 // The parameter blocks written: the apertures and macros they define and

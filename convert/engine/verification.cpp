@@ -1,0 +1,522 @@
+#include "convert/engine/verification.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "convert/engine/engine.h"
+#include "convert/engine/message_text.h"
+
+namespace convert {
+
+namespace {
+
+uint64_t mix(uint64_t hash, uint64_t word) {
+  hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+  return hash ^ (hash >> 29);
+}
+
+uint64_t pair(PicturePoint p) {
+  return static_cast<uint32_t>(p.x) | (static_cast<uint64_t>(static_cast<uint32_t>(p.y)) << 32);
+}
+
+}  // namespace
+
+void PlotDigest::begin_file() {
+  in_region_ = false;
+  have_last_ = false;
+  count_ = 0;
+  hash_ = 0;
+  chunks_.clear();
+  chunk_positions_.clear();
+  ++part_;
+}
+
+void PlotDigest::begin_input() {
+  part_ = 0;
+  dark_ = true;
+}
+
+void PlotDigest::add(const DigestItem& item) {
+  if (capture_part_ >= 0) {
+    if (part_ != capture_part_) return;
+    if (captured_total_ >= capture_first_ && captured_total_ - capture_first_ < capture_count_) {
+      captured.push_back(item);
+    }
+    ++captured_total_;
+    return;
+  }
+  if (count_ % chunk_items == 0) {
+    if (count_ != 0) chunks_.push_back(hash_);
+    hash_ = 0;
+    chunk_positions_.push_back(item.position);
+  }
+  ++count_;
+  uint64_t h = mix(hash_, static_cast<uint64_t>(item.kind) | (item.dark ? 0x100u : 0u) |
+                              (item.clockwise ? 0x200u : 0u) |
+                              (static_cast<uint64_t>(static_cast<uint16_t>(item.d_code)) << 16));
+  h = mix(h, pair(item.from));
+  if (item.kind != DigestKind::flash) h = mix(h, pair(item.to));
+  if (item.kind == DigestKind::arc || item.kind == DigestKind::arc_edge) {
+    h = mix(h, pair(item.centre));
+  }
+  hash_ = h;
+}
+
+std::vector<uint64_t> PlotDigest::digests() const {
+  std::vector<uint64_t> all = chunks_;
+  if (count_ % chunk_items != 0 || (count_ != 0 && all.size() * chunk_items < count_)) {
+    all.push_back(hash_);
+  }
+  return all;
+}
+
+void PlotDigest::capture(int part, uint64_t first, uint64_t count) {
+  capture_part_ = part;
+  capture_first_ = first;
+  capture_count_ = count;
+  captured_total_ = 0;
+  captured.clear();
+}
+
+void PlotDigest::add_stroke(PicturePoint from, PicturePoint to, int d_code, bool region,
+                            uint32_t position) {
+  DigestItem item;
+  item.kind = region ? DigestKind::edge : DigestKind::stroke;
+  item.dark = dark_;
+  item.d_code = static_cast<int16_t>(region ? 0 : d_code);
+  item.from = from;
+  item.to = to;
+  item.position = position;
+  // A draw of length 0 where the last one ended (a chord rounded away, an
+  // edge that goes nowhere) draws nothing the last did not.
+  if (from == to && (region || (have_last_ && last_.to == to && last_.d_code == item.d_code &&
+                                last_.dark == item.dark))) {
+    return;
+  }
+  add(item);
+  have_last_ = true;
+  last_ = item;
+}
+
+void PlotDigest::add_arc(PicturePoint from, PicturePoint to, PicturePoint centre, bool clockwise,
+                         int d_code, bool region, uint32_t position) {
+  DigestItem item;
+  item.kind = region ? DigestKind::arc_edge : DigestKind::arc;
+  item.dark = dark_;
+  item.clockwise = clockwise;
+  item.d_code = static_cast<int16_t>(region ? 0 : d_code);
+  item.from = from;
+  item.to = to;
+  item.centre = centre;
+  item.position = position;
+  add(item);
+  have_last_ = true;
+  last_ = item;
+}
+
+void PlotDigest::add_flash(PicturePoint at, int d_code, uint32_t position) {
+  DigestItem item;
+  item.kind = DigestKind::flash;
+  item.dark = dark_;
+  item.d_code = static_cast<int16_t>(d_code);
+  item.from = at;
+  item.to = at;
+  item.position = position;
+  add(item);
+  have_last_ = false;
+}
+
+void PlotDigest::note_parameters(const std::vector<std::string>& blocks) {
+  for (const std::string& block : blocks) {
+    if (block.rfind("AM", 0) == 0) continue;
+    size_t start = 0;
+    while (start < block.size()) {
+      size_t end = block.find('*', start);
+      if (end == std::string::npos) end = block.size();
+      const std::string_view command(block.data() + start, end - start);
+      if (command == "LPD" || command == "LPC") dark_ = command == "LPD";
+      start = end + 1;
+    }
+  }
+}
+
+void PlotDigest::begin_region(uint32_t position) {
+  if (in_region_) return;
+  in_region_ = true;
+  have_last_ = false;
+  DigestItem item;
+  item.kind = DigestKind::region_start;
+  item.dark = dark_;
+  item.position = position;
+  add(item);
+}
+
+void PlotDigest::end_region(uint32_t position) {
+  if (!in_region_) return;
+  in_region_ = false;
+  have_last_ = false;
+  DigestItem item;
+  item.kind = DigestKind::region_end;
+  item.dark = dark_;
+  item.position = position;
+  add(item);
+}
+
+namespace {
+
+const char* kind_name(DigestKind kind) {
+  switch (kind) {
+    case DigestKind::stroke: return "a stroke";
+    case DigestKind::arc: return "an arc";
+    case DigestKind::flash: return "a flash";
+    case DigestKind::edge: return "a region edge";
+    case DigestKind::arc_edge: return "a region arc";
+    case DigestKind::region_start: return "a region's start";
+    case DigestKind::region_end: return "a region's end";
+  }
+  return "an item";
+}
+
+std::string point_text(PicturePoint p) { return format_line("X%ldY%ld", static_cast<long>(p.x),
+                                                            static_cast<long>(p.y)); }
+
+std::string item_text(const DigestItem& item) {
+  const char* at = item.kind == DigestKind::flash ? " at " : " to ";
+  if (item.kind == DigestKind::region_start || item.kind == DigestKind::region_end) {
+    return kind_name(item.kind);
+  }
+  return kind_name(item.kind) + std::string(at) + point_text(item.to);
+}
+
+bool near(PicturePoint a, PicturePoint b) {
+  return std::llabs(static_cast<int64_t>(a.x) - b.x) <= 1 &&
+         std::llabs(static_cast<int64_t>(a.y) - b.y) <= 1;
+}
+
+std::string compare_items(const DigestItem& w, const DigestItem& r) {
+  if (w.kind != r.kind) return item_text(w) + " read as " + item_text(r);
+  const std::string what = kind_name(w.kind);
+  if (w.dark != r.dark) {
+    return what + (w.dark ? " in dark polarity read as clear" : " in clear polarity read as dark");
+  }
+  if (w.d_code != r.d_code) return format_line("%s with D%d read with D%d", what.c_str(),
+                                               w.d_code, r.d_code);
+  if (w.clockwise != r.clockwise) {
+    return what + (w.clockwise ? " clockwise read as counter-clockwise"
+                               : " counter-clockwise read as clockwise");
+  }
+  if (!near(w.from, r.from)) {
+    return what + (w.kind == DigestKind::flash ? " at " : " from ") + point_text(w.from) +
+           " read as " + point_text(r.from);
+  }
+  if (w.kind != DigestKind::flash && !near(w.to, r.to)) {
+    return what + " to " + point_text(w.to) + " read as " + point_text(r.to);
+  }
+  if ((w.kind == DigestKind::arc || w.kind == DigestKind::arc_edge) && !near(w.centre, r.centre)) {
+    return what + " about " + point_text(w.centre) + " read as " + point_text(r.centre);
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string first_difference(const std::vector<DigestItem>& written,
+                             const std::vector<DigestItem>& read, bool written_whole,
+                             bool read_whole, std::size_t& index) {
+  const std::size_t common = std::min(written.size(), read.size());
+  for (index = 0; index < common; ++index) {
+    std::string difference = compare_items(written[index], read[index]);
+    if (!difference.empty()) return difference;
+  }
+  if (written.size() > common && read_whole) return item_text(written[common]) + " not read";
+  if (read.size() > common && written_whole) return item_text(read[common]) + " read, not written";
+  return "";
+}
+
+uint64_t block_number(const std::string& path, uint64_t position, char block_end) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  uint64_t blocks = 0;
+  uint64_t offset = 0;
+  bool in_parameter = false;
+  char buffer[65536];
+  while (offset < position) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n && offset < position; ++i, ++offset) {
+      const char c = static_cast<char>(buffer[i] & 0x7F);
+      if (c == '%') {
+        if (in_parameter) ++blocks;
+        in_parameter = !in_parameter;
+      } else if (c == block_end && !in_parameter) {
+        ++blocks;
+      }
+    }
+  }
+  ::close(fd);
+  return blocks + 1;
+}
+
+namespace {
+
+// The surroundings of a reading or a writing made again inside a file's
+// conversion: nothing is shown; Ctrl-C still reaches it. The reading gives a
+// file up at its first bad block; the writing made again ignores every error
+// the conversion went past.
+class QuietHost : public EngineHost {
+ public:
+  QuietHost(EngineHost& outer, bool ignore) : outer_(outer), ignore_(ignore) {}
+  int ask_not_yes(const char*) override { return ignore_ ? 0 : 1; }
+  int ask_yes_no(const char*) override { return 0; }
+  void post_message(const char*) override {}
+  void post_status(const char*) override {}
+  void show_message_line(const char*) override {}
+  void show_summary(const char*) override {}
+  bool poll_break() override { return outer_.poll_break(); }
+
+ private:
+  EngineHost& outer_;
+  bool ignore_;
+};
+
+// Inputs read again and outputs that go nowhere. Only a plain file can be
+// read again as it was (a pipe's text is gone).
+class QuietFiles : public FileService {
+ public:
+  // The inputs by their paths, or (with outer) as outer names them.
+  explicit QuietFiles(FileService* outer) : outer_(outer) {}
+  int walk_file_list(const PerFile&, const char*, const char*, int) override { return 0; }
+  int open_input(const char* path) override {
+    const int fd = outer_ != nullptr ? outer_->open_input(path)
+                                     : ::open(path, O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+      if (outer_ != nullptr) {
+        outer_->close_input(fd);
+      } else {
+        ::close(fd);
+      }
+      return -1;
+    }
+    return fd;
+  }
+  void close_input(int fd) override {
+    if (outer_ != nullptr) {
+      outer_->close_input(fd);
+    } else {
+      ::close(fd);
+    }
+  }
+  int open_output(const char*) override { return ::open("/dev/null", O_WRONLY | O_CLOEXEC); }
+  bool close_output(const char*, ErrorCode) override { return true; }
+  int create_report(const char*) override { return -1; }
+  std::string numbered_name(const char* path, int) override { return path; }
+  std::string timestamp_text() override { return ""; }
+
+ private:
+  FileService* outer_;
+};
+
+// The settings under which an output is read back: its own format, as
+// Inspect reads it, with no transformation and every D Code as it is.
+Environment reading_environment(const Environment& env) {
+  Environment r = env;
+  r.action = action_inspect;
+  r.in_int_digits = env.out_int_digits;
+  r.in_dec_digits = env.out_dec_digits;
+  r.in_zero_suppression = env.out_zero_suppression;
+  r.in_coordinate_mode = env.out_coordinate_mode;
+  r.in_units = env.out_units;
+  r.in_block_end = env.out_block_end;
+  r.in_format_from_file = 0;
+  r.aperture_table[0] = '\0';
+  r.out_coordinate_mode = coordinates_absolute;
+  r.out_zero_suppression = zeros_leading;
+  r.output_options = option_comments;
+  r.d03_modal = 0;
+  r.x_offset = r.y_offset = 0.0f;
+  r.rotation = AngleSetting{};
+  r.rotation_class = 0;
+  r.mirror = 0;
+  r.scale_x = r.scale_y = 1.0;
+  reset_d_code_map(r);
+  return r;
+}
+
+struct Reading {
+  ErrorCode error = error_none;
+  uint32_t error_position = 0;
+};
+
+Reading read_output(const Environment& env, EngineHost& host, const std::string& path, PlotDigest& digest) {
+  const Environment settings = reading_environment(env);
+  QuietHost quiet(host, false);
+  QuietFiles quiet_files(nullptr);
+  auto reader = std::make_unique<Engine>(settings, quiet, quiet_files);
+  reader->verify_outputs = false;
+  reader->fixed_digest = &digest;
+  reader->prepare_action();
+  Reading reading;
+  if (!reader->run_file(path.c_str(), "NUL")) {
+    reading.error = reader->run.file_error == error_none ? error_cant_open : reader->run.file_error;
+    reading.error_position = reader->reader.error_char_pos;
+  }
+  return reading;
+}
+
+// The writing side made again: the input converted once more as it was,
+// its output going nowhere.
+bool write_again(const Environment& env, EngineHost& host, FileService& files,
+                 const std::string& input, const std::string& output, PlotDigest& digest) {
+  QuietHost quiet(host, true);
+  QuietFiles quiet_files(&files);
+  auto writer = std::make_unique<Engine>(env, quiet, quiet_files);
+  writer->verify_outputs = false;
+  writer->fixed_digest = &digest;
+  if (!writer->load_aperture_table()) return false;
+  writer->prepare_action();
+  writer->run_file(input.c_str(), output.c_str());
+  return writer->run.file_error != error_aborted;
+}
+
+}  // namespace
+
+namespace {
+
+int mapped_d_code(const Environment& env, int aperture) {
+  return aperture >= 0 && aperture < d_code_count ? env.d_code_map[aperture] : aperture;
+}
+
+}  // namespace
+
+void Engine::begin_digest(bool discard) {
+  digest = fixed_digest;
+  if (digest == nullptr && verify_outputs && !discard && env.action != action_inspect) {
+    digest = &own_digest_;
+  }
+  if (digest != nullptr) digest->begin_file();
+}
+
+void Engine::digest_motion() {
+  const OutputState& o = output;
+  const PicturePoint to{o.new_x, o.new_y};
+  const PicturePoint from{static_cast<int32_t>(static_cast<int64_t>(o.new_x) - o.delta_x),
+                          static_cast<int32_t>(static_cast<int64_t>(o.new_y) - o.delta_y)};
+  if (o.d_function == 1) {
+    digest->add_stroke(from, to, mapped_d_code(env, o.aperture), run.region != 0, char_count());
+  } else if (o.d_function == 3) {
+    digest->add_flash(to, mapped_d_code(env, o.aperture), char_count());
+  }
+}
+
+// A long incremental step written as pieces: each piece is what is meant.
+void Engine::digest_piece(int d, bool last, PicturePoint from, PicturePoint to) {
+  const int d_code = mapped_d_code(env, output.aperture);
+  if (d == 1) {
+    digest->add_stroke(from, to, d_code, run.region != 0, char_count());
+  } else if (d == 3 && last) {
+    digest->add_flash(to, d_code, char_count());
+  }
+}
+
+void Engine::digest_arc(int g, int32_t ci, int32_t cj) {
+  const PictureItem arc = written_arc(g, ci, cj);
+  const int d_code = mapped_d_code(env, output.aperture);
+  digest->add_arc(arc.from, arc.to, arc.centre, arc.clockwise, d_code, run.region != 0,
+                  char_count());
+}
+
+void Engine::digest_region(bool begin) {
+  if (begin) {
+    digest->begin_region(char_count());
+  } else {
+    digest->end_region(char_count());
+  }
+}
+
+bool Engine::verify_written_output() {
+  if (digest != &own_digest_) return true;
+  const std::string path = files.readable_output();
+  if (path.empty()) return true;  // a device or a pipe: nothing to read back
+  PlotDigest read;
+  const Reading reading = read_output(env, host, path, read);
+  if (reading.error == error_aborted) {
+    host.show_message_line("Aborted");
+    run.file_error = error_aborted;
+    return false;
+  }
+  const char block_end = reader.out_block_end_char;
+  std::string difference;
+  uint64_t block = 0;
+  if (reading.error != error_none) {
+    const char* reason = error_message(reading.error);
+    difference = *reason != '\0' ? reason : "the file cannot be read";
+    block = block_number(path, reading.error_position, block_end);
+  } else {
+    const std::vector<uint64_t> written_digests = own_digest_.digests();
+    const std::vector<uint64_t> read_digests = read.digests();
+    if (written_digests == read_digests && own_digest_.count() == read.count()) {
+      ++verified_files;
+      return true;
+    }
+    // Both sides again, a window of two chunks from each chunk that differs,
+    // until a difference beyond one unit is found.
+    const int part = own_digest_.part();
+    const std::size_t chunks = std::max(written_digests.size(), read_digests.size());
+    for (std::size_t c = 0; c < chunks && difference.empty(); ++c) {
+      if (c < written_digests.size() && c < read_digests.size() &&
+          written_digests[c] == read_digests[c]) {
+        continue;
+      }
+      const uint64_t first = c * PlotDigest::chunk_items;
+      const uint64_t window = 2 * PlotDigest::chunk_items;
+      PlotDigest written_again;
+      written_again.capture(part, first, window);
+      PlotDigest read_again;
+      read_again.capture(0, first, window);
+      const bool rewritten = write_again(env, host, files, run.input_name, run.output_name,
+                                         written_again);
+      read_output(env, host, path, read_again);
+      if (!rewritten || written_again.count() != own_digest_.count()) {
+        // The input cannot be read as it was: the chunk is all that is known.
+        difference = "the plot differs from here on";
+        const std::vector<uint32_t>& positions = read.chunk_positions();
+        block = block_number(path, c < positions.size() ? positions[c] : UINT32_MAX, block_end);
+        break;
+      }
+      std::size_t index = 0;
+      difference = first_difference(written_again.captured, read_again.captured,
+                                    first + window >= own_digest_.count(),
+                                    first + window >= read.count(), index);
+      if (!difference.empty()) {
+        const std::vector<DigestItem>& items = read_again.captured;
+        const uint32_t position = index < items.size()    ? items[index].position
+                                  : !items.empty()        ? items.back().position
+                                                          : UINT32_MAX;
+        block = block_number(path, position, block_end);
+      }
+      ++c;  // the window held the next chunk too
+    }
+    if (difference.empty()) {
+      ++verified_files;  // every difference within one unit
+      return true;
+    }
+  }
+  host.post_message(format_line("\aOutput does not read back as written: block %llu, %s",
+                                static_cast<unsigned long long>(block), difference.c_str())
+                        .c_str());
+  const std::string kept = files.keep_output();
+  if (!kept.empty()) {
+    host.post_message(format_line("\aThe output is kept as '%s'", kept.c_str()).c_str());
+  }
+  run.file_error = error_not_verified;
+  return false;
+}
+
+}  // namespace convert
