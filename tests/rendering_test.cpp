@@ -139,7 +139,9 @@ TEST_P(Rendering, ConvertedFilesDrawLikeTheirInput) {
   Format units = in;  // the other units, with room for the values
   units.units = 1 - in.units;
   if (units.units == 1) {
-    units.int_digits = std::min(in.int_digits + 1, 5);
+    // 25.4 times the inches: two more integer digits, or the output holds
+    // numbers its format cannot be read with.
+    units.int_digits = std::min(in.int_digits + 2, 5);
   } else {
     units.dec_digits = std::min(in.dec_digits + 1, 6);
   }

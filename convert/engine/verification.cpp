@@ -278,11 +278,20 @@ class QuietHost : public EngineHost {
   void post_status(const char*) override {}
   void show_message_line(const char*) override {}
   void show_summary(const char*) override {}
-  bool poll_break() override { return outer_.poll_break(); }
+  // The look run_file takes before a file starts is the conversion's to
+  // take: a Ctrl-C it has not seen yet is left for its next file.
+  bool poll_break() override {
+    if (!started_) {
+      started_ = true;
+      return false;
+    }
+    return outer_.poll_break();
+  }
 
  private:
   EngineHost& outer_;
   bool ignore_;
+  bool started_ = false;
 };
 
 // Inputs read again and outputs that go nowhere. Only a plain file can be
