@@ -102,7 +102,8 @@ TEST_F(ConvertBatch, ConvertsWithDefaultsAndReports) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(read_file("out.pho"), "*D10*X100Y100D2*X200D1*M02*");
   EXPECT_EQ(run.out, "1 traces (H=1 V=0 45s=0 other=0), 0 pads in 1 file(s)\n");
-  EXPECT_EQ(run.err, "Converting file 'in.pho' to file 'out.pho'\n");
+  EXPECT_EQ(run.err,
+            "Converting file 'in.pho' to file 'out.pho'\n1 file(s) read back and verified\n");
   const std::string report = read_file("report.cvt");
   EXPECT_EQ(report.rfind("\n\n  ---- CONVERT Report ----    ", 0), 0u) << report;
   EXPECT_NE(report.find("\n  in.pho" + std::string(34, ' ') + "out.pho\n"), std::string::npos)

@@ -171,7 +171,7 @@ TEST_F(ConvertProgram, F1OnTheMainMenuKeepsTheFieldAndTheActionsMessages) {
   EXPECT_FALSE(run());
   EXPECT_EQ(convert::session.current_screen, convert::main_menu_screen);
   EXPECT_EQ(convert::session.main_menu_current, 1);  // the output file field, as before F1
-  EXPECT_EQ(message_line(), convert::engine().summary_line());
+  EXPECT_EQ(message_line(), convert::engine().summary_line() + ", 1 read back and verified");
   EXPECT_EQ(convert::engine().summary_line(),
             "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s)");
   EXPECT_FALSE(read_file("out.pho").empty());
@@ -194,7 +194,8 @@ TEST_F(ConvertProgram, F1ConvertsWithTheApertureTableOfF10) {
                          "D152 P 1X6\n");
   script_aperture_table("good.apt", textui::key_f1);
   EXPECT_FALSE(run());
-  EXPECT_EQ(message_line(), "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s)");
+  EXPECT_EQ(message_line(),
+            "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s), 1 read back and verified");
   EXPECT_EQ(read_file("out.pho").rfind("%FSLAX23Y23*%%MOIN*%%ADD10C,0.01*%%ADD11C,0.02*%"
                                        "%ADD150R,0.0393700787X0.0787401575*%", 0),
             0u)

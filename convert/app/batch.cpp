@@ -135,7 +135,8 @@ bool write_svg(const Picture& picture, const std::string& name, EngineHost& host
   return false;
 }
 
-int run_action(Environment& environment, BatchHost& host, const std::string& svg_name) {
+int run_action(Environment& environment, BatchHost& host, const CommandLine& line) {
+  const std::string& svg_name = line.svg_name;
   struct sigaction handler {};
   handler.sa_handler = on_signal;
   handler.sa_flags = SA_RESTART;
@@ -148,7 +149,12 @@ int run_action(Environment& environment, BatchHost& host, const std::string& svg
   Engine engine(environment, host, files);
   Picture picture;
   if (!svg_name.empty()) engine.picture = &picture;
+  engine.verify_outputs = !line.no_verify;
   const ActionResult result = engine.run_action();
+  if (!line.quiet && result.files_verified > 0) {
+    print_line(stderr, format_line("%d file(s) read back and verified", result.files_verified)
+                           .c_str());
+  }
   const bool svg_written = svg_name.empty() || write_svg(picture, svg_name, host);
 
   for (int signal_number : handled_signals) signal(signal_number, SIG_DFL);
@@ -204,7 +210,7 @@ int run_batch(const std::vector<std::string>& arguments) {
     return save_environment(environment, path, host) ? batch_success : batch_failure;
   }
   if (line.show_settings) return batch_success;
-  return run_action(environment, host, line.svg_name);
+  return run_action(environment, host, line);
 }
 
 }  // namespace convert

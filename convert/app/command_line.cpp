@@ -525,6 +525,8 @@ const std::vector<OptionRow> rows = {
      take_flag<&CommandLine::yes>, nullptr, nullptr},
     {"--ignore-errors", nullptr, "answer yes when asked to ignore an error in a block (default no)",
      nullptr, take_flag<&CommandLine::ignore_errors>, nullptr, nullptr},
+    {"--no-verify", nullptr, "do not read each output back to prove it as written", nullptr,
+     take_flag<&CommandLine::no_verify>, nullptr, nullptr},
     {"--quiet", nullptr, "no \"Environment loaded\" and \"Converting file\" lines", nullptr,
      take_flag<&CommandLine::quiet>, nullptr, nullptr},
     {"--save", "NAME", "write the settings to NAME.CNV instead of running", nullptr, take_save,

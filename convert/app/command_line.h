@@ -19,6 +19,7 @@ struct CommandLine {
   bool yes = false;            // answers the overwrite question
   bool ignore_errors = false;  // answers the block-error question
   bool quiet = false;          // only errors, questions and the summary
+  bool no_verify = false;      // outputs are not read back
   bool show_settings = false;
   bool save = false;
   std::string save_name;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 #include "convert/app/convert_session.h"
 #include "convert/app/d_code_screens.h"
@@ -37,7 +38,9 @@ void reset_records() {
 // The message line after an action: the progress of a walk that has ended
 // never comes back (after a question, say), a walk that stopped without a
 // word says so, and a report that could not be written is what stays. An
-// action refused before it started has said why.
+// action refused before it started has said why. After an action whose
+// outputs all read back as written, that is what the line says (the
+// summary stays before it).
 void run_action_on_screen() {
   textui::post_status(nullptr);
   const ActionResult result = engine().run_action();
@@ -47,6 +50,11 @@ void run_action_on_screen() {
     textui::post_message("\aCan't write file 'report.cvt'");
   } else if (!result.files_ok && textui::pending_message[0] == '\0') {
     textui::show_message_line("Stopped: no file was processed");
+  } else if (result.files_ok && result.files_verified > 0) {
+    std::string line = engine().summary_line() + ", " +
+                       std::to_string(result.files_verified) + " read back and verified";
+    if (line.size() > textui::message_max) line = engine().summary_line() + ", verified";
+    textui::show_message_line(line.c_str());
   }
 }
 
