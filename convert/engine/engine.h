@@ -396,6 +396,23 @@ inline void Engine::emit_linear_if_due() {
   }
 }
 
+// The motion being written, in the digest of the output.
+inline void Engine::digest_motion() {
+  const OutputState& o = output;
+  if (o.d_function == 2) return;
+  const int aperture = o.aperture;
+  const int d_code =
+      aperture >= 0 && aperture < d_code_count ? env.d_code_map[aperture] : aperture;
+  const PicturePoint to{o.new_x, o.new_y};
+  if (o.d_function == 3) {
+    digest->add_flash(to, d_code, char_count());
+    return;
+  }
+  const PicturePoint from{static_cast<int32_t>(static_cast<int64_t>(o.new_x) - o.delta_x),
+                          static_cast<int32_t>(static_cast<int64_t>(o.new_y) - o.delta_y)};
+  digest->add_stroke(from, to, d_code, run.region != 0, char_count());
+}
+
 inline void Engine::put_char(char c) {
   if (output_stream_.discard) return;
   *reserve_output(1) = c;

@@ -14,19 +14,6 @@
 
 namespace convert {
 
-namespace {
-
-uint64_t mix(uint64_t hash, uint64_t word) {
-  hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
-  return hash ^ (hash >> 29);
-}
-
-uint64_t pair(PicturePoint p) {
-  return static_cast<uint32_t>(p.x) | (static_cast<uint64_t>(static_cast<uint32_t>(p.y)) << 32);
-}
-
-}  // namespace
-
 void PlotDigest::begin_file() {
   in_region_ = false;
   have_last_ = false;
@@ -42,37 +29,33 @@ void PlotDigest::begin_input() {
   dark_ = true;
 }
 
-void PlotDigest::add(const DigestItem& item) {
-  if (capture_part_ >= 0) {
-    if (part_ != capture_part_) return;
-    if (captured_total_ >= capture_first_ && captured_total_ - capture_first_ < capture_count_) {
-      captured.push_back(item);
-    }
-    ++captured_total_;
-    return;
+void PlotDigest::start_chunk(uint32_t position) {
+  if (count_ != 0) chunks_.push_back(hash_);
+  hash_ = 0;
+  chunk_positions_.push_back(position);
+}
+
+void PlotDigest::keep(DigestKind kind, int16_t d_code, PicturePoint from, PicturePoint to,
+                      PicturePoint centre, bool clockwise, uint32_t position) {
+  if (part_ != capture_part_) return;
+  if (captured_total_ >= capture_first_ && captured_total_ - capture_first_ < capture_count_) {
+    DigestItem item;
+    item.kind = kind;
+    item.dark = dark_;
+    item.clockwise = clockwise;
+    item.d_code = d_code;
+    item.from = from;
+    item.to = to;
+    item.centre = centre;
+    item.position = position;
+    captured.push_back(item);
   }
-  if (count_ % chunk_items == 0) {
-    if (count_ != 0) chunks_.push_back(hash_);
-    hash_ = 0;
-    chunk_positions_.push_back(item.position);
-  }
-  ++count_;
-  uint64_t h = mix(hash_, static_cast<uint64_t>(item.kind) | (item.dark ? 0x100u : 0u) |
-                              (item.clockwise ? 0x200u : 0u) |
-                              (static_cast<uint64_t>(static_cast<uint16_t>(item.d_code)) << 16));
-  h = mix(h, pair(item.from));
-  if (item.kind != DigestKind::flash) h = mix(h, pair(item.to));
-  if (item.kind == DigestKind::arc || item.kind == DigestKind::arc_edge) {
-    h = mix(h, pair(item.centre));
-  }
-  hash_ = h;
+  ++captured_total_;
 }
 
 std::vector<uint64_t> PlotDigest::digests() const {
   std::vector<uint64_t> all = chunks_;
-  if (count_ % chunk_items != 0 || (count_ != 0 && all.size() * chunk_items < count_)) {
-    all.push_back(hash_);
-  }
+  if (count_ != 0) all.push_back(hash_);
   return all;
 }
 
@@ -84,52 +67,21 @@ void PlotDigest::capture(int part, uint64_t first, uint64_t count) {
   captured.clear();
 }
 
-void PlotDigest::add_stroke(PicturePoint from, PicturePoint to, int d_code, bool region,
-                            uint32_t position) {
-  DigestItem item;
-  item.kind = region ? DigestKind::edge : DigestKind::stroke;
-  item.dark = dark_;
-  item.d_code = static_cast<int16_t>(region ? 0 : d_code);
-  item.from = from;
-  item.to = to;
-  item.position = position;
-  // A draw of length 0 where the last one ended (a chord rounded away, an
-  // edge that goes nowhere) draws nothing the last did not.
-  if (from == to && (region || (have_last_ && last_.to == to && last_.d_code == item.d_code &&
-                                last_.dark == item.dark))) {
-    return;
-  }
-  add(item);
-  have_last_ = true;
-  last_ = item;
-}
-
 void PlotDigest::add_arc(PicturePoint from, PicturePoint to, PicturePoint centre, bool clockwise,
                          int d_code, bool region, uint32_t position) {
-  DigestItem item;
-  item.kind = region ? DigestKind::arc_edge : DigestKind::arc;
-  item.dark = dark_;
-  item.clockwise = clockwise;
-  item.d_code = static_cast<int16_t>(region ? 0 : d_code);
-  item.from = from;
-  item.to = to;
-  item.centre = centre;
-  item.position = position;
-  add(item);
+  const DigestKind kind = region ? DigestKind::arc_edge : DigestKind::arc;
+  const int16_t d = static_cast<int16_t>(region ? 0 : d_code);
   have_last_ = true;
-  last_ = item;
-}
-
-void PlotDigest::add_flash(PicturePoint at, int d_code, uint32_t position) {
-  DigestItem item;
-  item.kind = DigestKind::flash;
-  item.dark = dark_;
-  item.d_code = static_cast<int16_t>(d_code);
-  item.from = at;
-  item.to = at;
-  item.position = position;
-  add(item);
-  have_last_ = false;
+  last_to_ = to;
+  last_d_code_ = d;
+  last_dark_ = dark_;
+  if (capture_part_ >= 0) {
+    keep(kind, d, from, to, centre, clockwise, position);
+    return;
+  }
+  push((head(kind, d, clockwise) * 0xC2B2AE3D27D4EB4FULL) ^ (pair(from) * 0x165667B19E3779F9ULL) ^
+           (pair(to) * 0x27D4EB2F165667C5ULL) ^ (pair(centre) * 0x9E3779B185EBCA87ULL),
+       position);
 }
 
 void PlotDigest::note_parameters(const std::vector<std::string>& blocks) {
@@ -150,22 +102,22 @@ void PlotDigest::begin_region(uint32_t position) {
   if (in_region_) return;
   in_region_ = true;
   have_last_ = false;
-  DigestItem item;
-  item.kind = DigestKind::region_start;
-  item.dark = dark_;
-  item.position = position;
-  add(item);
+  if (capture_part_ >= 0) {
+    keep(DigestKind::region_start, 0, {}, {}, {}, false, position);
+    return;
+  }
+  push(head(DigestKind::region_start, 0, false) * 0xC2B2AE3D27D4EB4FULL, position);
 }
 
 void PlotDigest::end_region(uint32_t position) {
   if (!in_region_) return;
   in_region_ = false;
   have_last_ = false;
-  DigestItem item;
-  item.kind = DigestKind::region_end;
-  item.dark = dark_;
-  item.position = position;
-  add(item);
+  if (capture_part_ >= 0) {
+    keep(DigestKind::region_end, 0, {}, {}, {}, false, position);
+    return;
+  }
+  push(head(DigestKind::region_end, 0, false) * 0xC2B2AE3D27D4EB4FULL, position);
 }
 
 namespace {
@@ -410,18 +362,6 @@ void Engine::begin_digest(bool discard) {
     digest = &own_digest_;
   }
   if (digest != nullptr) digest->begin_file();
-}
-
-void Engine::digest_motion() {
-  const OutputState& o = output;
-  const PicturePoint to{o.new_x, o.new_y};
-  const PicturePoint from{static_cast<int32_t>(static_cast<int64_t>(o.new_x) - o.delta_x),
-                          static_cast<int32_t>(static_cast<int64_t>(o.new_y) - o.delta_y)};
-  if (o.d_function == 1) {
-    digest->add_stroke(from, to, mapped_d_code(env, o.aperture), run.region != 0, char_count());
-  } else if (o.d_function == 3) {
-    digest->add_flash(to, mapped_d_code(env, o.aperture), char_count());
-  }
 }
 
 // A long incremental step written as pieces: each piece is what is meant.

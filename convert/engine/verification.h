@@ -41,10 +41,40 @@ class PlotDigest {
   // A new input file: its first output starts in dark polarity.
   void begin_input();
 
-  void add_stroke(PicturePoint from, PicturePoint to, int d_code, bool region, uint32_t position);
+  // A draw of length 0 where the last draw ended with the same aperture (a
+  // chord rounded away) draws nothing the last did not, nor one in a region.
+  void add_stroke(PicturePoint from, PicturePoint to, int d_code, bool region, uint32_t position) {
+    const DigestKind kind = region ? DigestKind::edge : DigestKind::stroke;
+    const int16_t d = static_cast<int16_t>(region ? 0 : d_code);
+    if (from == to && (region || (have_last_ && last_to_ == to && last_d_code_ == d &&
+                                  last_dark_ == dark_))) {
+      return;
+    }
+    have_last_ = true;
+    last_to_ = to;
+    last_d_code_ = d;
+    last_dark_ = dark_;
+    if (capture_part_ >= 0) {
+      keep(kind, d, from, to, {}, false, position);
+      return;
+    }
+    push((head(kind, d, false) * 0xC2B2AE3D27D4EB4FULL) ^ (pair(from) * 0x165667B19E3779F9ULL) ^
+             (pair(to) * 0x27D4EB2F165667C5ULL),
+         position);
+  }
   void add_arc(PicturePoint from, PicturePoint to, PicturePoint centre, bool clockwise,
                int d_code, bool region, uint32_t position);
-  void add_flash(PicturePoint at, int d_code, uint32_t position);
+  void add_flash(PicturePoint at, int d_code, uint32_t position) {
+    have_last_ = false;
+    const int16_t d = static_cast<int16_t>(d_code);
+    if (capture_part_ >= 0) {
+      keep(DigestKind::flash, d, at, at, {}, false, position);
+      return;
+    }
+    push((head(DigestKind::flash, d, false) * 0xC2B2AE3D27D4EB4FULL) ^
+             (pair(at) * 0x165667B19E3779F9ULL),
+         position);
+  }
   void set_polarity(bool dark) { dark_ = dark; }
   // The %LP among parameter blocks as they are written.
   void note_parameters(const std::vector<std::string>& blocks);
@@ -60,18 +90,36 @@ class PlotDigest {
   const std::vector<uint32_t>& chunk_positions() const { return chunk_positions_; }
 
   // Keeps the items [first, first + count) of the part-th output file of an
-  // input (from 0) in captured.
+  // input (from 0) in captured, instead of digests.
   void capture(int part, uint64_t first, uint64_t count);
   std::vector<DigestItem> captured;
 
  private:
-  void add(const DigestItem& item);
+  static uint64_t pair(PicturePoint p) {
+    return static_cast<uint32_t>(p.x) |
+           (static_cast<uint64_t>(static_cast<uint32_t>(p.y)) << 32);
+  }
+  uint64_t head(DigestKind kind, int16_t d_code, bool clockwise) const {
+    return (static_cast<uint64_t>(kind) + 1) | (dark_ ? 0x100u : 0u) | (clockwise ? 0x200u : 0u) |
+           (static_cast<uint64_t>(static_cast<uint16_t>(d_code)) << 16);
+  }
+  void push(uint64_t word, uint32_t position) {
+    if ((count_ & (chunk_items - 1)) == 0) start_chunk(position);
+    ++count_;
+    const uint64_t h = (hash_ ^ word) * 0x9E3779B97F4A7C15ULL;
+    hash_ = h ^ (h >> 32);
+  }
+  void start_chunk(uint32_t position);
+  void keep(DigestKind kind, int16_t d_code, PicturePoint from, PicturePoint to,
+            PicturePoint centre, bool clockwise, uint32_t position);
 
   bool dark_ = true;
   bool in_region_ = false;
-  // The end of the last stroke or arc: a draw of length 0 there adds nothing.
+  // The end of the last stroke or arc.
   bool have_last_ = false;
-  DigestItem last_;
+  bool last_dark_ = true;
+  int16_t last_d_code_ = 0;
+  PicturePoint last_to_;
   uint64_t count_ = 0;
   uint64_t hash_ = 0;
   std::vector<uint64_t> chunks_;
