@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "convert/engine/engine.h"
+#include "convert/engine/writer_faults.h"
 
 namespace convert {
 
@@ -50,6 +51,12 @@ void Engine::write_arc_block(int g) {
   }
   if (picture != nullptr) picture_arc(g, ci, cj);
   if (digest != nullptr) digest_arc(g, ci, cj);
+#ifdef PHOTOPLOT_WRITER_FAULTS
+  if (writer_fault == WriterFault::arc_flipped) {
+    writer_fault = WriterFault::none;
+    g = g == 2 ? 3 : 2;
+  }
+#endif
   write_motion(g);
   if (ci != 0 || o.xy_every_block) {
     put_char('I');

@@ -93,6 +93,9 @@ class Engine {
   uint32_t char_count() const {
     return input_.consumed + static_cast<uint32_t>(input_.position);
   }
+  // The bytes read up to the end of the block under way (the lookahead
+  // not among them).
+  uint32_t read_position() const { return char_count() - (reader.next_char >= 0 ? 1 : 0); }
   void read_char();
   int read_int(int n);
   // Consumes at most max digits from the lookahead into value (which stops
@@ -405,12 +408,12 @@ inline void Engine::digest_motion() {
       aperture >= 0 && aperture < d_code_count ? env.d_code_map[aperture] : aperture;
   const PicturePoint to{o.new_x, o.new_y};
   if (o.d_function == 3) {
-    digest->add_flash(to, d_code, char_count());
+    digest->add_flash(to, d_code, read_position());
     return;
   }
   const PicturePoint from{static_cast<int32_t>(static_cast<int64_t>(o.new_x) - o.delta_x),
                           static_cast<int32_t>(static_cast<int64_t>(o.new_y) - o.delta_y)};
-  digest->add_stroke(from, to, d_code, run.region != 0, char_count());
+  digest->add_stroke(from, to, d_code, run.region != 0, read_position());
 }
 
 inline void Engine::put_char(char c) {

@@ -39,7 +39,10 @@ class TempFileService : public FileService {
   int open_output(const char* path) override;
   bool close_output(const char* path, ErrorCode result) override;
   bool syncs_output() const override { return sync_outputs; }
-  std::string readable_output() const override { return open_output_; }
+  std::string readable_output() const override {
+    return open_output_.empty() || read_back_instead.empty() ? open_output_
+                                                             : path(read_back_instead);
+  }
   std::string keep_output() override;
   int create_report(const char* path) override;
   std::string numbered_name(const char* path, int n) override;
@@ -56,6 +59,7 @@ class TempFileService : public FileService {
   bool sync_outputs = false;     // outputs are said to be synced when closed
   std::vector<std::string> closed;  // output names closed, with their result: "out.pho:0"
   std::vector<std::string> kept;    // output names kept after they did not read back
+  std::string read_back_instead;    // a file read back in place of each output
 
  private:
   test_support::TemporaryDirectory dir_{"engine_test"};

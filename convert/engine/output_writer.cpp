@@ -5,9 +5,14 @@
 
 #include "convert/engine/engine.h"
 #include "convert/engine/powers.h"
+#include "convert/engine/writer_faults.h"
 #include "posix/write_all.h"
 
 namespace convert {
+
+#ifdef PHOTOPLOT_WRITER_FAULTS
+WriterFault writer_fault = WriterFault::none;
+#endif
 
 namespace {
 
@@ -238,6 +243,13 @@ bool Engine::write_motion(int g) {
       *p++ = 'X';
       s.length = static_cast<size_t>(p - s.buffer);
       p = format_number(p, x);
+#ifdef PHOTOPLOT_WRITER_FAULTS
+      if (writer_fault == WriterFault::digit_dropped && static_cast<size_t>(p - s.buffer) >= s.length + 2 &&
+          p[-1] >= '0' && p[-1] <= '9' && p[-2] >= '0' && p[-2] <= '9') {
+        writer_fault = WriterFault::none;
+        --p;
+      }
+#endif
     }
     if (write_y) {
       *p++ = 'Y';
@@ -254,6 +266,15 @@ bool Engine::write_motion(int g) {
 // The block written for nearly every motion: one function, with what it
 // calls worked into it.
 [[gnu::flatten]] void Engine::write_linear_block() {
+#ifdef PHOTOPLOT_WRITER_FAULTS
+  if (writer_fault == WriterFault::block_lost && !output_stream_.discard) {
+    const size_t before = output_stream_.length;
+    writer_fault = WriterFault::none;
+    write_linear_block();
+    if (output_stream_.length >= before) output_stream_.length = before;
+    return;
+  }
+#endif
   if (!write_motion(1)) return;
   if (output_stream_.discard) {
     write_d_function();

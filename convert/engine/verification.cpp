@@ -139,11 +139,17 @@ std::string point_text(PicturePoint p) { return format_line("X%ldY%ld", static_c
                                                             static_cast<long>(p.y)); }
 
 std::string item_text(const DigestItem& item) {
-  const char* at = item.kind == DigestKind::flash ? " at " : " to ";
   if (item.kind == DigestKind::region_start || item.kind == DigestKind::region_end) {
     return kind_name(item.kind);
   }
-  return kind_name(item.kind) + std::string(at) + point_text(item.to);
+  std::string text = kind_name(item.kind);
+  text += format_line(" with D%d", item.d_code);
+  if (item.kind == DigestKind::flash) return text + " at " + point_text(item.from);
+  text += " from " + point_text(item.from) + " to " + point_text(item.to);
+  if (item.kind == DigestKind::arc || item.kind == DigestKind::arc_edge) {
+    text += " about " + point_text(item.centre) + (item.clockwise ? " clockwise" : "");
+  }
+  return text + (item.dark ? "" : " in clear polarity");
 }
 
 bool near(PicturePoint a, PicturePoint b) {
@@ -151,44 +157,46 @@ bool near(PicturePoint a, PicturePoint b) {
          std::llabs(static_cast<int64_t>(a.y) - b.y) <= 1;
 }
 
+std::string possessive(DigestKind kind) { return std::string(kind_name(kind)) + "'s"; }
+
+// What differs, shortly: the message says where and what.
 std::string compare_items(const DigestItem& w, const DigestItem& r) {
-  if (w.kind != r.kind) return item_text(w) + " read as " + item_text(r);
   const std::string what = kind_name(w.kind);
-  if (w.dark != r.dark) {
-    return what + (w.dark ? " in dark polarity read as clear" : " in clear polarity read as dark");
-  }
-  if (w.d_code != r.d_code) return format_line("%s with D%d read with D%d", what.c_str(),
-                                               w.d_code, r.d_code);
-  if (w.clockwise != r.clockwise) {
-    return what + (w.clockwise ? " clockwise read as counter-clockwise"
-                               : " counter-clockwise read as clockwise");
-  }
-  if (!near(w.from, r.from)) {
-    return what + (w.kind == DigestKind::flash ? " at " : " from ") + point_text(w.from) +
-           " read as " + point_text(r.from);
-  }
-  if (w.kind != DigestKind::flash && !near(w.to, r.to)) {
-    return what + " to " + point_text(w.to) + " read as " + point_text(r.to);
-  }
+  if (w.kind != r.kind) return what + " read as " + kind_name(r.kind);
+  if (w.dark != r.dark) return what + "'s polarity";
+  if (w.d_code != r.d_code) return format_line("%s's D%d read as D%d", what.c_str(), w.d_code,
+                                               r.d_code);
+  if (w.clockwise != r.clockwise) return what + "'s direction";
+  if (!near(w.from, r.from)) return possessive(w.kind) + (w.kind == DigestKind::flash ? " point" : " start");
+  if (w.kind != DigestKind::flash && !near(w.to, r.to)) return possessive(w.kind) + " end";
   if ((w.kind == DigestKind::arc || w.kind == DigestKind::arc_edge) && !near(w.centre, r.centre)) {
-    return what + " about " + point_text(w.centre) + " read as " + point_text(r.centre);
+    return possessive(w.kind) + " centre";
   }
   return "";
 }
 
 }  // namespace
 
-std::string first_difference(const std::vector<DigestItem>& written,
-                             const std::vector<DigestItem>& read, bool written_whole,
-                             bool read_whole, std::size_t& index) {
+Difference first_difference(const std::vector<DigestItem>& written,
+                            const std::vector<DigestItem>& read, bool written_whole,
+                            bool read_whole) {
+  Difference d;
   const std::size_t common = std::min(written.size(), read.size());
-  for (index = 0; index < common; ++index) {
-    std::string difference = compare_items(written[index], read[index]);
-    if (!difference.empty()) return difference;
+  for (d.index = 0; d.index < common; ++d.index) {
+    d.what = compare_items(written[d.index], read[d.index]);
+    if (!d.what.empty()) {
+      d.detail = "Written: " + item_text(written[d.index]) + "; read: " + item_text(read[d.index]);
+      return d;
+    }
   }
-  if (written.size() > common && read_whole) return item_text(written[common]) + " not read";
-  if (read.size() > common && written_whole) return item_text(read[common]) + " read, not written";
-  return "";
+  if (written.size() > common && read_whole) {
+    d.what = std::string(kind_name(written[common].kind)) + " not read";
+    d.detail = "Written: " + item_text(written[common]);
+  } else if (read.size() > common && written_whole) {
+    d.what = std::string(kind_name(read[common].kind)) + " read, not written";
+    d.detail = "Read: " + item_text(read[common]);
+  }
+  return d;
 }
 
 uint64_t block_number(const std::string& path, uint64_t position, char block_end) {
@@ -212,7 +220,7 @@ uint64_t block_number(const std::string& path, uint64_t position, char block_end
     }
   }
   ::close(fd);
-  return blocks + 1;
+  return blocks;
 }
 
 namespace {
@@ -313,6 +321,7 @@ Environment reading_environment(const Environment& env) {
 struct Reading {
   ErrorCode error = error_none;
   uint32_t error_position = 0;
+  std::string block_text;  // of the block the reading failed in
 };
 
 Reading read_output(const Environment& env, EngineHost& host, const std::string& path, PlotDigest& digest) {
@@ -327,6 +336,7 @@ Reading read_output(const Environment& env, EngineHost& host, const std::string&
   if (!reader->run_file(path.c_str(), "NUL")) {
     reading.error = reader->run.file_error == error_none ? error_cant_open : reader->run.file_error;
     reading.error_position = reader->reader.error_char_pos;
+    reading.block_text = reader->reader.block_text;
   }
   return reading;
 }
@@ -368,9 +378,9 @@ void Engine::begin_digest(bool discard) {
 void Engine::digest_piece(int d, bool last, PicturePoint from, PicturePoint to) {
   const int d_code = mapped_d_code(env, output.aperture);
   if (d == 1) {
-    digest->add_stroke(from, to, d_code, run.region != 0, char_count());
+    digest->add_stroke(from, to, d_code, run.region != 0, read_position());
   } else if (d == 3 && last) {
-    digest->add_flash(to, d_code, char_count());
+    digest->add_flash(to, d_code, read_position());
   }
 }
 
@@ -378,14 +388,14 @@ void Engine::digest_arc(int g, int32_t ci, int32_t cj) {
   const PictureItem arc = written_arc(g, ci, cj);
   const int d_code = mapped_d_code(env, output.aperture);
   digest->add_arc(arc.from, arc.to, arc.centre, arc.clockwise, d_code, run.region != 0,
-                  char_count());
+                  read_position());
 }
 
 void Engine::digest_region(bool begin) {
   if (begin) {
-    digest->begin_region(char_count());
+    digest->begin_region(read_position());
   } else {
-    digest->end_region(char_count());
+    digest->end_region(read_position());
   }
 }
 
@@ -401,12 +411,13 @@ bool Engine::verify_written_output() {
     return false;
   }
   const char block_end = reader.out_block_end_char;
-  std::string difference;
+  Difference difference;
   uint64_t block = 0;
   if (reading.error != error_none) {
     const char* reason = error_message(reading.error);
-    difference = *reason != '\0' ? reason : "the file cannot be read";
-    block = block_number(path, reading.error_position, block_end);
+    difference.what = *reason != '\0' ? reason : "the file cannot be read";
+    difference.detail = "Block=" + reading.block_text;
+    block = block_number(path, reading.error_position, block_end) + 1;
   } else {
     const std::vector<uint64_t> written_digests = own_digest_.digests();
     const std::vector<uint64_t> read_digests = read.digests();
@@ -418,7 +429,7 @@ bool Engine::verify_written_output() {
     // until a difference beyond one unit is found.
     const int part = own_digest_.part();
     const std::size_t chunks = std::max(written_digests.size(), read_digests.size());
-    for (std::size_t c = 0; c < chunks && difference.empty(); ++c) {
+    for (std::size_t c = 0; c < chunks && difference.what.empty(); ++c) {
       if (c < written_digests.size() && c < read_digests.size() &&
           written_digests[c] == read_digests[c]) {
         continue;
@@ -434,36 +445,38 @@ bool Engine::verify_written_output() {
       read_output(env, host, path, read_again);
       if (!rewritten || written_again.count() != own_digest_.count()) {
         // The input cannot be read as it was: the chunk is all that is known.
-        difference = "the plot differs from here on";
+        difference.what = "the plot differs from here on";
+        difference.detail = "The input cannot be read again to say more";
         const std::vector<uint32_t>& positions = read.chunk_positions();
-        block = block_number(path, c < positions.size() ? positions[c] : UINT32_MAX, block_end);
+        block = c < positions.size() ? block_number(path, positions[c], block_end)
+                                     : block_number(path, UINT64_MAX, block_end);
         break;
       }
-      std::size_t index = 0;
       difference = first_difference(written_again.captured, read_again.captured,
                                     first + window >= own_digest_.count(),
-                                    first + window >= read.count(), index);
-      if (!difference.empty()) {
+                                    first + window >= read.count());
+      if (!difference.what.empty()) {
         const std::vector<DigestItem>& items = read_again.captured;
-        const uint32_t position = index < items.size()    ? items[index].position
-                                  : !items.empty()        ? items.back().position
-                                                          : UINT32_MAX;
-        block = block_number(path, position, block_end);
+        block = difference.index < items.size()
+                    ? block_number(path, items[difference.index].position, block_end)
+                    : block_number(path, UINT64_MAX, block_end);
       }
       ++c;  // the window held the next chunk too
     }
-    if (difference.empty()) {
+    if (difference.what.empty()) {
       ++verified_files;  // every difference within one unit
       return true;
     }
   }
-  host.post_message(format_line("\aOutput does not read back as written: block %llu, %s",
-                                static_cast<unsigned long long>(block), difference.c_str())
-                        .c_str());
+  // The message line keeps the last message: the one that says where.
+  host.post_message(difference.detail.c_str());
   const std::string kept = files.keep_output();
   if (!kept.empty()) {
-    host.post_message(format_line("\aThe output is kept as '%s'", kept.c_str()).c_str());
+    host.post_message(format_line("\aWhat was written is kept as '%s'", kept.c_str()).c_str());
   }
+  host.post_message(format_line("\aOutput does not read back as written: block %llu, %s",
+                                static_cast<unsigned long long>(block), difference.what.c_str())
+                        .c_str());
   run.file_error = error_not_verified;
   return false;
 }

@@ -131,15 +131,20 @@ class PlotDigest {
   uint64_t captured_total_ = 0;  // items of the captured part
 };
 
-// Where two sides first differ beyond one output unit, said as the message
-// after "block N, "; empty when they agree within it.
-std::string first_difference(const std::vector<DigestItem>& written,
-                             const std::vector<DigestItem>& read, bool written_whole,
-                             bool read_whole, std::size_t& index);
+// Where two sides first differ beyond one output unit: what differs (said
+// after "block N, "; empty when they agree within it), both items in full,
+// and the index of the item read there.
+struct Difference {
+  std::string what;
+  std::string detail;
+  std::size_t index = 0;
+};
+Difference first_difference(const std::vector<DigestItem>& written,
+                            const std::vector<DigestItem>& read, bool written_whole,
+                            bool read_whole);
 
-// The number (from 1) of the block of text that holds byte position of a
-// file, counting each block end outside parameter blocks and each parameter
-// block.
+// The number of blocks of a file that end before its byte position, each
+// block end outside parameter blocks and each parameter block counted.
 uint64_t block_number(const std::string& path, uint64_t position, char block_end);
 
 }  // namespace convert

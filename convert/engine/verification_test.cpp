@@ -1,0 +1,223 @@
+#include "convert/engine/verification.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/engine/engine_test_support.h"
+
+namespace convert {
+namespace {
+
+using testing::EngineFixture;
+
+// A little of everything the writer meets: draws in every direction, a
+// flash, arcs in both directions and both arc modes, a move of length 0,
+// a draw of length 0, a second aperture, a full circle.
+constexpr const char* plot =
+    "X1000Y1000D02*X2500D01*Y2200*X1000Y1000*X1000Y1000D01*D11*X3000Y3000D03*"
+    "X3500Y3000D02*G02X4000Y3500I500J0D01*G03X3500Y3000I0J-500*G75*"
+    "G02X3500Y3000I500J0D01*G01X5000D01*M02*";
+
+// A Gerber-format plot with a region, clear polarity and a second file
+// in the same input after M02.
+constexpr const char* gerber_plot =
+    "%FSLAX23Y23*%%MOIN*%%ADD10C,0.010*%%ADD11R,0.020X0.030*%D10*X1000Y1000D02*X2000D01*"
+    "%LPC*%G36*X0Y0D02*X500D01*Y500*G03X0Y0I-250J-250*G37*%LPD*%D11*X3000Y3000D03*M02*";
+
+void expect_read_back(EngineFixture& f, const std::string& input, int files) {
+  const std::string output = f.convert(input);
+  EXPECT_TRUE(f.result.files_ok) << output;
+  EXPECT_EQ(f.result.files_verified, files) << output;
+  EXPECT_TRUE(f.files.kept.empty()) << output;
+  for (const std::string& message : f.host.messages) ADD_FAILURE() << message << "\n" << output;
+}
+
+// Every way of writing the engine has reads back as what it meant: no false
+// alarm from rounding, chords, dropped moves, D Codes mapped or deleted,
+// incremental output, long steps cut into pieces or Trailing zeros.
+TEST(Verification, EveryWayOfWritingReadsBack) {
+  struct Case {
+    const char* name;
+    void (*set)(Environment&);
+  };
+  const Case cases[] = {
+      {"defaults", [](Environment&) {}},
+      {"incremental", [](Environment& e) { e.out_coordinate_mode = coordinates_incremental; }},
+      {"trailing zeros", [](Environment& e) { e.out_zero_suppression = zeros_trailing; }},
+      {"all zeros", [](Environment& e) { e.out_zero_suppression = zeros_all; }},
+      {"arcs as chords",
+       [](Environment& e) {
+         e.output_options = option_arcs;
+         e.chord_angle.degrees = 1.0;
+         update_angle(e.chord_angle);
+       }},
+      {"every field", [](Environment& e) { e.output_options = option_d | option_g | option_xy; }},
+      {"line ends and G54", [](Environment& e) { e.output_options = option_lf | option_g54; }},
+      {"shutter", [](Environment& e) { e.output_options = option_shutter; }},
+      {"block end $", [](Environment& e) { e.out_block_end = 1; }},
+      {"D03 modal", [](Environment& e) { e.d03_modal = 1; }},
+      {"millimetres", [](Environment& e) {
+         e.out_units = units_mm;
+         e.out_int_digits = 3;
+       }},
+      {"fewer decimals", [](Environment& e) { e.out_dec_digits = 2; }},
+      {"D Codes mapped and deleted",
+       [](Environment& e) {
+         e.d_code_map[10] = 20;
+         e.d_code_map[11] = 0;
+       }},
+      {"quarter turn and mirror",
+       [](Environment& e) {
+         e.rotation.degrees = 90.0;
+         classify_rotation(e);
+         e.mirror = 1;
+       }},
+      {"rotated 30, scaled", [](Environment& e) {
+         e.arc_mode = arcs_360;  // quadrant offsets do not turn
+         e.rotation.degrees = 30.0;
+         update_angle(e.rotation);
+         classify_rotation(e);
+         e.scale_x = e.scale_y = 1.37;
+         e.output_options = option_arcs;
+       }},
+      {"offset", [](Environment& e) {
+         e.x_offset = 0.0125f;
+         e.y_offset = -0.5f;
+       }},
+      // Steps longer than the digits can carry are written in pieces.
+      {"long incremental steps", [](Environment& e) {
+         e.out_coordinate_mode = coordinates_incremental;
+         e.out_int_digits = 0;
+         e.out_dec_digits = 3;
+         e.output_options = option_arcs;  // an arc is never cut
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const char* input : {plot, gerber_plot}) {
+      SCOPED_TRACE(std::string(c.name) + (input == plot ? "" : ", the Gerber format"));
+      EngineFixture f;
+      if (input == gerber_plot) {
+        f.env.output_options |= option_comments;
+        f.env.arc_mode = arcs_360;
+      }
+      c.set(f.env);
+      expect_read_back(f, input, 1);
+    }
+  }
+}
+
+// Each part of a Split is a file of its own: a later part states the
+// polarity and the apertures again, and is read back alone.
+TEST(Verification, EachPartOfASplitReadsBack) {
+  EngineFixture f;
+  f.env.action = action_split;
+  f.env.output_options = option_comments;
+  expect_read_back(f, std::string(gerber_plot) + "%LPC*%X100Y100D03*M02*X200Y200D03*M02*", 3);
+}
+
+// What is read back is held against what was written: a difference beyond
+// one unit fails the file with where it is and keeps what was written; a
+// difference of one unit is rounding.
+TEST(Verification, ADifferenceFailsTheFileAndSaysWhere) {
+  struct Case {
+    const char* read;
+    const char* message;  // "" when it reads back
+    const char* detail;
+  };
+  // Written: *D10*X100Y100D2*X200D1*G3X300Y200I50J0*G1X300Y300D3*M02*
+  const char* input = "X100Y100D02*X200D01*G75*G03X300Y200I50J0*G01X300Y300D03*M02*";
+  const Case cases[] = {
+      {"*D10*X100Y100D2*X201D1*G75*G3X300Y200I50J0*G1X300Y300D3*M02*", "", ""},
+      {"*D10*X100Y100D2*X20D1*G75*G3X300Y200I50J0*G1X300Y300D3*M02*",
+       "block 4, a stroke's end",
+       "Written: a stroke with D10 from X100Y100 to X200Y100; read: a stroke with D10 from "
+       "X100Y100 to X20Y100"},
+      {"*D10*X100Y100D2*G75*G3X300Y200I50J0*G1X300Y300D3*M02*",
+       "block 6, a stroke read as a flash",
+       "Written: a stroke with D10 from X100Y100 to X200Y100; read: a flash with D10 at X300Y300"},
+      {"*D10*X100Y100D2*X200D1*G75*G2X300Y200I50J0*G1X300Y300D3*M02*",
+       "block 6, an arc's direction",
+       "Written: an arc with D10 from X200Y100 to X300Y200 about X250Y100; read: an arc with D10 "
+       "from X200Y100 to X300Y200 about X250Y100 clockwise"},
+      {"*D10*X100Y100D2*X200D1*G75*G3X300Y200I50J0*G1X300Y300D3*D11*X300Y310D3*M02*",
+       "block 9, a flash read, not written", "Read: a flash with D11 at X300Y310"},
+      {"*D10*X100Y100D2*X200D1*G75*G3X300Y200I50J0*M02*",
+       "block 7, a flash not read", "Written: a flash with D10 at X300Y300"},
+      {"*D11*X100Y100D2*X200D1*G75*G3X300Y200I50J0*G1X300Y300D3*M02*",
+       "block 4, a stroke's D10 read as D11",
+       "Written: a stroke with D10 from X100Y100 to X200Y100; read: a stroke with D11 from "
+       "X100Y100 to X200Y100"},
+      {"*D10*X100Y100D2*X200D1*G75*G3X300Y200I50J0*G1X300Y300D3*G99*",
+       "block 8, Invalid G code", "Block=G99*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.read);
+    EngineFixture f;
+    f.env.arc_mode = arcs_360;
+    f.files.write("tampered.pho", c.read);
+    f.files.read_back_instead = "tampered.pho";
+    f.convert(input);
+    if (*c.message == '\0') {
+      EXPECT_TRUE(f.result.files_ok);
+      EXPECT_EQ(f.result.files_verified, 1);
+      EXPECT_TRUE(f.host.messages.empty());
+      continue;
+    }
+    EXPECT_FALSE(f.result.files_ok);
+    EXPECT_EQ(f.result.files_verified, 0);
+    EXPECT_EQ(f.files.kept, std::vector<std::string>{"out.pho"});
+    EXPECT_TRUE(f.files.closed.empty()) << "a kept output is not settled";
+    EXPECT_EQ(f.host.messages,
+              (std::vector<std::string>{
+                  c.detail, "\aWhat was written is kept as 'out.pho'",
+                  "\aOutput does not read back as written: " + std::string(c.message)}));
+  }
+}
+
+// The first difference is found item by item however far into a long plot
+// it lies, past chunks that agree.
+TEST(Verification, AFarDifferenceIsFoundPastTheChunksThatAgree) {
+  std::string input = "X0Y0D02*";
+  std::string read = "*D10*X0Y0D2*";
+  const int draws = 3 * static_cast<int>(PlotDigest::chunk_items) + 100;
+  for (int i = 1; i <= draws; ++i) {
+    const std::string x = std::to_string(i % 2 == 0 ? 10 : 20);
+    const std::string y = std::to_string(i);
+    input += "X" + x + "Y" + y + "D01*";
+    read += "X" + x + "Y" + (i == draws - 5 ? "7" : y) + (i == 1 ? "D1*" : "*");
+  }
+  EngineFixture f;
+  f.files.write("tampered.pho", read + "M02*");
+  f.files.read_back_instead = "tampered.pho";
+  f.convert(input + "M02*");
+  EXPECT_FALSE(f.result.files_ok);
+  ASSERT_EQ(f.host.messages.size(), 3u);
+  EXPECT_EQ(f.host.messages[0], "Written: a stroke with D10 from X10Y" + std::to_string(draws - 6) +
+                                    " to X20Y" + std::to_string(draws - 5) +
+                                    "; read: a stroke with D10 from X10Y" +
+                                    std::to_string(draws - 6) + " to X20Y7");
+  // The blank block, D10 and the move come first.
+  EXPECT_EQ(f.host.messages[2], "\aOutput does not read back as written: block " +
+                                    std::to_string(draws - 5 + 3) + ", a stroke's end");
+}
+
+// Zero-length draws where the last draw ended add nothing; a dot after a
+// move does.
+TEST(Verification, ADrawOfLengthZeroCountsOnlyWhereItDrawsSomething) {
+  const auto digest = [](bool with_dot, bool after_move) {
+    PlotDigest d;
+    d.begin_file();
+    d.begin_input();
+    d.add_stroke({0, 0}, {10, 0}, 10, false, 0);
+    if (after_move && with_dot) d.add_stroke({20, 0}, {20, 0}, 10, false, 0);
+    if (!after_move && with_dot) d.add_stroke({10, 0}, {10, 0}, 10, false, 0);
+    return d.digests();
+  };
+  EXPECT_EQ(digest(true, false), digest(false, false));
+  EXPECT_NE(digest(true, true), digest(false, true));
+}
+
+}  // namespace
+}  // namespace convert
