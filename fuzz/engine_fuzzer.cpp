@@ -77,10 +77,18 @@ class MemoryFiles : public convert::FileService {
     return output_;
   }
   bool close_output(const char*, convert::ErrorCode) override {
-    if (output_ >= 0 && !null_outputs_) keep_output();
+    if (output_ >= 0 && !null_outputs_) save_output();
     const bool ok = output_ < 0 || ::close(output_) == 0;
     output_ = -1;
     return ok;
+  }
+  // An output in memory is read back through its descriptor's name.
+  std::string readable_output() const override {
+    return output_ >= 0 && !null_outputs_ ? "/proc/self/fd/" + std::to_string(output_) : "";
+  }
+  std::string keep_output() override {
+    close_output("", convert::error_not_verified);
+    return "out";
   }
   int create_report(const char*) override {
     return fuzz_support::bounded_memory_file(output_limit);
@@ -93,7 +101,7 @@ class MemoryFiles : public convert::FileService {
   std::string last_output;  // what the last output held when it was closed
 
  private:
-  void keep_output() {
+  void save_output() {
     last_output.clear();
     if (::lseek(output_, 0, SEEK_SET) != 0) return;
     char buffer[65536];
@@ -237,6 +245,35 @@ void check_parameters_read_back(const Environment& written, const std::string& o
   }
 }
 
+// A number with more digits than the output format has: the writer puts
+// it out, and the read-back rightly refuses it.
+bool has_number_too_long(const Environment& e, const std::string& output) {
+  const int total = e.out_int_digits + e.out_dec_digits;
+  int digits = 0;
+  bool in_number = false;
+  for (const char c : output) {
+    if (c >= '0' && c <= '9' && in_number) {
+      if (++digits > total) return true;
+    } else {
+      in_number = c == 'X' || c == 'Y' || c == 'I' || c == 'J' || (c == '-' && in_number);
+      if (c != '-') digits = 0;
+    }
+  }
+  return false;
+}
+
+// Every output that converts reads back as it was written.
+void check_read_back(const Environment& e, const std::vector<std::string>& said,
+                     const std::string& output) {
+  for (const std::string& text : said) {
+    if (text.find("Output does not read back as written") == std::string::npos) continue;
+    if (has_number_too_long(e, output)) return;
+    std::fprintf(stderr, "A conversion does not read back:\n");
+    for (const std::string& line : said) std::fprintf(stderr, "  %s\n", line.c_str());
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -266,6 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   engine.picture = &picture;
   const convert::ActionResult result = engine.run_action();
   if (convert::picture_svg(picture).rfind("<?xml", 0) != 0) std::abort();
+  check_read_back(environment, host.said, files.last_output);
   if (result.files_ok && environment.action == convert::action_convert &&
       (environment.output_options & convert::option_comments)) {
     check_parameters_read_back(environment, files.last_output);

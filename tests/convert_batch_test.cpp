@@ -282,6 +282,60 @@ TEST_F(ConvertBatch, OutputIntoAPipeline) {
   EXPECT_EQ(run.out, "*D10*X1D1*1 traces (H=1 V=0 45s=0 other=0), 0 pads in 1 file(s)\n");
 }
 
+// Each output is read back: stderr says how many, --quiet and --no-verify
+// leave the line out, the summary and the report stay as they are.
+TEST_F(ConvertBatch, SaysHowManyOutputsWereReadBack) {
+  write_file("in.pho", "X100Y100D02*X200D01*M02*X300D03*M02*X400D03*M02*");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* line;  // "" for none
+  };
+  const Case cases[] = {
+      {{"--action", "split", "--yes"}, "3 file(s) read back and verified\n"},
+      {{"--action", "split", "--yes", "--quiet"}, ""},
+      {{"--action", "split", "--yes", "--no-verify"}, ""},
+      {{"--action", "inspect"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const ConvertRun run = convert(c.arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string err = run.err;
+    const size_t at = err.find("read back");
+    if (*c.line == '\0') {
+      EXPECT_EQ(at, std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err.substr(err.size() - std::string(c.line).size()), c.line) << err;
+    }
+    EXPECT_EQ(run.out.rfind("1 traces (H=1 V=0 45s=0 other=0), 2 pads in ", 0), 0u) << run.out;
+  }
+}
+
+// A number with more digits than the output format has is written, and
+// reads back as another number: the file fails, the old output stays and
+// what was written is kept beside it.
+TEST_F(ConvertBatch, AnOutputThatDoesNotReadBackFailsAndKeepsTheOldFile) {
+  write_file("in.pho", "X100000Y100D02*X200000D01*M02*");
+  write_file("out.pho", "old output");
+  const ConvertRun run = convert(
+      {"--yes", "--in-format", "3.3,L,A,in", "--out-format", "2.3,L,A,in"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(read_file("out.pho"), "old output");
+  const std::vector<std::string> names = entries();
+  ASSERT_EQ(names.size(), 4u) << run.err;
+  const std::string kept = names[0];
+  EXPECT_EQ(kept.rfind(".out.pho-", 0), 0u) << kept;
+  EXPECT_EQ(read_file(kept), "*D10*X100000Y100D2*X200000D1*M02*");
+  // The mark is where the reading stopped, as in any block error.
+  EXPECT_NE(run.err.find("Block=X100000?Y100D2*\n"
+                         "What was written is kept as '" + kept + "'\n"
+                         "Output does not read back as written: block 3, Bad block\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("read back and verified"), std::string::npos) << run.err;
+  EXPECT_TRUE(exists("report.cvt"));
+}
+
 // An input that is a pipe holds the conversion in the middle of its
 // temporary file until the test says so.
 TEST_F(ConvertBatch, SignalsWhileWritingNeverLoseTheOldFile) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,37 @@ TEST_F(FileList, ReplacingAnExistingOutputKeepsItUntilSuccess) {
   struct stat info {};
   ASSERT_EQ(stat("out.pho", &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// An output that does not read back is kept for a look, under the name
+// that is read back: the old file stays, the temporary is not removed.
+TEST_F(FileList, AnOutputThatDoesNotReadBackIsKeptBesideTheOldFile) {
+  write_file("out.pho", "old contents");
+  testing::question_answer = 'Y';
+  const int fd = files.open_output("out.pho");
+  ASSERT_GE(fd, 0);
+  const std::string written = files.readable_output();
+  EXPECT_EQ(written, files.temp_path());
+  ASSERT_EQ(write(fd, "*X1D1*", 6), 6);
+  EXPECT_EQ(read_file(written), "*X1D1*") << "readable before it is closed";
+  EXPECT_EQ(files.keep_output(), written);
+  EXPECT_EQ(files.readable_output(), "");
+  EXPECT_EQ(read_file("out.pho"), "old contents");
+  EXPECT_EQ(read_file(written), "*X1D1*");
+  EXPECT_EQ(entries(), (std::vector<std::string>{written, "out.pho"}));
+
+  // A new output is read back and kept where it was written; the null
+  // device and other devices are not read back.
+  const int fresh = files.open_output("new.pho");
+  ASSERT_GE(fresh, 0);
+  EXPECT_EQ(files.readable_output(), "new.pho");
+  EXPECT_EQ(files.keep_output(), "new.pho");
+  EXPECT_TRUE(std::filesystem::exists("new.pho"));
+  for (const char* device : {"NUL", "/dev/null"}) {
+    ASSERT_GE(files.open_output(device), 0) << device;
+    EXPECT_EQ(files.readable_output(), "") << device;
+    EXPECT_TRUE(files.close_output(device, error_none)) << device;
+  }
 }
 
 TEST_F(FileList, InPlaceConversionReadsTheOldFileWhileWritingTheNew) {
