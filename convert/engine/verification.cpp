@@ -69,6 +69,9 @@ void PlotDigest::capture(int part, uint64_t first, uint64_t count) {
 
 void PlotDigest::add_arc(PicturePoint from, PicturePoint to, PicturePoint centre, bool clockwise,
                          int d_code, bool region, uint32_t position) {
+  // An arc of no radius is no curve: written with no coordinate to carry,
+  // it is not read as one.
+  if (from == to && centre == from) return;
   const DigestKind kind = region ? DigestKind::arc_edge : DigestKind::arc;
   const int16_t d = static_cast<int16_t>(region ? 0 : d_code);
   have_last_ = true;
