@@ -372,7 +372,7 @@ void Engine::reset_file_state() {
   reader.modal_g = 1;
   run.region = 0;
   if (picture != nullptr) picture->end_region();
-  if (digest != nullptr) digest_region(false);
+  if (digest != nullptr) digest->leave_region();
   o.last_g_out = 1;
   fields.g_number = 1;
   fields.d_number = 2;

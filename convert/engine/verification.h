@@ -80,6 +80,12 @@ class PlotDigest {
   void note_parameters(const std::vector<std::string>& blocks);
   void begin_region(uint32_t position);
   void end_region(uint32_t position);
+  // A region left without its end (a file's end, an M02): no item, as a
+  // reading that stops at the file's end never meets it.
+  void leave_region() {
+    in_region_ = false;
+    have_last_ = false;
+  }
 
   // The digests of the output file under way: one for each chunk_items
   // items, the last one for the rest.
