@@ -117,6 +117,22 @@ TEST(Verification, EachPartOfASplitReadsBack) {
   expect_read_back(f, std::string(gerber_plot) + "%LPC*%X100Y100D03*M02*X200Y200D03*M02*", 3);
 }
 
+// What the writer means but cannot say is no item on either side: a full
+// circle of no radius, a region the file leaves with an M02 after which
+// nothing more is written (the bad block after it is ignored).
+TEST(Verification, WhatCannotBeWrittenIsNoItem) {
+  for (const char* input : {"G75*X100Y100D02*G02X100Y100I0J0D01*M02*",
+                            "%FSLAX23Y23*%G36*X0Y0D02*X500D01*Y500*M02*G99*"}) {
+    SCOPED_TRACE(input);
+    EngineFixture f;
+    f.env.output_options = option_comments;
+    f.host.default_answer = 0;  // the G99 ignored
+    const std::string output = f.convert(input);
+    EXPECT_TRUE(f.result.files_ok) << output;
+    EXPECT_EQ(f.result.files_verified, 1) << output;
+  }
+}
+
 // What is read back is held against what was written: a difference beyond
 // one unit fails the file with where it is and keeps what was written; a
 // difference of one unit is rounding.
