@@ -377,6 +377,8 @@ void Engine::handle_m_code() {
 // cut short, as is a region left open by the end of the file.
 void Engine::check_input_end() {
   if (run.plot_ended || input_.read_failed) return;
+  // A block cut by the end is shown as far as it came.
+  if (reader.text_position != 0) reader.block_text[reader.text_position] = '\0';
   if (run.region) {
     report_block_error(error_region_not_closed);
   } else if (run.format_stated) {
