@@ -84,6 +84,7 @@ void Engine::start_reader() {
   build_plain_format(filter_, reader.in_total_digits,
                      in_format.zero_suppression == zeros_trailing, plain_format_);
   input_.consumed = 0;
+  parameter_closed_ = true;
   reader.error_char_pos = 0;
   reader.text_position = 0;
   reader.block_text[0] = '\0';
@@ -335,8 +336,8 @@ bool Engine::parse_block() {
       case '%':
         if (!parameter_closed_) {
           // It took the rest of the file: nothing of it is written. Ignored,
-          // the file ends where it opened.
-          reader.block_text[reader.text_position] = '\0';
+          // the file ends where it opened. It is named by its own start.
+          std::snprintf(reader.block_text, block_text_kept + 1, "%%%s", parameter_text_.c_str());
           reader.text_position = 0;
           reader.cur_char = -1;  // nothing more of the block is skipped
           reader.error_char_pos = parameter_start_;

@@ -198,13 +198,15 @@ TEST(BlockReader, SkippedBlocks) {
 // A "%" that never closes takes the rest of the file, however long: it is an
 // error at the "%", named by its start; ignored, the file ends there.
 TEST(BlockReader, ParameterNeverClosed) {
-  struct Case { std::string text; int blocks; std::string question; };
+  struct Case { std::string text; int blocks; std::string question; std::string written; };
   const Case cases[] = {
-      {"X1*%never closed X5*X6*", 1, "Parameter block not closed: %NEVERCLOSEDX5*X6* Ignore"},
-      {"%", 0, "Parameter block not closed: % Ignore"},
-      {"X1*%ADD10C,1*" + std::string(parameter_text_max + 10, '0'), 1,
-       // the kept text: its first 45 characters
-       "Parameter block not closed: %ADD10C,1*" + std::string(35, '0') + " Ignore"},
+      {"X1*%never closed\r\n X5*X6*", 1, "Parameter block not closed: %never closed X5*X6* Ignore",
+       ""},
+      {"%", 0, "Parameter block not closed: % Ignore", ""},
+      {"X1*%FSLAX23Y23*%%ADD10C,1*" + std::string(parameter_text_max + 10, '0'), 1,
+       // its first 45 characters
+       "Parameter block not closed: %ADD10C,1*" + std::string(35, '0') + " Ignore",
+       "*%FSLAX23Y23*%"},
   };
   for (const Case& c : cases) {
     for (const int answer : {0, 1}) {
@@ -219,12 +221,12 @@ TEST(BlockReader, ParameterNeverClosed) {
       } catch (const ConversionError& e) {
         EXPECT_EQ(answer, 1);
         EXPECT_EQ(e.code(), error_parameter_not_closed);
-        EXPECT_EQ(f.engine->reader.error_char_pos, c.text.find('%'));
+        EXPECT_EQ(f.engine->reader.error_char_pos, c.text.rfind('%'));
       }
       EXPECT_EQ(blocks, c.blocks) << c.text.substr(0, 30);
       ASSERT_EQ(f.host.questions.size(), 1u) << c.text.substr(0, 30);
       EXPECT_EQ(f.host.questions[0], c.question);
-      EXPECT_EQ(f.written(), "") << "nothing of it is copied";
+      EXPECT_EQ(f.written(), c.written) << "nothing of it is copied";
     }
   }
 }

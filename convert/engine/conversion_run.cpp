@@ -376,7 +376,8 @@ void Engine::handle_m_code() {
 // Old files often end without their M02; a Gerber-format file that does is
 // cut short, as is a region left open by the end of the file.
 void Engine::check_input_end() {
-  if (run.plot_ended || input_.read_failed) return;
+  // (A parameter left open has already said that the file ends there.)
+  if (run.plot_ended || input_.read_failed || !parameter_closed_) return;
   // A block cut by the end is shown as far as it came.
   if (reader.text_position != 0) reader.block_text[reader.text_position] = '\0';
   if (run.region) {

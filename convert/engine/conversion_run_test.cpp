@@ -376,7 +376,14 @@ TEST(ConversionRun, AnErrorBeforeTheFirstBlockShowsNoEarlierBlock) {
 // often end without M02, as they always could.
 TEST(ConversionRun, PlotThatEndsEarly) {
   // written: the output when the question is answered with ignore
-  struct Case { uint8_t options; const char* input; const char* question; const char* written; };
+  // error_at: where the error line puts it, the last byte when -1
+  struct Case {
+    uint8_t options;
+    const char* input;
+    const char* question;
+    const char* written;
+    int error_at = -1;
+  };
   const Case cases[] = {
       // The parameter is in the text of the block it stands in.
       {option_comments, "%FSLAX23Y23*%X1D01*",
@@ -392,6 +399,9 @@ TEST(ConversionRun, PlotThatEndsEarly) {
       {0, "G36*X1D02*X2D01*M02*", "Region not closed (no G37): M02* Ignore",
        "*D10*G36*X1D2*X2D1*M02*"},
       {0, "G36*X1D02*X2D01*", "Region not closed (no G37): X2D01* Ignore", "*D10*G36*X1D2*X2D1*"},
+      // Its own error says it all: the file ends at its "%".
+      {option_comments, "%FSLAX23Y23*%X1D01*%ADD10C,1*",
+       "Parameter block not closed: %ADD10C,1* Ignore", "**%FSLAX23Y23*%X1D1*", 19},
       {option_comments, "%FSLAX23Y23*%X1D01*M00*", nullptr, "**%FSLAX23Y23*%X1D1*M02*"},
       {option_comments, "%FSLAX23Y23*%X1D01*M30*\r\n", nullptr, "**%FSLAX23Y23*%X1D1*M02*"},
       {option_comments, "%FSLAX23Y23*%G36*X1D02*X2D01*G37*M02*", nullptr,
@@ -419,14 +429,14 @@ TEST(ConversionRun, PlotThatEndsEarly) {
         EXPECT_TRUE(f.host.messages.empty()) << c.input;
         continue;
       }
-      // The error is at the last byte read.
       const std::string text = f.host.questions[0];
       const std::string error = text.substr(0, text.find(": "));
       const std::string block = text.substr(error.size() + 2, text.size() - error.size() - 9);
       ASSERT_EQ(f.host.messages.size(), 1u) << c.input;
-      EXPECT_EQ(f.host.messages[0], "\aError at char " +
-                                        std::to_string(std::string(c.input).find_last_not_of("\r\n")) +
-                                        ": " + error + ". Block=" + block);
+      const size_t at = c.error_at >= 0 ? static_cast<size_t>(c.error_at)
+                                        : std::string(c.input).find_last_not_of("\r\n");
+      EXPECT_EQ(f.host.messages[0],
+                "\aError at char " + std::to_string(at) + ": " + error + ". Block=" + block);
     }
   }
 }
