@@ -482,18 +482,19 @@ TEST(ConversionRun, ExposureAtThePointOfTheLast) {
       {"D10*X1D03*%LMX*%X1D03*", "D10*X1D3**%LMX*%D3*"},
       {"D10*X1D03*%LS0.5*%D03*", "D10*X1D3**%LS0.5*%D3*"},
       {"D10*X1D02*D01*%LPC*%D01*", "D10*X1D2*D1**%LPC*%D1*"},
+      {"D10*X1D03*D11*X1D03*", "D10*X1D3*D11*D3*"},
       {"D10*X1D03*X1D03*D03*", "D10*X1D3*"},
       {"D10*X1D03*%IPPOS*%X1D03*", "D10*X1D3**%IPPOS*%"},
       {"G36*X0Y0D02*X2D01*Y1D01*X0Y0D01*X0Y0D02*Y2D01*X1Y0D01*X0Y0D01*G37*",
        "G36*D2*X2D1*Y1*X0Y0*D2*Y2D1*X1Y0*X0*G37*"},
       {"G36*X1D02*X1D02*X2D01*G37*", "G36*X1D2*D2*X2D1*G37*"},
   };
-  const std::string head = "%FSLAX23Y23*%%ADD10C,1*%";
+  const std::string head = "%FSLAX23Y23*%%ADD10C,1*%%ADD11C,2*%";
   for (const Case& c : cases) {
     EngineFixture f;
     f.env.output_options = option_comments;
     EXPECT_EQ(f.convert(head + c.input + "M02*"),
-              "**%FSLAX23Y23*%*%ADD10C,1*%" + std::string(c.output) + "M02*")
+              "**%FSLAX23Y23*%*%ADD10C,1*%*%ADD11C,2*%" + std::string(c.output) + "M02*")
         << c.input;
     EXPECT_TRUE(f.result.files_ok) << c.input;
   }
