@@ -102,7 +102,7 @@ class Engine {
   void skip_block();
   // The block-error question; an answer of ignore returns.
   void report_block_error(ErrorCode code);
-  // Block-error questions of a file shown at most where nobody answers them.
+  // Where nobody reads the questions, at most this many of a file are shown.
   static constexpr uint32_t shown_questions_max = 100;
   // At the end of the input: the plot must have ended (a Gerber-format
   // file), and outside a region.
