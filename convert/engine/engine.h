@@ -414,7 +414,8 @@ inline void Engine::emit_linear_if_due() {
 // The motion being written, in the digest of the output.
 inline void Engine::digest_motion() {
   const OutputState& o = output;
-  if (o.d_function == 2) return;
+  // Before any aperture is selected nothing is exposed (a region needs none).
+  if (o.d_function == 2 || (o.aperture == 0 && !run.region)) return;
   const int aperture = o.aperture;
   const int d_code =
       aperture >= 0 && aperture < d_code_count ? env.d_code_map[aperture] : aperture;

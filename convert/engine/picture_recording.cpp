@@ -41,6 +41,10 @@ void Engine::picture_motion() {
 // the centre is the one of the four sign choices of the offsets that makes
 // an arc of at most a quarter turn in its direction, ends on one circle.
 void Engine::picture_arc(int g, int32_t ci, int32_t cj) {
+  if (!run.region && output.aperture == 0) {
+    picture->add_move({output.new_x, output.new_y});  // no aperture yet: nothing is exposed
+    return;
+  }
   const PictureItem arc = written_arc(g, ci, cj);
   picture->add_arc(arc.from, arc.to, arc.centre, arc.clockwise,
                    output_d_code(env, output.aperture));
@@ -52,10 +56,6 @@ PictureItem Engine::written_arc(int g, int32_t ci, int32_t cj) const {
   const int64_t start_y = static_cast<int64_t>(o.new_y) - o.delta_y;
   const PicturePoint from{static_cast<int32_t>(start_x), static_cast<int32_t>(start_y)};
   const PicturePoint to{o.new_x, o.new_y};
-  if (!run.region && o.aperture == 0) {
-    picture->add_move(to);  // no aperture yet: nothing is exposed
-    return;
-  }
   PictureItem arc;
   arc.kind = PictureKind::arc;
   arc.clockwise = g == 2;

@@ -379,6 +379,7 @@ void Engine::begin_digest(bool discard) {
 
 // A long incremental step written as pieces: each piece is what is meant.
 void Engine::digest_piece(int d, bool last, PicturePoint from, PicturePoint to) {
+  if (!run.region && output.aperture == 0) return;  // no aperture yet: nothing is exposed
   const int d_code = mapped_d_code(env, output.aperture);
   if (d == 1) {
     digest->add_stroke(from, to, d_code, run.region != 0, read_position());
@@ -388,6 +389,7 @@ void Engine::digest_piece(int d, bool last, PicturePoint from, PicturePoint to) 
 }
 
 void Engine::digest_arc(int g, int32_t ci, int32_t cj) {
+  if (!run.region && output.aperture == 0) return;  // no aperture yet: nothing is exposed
   const PictureItem arc = written_arc(g, ci, cj);
   const int d_code = mapped_d_code(env, output.aperture);
   digest->add_arc(arc.from, arc.to, arc.centre, arc.clockwise, d_code, run.region != 0,
