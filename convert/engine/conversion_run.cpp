@@ -352,6 +352,9 @@ void Engine::handle_m_code() {
       if (run.region) report_block_error(error_region_not_closed);
       put_text("M02");
       write_block_end();
+      if (digest != nullptr) {
+        digest->note_end_of_plot(output_stream_.written + output_stream_.length);
+      }
       run.plot_ended = 1;
       if (reader.next_char == -1) return;
       if (env.action == action_split) {

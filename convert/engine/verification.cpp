@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "convert/engine/engine.h"
 #include "convert/engine/message_text.h"
@@ -16,6 +17,8 @@ namespace convert {
 
 void PlotDigest::begin_file() {
   in_region_ = false;
+  end_of_plot_ = UINT64_MAX;
+  region_left_open_ = false;
   have_last_ = false;
   count_ = 0;
   hash_ = 0;
@@ -235,7 +238,13 @@ namespace {
 class QuietHost : public EngineHost {
  public:
   QuietHost(EngineHost& outer, bool ignore) : outer_(outer), ignore_(ignore) {}
-  int ask_not_yes(const char*) override { return ignore_ ? 0 : 1; }
+  int ask_not_yes(const char* text) override {
+    const std::string_view question(text);
+    for (const ErrorCode code : accepted) {
+      if (question.rfind(error_message(code), 0) == 0) return 0;
+    }
+    return ignore_ ? 0 : 1;
+  }
   int ask_yes_no(const char*) override { return 0; }
   void post_message(const char*) override {}
   void post_status(const char*) override {}
@@ -243,6 +252,9 @@ class QuietHost : public EngineHost {
   void show_summary(const char*) override {}
   // The look run_file takes before a file starts is the conversion's to
   // take: a Ctrl-C it has not seen yet is left for its next file.
+  // The errors of a file's end the writer left there as its input had them.
+  std::vector<ErrorCode> accepted;
+
   bool poll_break() override {
     if (!started_) {
       started_ = true;
@@ -327,9 +339,12 @@ struct Reading {
   std::string block_text;  // of the block the reading failed in
 };
 
-Reading read_output(const Environment& env, EngineHost& host, const std::string& path, PlotDigest& digest) {
+Reading read_output(const Environment& env, EngineHost& host, const std::string& path,
+                    PlotDigest& digest, const PlotDigest& written, uint64_t size) {
   const Environment settings = reading_environment(env);
   QuietHost quiet(host, false);
+  if (!written.ends_plot(size)) quiet.accepted.push_back(error_ends_early);
+  if (written.region_left_open()) quiet.accepted.push_back(error_region_not_closed);
   QuietFiles quiet_files(nullptr);
   auto reader = std::make_unique<Engine>(settings, quiet, quiet_files);
   reader->verify_outputs = false;
@@ -409,7 +424,7 @@ bool Engine::verify_written_output() {
   const std::string path = files.readable_output();
   if (path.empty()) return true;  // a device or a pipe: nothing to read back
   PlotDigest read;
-  const Reading reading = read_output(env, host, path, read);
+  const Reading reading = read_output(env, host, path, read, own_digest_, output_stream_.written);
   if (reading.error == error_aborted) {
     host.show_message_line("Aborted");
     run.file_error = error_aborted;
@@ -447,7 +462,7 @@ bool Engine::verify_written_output() {
       read_again.capture(0, first, window);
       const bool rewritten = write_again(env, host, files, run.input_name, run.output_name,
                                          written_again);
-      read_output(env, host, path, read_again);
+      read_output(env, host, path, read_again, own_digest_, output_stream_.written);
       if (!rewritten || written_again.count() != own_digest_.count()) {
         // The input cannot be read as it was: the chunk is all that is known.
         difference.what = "the plot differs from here on";

@@ -83,9 +83,16 @@ class PlotDigest {
   // A region left without its end (a file's end, an M02): no item, as a
   // reading that stops at the file's end never meets it.
   void leave_region() {
+    region_left_open_ |= in_region_;
     in_region_ = false;
     have_last_ = false;
   }
+  // An M02 written, ending the output's first size bytes.
+  void note_end_of_plot(uint64_t size) { end_of_plot_ = size; }
+  // The output's end as the writer left it: an output of size bytes ends
+  // with an M02; a region was left open.
+  bool ends_plot(uint64_t size) const { return end_of_plot_ == size; }
+  bool region_left_open() const { return region_left_open_ || in_region_; }
 
   // The digests of the output file under way: one for each chunk_items
   // items, the last one for the rest.
@@ -121,6 +128,8 @@ class PlotDigest {
 
   bool dark_ = true;
   bool in_region_ = false;
+  uint64_t end_of_plot_ = UINT64_MAX;
+  bool region_left_open_ = false;
   // The end of the last stroke or arc.
   bool have_last_ = false;
   bool last_dark_ = true;
