@@ -217,12 +217,22 @@ bool Engine::dispatch_g(int g) {
       if (prepare_motion()) emit_linear_if_due();
       return true;
     case 70:
-    case 71:
+    case 71: {
+      const int32_t out_x = output.out_x;
+      const int32_t out_y = output.out_y;
       set_up_transform(g == 70 ? units_inch : units_mm);
       reset_position();
       run.units_g_seen = 1;
-      if (run.gerber_format && (env.output_options & option_comments)) write_units_g();
+      if (run.gerber_format && (env.output_options & option_comments)) {
+        write_units_g();  // read back, it starts the position again
+      } else {
+        // Not in the output: its pen stays where it is, and an incremental
+        // step goes on from there.
+        output.out_x = out_x;
+        output.out_y = out_y;
+      }
       return true;
+    }
     case 74:
     case 75:
       arcs.quadrant_mode = g == 74 ? 1 : 0;

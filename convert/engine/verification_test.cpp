@@ -133,6 +133,17 @@ TEST(Verification, WhatCannotBeWrittenIsNoItem) {
   }
 }
 
+// A change of units the output does not carry leaves its pen where it
+// was: an incremental output goes on from there.
+TEST(Verification, AChangeOfUnitsKeepsTheIncrementalOutputsPosition) {
+  EngineFixture f;
+  f.env.out_coordinate_mode = coordinates_incremental;
+  const std::string output = f.convert("X100Y100D02*X200D01*G70*X300Y200D01*M02*");
+  EXPECT_EQ(output, "*D10*X100Y100D2*X100D1*X100Y100*M02*");
+  EXPECT_TRUE(f.result.files_ok);
+  EXPECT_EQ(f.result.files_verified, 1);
+}
+
 // What is read back is held against what was written: a difference beyond
 // one unit fails the file with where it is and keeps what was written; a
 // difference of one unit is rounding.
