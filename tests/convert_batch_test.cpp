@@ -359,6 +359,23 @@ TEST_F(ConvertBatch, AnOutputThatDoesNotReadBackFailsAndKeepsTheOldFile) {
   EXPECT_TRUE(exists("report.cvt"));
 }
 
+// A part of a Split that does not read back ends the Split with its own
+// messages alone; the parts before it stay.
+TEST_F(ConvertBatch, APartThatDoesNotReadBackEndsTheSplit) {
+  write_file("in.pho", "X100Y100D03*M02*X100000Y100D02*X200000D01*M02*X1D03*M02*");
+  const ConvertRun run =
+      convert({"--action", "split", "--in-format", "3.3,L,A,in", "--out-format", "2.3,L,A,in"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(read_file("out.01"), "*D10*X100Y100D3*M02*");
+  EXPECT_EQ(read_file("out.02"), "D10*X100000Y100D2*X200000D1*M02*") << "kept where written";
+  EXPECT_FALSE(exists("out.03"));
+  const std::string tail = "What was written is kept as 'out.02'\n"
+                           "Output does not read back as written: block 2, Bad block\n"
+                           "1 file(s) read back and verified\n";
+  ASSERT_GE(run.err.size(), tail.size()) << run.err;
+  EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail) << run.err;
+}
+
 // An input that is a pipe holds the conversion in the middle of its
 // temporary file until the test says so.
 TEST_F(ConvertBatch, SignalsWhileWritingNeverLoseTheOldFile) {

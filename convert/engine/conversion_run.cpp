@@ -105,9 +105,14 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
       while (parse_block()) dispatch_block();
       check_input_end();
     } catch (const ConversionError& e) {
+      const bool aborted_before = run.file_error == error_aborted;
       run.file_error = e.code();
       if (e.code() == error_aborted) {
-        host.show_message_line("Aborted");  // the rest of an endless input is not read
+        // The rest of an endless input is not read; a Ctrl-C while a part
+        // was read back has said so.
+        if (!aborted_before) host.show_message_line("Aborted");
+      } else if (e.code() == error_not_verified) {
+        // A part of a Split did not read back as written: it has said where.
       } else {
         skip_block();
         if (reader.error_char_pos == 0) reader.error_char_pos = char_count() - 1;
@@ -368,7 +373,11 @@ void Engine::handle_m_code() {
       run.plot_ended = 1;
       if (reader.next_char == -1) return;
       if (env.action == action_split) {
-        if (!finish_output() || !open_run_output()) raise_error(error_disk_write);
+        // A part that did not read back has said so, as has a Ctrl-C.
+        if (!finish_output()) {
+          raise_error(run.file_error == error_none ? error_disk_write : run.file_error);
+        }
+        if (!open_run_output()) raise_error(error_disk_write);
         write_file_line(run.input_name.c_str(), run.output_name.c_str());
       }
       reset_file_state();
