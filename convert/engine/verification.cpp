@@ -79,8 +79,6 @@ void PlotDigest::add_arc(PicturePoint from, PicturePoint to, PicturePoint centre
   const int16_t d = static_cast<int16_t>(region ? 0 : d_code);
   have_last_ = true;
   last_to_ = to;
-  last_d_code_ = d;
-  last_dark_ = dark_;
   if (capture_part_ >= 0) {
     keep(kind, d, from, to, centre, clockwise, position);
     return;

@@ -41,19 +41,16 @@ class PlotDigest {
   // A new input file: its first output starts in dark polarity.
   void begin_input();
 
-  // A draw of length 0 where the last draw ended with the same aperture (a
-  // chord rounded away) draws nothing the last did not, nor one in a region.
+  // A draw of length 0 where the last draw ended (a chord rounded away) is
+  // no item, nor one in a region: with the shutter open the output cannot
+  // say it. (With another aperture or polarity it would add to the plot,
+  // and goes unproven.)
   void add_stroke(PicturePoint from, PicturePoint to, int d_code, bool region, uint32_t position) {
     const DigestKind kind = region ? DigestKind::edge : DigestKind::stroke;
     const int16_t d = static_cast<int16_t>(region ? 0 : d_code);
-    if (from == to && (region || (have_last_ && last_to_ == to && last_d_code_ == d &&
-                                  last_dark_ == dark_))) {
-      return;
-    }
+    if (from == to && (region || (have_last_ && last_to_ == to))) return;
     have_last_ = true;
     last_to_ = to;
-    last_d_code_ = d;
-    last_dark_ = dark_;
     if (capture_part_ >= 0) {
       keep(kind, d, from, to, {}, false, position);
       return;
@@ -132,8 +129,6 @@ class PlotDigest {
   bool region_left_open_ = false;
   // The end of the last stroke or arc.
   bool have_last_ = false;
-  bool last_dark_ = true;
-  int16_t last_d_code_ = 0;
   PicturePoint last_to_;
   uint64_t count_ = 0;
   uint64_t hash_ = 0;
