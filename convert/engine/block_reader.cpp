@@ -168,12 +168,19 @@ ParameterSetup Engine::parameter_setup() const {
   setup.transform.rotation_degrees =
       t.work_rotation < 4 ? quarter_turns[t.work_rotation] : env.rotation.degrees;
   setup.transform.mirror = t.work_mirror != 0;
+  if (env.action != action_inspect) {
+    setup.move.scale_x = env.scale_x;
+    setup.move.scale_y = env.scale_y;
+    setup.move.offset_x = env.x_offset;
+    setup.move.offset_y = env.y_offset;
+  }
   return setup;
 }
 
 // With comments kept, a parameter block is written as the output needs it;
 // one that cannot be rewritten fails the file, quoted, with nothing of it
-// written.
+// written. A refused one may be ignored: it is then written as it came,
+// whole.
 void Engine::write_parameter_block() {
   if (!(env.output_options & option_comments)) return;
   ParameterResult result;
@@ -188,7 +195,10 @@ void Engine::write_parameter_block() {
     reader.text_position = 0;
     reader.cur_char = '*';  // nothing more of the block is skipped
     reader.error_char_pos = parameter_start_;
-    raise_error(result.error);
+    if (result.error != error_parameter_refused) raise_error(result.error);
+    report_block_error(result.error);
+    result = ParameterResult();
+    result.blocks.push_back(parameter_text_);
   }
   if (run.table_header) drop_format_and_units(result.blocks);
   // Apertures are read in the units in force where they are defined.

@@ -1,0 +1,128 @@
+#include "convert/engine/image_parameters.h"
+
+#include <gtest/gtest.h>
+
+#include "convert/engine/transform.h"
+
+namespace convert {
+namespace {
+
+struct Move {
+  double unit = 1.0;
+  double turn = 0.0;  // clockwise
+  bool mirror = false;
+  double scale_x = 1.0, scale_y = 1.0;
+  double offset_x = 0.0, offset_y = 0.0;
+};
+
+const Move same{};
+const Move mm{INCH_MM};
+const Move quarter{1.0, 90.0};
+const Move half{1.0, 180.0};
+const Move mirrored{1.0, 0.0, true};
+const Move quarter_mirrored{1.0, 90.0, true};
+const Move odd{1.0, 45.0};
+const Move moved{1.0, 0.0, false, 1.0, 1.0, 1.0, 0.0};
+const Move scaled{1.0, 0.0, false, 2.0, 1.0};
+
+// Each command carried through a move: its text, or "" when refused.
+TEST(ImageParameters, CarriedOrRefused) {
+  struct Case {
+    const char* command;
+    Move move;
+    const char* carried;
+  };
+  const Case cases[] = {
+      // Vectors convert, turn and mirror with the plot; the offset does not move them.
+      {"IOA-2.0B-1.0", same, "IOA-2.0B-1.0"},
+      {"IOA-2.0B-1.0", mm, "IOA-50.8B-25.4"},
+      {"IOA-2.0B-1.0", quarter, "IOA-1B2"},
+      {"OFA0.5B0", mirrored, "OFA-0.5B0"},
+      {"OFA1B0", odd, "OFA0.7071067812B-0.7071067812"},
+      {"OFA0.5B0", moved, "OFA0.5B0"},
+      {"OFA0.5B0.5", scaled, "OFA1B0.5"},
+      // Mirrors and scales keep their axes only through right angles.
+      {"MIA1B0", quarter, "MIA0B1"},
+      {"MIA1B0", mirrored, "MIA1B0"},
+      {"MIA1B0", odd, ""},
+      {"MIA1B1", odd, "MIA1B1"},
+      {"MIA1B0", moved, ""},  // the offset would be mirrored too
+      {"MIA0B1", moved, "MIA0B1"},
+      {"MIA0B0", quarter_mirrored, "MIA0B0"},
+      {"SFA2B1", quarter, "SFA1B2"},
+      {"SFA2B1", mm, "SFA2B1"},
+      {"SFA2B1", odd, ""},
+      {"SFA2.0B2.0", odd, "SFA2.0B2.0"},
+      // Rotations turn the other way in a mirror.
+      {"IR90", quarter, "IR90"},
+      {"IR90", mirrored, "IR270"},
+      {"IR90", moved, ""},
+      {"IR90", scaled, ""},
+      {"RO45", mirrored, "RO315"},
+      {"RO45", odd, "RO45"},
+      // gerbv's swap of the axes is (x, y) -> (-y, -x): a half turn keeps it,
+      // a quarter turn or a mirror alone makes it the other diagonal.
+      {"ASAYBX", half, "ASAYBX"},
+      {"ASAYBX", quarter_mirrored, "ASAYBX"},
+      {"ASAYBX", quarter, ""},
+      {"ASAYBX", mirrored, ""},
+      {"ASAXBY", odd, "ASAXBY"},
+      // Justification puts the image's corner at the origin: only units carry it.
+      {"IJA0.5B0", mm, "IJA12.7B0"},
+      {"IJACBL", mm, "IJACBL"},
+      {"IJA0.5B0", quarter, ""},
+      {"IJACBC", moved, ""},
+      {"IJACBC", same, "IJACBC"},
+      // Knockout boxes turn with the plot at right angles.
+      {"KODX0.5Y0.2I1.5J1.0", quarter, "KODX0.2Y-2I1J1.5"},
+      {"KODX0.5Y0.2I1.5J1.0", moved, "KODX1.5Y0.2I1.5J1"},
+      {"KODX0.5Y0.2I1.5J1.0", odd, ""},
+      {"KOCK0.1", mm, "KOCK2.54"},
+      {"KOC", scaled, ""},
+      // Step and repeat: counts and steps go with their axes; an axis the
+      // move reverses may hold one copy only.
+      {"SRX2Y3I1.0J0.5", mm, "SRX2Y3I25.4J12.7"},
+      {"SRX2Y3I1.0J0.5", quarter, ""},
+      {"SRX1Y3I0J0.5", quarter, "SRX3Y1I0.5J0"},
+      {"SRX1Y3I0J0.5", mirrored, "SRX1Y3I0J0.5"},
+      {"SRX2Y1I1J0", mirrored, ""},
+      {"SRX2Y1I1J0", half, ""},
+      {"SRX2Y1I1J0", scaled, "SRX2Y1I2J0"},
+      {"SRX1Y1I0.5J0.5", odd, "SRX1Y1I0.5J0.5"},
+      {"SRX2Y1I1J0", odd, ""},
+      {"SR", quarter_mirrored, "SR"},
+      // Objects turn about their own origin.
+      {"LMX", quarter, "LMY"},
+      {"LMX", odd, ""},
+      {"LMXY", odd, "LMXY"},
+      {"LR30", mirrored, "LR330"},
+      {"LR30", odd, "LR30"},
+      {"LS0.5", quarter_mirrored, "LS0.5"},
+      // Not read: refused.
+      {"IRabc", same, ""},
+      {"MIC1", same, ""},
+      {"ASAYBY", same, ""},
+      {"SRX0Y1", same, ""},
+  };
+  for (const Case& c : cases) {
+    ApertureTransform t;
+    t.unit_factor = c.move.unit;
+    t.rotation_degrees = c.move.turn;
+    t.mirror = c.move.mirror;
+    PlotMove move;
+    move.scale_x = c.move.scale_x;
+    move.scale_y = c.move.scale_y;
+    move.offset_x = c.move.offset_x;
+    move.offset_y = c.move.offset_y;
+    std::string out;
+    const bool carried = carry_image_parameter(c.command, t, move, out);
+    SCOPED_TRACE(std::string(c.command) + " turned " + std::to_string(c.move.turn));
+    EXPECT_EQ(carried, *c.carried != '\0') << out;
+    if (carried) {
+      EXPECT_EQ(out, c.carried);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace convert
