@@ -85,16 +85,13 @@ std::string number(double v) {
 // shape at that angle, counter-clockwise: its name is made from the D Code,
 // which is unique in the output.
 std::string turned_shape_macro(const ApertureDefinition& d, double unit, double angle,
-                               double polygon_rotation, std::string& name) {
-  static const char* const names[] = {"TURNED_C", "TURNED_R", "TURNED_O", "TURNED_P"};
+                               std::string& name) {
+  static const char* const names[] = {"TURNED_C", "TURNED_R", "TURNED_O"};
   name = names[static_cast<int>(d.shape)] + std::to_string(d.d_code);
   const std::vector<double>& m = d.modifiers;
   std::string text = "AM" + name + "*";
   if (d.shape == ApertureShape::circle) {
     text += "1,1," + number(m[0] * unit) + ",0,0*";
-  } else if (d.shape == ApertureShape::polygon) {
-    text += "5,1," + number(m[1]) + ",0,0," + number(m[0] * unit) + "," +
-            number(polygon_rotation) + "*";
   } else {
     const bool rectangle = d.shape == ApertureShape::rectangle;
     const double w = m[0] * unit;
@@ -228,10 +225,9 @@ std::vector<std::string> carry_aperture_definition(const ApertureDefinition& def
   const bool square_hole = m.size() == hole + 2;
   // Symmetric shapes: mirrored after a clockwise turn is turned back.
   const double angle = normalized_degrees(transform.mirror ? turn : -turn);
-  const auto as_macro = [&](double polygon_rotation) -> std::vector<std::string> {
+  const auto as_macro = [&]() -> std::vector<std::string> {
     std::string name;
-    std::string macro =
-        turned_shape_macro(definition, transform.unit_factor, angle, polygon_rotation, name);
+    std::string macro = turned_shape_macro(definition, transform.unit_factor, angle, name);
     d.shape = ApertureShape::macro;
     d.macro_name = name;
     m.clear();
@@ -240,11 +236,11 @@ std::vector<std::string> carry_aperture_definition(const ApertureDefinition& def
   switch (d.shape) {
     case ApertureShape::rectangle:
     case ApertureShape::obround:
-      if (!right_angle) return as_macro(0.0);
+      if (!right_angle) return as_macro();
       if (quarter) std::swap(m[0], m[1]);
       break;
     case ApertureShape::circle:
-      if (!right_angle && square_hole) return as_macro(0.0);
+      if (!right_angle && square_hole) return as_macro();
       break;
     case ApertureShape::polygon: {
       // Mirrored, a polygon with an odd number of vertices also turns by a
@@ -253,7 +249,6 @@ std::vector<std::string> carry_aperture_definition(const ApertureDefinition& def
       const bool odd = std::fmod(m[1], 2.0) != 0.0;
       const double mirrored = transform.mirror ? (odd ? 180.0 : 0.0) - (rotation - turn) : rotation - turn;
       const double carried = std::round(normalized_degrees(mirrored) * 1e10) / 1e10;
-      if (!right_angle && square_hole) return as_macro(carried);
       if (m.size() > 2) {
         m[2] = carried;
       } else if (carried != 0.0) {
@@ -267,7 +262,8 @@ std::vector<std::string> carry_aperture_definition(const ApertureDefinition& def
   for (size_t i = 0; i < m.size(); ++i) {
     if (!(d.shape == ApertureShape::polygon && (i == 1 || i == 2))) scale(i);
   }
-  if (quarter && square_hole) std::swap(m[hole], m[hole + 1]);
+  // A polygon's hole turns with its rotation (as gerbv draws it).
+  if (quarter && square_hole && d.shape != ApertureShape::polygon) std::swap(m[hole], m[hole + 1]);
   return {format_aperture_definition(d)};
 }
 
@@ -341,7 +337,12 @@ bool aperture_geometry(const ApertureDefinition& definition, const MacroTable& m
       break;
   }
   if (m.size() == hole + 1) add_circle(out, false, {}, m[hole]);
-  if (m.size() == hole + 2) add_box(out, m[hole], m[hole + 1], false);
+  if (m.size() == hole + 2) {
+    add_box(out, m[hole], m[hole + 1], false);
+    if (definition.shape == ApertureShape::polygon) {
+      for (AperturePoint& p : out.parts.back().outline) p = rotate_ccw(p, m[2]);
+    }
+  }
   return true;
 }
 
