@@ -37,7 +37,8 @@ const Fixture fixtures[] = {
     {"as", "%ASAYBX*%", "", " turned mirrored odd"},
     {"ij", "%IJA0.5B0.2*%", "", " turned half mirrored odd"},
     {"ko", "%KODX-0.8Y-0.8I0.5J0.4*%", "", " odd"},
-    {"sr", "%SRX1Y3I0J0.4*%", "%SR*%", " half odd"},
+    {"sr", "%SRX1Y3I0J0.4*%", "%SR*%", " odd"},
+    {"panel", "%SRX2Y3I0.6J0.5*%", "%SR*%", " odd"},
     {"holes",
      "%ADD12C,0.3X0.15X0.08*%%ADD13R,0.4X0.3X0.2X0.1*%%ADD14P,0.4X6X15X0.15X0.1*%"
      "D12*X5000Y-5000D03*D13*X-5000Y5000D03*D14*X0Y-6000D03*",

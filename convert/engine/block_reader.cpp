@@ -223,6 +223,14 @@ void Engine::write_parameter_block() {
         !run.units_g_seen && !run.units_mo_seen && !run.table_header &&
         result.input_units < 0 && env.out_units == units_mm;
   }
+  if (result.repeat) {
+    const double unit = static_cast<double>(pow10(env.out_dec_digits));
+    const int32_t x = checked_round(result.repeat_origin.x * unit);
+    const int32_t y = checked_round(result.repeat_origin.y * unit);
+    if (x != run.repeat_x || y != run.repeat_y) run.repeat_moved = 1;
+    run.repeat_x = x;
+    run.repeat_y = y;
+  }
   if (result.input_units >= 0) {
     run.units_mo_seen = 1;
     run.units_pending = 0;

@@ -291,6 +291,20 @@ bool Engine::select_aperture() {
     fields.x_value = fields.y_value = 0;
   }
   transform_point(run.pos_x, run.pos_y);
+  if ((run.repeat_x | run.repeat_y | run.repeat_moved) != 0) [[unlikely]] {
+    o.new_x = checked_long(static_cast<int64_t>(o.new_x) + run.repeat_x);
+    o.new_y = checked_long(static_cast<int64_t>(o.new_y) + run.repeat_y);
+    // The point a step and repeat's origin moved under stays where it is
+    // until a block gives a new one: a block without coordinates goes nowhere.
+    if (run.repeat_moved) {
+      if (fields.block_fields & (field_x | field_y)) {
+        run.repeat_moved = 0;
+      } else {
+        o.new_x = o.out_x;
+        o.new_y = o.out_y;
+      }
+    }
+  }
   // From the values, not from the fields just stored: reading those back
   // together would wait for the stores.
   const int32_t delta_x = checked_long(static_cast<int64_t>(o.new_x) - o.out_x);
@@ -381,6 +395,8 @@ void Engine::reset_file_state() {
     run.offset_y = checked_round(static_cast<double>(env.y_offset) * run.in_unit_factor);
   }
   run.absolute_input = in_format.coordinate_mode;
+  run.repeat_x = run.repeat_y = 0;
+  run.repeat_moved = 0;
   reset_position();
 }
 

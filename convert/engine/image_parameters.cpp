@@ -232,11 +232,12 @@ bool carry_knockout(std::string_view rest, const Linear& l, const PlotMove& move
 }
 
 // The copies of a step and repeat lie at i I, j J from the block's origin.
-// Carried, each count and step goes with its axis; an axis the turn or the
-// mirror reverses would repeat the other way from the origin, which the
-// parameter cannot say.
+// Carried, each count and step goes with its axis. Where the turn or the
+// mirror reverses an axis the copies would go the other way: the block's
+// origin moves to the last of them, from where they repeat forwards.
 bool carry_repeat(std::string_view rest, const Linear& l, std::string& out,
-                  std::string_view command) {
+                  std::string_view command, AperturePoint& origin) {
+  origin = {};
   std::map<char, double> v;
   if (!read_values(rest, "XYIJ", v)) return false;
   const double counts[2] = {value_of(v, 'X', 1.0), value_of(v, 'Y', 1.0)};
@@ -258,7 +259,7 @@ bool carry_repeat(std::string_view rest, const Linear& l, std::string& out,
     const AperturePoint unit = l(axis == 0 ? AperturePoint{1.0, 0.0} : AperturePoint{0.0, 1.0});
     const int to = near(unit.x, 0.0) ? 1 : 0;
     const double along = to == 0 ? step.x : step.y;
-    if (along < 0.0 && counts[axis] > 1.0) return false;
+    if (along < 0.0) (to == 0 ? origin.x : origin.y) = (counts[axis] - 1.0) * along;
     new_counts[to] = counts[axis];
     new_steps[to] = std::fabs(along);
   }
@@ -291,7 +292,7 @@ bool carry_load_rotation(std::string_view rest, const Linear& o, std::string& ou
 }
 
 bool carry(std::string_view command, const ApertureTransform& transform, const PlotMove& move,
-           std::string& out);
+           std::string& out, AperturePoint& origin);
 
 }  // namespace
 
@@ -304,9 +305,14 @@ bool is_image_parameter(std::string_view code) {
 }
 
 bool carry_image_parameter(std::string_view command, const ApertureTransform& transform,
-                           const PlotMove& move, std::string& out) {
+                           const PlotMove& move, std::string& out, AperturePoint* origin) {
   std::string same;
-  if (!carry(command, transform, move, out) || !carry(command, {}, {}, same)) return false;
+  AperturePoint moved;
+  AperturePoint unmoved;
+  if (!carry(command, transform, move, out, moved) || !carry(command, {}, {}, same, unmoved)) {
+    return false;
+  }
+  if (origin != nullptr) *origin = moved;
   // Understood, and meaning after the conversion what it meant before: the
   // text is kept as it came.
   if (out == same) out = command;
@@ -316,7 +322,8 @@ bool carry_image_parameter(std::string_view command, const ApertureTransform& tr
 namespace {
 
 bool carry(std::string_view command, const ApertureTransform& transform, const PlotMove& move,
-           std::string& out) {
+           std::string& out, AperturePoint& origin) {
+  origin = {};
   if (command.size() < 2) return false;
   const std::string code = upper(command.substr(0, 2));
   const std::string_view rest = command.substr(2);
@@ -337,7 +344,7 @@ bool carry(std::string_view command, const ApertureTransform& transform, const P
   } else if (code == "KO") {
     carried = carry_knockout(rest, l, move, transform, out);
   } else if (code == "SR") {
-    carried = carry_repeat(rest, l, out, command);
+    carried = carry_repeat(rest, l, out, command, origin);
   } else if (code == "LM") {
     carried = carry_load_mirror(rest, orientation(transform), out);
   } else if (code == "LR") {

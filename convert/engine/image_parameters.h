@@ -32,8 +32,11 @@ bool is_image_parameter(std::string_view code);
 
 // One command without its "*" ("IRA90", "OFA0.5B0"): true with out the
 // command to write (the command itself when the conversion leaves what it
-// means alone), false when it cannot be read or carried.
+// means alone), false when it cannot be read or carried. A step and repeat
+// whose copies the move reverses repeats forwards from its last copy: origin
+// is then where the block's data must move to, in output units.
 bool carry_image_parameter(std::string_view command, const ApertureTransform& transform,
-                           const PlotMove& move, std::string& out);
+                           const PlotMove& move, std::string& out,
+                           AperturePoint* origin = nullptr);
 
 }  // namespace convert

@@ -79,14 +79,12 @@ TEST(ImageParameters, CarriedOrRefused) {
       {"KODX0.5Y0.2I1.5J1.0", odd, ""},
       {"KOCK0.1", mm, "KOCK2.54"},
       {"KOC", scaled, ""},
-      // Step and repeat: counts and steps go with their axes; an axis the
-      // move reverses may hold one copy only.
+      // Step and repeat: counts and steps go with their axes (the origin
+      // moves where an axis is reversed: RepeatedFromTheLastCopy).
       {"SRX2Y3I1.0J0.5", mm, "SRX2Y3I25.4J12.7"},
-      {"SRX2Y3I1.0J0.5", quarter, ""},
-      {"SRX1Y3I0J0.5", quarter, "SRX3Y1I0.5J0"},
+      {"SRX2Y3I1.0J0.5", quarter, "SRX3Y2I0.5J1"},
       {"SRX1Y3I0J0.5", mirrored, "SRX1Y3I0J0.5"},
-      {"SRX2Y1I1J0", mirrored, ""},
-      {"SRX2Y1I1J0", half, ""},
+      {"SRX2Y1I1J0", half, "SRX2Y1I1J0"},
       {"SRX2Y1I1J0", scaled, "SRX2Y1I2J0"},
       {"SRX1Y1I0.5J0.5", odd, "SRX1Y1I0.5J0.5"},
       {"SRX2Y1I1J0", odd, ""},
@@ -121,6 +119,37 @@ TEST(ImageParameters, CarriedOrRefused) {
     if (carried) {
       EXPECT_EQ(out, c.carried);
     }
+  }
+}
+
+// Copies the move sends the other way are written forwards from the last
+// of them: the block's data move there.
+TEST(ImageParameters, RepeatedFromTheLastCopy) {
+  struct Case {
+    const char* command;
+    Move move;
+    double x, y;  // where the origin moves, in output units
+  };
+  const Case cases[] = {
+      {"SRX2Y3I1.0J0.5", same, 0.0, 0.0},
+      {"SRX2Y3I1.0J0.5", quarter, 0.0, -1.0},
+      {"SRX2Y3I1.0J0.5", half, -1.0, -1.0},
+      {"SRX2Y3I1.0J0.5", mirrored, -1.0, 0.0},
+      {"SRX2Y3I1.0J0.5", quarter_mirrored, -1.0, -1.0},
+      {"SRX3Y1I1.0J0.5", Move{INCH_MM, 180.0}, -50.8, 0.0},
+      {"SRX1Y1I1.0J0.5", half, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " turned " + std::to_string(c.move.turn));
+    ApertureTransform t;
+    t.unit_factor = c.move.unit;
+    t.rotation_degrees = c.move.turn;
+    t.mirror = c.move.mirror;
+    std::string out;
+    AperturePoint origin{99.0, 99.0};
+    ASSERT_TRUE(carry_image_parameter(c.command, t, PlotMove{}, out, &origin));
+    EXPECT_DOUBLE_EQ(origin.x, c.x);
+    EXPECT_DOUBLE_EQ(origin.y, c.y);
   }
 }
 

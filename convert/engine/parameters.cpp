@@ -189,8 +189,13 @@ ParameterResult ParameterRewriter::rewrite(std::string_view text,
       for (std::string& block : carried) result.blocks.push_back(std::move(block));
       continue;
     } else if (is_image_parameter(code)) {
-      if (!carry_image_parameter(command, setup.transform, setup.move, rewritten)) {
+      AperturePoint origin;
+      if (!carry_image_parameter(command, setup.transform, setup.move, rewritten, &origin)) {
         return fail(error_parameter_refused);
+      }
+      if (code == "SR") {
+        result.repeat = true;
+        result.repeat_origin = origin;
       }
     }
     current += rewritten;

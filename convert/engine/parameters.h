@@ -41,6 +41,8 @@ struct ParameterResult {
   int input_units = -1;             // a %MO: the input's Units from here on
   bool format = false;              // a %FS: the file is in the Gerber format
   std::vector<int> defined;         // input D Codes of the %ADD read, each defined now
+  bool repeat = false;              // a %SR: the data from here on move by repeat_origin
+  AperturePoint repeat_origin;      // in output units
 };
 
 // One file's parameters: it remembers the apertures already defined, by
