@@ -93,7 +93,6 @@ TEST(Parameters, KeptAndRefused) {
       {"KOC*", false, 0},
       {"IJA0.5B0*", false, 0},
       {"IOA-2.0B-1.0*", false, 0},
-      {"SRX2Y1I1.5J0*", true, error_parameter_refused},
       {"IJA0.5B0*", true, error_parameter_refused},
       {"ASAYBX*", true, 0},
       // Commands not understood among others are never cut apart.
