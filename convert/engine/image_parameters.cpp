@@ -312,6 +312,9 @@ bool carry_image_parameter(std::string_view command, const ApertureTransform& tr
   if (!carry(command, transform, move, out, moved) || !carry(command, {}, {}, same, unmoved)) {
     return false;
   }
+  // A value grown out of what can be read (by the change of units) is refused.
+  std::string again;
+  if (!carry(out, {}, {}, again, unmoved)) return false;
   if (origin != nullptr) *origin = moved;
   // Understood, and meaning after the conversion what it meant before: the
   // text is kept as it came.

@@ -101,6 +101,7 @@ TEST(ImageParameters, CarriedOrRefused) {
       {"MIC1", same, ""},
       {"ASAYBY", same, ""},
       {"SRX0Y1", same, ""},
+      {"OFA99999999B0", mm, ""},  // too large to be read once converted
   };
   for (const Case& c : cases) {
     ApertureTransform t;
