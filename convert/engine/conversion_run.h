@@ -29,6 +29,11 @@ struct RunState {
   int32_t repeat_x = 0;
   int32_t repeat_y = 0;
   uint8_t repeat_moved = 0;  // the origin moved since the last block with coordinates
+  // A %FS was read, whatever the options: the file must end its plot.
+  uint8_t format_stated = 0;
+  uint8_t plot_ended = 0;     // the last block read ended the plot (M02)
+  uint32_t questions = 0;        // block errors asked about in this file
+  uint32_t unshown_errors = 0;   // ignored without being shown, past the first ones
   int split_counter = 1;  // wide enough that a long Split never wraps onto out.01
   std::string input_name;
   std::string output_name;
