@@ -125,7 +125,7 @@ TEST(ConversionRun, IgnoredParameterIsCopiedWhole) {
   f.env.output_options = option_comments;
   f.env.out_units = units_mm;
   f.host.default_answer = 0;
-  const std::string written = f.convert("%FSLAX23Y23*%%ADD13PD10*AMX*G75*%%MIA1B0*%X1000D02*");
+  const std::string written = f.convert("%FSLAX23Y23*%%ADD13PD10*AMX*G75*%%MIA1B0*%X1000D02*M02*");
   EXPECT_TRUE(f.result.files_ok);
   ASSERT_EQ(f.host.questions.size(), 1u);
   EXPECT_EQ(f.host.questions[0], "Parameter can't be converted: %ADD13PD10*AMX*G75*% Ignore");
