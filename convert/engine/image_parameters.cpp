@@ -74,6 +74,9 @@ bool only_units(const ApertureTransform& t, const PlotMove& move) {
 
 std::string text_of(double v) {
   const double rounded = std::round(v * 1e10) / 1e10;
+  // Beyond any number: no text, so that the command does not read again and
+  // is refused.
+  if (!std::isfinite(rounded)) return "";
   return format_aperture_number(rounded == 0.0 ? 0.0 : rounded);
 }
 

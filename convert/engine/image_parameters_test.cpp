@@ -102,6 +102,7 @@ TEST(ImageParameters, CarriedOrRefused) {
       {"ASAYBY", same, ""},
       {"SRX0Y1", same, ""},
       {"OFA99999999B0", mm, ""},  // too large to be read once converted
+      {"OFA1B0", Move{1.0, 0.0, false, 1e300, 1.0}, ""},
   };
   for (const Case& c : cases) {
     ApertureTransform t;
