@@ -1,6 +1,7 @@
 #include "convert/engine/image_parameters.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -35,9 +36,13 @@ struct Linear {
     const double det = determinant();
     return {d / det, -b / det, -c / det, a / det};
   }
-  bool diagonal() const { return near(b, 0.0) && near(c, 0.0); }
+  // Against the map's own size, which the plot scale sets.
+  bool negligible(double v) const {
+    return std::fabs(v) <= 1e-9 * std::max({std::fabs(a), std::fabs(b), std::fabs(c), std::fabs(d)});
+  }
+  bool diagonal() const { return negligible(b) && negligible(c); }
   // Each axis onto an axis: a quarter turn, a mirror, a scale.
-  bool keeps_axes() const { return diagonal() || (near(a, 0.0) && near(d, 0.0)); }
+  bool keeps_axes() const { return diagonal() || (negligible(a) && negligible(d)); }
   bool same(const Linear& o) const {
     return near(a, o.a) && near(b, o.b) && near(c, o.c) && near(d, o.d);
   }
@@ -260,7 +265,7 @@ bool carry_repeat(std::string_view rest, const Linear& l, std::string& out,
     const AperturePoint step = l(axis == 0 ? AperturePoint{steps[0], 0.0}
                                            : AperturePoint{0.0, steps[1]});
     const AperturePoint unit = l(axis == 0 ? AperturePoint{1.0, 0.0} : AperturePoint{0.0, 1.0});
-    const int to = near(unit.x, 0.0) ? 1 : 0;
+    const int to = std::fabs(unit.x) < std::fabs(unit.y) ? 1 : 0;
     const double along = to == 0 ? step.x : step.y;
     if (along < 0.0) (to == 0 ? origin.x : origin.y) = (counts[axis] - 1.0) * along;
     new_counts[to] = counts[axis];

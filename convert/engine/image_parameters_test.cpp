@@ -103,6 +103,9 @@ TEST(ImageParameters, CarriedOrRefused) {
       {"SRX0Y1", same, ""},
       {"OFA99999999B0", mm, ""},  // too large to be read once converted
       {"OFA1B0", Move{1.0, 0.0, false, 1e300, 1.0}, ""},
+      // A tiny plot scale does not make an odd angle a right one.
+      {"SRX2Y1I1J0", Move{1.0, 45.0, false, 1e-12, 1e-12}, ""},
+      {"SRX2Y1I1J0", Move{1.0, 0.0, false, 1e-6, 1e-6}, "SRX2Y1I0.000001J0"},
   };
   for (const Case& c : cases) {
     ApertureTransform t;
