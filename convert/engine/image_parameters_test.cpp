@@ -15,6 +15,23 @@ struct Move {
   double offset_x = 0.0, offset_y = 0.0;
 };
 
+ApertureTransform transform_of(const Move& m) {
+  ApertureTransform t;
+  t.unit_factor = m.unit;
+  t.rotation_degrees = m.turn;
+  t.mirror = m.mirror;
+  return t;
+}
+
+PlotMove plot_move_of(const Move& m) {
+  PlotMove move;
+  move.scale_x = m.scale_x;
+  move.scale_y = m.scale_y;
+  move.offset_x = m.offset_x;
+  move.offset_y = m.offset_y;
+  return move;
+}
+
 const Move same{};
 const Move mm{INCH_MM};
 const Move quarter{1.0, 90.0};
@@ -108,17 +125,9 @@ TEST(ImageParameters, CarriedOrRefused) {
       {"SRX2Y1I1J0", Move{1.0, 0.0, false, 1e-6, 1e-6}, "SRX2Y1I0.000001J0"},
   };
   for (const Case& c : cases) {
-    ApertureTransform t;
-    t.unit_factor = c.move.unit;
-    t.rotation_degrees = c.move.turn;
-    t.mirror = c.move.mirror;
-    PlotMove move;
-    move.scale_x = c.move.scale_x;
-    move.scale_y = c.move.scale_y;
-    move.offset_x = c.move.offset_x;
-    move.offset_y = c.move.offset_y;
     std::string out;
-    const bool carried = carry_image_parameter(c.command, t, move, out);
+    const bool carried =
+        carry_image_parameter(c.command, transform_of(c.move), plot_move_of(c.move), out);
     SCOPED_TRACE(std::string(c.command) + " turned " + std::to_string(c.move.turn));
     EXPECT_EQ(carried, *c.carried != '\0') << out;
     if (carried) {
@@ -146,13 +155,10 @@ TEST(ImageParameters, RepeatedFromTheLastCopy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " turned " + std::to_string(c.move.turn));
-    ApertureTransform t;
-    t.unit_factor = c.move.unit;
-    t.rotation_degrees = c.move.turn;
-    t.mirror = c.move.mirror;
     std::string out;
     AperturePoint origin{99.0, 99.0};
-    ASSERT_TRUE(carry_image_parameter(c.command, t, PlotMove{}, out, &origin));
+    ASSERT_TRUE(carry_image_parameter(c.command, transform_of(c.move), plot_move_of(c.move), out,
+                                      &origin));
     EXPECT_DOUBLE_EQ(origin.x, c.x);
     EXPECT_DOUBLE_EQ(origin.y, c.y);
   }
