@@ -71,7 +71,7 @@ using Outcome = photoplot_tests::ConvertRun;
 // How convert is started.
 struct Launch {
   std::vector<std::string> arguments;
-  long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+  long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
   uid_t user = static_cast<uid_t>(-1);  // run as this user (root can switch)
 };
 

@@ -24,7 +24,8 @@ struct ConvertRun {
 // Starts convert with arguments in dir, PATH emptied of environment files
 // and standard input /dev/null, so no run can wait on a terminal; its
 // output goes to dir/.stdout and dir/.stderr. Returns its process id.
-// A file_size_limit makes every write beyond it fail as on a full disk; a
+// A file_size_limit stops every write beyond it; SIGXFSZ is left at its
+// default, so the program must turn it into a write error itself. A
 // user runs it as that user (root can switch, and permission bits then
 // hold it back). Ctrl-C reaches it even where the tests ignore it.
 inline pid_t start_convert(const std::string& dir, const std::vector<std::string>& arguments,
@@ -45,7 +46,7 @@ inline pid_t start_convert(const std::string& dir, const std::vector<std::string
     setenv("PATH", "/nonexistent-photoplot-dir", 1);
     signal(SIGINT, SIG_DFL);
     if (file_size_limit != RLIM_INFINITY) {
-      signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+      signal(SIGXFSZ, SIG_DFL);  // as a shell's ulimit -f leaves it
       const rlimit limit{file_size_limit, file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
     }

@@ -11,6 +11,7 @@
 #include "convert/engine/engine.h"
 #include "convert/engine/message_text.h"
 #include "convert/engine/picture_svg.h"
+#include "textui/platform/terminal_restore.h"
 
 namespace convert {
 namespace {
@@ -141,6 +142,8 @@ int run_action(Environment& environment, BatchHost& host, const std::string& svg
   handler.sa_flags = SA_RESTART;
   sigemptyset(&handler.sa_mask);
   for (int signal_number : handled_signals) sigaction(signal_number, &handler, nullptr);
+  // A file size limit is a disk write error, not the end of the program.
+  const textui::platform::SignalWhile size_limit_fails_the_write(SIGXFSZ, SIG_IGN);
 
   FileListService files(host);
   static const char* const application_extensions[] = {"CNV", nullptr};

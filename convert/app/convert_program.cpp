@@ -1,5 +1,6 @@
 #include "convert/app/convert_program.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -18,6 +19,7 @@
 #include "textui/help_viewer.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
+#include "textui/platform/terminal_restore.h"
 #include "textui/screen.h"
 #include "textui/services.h"
 
@@ -40,7 +42,12 @@ void reset_records() {
 // action refused before it started has said why.
 void run_action_on_screen() {
   textui::post_status(nullptr);
-  const ActionResult result = engine().run_action();
+  ActionResult result;
+  {
+    // A file size limit is a disk write error, not the end of the program.
+    const textui::platform::SignalWhile size_limit_fails_the_write(SIGXFSZ, SIG_IGN);
+    result = engine().run_action();
+  }
   textui::prompt_text[0] = '\0';
   if (result.refused) return;
   if (!result.report_written) {

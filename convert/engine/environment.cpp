@@ -39,6 +39,7 @@ void classify_rotation(Environment& environment) {
 }
 
 bool scale_in_range(double value) { return value > 0.0 && std::isfinite(value); }
+bool offset_in_range(double value) { return std::isfinite(value); }
 
 namespace {
 
@@ -52,10 +53,6 @@ double output_reach(const Environment& e) {
 }
 
 }  // namespace
-
-bool offset_fits_output(const Environment& environment, double offset) {
-  return std::isfinite(offset) && std::fabs(offset) < output_reach(environment);
-}
 
 bool scale_fits_output(const Environment& environment, double scale) {
   const double input_step = std::pow(10.0, -static_cast<double>(environment.in_dec_digits));

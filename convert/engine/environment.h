@@ -104,12 +104,13 @@ void classify_rotation(Environment& environment);
 
 // Range tests of the menus and the environment file loader.
 bool scale_in_range(double value);        // greater than 0, finite
+// Any finite offset: whether the plot it moves fits the output is the
+// conversion's to say ("Number too large for output format").
+bool offset_in_range(double value);
 bool rotation_in_range(double value);     // 0 <= r < 360
 bool chord_angle_in_range(double value);  // 0 <= c <= 90
-// Values the output format can carry: an offset (in the input's unit) that
-// is finite and short of the largest distance the output can write; a
-// scale by which one step of the input still fits it.
-bool offset_fits_output(const Environment& environment, double offset);
+// A scale the output format can carry: one by which one step of the input
+// still fits it.
 bool scale_fits_output(const Environment& environment, double scale);
 
 }  // namespace convert
