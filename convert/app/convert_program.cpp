@@ -3,6 +3,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <exception>
 
 #include "convert/app/convert_session.h"
@@ -51,7 +53,17 @@ void run_action_on_screen() {
   textui::prompt_text[0] = '\0';
   if (result.refused) return;
   if (!result.report_written) {
-    textui::post_message("\aCan't write file 'report.cvt'");
+    // A file's own error stays in front of the report's: the user must not
+    // take an output that failed for written.
+    constexpr const char* report_error = "Can't write file 'report.cvt'";
+    std::string shown = textui::pending_message;
+    if (result.files_ok || shown.empty() || shown == report_error) {
+      textui::post_message("\a%s", report_error);
+    } else {
+      const std::size_t room = textui::message_max - std::strlen(report_error) - 2;
+      if (shown.size() > room) shown.resize(room);
+      textui::post_message("\a%s; %s", shown.c_str(), report_error);
+    }
   } else if (!result.files_ok && textui::pending_message[0] == '\0') {
     textui::show_message_line("Stopped: no file was processed");
   }

@@ -139,8 +139,10 @@ std::string FileListService::numbered_name(const char* path, int n) {
   return name + number;
 }
 
+// Without blocking: a FIFO without a writer would hold the open itself,
+// where no Ctrl-C is seen. The engine waits for a pipe's data as it reads.
 int FileListService::open_input(const char* path) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat info {};
   if (fd >= 0 && fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode)) return fd;
   if (fd >= 0) close(fd);

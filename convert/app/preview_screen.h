@@ -24,7 +24,7 @@ inline constexpr const char* preview_key_text =
 // What one reading of the input leaves for the screen.
 struct PreviewReading {
   std::string file_name;     // the file read; empty when none matched
-  std::string corners_line;  // the report's corners line
+  std::string corners_line;  // the report's corners line; empty without plot data
   std::string error;         // the message of a failed read, without its tone
   bool has_plot = false;
   Picture picture;

@@ -36,6 +36,7 @@ bool Engine::refill_input() {
   for (;;) {
     const size_t wanted = input_.consumed == 0 && input_.length == 0 ? InputStream::first_read
                                                                       : InputStream::buffer_size;
+    if (input_.waits) wait_for_input();
     const ssize_t n = ::read(input_.fd, input_.buffer, wanted);
     if (n > 0) {
       look_for_break();
@@ -45,7 +46,7 @@ bool Engine::refill_input() {
       input_.buffer[input_.length] = 0;
       return true;
     }
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     // A read error ends the input too, and fails the file (run_file): a
     // conversion cut short by it must not replace an existing output.
     input_.read_failed = n < 0;

@@ -60,6 +60,9 @@ struct InputStream {
   size_t length = 0;
   bool at_end = true;
   bool read_failed = false;  // a read error ended the input before its end
+  // A pipe or a device, opened without blocking: each read waits for its
+  // data first (a FIFO may have no writer yet), watching for Ctrl-C.
+  bool waits = false;
   unsigned char buffer[buffer_size + block_text_size] = {};
 };
 

@@ -1,3 +1,5 @@
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -400,6 +402,18 @@ void Engine::look_for_break() {
   if (host.poll_break()) raise_error(error_aborted);
 }
 
+void Engine::wait_for_input() {
+  constexpr int look_ms = 100;
+  pollfd wanted{input_.fd, POLLIN, 0};
+  for (;;) {
+    const int ready = ::poll(&wanted, 1, look_ms);
+    if (ready > 0) return;
+    // A poll that fails for another reason leaves it to the read to say why.
+    if (ready < 0 && errno != EINTR) return;
+    if (host.poll_break()) raise_error(error_aborted);
+  }
+}
+
 // Incremental input starts at the offset, so the first motion carries it on
 // both axes whatever fields it has.
 void Engine::reset_position() {
@@ -430,6 +444,8 @@ void Engine::begin_input(int fd) {
   input_.fd = fd;
   input_.at_end = false;
   input_.read_failed = false;
+  struct stat info {};
+  input_.waits = fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
   input_.position = input_.length = 0;
   start_reader();
 }
