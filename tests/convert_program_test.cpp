@@ -429,12 +429,16 @@ TEST_F(ConvertProgram, ScaleAndChordAngleAreTested) {
   }
 }
 
-// An offset the output format cannot carry is refused with the beep at
-// entry; the old value stays.
-TEST_F(ConvertProgram, OffsetsThatTheOutputCannotCarryAreRefused) {
+// An offset is refused with the beep at entry only when it is no finite
+// number its field can hold; the old value then stays. Beyond what the
+// output format writes it is taken: the plot it moves may still fit.
+// Letters set it to 0.
+TEST_F(ConvertProgram, OffsetsThatAreNoFiniteNumberAreRefused) {
   for (auto [typed, expected, beeps] :
        {std::tuple{"12.5", 12.5f, false}, {"-99.5", -99.5f, false}, {"nan", 0.0f, true},
-        {"inf", 0.0f, true}, {"-inf", 0.0f, true}, {"1e30", 0.0f, true}, {"100", 0.0f, true}}) {
+        {"inf", 0.0f, true}, {"-inf", 0.0f, true}, {"1e39", 0.0f, true},
+        {"1e30", 1e30f, false}, {"100", 100.0f, false}, {"-120", -120.0f, false},
+        {"abc", 0.0f, false}}) {
     SCOPED_TRACE(typed);
     tt::clear_tones();
     tt::script_keys({textui::key_f10, textui::key_up});  // from the button to X Offset

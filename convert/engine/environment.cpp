@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "convert/engine/powers.h"
 
@@ -39,7 +40,9 @@ void classify_rotation(Environment& environment) {
 }
 
 bool scale_in_range(double value) { return value > 0.0 && std::isfinite(value); }
-bool offset_in_range(double value) { return std::isfinite(value); }
+bool offset_in_range(double value) {
+  return std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max();
+}
 
 namespace {
 

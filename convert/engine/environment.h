@@ -104,8 +104,9 @@ void classify_rotation(Environment& environment);
 
 // Range tests of the menus and the environment file loader.
 bool scale_in_range(double value);        // greater than 0, finite
-// Any finite offset: whether the plot it moves fits the output is the
-// conversion's to say ("Number too large for output format").
+// Any finite offset its single-precision field holds: whether the plot it
+// moves fits the output is the conversion's to say ("Number too large for
+// output format").
 bool offset_in_range(double value);
 bool rotation_in_range(double value);     // 0 <= r < 360
 bool chord_angle_in_range(double value);  // 0 <= c <= 90

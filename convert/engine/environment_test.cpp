@@ -75,6 +75,7 @@ TEST(Environment, ScalesThatFitTheOutputFormatAndFiniteOffsets) {
                         Case{"infinite", INFINITY, false, false},
                         Case{"minus infinite", -INFINITY, false, false},
                         Case{"far too large", 1e30, true, false},
+                        Case{"beyond a float", 1e39, false, false},
                         Case{"just short of 100 inch", 99.9, true, true},
                         Case{"100 inch", 100.0, true, true},
                         Case{"minus 120 inch", -120.0, true, false},
