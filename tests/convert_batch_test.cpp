@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <string>
@@ -596,6 +599,66 @@ TEST_F(ConvertBatch, OffsetsAndEmptyOutputFormat) {
           << run.err;
     }
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Every D Code a macro aperture (moiré targets and rings, each with sizes
+// of its own), each flashed twice: the picture stays small, so the SVG is
+// written within 256 MB of address space.
+TEST_F(ConvertBatch, SvgOfNineHundredNinetyMacroAperturesInLittleMemory) {
+  if (address_sanitizer) GTEST_SKIP() << "the address sanitizer reserves more than the limit";
+  std::string text = "%FSLAX24Y24*%\n%MOIN*%\n%AMTARGET*6,0,0,$1,0.005,0.005,20,0.002,$1,0*%\n"
+                     "%AMRING*1,1,$1,0,0*1,0,$2,0,0*%\n";
+  constexpr int first = 10, last = 999;
+  char line[96];
+  for (int d = first; d <= last; ++d) {
+    const double size = 0.1 + (d - first) * 0.0001;
+    if (d % 2 == 0) {
+      std::snprintf(line, sizeof line, "%%ADD%dTARGET,%.4f*%%\n", d, size);
+    } else {
+      std::snprintf(line, sizeof line, "%%ADD%dRING,%.4fX0.0500*%%\n", d, size);
+    }
+    text += line;
+  }
+  for (int flash = 0; flash < 2; ++flash) {
+    for (int d = first; d <= last; ++d) {
+      const int n = (d - first) + flash * (last - first + 1);
+      std::snprintf(line, sizeof line, "D%d*X%dY%dD03*\n", d, n % 40 * 2000, n / 40 * 2000);
+      text += line;
+    }
+  }
+  write_file("macros.gbr", text + "M02*\n");
+
+  const std::string command = "cd " + directory_.string() + " && ulimit -v 262144 && exec " +
+                              BINARY_DIR + "/bin/convert --batch --in macros.gbr --in-format " +
+                              "auto --options % --out out.gbr --svg plot.svg >.stdout 2>.stderr";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << read_file(".stderr");
+  EXPECT_EQ(read_file(".stdout"), "0 traces (H=0 V=0 45s=0 other=0), 1980 pads in 1 file(s)\n");
+  const std::string svg = read_file("plot.svg");
+  EXPECT_EQ(count_of(svg, "<use xlink:href=\"#a"), 1980u);
+  EXPECT_EQ(count_of(svg, "<g id=\"a"), 990u);
+  EXPECT_EQ(count_of(svg, "<mask id=\"m"), 990u);  // both shapes have clear parts
 }
 
 }  // namespace
