@@ -450,6 +450,19 @@ TEST_F(ConvertProgram, OffsetsThatAreNoFiniteNumberAreRefused) {
   }
 }
 
+// An offset as large as the output's reach (100 inches in 2.3) moves a
+// plot that lies beyond it back into it: F1 converts with it.
+TEST_F(ConvertProgram, F1ConvertsWithAnOffsetBeyondTheOutputsReach) {
+  write_file("in.pho", "X-99000Y0D02*X-98500Y500D01*M02*\n");
+  tt::script_keys({textui::key_f10, textui::key_up});  // from the button to X Offset
+  tt::script_text("100");
+  tt::script_keys({textui::key_enter, textui::key_f1});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(environment.x_offset, 100.0f);
+  EXPECT_EQ(message_line(), "1 traces (H=0 V=0 45s=1 other=0), 0 pads in 1 file(s)");
+  EXPECT_EQ(read_file("out.pho"), "*D10*X1000D2*X1500Y500D1*M02*");
+}
+
 TEST_F(ConvertProgram, F9ShowsTheHelpTextPageByPage) {
   struct Line {
     int row, col;
