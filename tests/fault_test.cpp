@@ -553,6 +553,43 @@ TEST_F(Fault, FifoInputInBatch) {
   }
 }
 
+// A FIFO as the aperture table is waited for as an input is: Ctrl-C stops
+// the wait, and a table that comes is used.
+TEST_F(Fault, FifoApertureTableInBatch) {
+  write_file(path("in.pho"), "X1000Y1000D02*X2000Y2000D01*M02*");
+  for (const bool sent : {false, true}) {
+    SCOPED_TRACE(sent ? "a table sent" : "no writer");
+    fs::remove(path("table"));
+    ASSERT_EQ(mkfifo(path("table").c_str(), 0644), 0);
+    Convert convert(dir, {{"--in", "in.pho", "--apertures", "table", "--out", "out", "--yes"}});
+    const std::unique_ptr<FifoWriter> writer =
+        sent ? std::make_unique<FifoWriter>(path("table"), "units inch\nD10 C 0.01\n", 0)
+             : nullptr;
+    if (!sent) {
+      // Once the table is open the program waits on it, Ctrl-C handled.
+      const std::string fds = "/proc/" + std::to_string(convert.pid()) + "/fd";
+      ASSERT_TRUE(wait_for([&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(fds, error)) {
+          if (fs::read_symlink(entry.path(), error) == fs::path(path("table"))) return true;
+        }
+        return false;
+      }));
+      kill(convert.pid(), SIGINT);
+    }
+    const Outcome run = convert.finish();
+    if (sent) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(read_file(path("out")).rfind("%FSLAX23Y23*%%MOIN*%%ADD10C,0.01*%", 0), 0u)
+          << read_file(path("out"));
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find("Aborted"), std::string::npos) << run.err;
+      EXPECT_FALSE(exists(path("out")));
+    }
+  }
+}
+
 // The full screen under a file size limit (SIGXFSZ at its default, as the
 // shell leaves it): F1 says "Disk write error", the old output is kept, no
 // temporary file is left, the report is complete and the program goes on;

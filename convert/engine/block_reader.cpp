@@ -36,7 +36,7 @@ bool Engine::refill_input() {
   for (;;) {
     const size_t wanted = input_.consumed == 0 && input_.length == 0 ? InputStream::first_read
                                                                       : InputStream::buffer_size;
-    if (input_.waits) wait_for_input();
+    if (input_.waits && !wait_for_data(input_.fd)) raise_error(error_aborted);
     const ssize_t n = ::read(input_.fd, input_.buffer, wanted);
     if (n > 0) {
       look_for_break();

@@ -45,6 +45,10 @@ struct BlockFields {
   int32_t j_value = 0;
 };
 
+// A pipe or a device (neither a plain file nor a disk), opened without
+// blocking: before each read it may have to wait for its data.
+bool waits_for_data(int fd);
+
 // The input file, read through a fixed buffer. A zero byte follows what was
 // read, so that a scan stops at the end without counting; the room after it
 // lets a block's text be copied whole wherever the block lies.

@@ -402,16 +402,21 @@ void Engine::look_for_break() {
   if (host.poll_break()) raise_error(error_aborted);
 }
 
-void Engine::wait_for_input() {
+bool Engine::wait_for_data(int fd) {
   constexpr int look_ms = 100;
-  pollfd wanted{input_.fd, POLLIN, 0};
+  pollfd wanted{fd, POLLIN, 0};
   for (;;) {
     const int ready = ::poll(&wanted, 1, look_ms);
-    if (ready > 0) return;
+    if (ready > 0) return true;
     // A poll that fails for another reason leaves it to the read to say why.
-    if (ready < 0 && errno != EINTR) return;
-    if (host.poll_break()) raise_error(error_aborted);
+    if (ready < 0 && errno != EINTR) return true;
+    if (host.poll_break()) return false;
   }
+}
+
+bool waits_for_data(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
 }
 
 // Incremental input starts at the offset, so the first motion carries it on
@@ -444,8 +449,7 @@ void Engine::begin_input(int fd) {
   input_.fd = fd;
   input_.at_end = false;
   input_.read_failed = false;
-  struct stat info {};
-  input_.waits = fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
+  input_.waits = waits_for_data(fd);
   input_.position = input_.length = 0;
   start_reader();
 }

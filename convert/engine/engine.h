@@ -266,8 +266,8 @@ class Engine {
   // Every few input buffers (some thousands of blocks): Ctrl-C fails the
   // file under way, so an input that never ends can still be stopped.
   void look_for_break();
-  // Until the input has data or has ended; Ctrl-C fails the file.
-  void wait_for_input();
+  // Until fd has data or has ended: true, or false after a Ctrl-C.
+  bool wait_for_data(int fd);
   void close_input();
   void build_filter();
   void post_error_line(ErrorCode code);
