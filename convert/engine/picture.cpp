@@ -50,6 +50,8 @@ void Picture::set_units(bool millimetres, int decimals) {
 }
 
 void Picture::define_macro(const ApertureMacro& macro) {
+  const auto known = macros_.find(macro.name);
+  if (known != macros_.end() && known->second.statements == macro.statements) return;
   macros_[macro.name] = macro;
   ++macro_generations_[macro.name];
 }
