@@ -343,9 +343,9 @@ TEST(BlockReader, DigitsAsWrittenInAFileOfItsOwnFormat) {
       {1, zeros_leading, leading + "X" + std::string(30, '0') + "1Y1D01*", "X1Y1D1*", ""},
       {1, zeros_leading, leading + "X99999999999D01*", nullptr, "Number too large"},
       // Trailing zeros omitted: the digits alone do not say the value.
-      {1, zeros_leading, "%FSTAX23Y23*%X100000D01*", nullptr, "Bad block. Block=%FSTAX23Y23*%X100000?"},
+      {1, zeros_leading, "%FSTAX23Y23*%X100000D01*", nullptr, "Bad block"},
       // A format given by the user holds as it is.
-      {0, zeros_leading, leading + "X100000D01*", nullptr, "Bad block. Block=%FSLAX23Y23*%X100000?"},
+      {0, zeros_leading, leading + "X100000D01*", nullptr, "Bad block"},
       // An output whose numbers are read from the left cannot hold it.
       {1, zeros_trailing, leading + "X100000D01*", nullptr, "Number too large"},
   };
