@@ -228,9 +228,10 @@ class OwnFiles : public Rendering {
  protected:
   // The conversion of in.gbr to out.gbr with the arguments, drawn by gerbv
   // beside the input that gerbv first rewrites turned clockwise by turn
-  // degrees and then draws with viewer (a mirror).
+  // degrees and then draws with viewer (a mirror); so is the file also when
+  // one is named.
   void expect_drawn_alike(const std::vector<std::string>& arguments, int turn,
-                          const std::string& viewer) {
+                          const std::string& viewer, const std::string& also = "") {
     std::vector<std::string> command = {"--batch", "--quiet", "--yes", "--in", "in.gbr",
                                         "--out", "out.gbr", "--in-format", "auto", "--options",
                                         "%"};
@@ -256,6 +257,12 @@ class OwnFiles : public Rendering {
     EXPECT_EQ(pixels_apart(expected, output), 0)
         << test_support::read_file(dir_ + "/out.gbr") << "\ndiffers from its input at"
         << where_apart(expected, output) << " with " << window;
+    if (also.empty()) return;
+    PngImage other;
+    ASSERT_TRUE(render(also, "", window, other));
+    EXPECT_EQ(pixels_apart(expected, other), 0)
+        << test_support::read_file(dir_ + "/" + also) << "\ndiffers from the input at"
+        << where_apart(expected, other);
   }
 };
 
@@ -321,6 +328,16 @@ TEST_F(OwnFiles, QuadrantArcsTurnedByAnOddAngle) {
   EXPECT_NE(refused.err.find("Can't rotate arc. Block=G03X21736Y19848I9848J1736D01*"),
             std::string::npos)
       << refused.err;
+  // With its aperture table the output is in the Gerber format, and can.
+  test_support::write_file(dir_ + "/in.pho", "D10*\n" + quadrant_arcs + "M02*\n");
+  test_support::write_file(dir_ + "/table.apt", "units inch\nD10 C 0.020\n");
+  const ConvertRun rescued = run_convert(
+      dir_, {"--batch", "--yes", "--in", "in.pho", "--out", "rescued.gbr", "--in-format",
+             "2.4,L,A,in", "--apertures", "table.apt", "--out-format", "2.4,L,A,in",
+             "--rotate", "45"});
+  ASSERT_EQ(rescued.status, 0) << rescued.err;
+  test_support::write_file(dir_ + "/in.gbr", files[0]);
+  expect_drawn_alike({"--rotate", "45", "--out-format", "2.4,L,A,in"}, 45, "", "rescued.gbr");
 }
 
 // A coordinate with more integer digits than the file's %FS declares, with
