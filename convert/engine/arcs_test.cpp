@@ -264,7 +264,8 @@ TEST(Arcs, QuadrantArcsTurnedByAnOddAngleWrittenIn360Mode) {
     f.env.rotation.degrees = 45.0;
     classify_rotation(f.env);
     const std::string head = "%FSLAX23Y23*%%ADD10C,0.01*%D10*";
-    EXPECT_EQ(f.convert(head + c.input), "**%FSLAX23Y23*%*%ADD10C,0.01*%" + c.output)
+    EXPECT_EQ(f.convert(head + c.input + "M02*"),
+              "**%FSLAX23Y23*%*%ADD10C,0.01*%" + c.output + "M02*")
         << c.input;
     EXPECT_TRUE(f.host.questions.empty()) << c.input;
   }
@@ -344,7 +345,7 @@ TEST(Arcs, QuadrantArcsKeepTheirCentresAtAnyAngle) {
       f.env.mirror = mirror;
       f.env.rotation.degrees = degrees;
       classify_rotation(f.env);
-      const std::string out = f.convert(input);
+      const std::string out = f.convert(input + "M02*");
       EXPECT_TRUE(f.result.files_ok);
       const double a = degrees * pi / 180;
       const double x = centre.x * std::cos(a) + centre.y * std::sin(a);
@@ -391,7 +392,7 @@ TEST(Arcs, QuadrantArcBeyondAQuarterTurnedByAnOddAngle) {
   f.env.rotation.degrees = 45.0;
   classify_rotation(f.env);
   f.host.default_answer = 0;
-  const std::string out = f.convert("%FSLAX23Y23*%%ADD10C,0.01*%D10*" + half + half);
+  const std::string out = f.convert("%FSLAX23Y23*%%ADD10C,0.01*%D10*" + half + half + "M02*");
   ASSERT_EQ(f.host.questions.size(), 1u);
   EXPECT_EQ(f.host.questions[0], "Different quadrants: G02X1000Y0I1000J0D01* Ignore");
   EXPECT_TRUE(f.result.files_ok);
@@ -401,8 +402,10 @@ TEST(Arcs, QuadrantArcBeyondAQuarterTurnedByAnOddAngle) {
   refused.env.output_options = option_comments;
   refused.env.rotation.degrees = 45.0;
   classify_rotation(refused.env);
-  refused.convert("%FSLAX23Y23*%%ADD10C,0.01*%D10*" + half);
+  refused.convert("%FSLAX23Y23*%%ADD10C,0.01*%D10*" + half + "M02*");
   EXPECT_FALSE(refused.result.files_ok);
+  ASSERT_EQ(refused.host.questions.size(), 1u);
+  EXPECT_EQ(refused.host.questions[0].rfind("Different quadrants", 0), 0u);
 }
 
 // Each part of a Split starts in the mode its arcs are written in.
