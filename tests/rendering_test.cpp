@@ -122,6 +122,21 @@ class Rendering : public ::testing::TestWithParam<const char*> {
     return true;
   }
 
+  // gerbv's pictures of input (drawn with transform) and of output, over
+  // window, alike to one pixel; the input must draw something.
+  void expect_alike(const std::string& input, const std::string& transform,
+                    const std::string& output, const std::string& window) {
+    PngImage expected, converted;
+    ASSERT_TRUE(render(input, transform, window, expected));
+    ASSERT_TRUE(render(output, "", window, converted));
+    long long drawn = 0;
+    for (uint32_t p : expected.pixels) drawn += p != expected.pixels[0];
+    ASSERT_GT(drawn, 0) << "the input draws nothing";
+    EXPECT_EQ(pixels_apart(expected, converted), 0)
+        << test_support::read_file(dir_ + "/" + output) << "\ndiffers from its input at"
+        << where_apart(expected, converted) << " with " << window;
+  }
+
   test_support::TemporaryDirectory directory_{"photoplot-render"};
   const std::string dir_ = directory_.path();
 };
@@ -263,15 +278,7 @@ TEST_F(HandMadeRendering, ConversionsDrawLikeTheirInput) {
     }
     const ConvertRun run = run_convert(dir_, arguments);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    PngImage expected, output;
-    ASSERT_TRUE(render("in.gbr", "", window, expected));
-    ASSERT_TRUE(render("out.gbr", "", window, output));
-    long long drawn = 0;
-    for (uint32_t p : expected.pixels) drawn += p != expected.pixels[0];
-    ASSERT_GT(drawn, 0) << "the input draws nothing";
-    EXPECT_EQ(pixels_apart(expected, output), 0)
-        << test_support::read_file(dir_ + "/out.gbr") << " differs from its input at"
-        << where_apart(expected, output);
+    expect_alike("in.gbr", "", "out.gbr", window);
   }
 }
 
@@ -300,21 +307,8 @@ class OwnFiles : public Rendering {
                                   ">/dev/null 2>&1";
       ASSERT_EQ(std::system(rewrite.c_str()), 0) << rewrite;
     }
-    PngImage expected, output;
-    ASSERT_TRUE(render(input, viewer, window, expected));
-    ASSERT_TRUE(render("out.gbr", "", window, output));
-    long long drawn = 0;
-    for (uint32_t p : expected.pixels) drawn += p != expected.pixels[0];
-    ASSERT_GT(drawn, 0) << "the input draws nothing";
-    EXPECT_EQ(pixels_apart(expected, output), 0)
-        << test_support::read_file(dir_ + "/out.gbr") << "\ndiffers from its input at"
-        << where_apart(expected, output) << " with " << window;
-    if (also.empty()) return;
-    PngImage other;
-    ASSERT_TRUE(render(also, "", window, other));
-    EXPECT_EQ(pixels_apart(expected, other), 0)
-        << test_support::read_file(dir_ + "/" + also) << "\ndiffers from the input at"
-        << where_apart(expected, other);
+    expect_alike(input, viewer, "out.gbr", window);
+    if (!also.empty()) expect_alike(input, viewer, also, window);
   }
 };
 
