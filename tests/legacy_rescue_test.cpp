@@ -24,6 +24,7 @@
 
 #include "tests/png_image.h"
 #include "tests/run_convert.h"
+#include "tests/support/samples.h"
 #include "tests/support/test_support.h"
 
 namespace photoplot_tests {
@@ -196,8 +197,9 @@ struct Variant {
 class LegacyRescue : public ::testing::Test {
  protected:
   void SetUp() override {
+    SKIP_WITHOUT_SAMPLES();
     for (const char* sample : {"l1.off", "ekf.gap"}) {
-      const std::string from = std::string(SAMPLES_DIR) + "/" + sample;
+      const std::string from = test_support::sample_path(sample);
       ASSERT_EQ(symlink(from.c_str(), (dir_ + "/" + sample).c_str()), 0);
     }
   }
