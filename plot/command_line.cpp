@@ -1,5 +1,7 @@
 #include "plot/command_line.h"
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -88,6 +90,14 @@ int port_number(const std::string& port, const char* kind) {
   return port[3] >= '1' && port[3] <= '4' ? port[3] - '0' : 0;
 }
 
+// "COM7" or "lpt0": a port name with a number out of range, not a device.
+bool looks_like_port_name(const std::string& port) {
+  if (port.size() < 4 || (strncasecmp(port.c_str(), "COM", 3) != 0 && strncasecmp(port.c_str(), "LPT", 3) != 0)) {
+    return false;
+  }
+  return port.find_first_not_of("0123456789", 3) == std::string::npos;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
@@ -130,8 +140,8 @@ bool apply_command_line(const CommandLine& line, TransmitSettings& settings, std
   } else if (int lpt = port_number(line.port, "LPT")) {
     settings.port_choice = 1;
     settings.lpt_number = static_cast<int16_t>(lpt);
-  } else if (line.port[0] == '/') {
-    // The device stands in for COM1.
+  } else if (!looks_like_port_name(line.port)) {
+    // A device's path, absolute or relative, stands in for COM1.
     if (setenv("PLOT_COM1", line.port.c_str(), 1) != 0) {
       *error = "cannot use the device " + line.port;
       return false;
