@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "posix/program_name.h"
+
 namespace plot {
 
 namespace {
@@ -102,6 +104,13 @@ bool looks_like_port_name(const std::string& port) {
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
   CommandLine line;
+  // --help and --version win wherever they stand, whatever else is wrong.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0) {
+      line.action = argv[i][2] == 'h' ? CommandLine::Action::help : CommandLine::Action::version;
+      return line;
+    }
+  }
   bool options_seen = false;
   for (int i = 1; i < argc; ++i) {
     const char* word = argv[i];
@@ -118,10 +127,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       if (i + 1 >= argc) return wrong(std::string(word) + " needs " + option->value);
       value = argv[++i];
     }
-    CommandLine::Action before = line.action;
     if (!option->take(line, value)) return wrong(std::string(word) + " takes " + option->value + ", not '" + value + "'");
-    // --help and --version win over everything else.
-    if (before == CommandLine::Action::help || before == CommandLine::Action::version) line.action = before;
   }
   if (line.action == CommandLine::Action::screen && options_seen) return wrong("the options need --batch FILE");
   return line;
@@ -155,19 +161,28 @@ bool apply_command_line(const CommandLine& line, TransmitSettings& settings, std
   return true;
 }
 
+int usage_error(const std::string& error) {
+  const char* name = posix::program_name();
+  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", name, error.c_str(), name);
+  return 2;
+}
+
 void print_usage(std::FILE* out) {
+  const char* name = posix::program_name();
   std::fprintf(out,
-               "usage: plot\n"
-               "       plot --batch FILE [options]\n"
+               "usage: %s\n"
+               "       %s --batch FILE [options]\n"
                "Sends a plot file, optionally preceded by its plotter environment file, to a\n"
                "photoplotter. COM n is /dev/ttyS(n-1) unless PLOT_COMn names another device;\n"
                "LPT n is /dev/parport(n-1) unless PLOT_LPTn does. Settings are kept in the\n"
                "program file itself.\n"
-               "\n");
+               "\n",
+               name, name);
   for (const Option& option : options) {
     std::string left = option.name;
     if (option.value != nullptr) left = left + " " + option.value;
-    std::fprintf(out, "  %-36s %s\n", left.c_str(), option.help);
+    // Two blanks at least between an option and its text, for help2man.
+    std::fprintf(out, "  %-36s  %s\n", left.c_str(), option.help);
   }
   std::fprintf(out,
                "\n"
