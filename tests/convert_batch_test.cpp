@@ -328,6 +328,19 @@ TEST_F(ConvertBatch, SplitAndInspect) {
                       "out.02\n"),
             std::string::npos);
 
+  // The codes that end a part, the names of the parts, numbered on through
+  // a wildcard list; what follows the last code is a last part.
+  write_file("a.pho", "X1D01*M00*X2D01*M01*X3D01*M30*X4D01*");
+  write_file("b.pho", "X5D01*M02*");
+  const ConvertRun list = convert({"--action", "split", "--in", "?.pho", "--out", "l13.gbr"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(read_file("l13.01"), "*D10*X1D1*M02*");
+  EXPECT_EQ(read_file("l13.02"), "D10*X2D1*M02*");
+  EXPECT_EQ(read_file("l13.03"), "D10*X3D1*M02*");
+  EXPECT_EQ(read_file("l13.04"), "D10*X4D1*");
+  EXPECT_EQ(read_file("l13.05"), "*D10*X5D1*M02*");
+  EXPECT_FALSE(exists("l13.06"));
+
   write_file("in.pho", "X100D02*X200D02*");
   const ConvertRun inspect = convert({"--action", "inspect", "--out", "never.pho"});
   EXPECT_EQ(inspect.status, 0) << inspect.err;

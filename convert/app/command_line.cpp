@@ -477,7 +477,7 @@ constexpr const char* out_format_takes =
 
 // The setting rows come in the order they are applied and shown.
 const std::vector<OptionRow> rows = {
-    {"--action", "ACTION", "convert (the default), inspect or split", read_action, nullptr,
+    {"--action", "ACTION", "convert (the default), inspect or split (Split below)", read_action, nullptr,
      nullptr, show_action},
     {"--in", "PATTERN", "the input file or a wildcard pattern of files", read_in,
      nullptr, nullptr, show_in},
