@@ -334,11 +334,9 @@ TEST_F(ConvertBatch, SplitAndInspect) {
   write_file("b.pho", "X5D01*M02*");
   const ConvertRun list = convert({"--action", "split", "--in", "?.pho", "--out", "l13.gbr"});
   EXPECT_EQ(list.status, 0) << list.err;
-  EXPECT_EQ(read_file("l13.01"), "*D10*X1D1*M02*");
-  EXPECT_EQ(read_file("l13.02"), "D10*X2D1*M02*");
-  EXPECT_EQ(read_file("l13.03"), "D10*X3D1*M02*");
-  EXPECT_EQ(read_file("l13.04"), "D10*X4D1*");
-  EXPECT_EQ(read_file("l13.05"), "*D10*X5D1*M02*");
+  const char* const parts[] = {"*D10*X1D1*M02*", "D10*X2D1*M02*", "D10*X3D1*M02*", "D10*X4D1*",
+                               "*D10*X5D1*M02*"};
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(read_file("l13.0" + std::to_string(n)), parts[n - 1]);
   EXPECT_FALSE(exists("l13.06"));
 
   write_file("in.pho", "X100D02*X200D02*");
