@@ -88,7 +88,7 @@ CommandLine wrong(const std::string& why) {
 
 // "COM3" -> 3 for the kind, 0 for anything else.
 int port_number(const std::string& port, const char* kind) {
-  if (port.size() != 4 || port.compare(0, 3, kind) != 0) return 0;
+  if (port.size() != 4 || strncasecmp(port.c_str(), kind, 3) != 0) return 0;
   return port[3] >= '1' && port[3] <= '4' ? port[3] - '0' : 0;
 }
 
