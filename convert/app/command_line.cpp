@@ -477,10 +477,10 @@ constexpr const char* out_format_takes =
 
 // The setting rows come in the order they are applied and shown.
 const std::vector<OptionRow> rows = {
-    {"--action", "ACTION", "convert (the default), inspect or split (Split below)", read_action, nullptr,
-     nullptr, show_action},
-    {"--in", "PATTERN", "the input file or a wildcard pattern of files", read_in,
-     nullptr, nullptr, show_in},
+    {"--action", "ACTION", "convert (the default), inspect or split (Split below)", read_action,
+     nullptr, nullptr, show_action},
+    {"--in", "PATTERN", "the input file or a wildcard pattern of files", read_in, nullptr, nullptr,
+     show_in},
     {"--out", "NAME", "the output file instead of the saved one", read_out, nullptr, nullptr,
      show_out},
     {"--in-format", "FORMAT", "input format (see FORMAT below), or auto: from each file",
