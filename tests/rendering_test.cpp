@@ -142,7 +142,8 @@ class Rendering : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(Rendering, ConvertedFilesDrawLikeTheirInput) {
-  const std::string sample = std::string(SAMPLES_DIR) + "/" + GetParam();
+  SKIP_UNLESS_AT_HAND(GetParam());
+  const std::string sample = gerber_path(GetParam());
   ASSERT_EQ(symlink(sample.c_str(), (dir_ + "/in.gbr").c_str()), 0);
   const std::string text = test_support::read_file(sample);
   const Format in = format_of(text);
@@ -202,6 +203,7 @@ TEST_P(Rendering, ConvertedFilesDrawLikeTheirInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, Rendering, ::testing::ValuesIn(gerber_samples));
+INSTANTIATE_TEST_SUITE_P(Fixtures, Rendering, ::testing::ValuesIn(gerber_fixtures));
 
 // The viewer's own faults behind the known differences: two files that mean
 // the same picture by the Gerber format, drawn differently. When one of
@@ -422,7 +424,8 @@ TEST_F(OwnFiles, MoreIntegerDigitsThanDeclared) {
 class SplitRendering : public Rendering {};
 
 TEST_P(SplitRendering, EachPartDrawsLikeTheFile) {
-  const std::string sample = std::string(SAMPLES_DIR) + "/" + GetParam();
+  SKIP_UNLESS_AT_HAND(GetParam());
+  const std::string sample = gerber_path(GetParam());
   ASSERT_EQ(symlink(sample.c_str(), (dir_ + "/in.gbr").c_str()), 0);
   const std::string text = test_support::read_file(sample);
   test_support::write_file(dir_ + "/twice.gbr", text + text);
@@ -454,6 +457,7 @@ TEST_P(SplitRendering, EachPartDrawsLikeTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, SplitRendering,
                          ::testing::Values("copper_bottom.gbr", "l3_vcc.art", "TopCopper.gtl"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, SplitRendering, ::testing::ValuesIn(gerber_fixtures));
 
 }  // namespace
 }  // namespace photoplot_tests
