@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -59,6 +60,7 @@ bool Engine::refill_input() {
   for (;;) {
     const size_t wanted = input_.consumed == 0 && input_.length == 0 ? InputStream::first_read
                                                                       : InputStream::buffer_size;
+    if (input_.waits && !wait_for_data(input_.fd)) raise_error(error_aborted);
     const ssize_t n = ::read(input_.fd, input_.buffer, wanted);
     if (n > 0) {
       look_for_break();
@@ -68,7 +70,7 @@ bool Engine::refill_input() {
       input_.buffer[input_.length] = 0;
       return true;
     }
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     // A read error ends the input too, and fails the file (run_file): a
     // conversion cut short by it must not replace an existing output.
     input_.read_failed = n < 0;
@@ -151,7 +153,8 @@ int Engine::read_int(int n) {
 int32_t Engine::read_coordinate() {
   int64_t result = 0;
   bool pad = in_format.zero_suppression == zeros_trailing;
-  int budget = reader.in_total_digits;
+  // As written: every digit up to a decimal point counts.
+  int budget = reader.digits_as_written ? INT_MAX : reader.in_total_digits;
   bool negative = false;
   if (reader.next_char == '-' || reader.next_char == '+') {
     negative = reader.next_char == '-';
