@@ -430,12 +430,16 @@ TEST_F(ConvertProgram, ScaleAndChordAngleAreTested) {
   }
 }
 
-// An offset the output format cannot carry is refused with the beep at
-// entry; the old value stays.
-TEST_F(ConvertProgram, OffsetsThatTheOutputCannotCarryAreRefused) {
+// An offset is refused with the beep at entry only when it is no finite
+// number its field can hold; the old value then stays. Beyond what the
+// output format writes it is taken: the plot it moves may still fit.
+// Letters set it to 0.
+TEST_F(ConvertProgram, OffsetsThatAreNoFiniteNumberAreRefused) {
   for (auto [typed, expected, beeps] :
        {std::tuple{"12.5", 12.5f, false}, {"-99.5", -99.5f, false}, {"nan", 0.0f, true},
-        {"inf", 0.0f, true}, {"-inf", 0.0f, true}, {"1e30", 0.0f, true}, {"100", 0.0f, true}}) {
+        {"inf", 0.0f, true}, {"-inf", 0.0f, true}, {"1e39", 0.0f, true},
+        {"1e30", 1e30f, false}, {"100", 100.0f, false}, {"-120", -120.0f, false},
+        {"abc", 0.0f, false}}) {
     SCOPED_TRACE(typed);
     tt::clear_tones();
     tt::script_keys({textui::key_f10, textui::key_up});  // from the button to X Offset
@@ -445,6 +449,20 @@ TEST_F(ConvertProgram, OffsetsThatTheOutputCannotCarryAreRefused) {
     EXPECT_EQ(environment.x_offset, expected);
     EXPECT_EQ(tt::tones().empty(), !beeps);
   }
+}
+
+// An offset as large as the output's reach (100 inches in 2.3) moves a
+// plot that lies beyond it back into it: F1 converts with it.
+TEST_F(ConvertProgram, F1ConvertsWithAnOffsetBeyondTheOutputsReach) {
+  write_file("in.pho", "X-99000Y0D02*X-98500Y500D01*M02*\n");
+  tt::script_keys({textui::key_f10, textui::key_up});  // from the button to X Offset
+  tt::script_text("100");
+  tt::script_keys({textui::key_enter, textui::key_f1});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(environment.x_offset, 100.0f);
+  EXPECT_EQ(message_line(),
+            "1 traces (H=0 V=0 45s=1 other=0), 0 pads in 1 file(s), 1 read back and verified");
+  EXPECT_EQ(read_file("out.pho"), "*D10*X1000D2*X1500Y500D1*M02*");
 }
 
 TEST_F(ConvertProgram, F9ShowsTheHelpTextPageByPage) {

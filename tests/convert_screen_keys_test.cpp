@@ -160,11 +160,13 @@ TEST_P(ConvertScreen, TheMessageLineTellsHowAnActionEnded) {
       << tmux_.screen();
   EXPECT_TRUE(on_screen("Can't write file 'report.cvt'")) << tmux_.screen();
 
-  // Offsets the output format cannot carry are refused at entry.
+  // Only what is no finite number is refused as an offset (nan and inf keep
+  // the value before them): 120 inches is taken though the output has two
+  // integer digits (the plot it moves may still fit); letters set it to 0.
   tmux_.keys("F10");
   ASSERT_TRUE(tmux_.shows("P l o t   T r a n s f o r m a t i o n s")) << tmux_.screen();
   tmux_.keys("Up");
-  for (const char* typed : {"nan", "inf", "1e30"}) {
+  for (const char* typed : {"-120", "nan", "inf"}) {
     tmux_.type(typed);
     tmux_.keys("Enter");
   }
@@ -172,7 +174,12 @@ TEST_P(ConvertScreen, TheMessageLineTellsHowAnActionEnded) {
   ASSERT_TRUE(tmux_.shows("I N P U T")) << tmux_.screen();
   tmux_.keys("F10");
   ASSERT_TRUE(tmux_.shows("P l o t   T r a n s f o r m a t i o n s")) << tmux_.screen();
-  // Both offsets still show 0.
+  ASSERT_TRUE(tmux_.shows("-120.000")) << tmux_.screen();
+  tmux_.type("abc");
+  tmux_.keys("Enter");
+  ASSERT_TRUE(photoplot_tests::eventually([&] { return !on_screen("-120.000"); }))
+      << tmux_.screen();
+  // Both offsets show 0.
   const std::string screen = tmux_.screen();
   const std::size_t x_offset = screen.find("0.000000");
   ASSERT_NE(x_offset, std::string::npos) << screen;

@@ -3,6 +3,7 @@
 // runs, outputs it may not write, long file lists, awkward names and Ctrl-C.
 // Each case checks that nothing is lost and that the right message is shown.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +46,33 @@ long file_size(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
 }
+
+// A process that opens a FIFO for writing (waiting for its reader), writes
+// text and holds it open for hold_seconds before it closes it; killed when
+// it is left unfinished.
+class FifoWriter {
+ public:
+  FifoWriter(const std::string& fifo, const std::string& text, unsigned hold_seconds) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int fd = open(fifo.c_str(), O_WRONLY);
+      if (fd < 0) _exit(1);
+      if (!text.empty() && write(fd, text.data(), text.size()) < 0) _exit(1);
+      sleep(hold_seconds);
+      _exit(0);
+    }
+  }
+  ~FifoWriter() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  FifoWriter(const FifoWriter&) = delete;
+  FifoWriter& operator=(const FifoWriter&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
 
 // A photoplot file of about `size` bytes in the default input format:
 // traces, moves and flashes with a few apertures, ending with M02.
@@ -71,7 +100,7 @@ using Outcome = photoplot_tests::ConvertRun;
 // How convert is started.
 struct Launch {
   std::vector<std::string> arguments;
-  long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+  long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
   uid_t user = static_cast<uid_t>(-1);  // run as this user (root can switch)
 };
 
@@ -367,8 +396,8 @@ TEST_F(Fault, NamesWithBlanksAndThirtyCharacters) {
        {"--in", "my *.pho", "--out", "the out"}, 0, {"the out.01", "the out.02"}, ""},
       {"thirty characters", {thirty}, {"--in", thirty, "--out", "z" + thirty.substr(1)}, 0,
        {"z" + thirty.substr(1)}, ""},
-      {"thirty-one characters", {}, {"--in", "x" + thirty, "--out", "out.pho"}, 2, {},
-       "--in 'x" + thirty + "' is longer than 30 characters"},
+      {"thirty-one characters", {"x" + thirty}, {"--in", "x" + thirty, "--out", "y" + thirty}, 0,
+       {"y" + thirty}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -386,10 +415,11 @@ TEST_F(Fault, NamesWithBlanksAndThirtyCharacters) {
   }
 }
 
-// A name longer than a list entry is left out with its message: cut to 30
-// characters it named the other file, which the in-place walk then
-// converted twice (into 3.4 from 2.3: the coordinates ten times too big).
-TEST_F(Fault, LongNameInAWildcardListIsLeftOut) {
+// Names of any length in a wildcard list, each taken whole: once a long
+// name was cut to 30 characters it named the other file, which the
+// in-place walk then converted twice (into 3.4 from 2.3: the coordinates
+// ten times too big).
+TEST_F(Fault, LongNamesInAWildcardListAreEachConvertedOnce) {
   const std::string thirty = "abcdefghijklmnopqrstuvwxyz0123";
   const std::string longer = thirty + "456789.pho";
   write_file(path("CONVERT.CNV"),
@@ -401,10 +431,9 @@ TEST_F(Fault, LongNameInAWildcardListIsLeftOut) {
 
   const Outcome run = run_convert(dir, {{"--yes", "--in", "abc*", "--out", "abc*"}});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("Can't read file '" + longer + "'"), std::string::npos) << run.err;
-  EXPECT_EQ(report_inputs(), std::vector<std::string>{thirty});
+  EXPECT_EQ(report_inputs(), (std::vector<std::string>{thirty, longer}));
   EXPECT_EQ(read_file(path(thirty)), "*G90*D10*X10000Y10000D2*X20000Y20000D1*M02*");
-  EXPECT_EQ(read_file(path(longer)), text);
+  EXPECT_EQ(read_file(path(longer)), "*G90*D10*X10000Y10000D2*X20000Y20000D1*M02*");
 }
 
 TEST_F(Fault, CtrlCDuringALongActionStopsBeforeTheNextFile) {
@@ -433,10 +462,15 @@ TEST_F(Fault, CtrlCDuringALongActionStopsBeforeTheNextFile) {
 // its old output; the program goes on.
 TEST_F(Fault, CtrlCInTheFullScreenProgram) {
   if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-  for (const std::string input : {"*.pho", "/dev/zero"}) {
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+  for (const std::string input : {"*.pho", "/dev/zero", "fifo", "silent fifo"}) {
     SCOPED_TRACE(input);
+    // A FIFO without a writer, or with one that never sends.
+    const std::unique_ptr<FifoWriter> writer =
+        input == "silent fifo" ? std::make_unique<FifoWriter>(path("fifo"), "", 60) : nullptr;
+    const std::string name = input == "silent fifo" ? "fifo" : input;
     write_file(path("CONVERT.CNV"),
-               "[Convert Environment V2\n2 3 3 " + input + "\n2 3 3 out\n0 0 0\n1 1 0 0 0\n"
+               "[Convert Environment V2\n2 3 3 " + name + "\n2 3 3 out\n0 0 0\n1 1 0 0 0\n"
                "0 0 0 0 10\n0 0\n0\n");
     write_file(path("a.pho"), photoplot(80u << 20, 7));
     write_file(path("b.pho"), photoplot(1000, 8));
@@ -450,8 +484,8 @@ TEST_F(Fault, CtrlCInTheFullScreenProgram) {
     tmux.keys("F1");
     ASSERT_TRUE(tmux.shows("Do you want to overwrite file")) << tmux.screen();
     tmux.keys("y");
-    ASSERT_TRUE(tmux.shows("Converting file '" + std::string(input == "*.pho" ? "a.pho" : input) + "'"))
-        << tmux.screen();
+    const std::string first = input == "*.pho" ? "a.pho" : name;
+    ASSERT_TRUE(tmux.shows("Converting file '" + first + "'")) << tmux.screen();
     tmux.keys("C-c");
 
     ASSERT_TRUE(tmux.shows("Aborted")) << tmux.screen();
@@ -459,11 +493,159 @@ TEST_F(Fault, CtrlCInTheFullScreenProgram) {
     EXPECT_EQ(read_file(path("out")), "the old output\n");
     EXPECT_FALSE(exists(path("out.02")));
     EXPECT_TRUE(report_complete());
-    EXPECT_EQ(report_inputs(), std::vector<std::string>{input == "*.pho" ? "a.pho" : input});
+    EXPECT_EQ(report_inputs(), std::vector<std::string>{first});
     EXPECT_FALSE(tmux.ended()) << tmux.screen();
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.ends()) << tmux.screen();
   }
+}
+
+// A FIFO as the input of a batch run: the progress line comes at once,
+// whether a writer is there or not, and Ctrl-C stops the wait; what a
+// writer sends is converted, and one that sends nothing gives what an empty
+// file gives.
+TEST_F(Fault, FifoInputInBatch) {
+  struct Case {
+    const char* name;
+    bool writer;
+    std::string text;
+    bool interrupt;
+  };
+  const std::vector<Case> cases = {
+      {"no writer", false, "", true},
+      {"a writer that sends nothing and stays", true, "", true},
+      {"a writer that sends a plot", true, "X1000Y1000D02*X2000Y2000D01*M02*", false},
+      {"a writer that sends nothing and goes", true, "", false},
+  };
+  write_file(path("empty.pho"), "");
+  const Outcome empty = run_convert(dir, {{"--in", "empty.pho", "--out", "empty.out"}});
+  ASSERT_EQ(empty.status, 0) << empty.err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(path("fifo"));
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+    write_file(path("out"), "the old output\n");
+    Convert convert(dir, {{"--in", "fifo", "--out", "out", "--yes"}});
+    const std::unique_ptr<FifoWriter> writer =
+        c.writer ? std::make_unique<FifoWriter>(path("fifo"), c.text, c.interrupt ? 60 : 0)
+                 : nullptr;
+    if (c.interrupt) {
+      ASSERT_TRUE(wait_for([&] {
+        return read_file(path(".stderr")).find("Converting file 'fifo' to file 'out'") !=
+               std::string::npos;
+      }));
+      kill(convert.pid(), SIGINT);
+    }
+    const Outcome run = convert.finish();
+    if (c.interrupt) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find("Aborted"), std::string::npos) << run.err;
+      EXPECT_EQ(read_file(path("out")), "the old output\n");
+    } else if (c.text.empty()) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, empty.out);
+      EXPECT_EQ(read_file(path("out")), read_file(path("empty.out")));
+    } else {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, "1 traces (H=0 V=0 45s=1 other=0), 0 pads in 1 file(s)\n");
+    }
+    EXPECT_TRUE(report_complete()) << read_file(path("report.cvt"));
+  }
+}
+
+// A FIFO as the aperture table is waited for as an input is: Ctrl-C stops
+// the wait, and a table that comes is used.
+TEST_F(Fault, FifoApertureTableInBatch) {
+  write_file(path("in.pho"), "X1000Y1000D02*X2000Y2000D01*M02*");
+  for (const bool sent : {false, true}) {
+    SCOPED_TRACE(sent ? "a table sent" : "no writer");
+    fs::remove(path("table"));
+    ASSERT_EQ(mkfifo(path("table").c_str(), 0644), 0);
+    Convert convert(dir, {{"--in", "in.pho", "--apertures", "table", "--out", "out", "--yes"}});
+    const std::unique_ptr<FifoWriter> writer =
+        sent ? std::make_unique<FifoWriter>(path("table"), "units inch\nD10 C 0.01\n", 0)
+             : nullptr;
+    if (!sent) {
+      // Once the table is open the program waits on it, Ctrl-C handled.
+      const std::string fds = "/proc/" + std::to_string(convert.pid()) + "/fd";
+      ASSERT_TRUE(wait_for([&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(fds, error)) {
+          if (fs::read_symlink(entry.path(), error) == fs::path(path("table"))) return true;
+        }
+        return false;
+      }));
+      kill(convert.pid(), SIGINT);
+    }
+    const Outcome run = convert.finish();
+    if (sent) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(read_file(path("out")).rfind("%FSLAX23Y23*%%MOIN*%%ADD10C,0.01*%", 0), 0u)
+          << read_file(path("out"));
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find("Aborted"), std::string::npos) << run.err;
+      EXPECT_FALSE(exists(path("out")));
+    }
+  }
+}
+
+// The full screen under a file size limit (SIGXFSZ at its default, as the
+// shell leaves it): F1 says "Disk write error", the old output is kept, no
+// temporary file is left, the report is complete and the program goes on;
+// at its end the terminal is as it was.
+TEST_F(Fault, FileSizeLimitOnTheFullScreen) {
+  if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  write_file(path("CONVERT.CNV"),
+             "[Convert Environment V2\n2 3 3 in.pho\n2 3 3 out.pho\n0 0 0\n1 1 0 0 0\n"
+             "0 0 0 0 10\n0 0\n0\n");
+  write_file(path("in.pho"), photoplot(200 << 10));
+  write_file(path("out.pho"), "the old output\n");
+  photoplot_tests::TmuxSession tmux("convert-size-limit");
+  ASSERT_TRUE(tmux.start(80, 25,
+                         "stty -g > .before; ulimit -f 16; env PATH=/nonexistent " +
+                             std::string(BINARY_DIR) +
+                             "/bin/convert; echo $? > .status; stty -g > .after",
+                         dir));
+  ASSERT_TRUE(tmux.shows("Environment loaded from")) << tmux.screen();
+  tmux.keys("F1");
+  ASSERT_TRUE(tmux.shows("Do you want to overwrite file 'out.pho'")) << tmux.screen();
+  tmux.keys("y");
+  ASSERT_TRUE(tmux.shows("Disk write error (Disk full, etc.)")) << tmux.screen();
+  EXPECT_EQ(read_file(path("out.pho")), "the old output\n");
+  EXPECT_EQ(names(), (std::set<std::string>{".before", "CONVERT.CNV", "in.pho", "out.pho"}));
+  EXPECT_TRUE(report_complete()) << read_file(path("report.cvt"));
+  tmux.keys("F5");
+  ASSERT_TRUE(tmux.shows("D   C o d e   T r a n s c o d i n g")) << tmux.screen();
+  tmux.keys("F3");
+  ASSERT_TRUE(tmux.shows("I N P U T")) << tmux.screen();
+  tmux.keys("Escape");
+  ASSERT_TRUE(tmux.ends()) << tmux.screen();
+  EXPECT_EQ(read_file(path(".status")), "0\n");
+  EXPECT_EQ(read_file(path(".after")), read_file(path(".before")));
+  EXPECT_EQ(tmux.display("#{alternate_on}"), "0\n");
+}
+
+// An output and a report that both cannot be written (the output's
+// directory is a file, the report's name a directory): the message line
+// says both, the output's first.
+TEST_F(Fault, OutputAndReportBothFailingOnTheFullScreen) {
+  if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  write_file(path("CONVERT.CNV"),
+             "[Convert Environment V2\n2 3 3 in.pho\n2 3 3 file/out.pho\n0 0 0\n1 1 0 0 0\n"
+             "0 0 0 0 10\n0 0\n0\n");
+  write_file(path("in.pho"), photoplot(1000));
+  write_file(path("file"), "a file, not a directory\n");
+  ASSERT_TRUE(fs::create_directory(path("report.cvt")));
+  photoplot_tests::TmuxSession tmux("convert-both-fail");
+  ASSERT_TRUE(tmux.start(80, 25, "env PATH=/nonexistent " + std::string(BINARY_DIR) +
+                                     "/bin/convert", dir));
+  ASSERT_TRUE(tmux.shows("Environment loaded from")) << tmux.screen();
+  tmux.keys("F1");
+  ASSERT_TRUE(tmux.shows("Can't write file 'file/out.pho'; Can't write file 'report.cvt'"))
+      << tmux.screen();
+  tmux.keys("Escape");
+  ASSERT_TRUE(tmux.ends()) << tmux.screen();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The preview screen of the real convert in tmux: a square, its diagonal and
 // a flash at a corner give known braille cells; zoom, pan, Home and Esc
 // work, and a rotation set in the plot transformation menu turns the picture.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -156,13 +158,31 @@ TEST_F(PreviewTerminal, AFileThatFailsShowsItsMessage) {
   std::filesystem::remove(directory_.path() + "/sq.pho");
   tmux_.keys("F7");
   EXPECT_TRUE(tmux_.shows("Can't read file 'sq.pho'")) << tmux_.screen();
-  // An input that never ends is read until Ctrl-C.
-  std::filesystem::create_symlink("/dev/zero", directory_.path() + "/sq.pho");
+  // An input that never ends, and a FIFO that nobody writes, are read
+  // until Ctrl-C; the screen says what is read and how to stop it.
+  const std::string fifo = directory_.path() + "/fifo.pho";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  for (const std::string& target : {std::string("/dev/zero"), fifo}) {
+    SCOPED_TRACE(target);
+    std::filesystem::remove(directory_.path() + "/sq.pho");
+    std::filesystem::create_symlink(target, directory_.path() + "/sq.pho");
+    tmux_.keys("F7");
+    ASSERT_TRUE(tmux_.shows("Reading file 'sq.pho'; Ctrl-C stops it")) << tmux_.screen();
+    tmux_.keys("C-c");
+    EXPECT_TRUE(tmux_.shows("Aborted")) << tmux_.screen();
+    tmux_.keys("Escape");
+    EXPECT_TRUE(tmux_.shows("F7=View")) << tmux_.screen();
+  }
+}
+
+TEST_F(PreviewTerminal, AFileWithoutMotionsShowsNoCorners) {
+  test_support::write_file(directory_.path() + "/sq.pho", "G90*M02*");
   tmux_.keys("F7");
-  tmux_.keys("C-c");
-  EXPECT_TRUE(tmux_.shows("Aborted")) << tmux_.screen();
-  tmux_.keys("Escape");
-  EXPECT_TRUE(tmux_.shows("F7=View")) << tmux_.screen();
+  ASSERT_TRUE(tmux_.shows("No plot data!")) << tmux_.screen();
+  const std::string screen = tmux_.screen();
+  EXPECT_EQ(screen.substr(0, screen.find('\n')).find_first_not_of(' '),
+            screen.find("sq.pho")) << screen;
+  EXPECT_EQ(screen.find("Plot corners"), std::string::npos) << screen;
 }
 
 }  // namespace

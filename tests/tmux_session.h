@@ -68,7 +68,7 @@ class TmuxSession {
   void keys(const std::string& names) { tmux("send-keys -t " + session + " " + names); }
   // Text typed as it stands.
   void type(const std::string& text) {
-    tmux("send-keys -t " + session + " -l " + shell_quoted(text));
+    tmux("send-keys -t " + session + " -l -- " + shell_quoted(text));
   }
   void resize(int columns, int rows) {
     tmux("resize-window -t " + session + " -x " + std::to_string(columns) + " -y " +

@@ -1,7 +1,10 @@
 #include "convert/app/convert_program.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <exception>
 #include <string>
 
@@ -15,10 +18,12 @@
 #include "convert/app/screen_host.h"
 #include "convert/app/titles.h"
 #include "convert/app/transform_menu.h"
+#include "posix/program_name.h"
 #include "textui/application.h"
 #include "textui/help_viewer.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
+#include "textui/platform/terminal_restore.h"
 #include "textui/screen.h"
 #include "textui/services.h"
 
@@ -43,11 +48,26 @@ void reset_records() {
 // summary stays before it).
 void run_action_on_screen() {
   textui::post_status(nullptr);
-  const ActionResult result = engine().run_action();
+  ActionResult result;
+  {
+    // A file size limit is a disk write error, not the end of the program.
+    const textui::platform::SignalWhile size_limit_fails_the_write(SIGXFSZ, SIG_IGN);
+    result = engine().run_action();
+  }
   textui::prompt_text[0] = '\0';
   if (result.refused) return;
   if (!result.report_written) {
-    textui::post_message("\aCan't write file 'report.cvt'");
+    // A file's own error stays in front of the report's: the user must not
+    // take an output that failed for written.
+    constexpr const char* report_error = "Can't write file 'report.cvt'";
+    std::string shown = textui::pending_message;
+    if (result.files_ok || shown.empty() || shown == report_error) {
+      textui::post_message("\a%s", report_error);
+    } else {
+      const std::size_t room = textui::message_max - std::strlen(report_error) - 2;
+      if (shown.size() > room) shown.resize(room);
+      textui::post_message("\a%s; %s", shown.c_str(), report_error);
+    }
   } else if (!result.files_ok && textui::pending_message[0] == '\0') {
     textui::show_message_line("Stopped: no file was processed");
   } else if (result.files_ok && result.files_verified > 0) {
@@ -97,14 +117,14 @@ void screen_loop() {
   }
 }
 
-void run_convert_program(int argc, char** argv) {
+void run_convert_program(const char* environment_name) {
   try {
-    start_up(argc > 1 ? argv[1] : nullptr);
+    start_up(environment_name);
     screen_loop();
   } catch (const std::exception& error) {
     // Nothing may be printed behind the full screen: give the terminal back first.
     textui::suspend_terminal();
-    std::fprintf(stderr, "convert: %s\n", error.what());
+    std::fprintf(stderr, "%s: %s\n", posix::program_name(), error.what());
     std::exit(EXIT_FAILURE);
   }
 }

@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "convert/engine/message_text.h"
 #include "posix/write_all.h"
 #include "textui/messages.h"
+#include "textui/platform/terminal_restore.h"
 
 namespace convert {
 namespace {
@@ -453,8 +455,24 @@ bool load_environment(Environment& environment, std::string& environment_path,
   return complete;
 }
 
+std::string name_too_long_to_save(const Environment& e) {
+  const std::pair<const char*, const char*> fields[] = {
+      {"the input file", e.in_file_name},
+      {"the output file", e.out_file_name},
+      {"the aperture table", e.aperture_table},
+  };
+  for (const auto& [field, name] : fields) {
+    if (std::strlen(name) > static_cast<std::size_t>(file_name_max)) {
+      return std::string(field) + " '" + name + "'";
+    }
+  }
+  return "";
+}
+
 bool save_environment(const Environment& environment, const std::string& environment_path,
                       EngineHost& host) {
+  // A file size limit fails the write instead of ending the program.
+  const textui::platform::SignalWhile size_limit_fails_the_write(SIGXFSZ, SIG_IGN);
   if (!replace_file_text(environment_path, environment_text(environment))) {
     host.post_message(
         format_line("\aCan't %s file '%s'", "write", environment_path.c_str()).c_str());

@@ -9,6 +9,7 @@
 #include "convert/app/convert_session.h"
 #include "convert/app/main_menu.h"
 #include "convert/engine/engine.h"
+#include "convert/engine/message_text.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/screen.h"
@@ -27,15 +28,30 @@ std::string without_tone(const char* text) {
   return textui::take_tone_prefix(text);
 }
 
+// While the input is read (it may be slow, or never end): what is read
+// and how to stop it, where the picture will be.
+void show_reading(const std::string& file_name) {
+  textui::clear_screen();
+  textui::write_title(0, file_name.substr(0, textui::screen_cols).c_str());
+  textui::write_centred(message_row, textui::role_normal,
+                        format_line("Reading file '%s'; Ctrl-C stops it", file_name.c_str())
+                            .c_str());
+  textui::refresh_display();
+}
+
 // The engine's surroundings while it reads for the picture: questions as
 // on the main menu, the last message kept to be shown in place of it.
 class PreviewHost final : public EngineHost {
  public:
-  explicit PreviewHost(std::string& error) : error_(error) {}
+  PreviewHost(std::string& error, const std::string& file_name)
+      : error_(error), file_name_(file_name) {}
   int ask_not_yes(const char* text) override { return textui::ask_not_yes(text); }
   int ask_yes_no(const char* text) override { return textui::ask_yes_no(text); }
   void post_message(const char* text) override { error_ = without_tone(text); }
-  void post_status(const char*) override {}
+  // The action's progress line, in the picture's own words.
+  void post_status(const char* text) override {
+    if (text != nullptr) show_reading(file_name_);
+  }
   // "Aborted" after a Ctrl-C: the reading stopped.
   void show_message_line(const char* text) override { error_ = without_tone(text); }
   void show_summary(const char*) override {}
@@ -43,6 +59,7 @@ class PreviewHost final : public EngineHost {
 
  private:
   std::string& error_;
+  const std::string& file_name_;
 };
 
 // The file list's own messages ("Can't read file ...") go the same way.
@@ -59,7 +76,7 @@ void read_preview(const Environment& in_force, PreviewReading& reading) {
   Environment settings = in_force;
   settings.action = action_convert;
   std::string error;
-  PreviewHost host(error);
+  PreviewHost host(error, reading.file_name);
   auto engine = std::make_unique<Engine>(settings, host, file_service());
   engine->picture = &reading.picture;
   engine->write_nothing = true;
@@ -91,7 +108,8 @@ void read_preview(const Environment& in_force, PreviewReading& reading) {
   }
   engine->find_highest_d_code();
   reading.has_plot = !reading.picture.items().empty();
-  reading.corners_line = engine->corners_line();
+  // Without plot data the corners would be the empty box's made-up ones.
+  if (engine->statistics.highest_d_code != 0) reading.corners_line = engine->corners_line();
 }
 
 DotView preview_dot_view(const PreviewReading& reading, const PreviewView& view) {
@@ -130,9 +148,10 @@ bool preview_key(std::uint16_t key, const PreviewReading& reading, PreviewView& 
 
 void draw_preview(const PreviewReading& reading, const PreviewView& view) {
   textui::clear_screen();
-  const std::string title = reading.error.empty() && !reading.file_name.empty()
-                                ? reading.file_name + ": " + reading.corners_line
-                                : reading.file_name;
+  const std::string title =
+      reading.error.empty() && !reading.file_name.empty() && !reading.corners_line.empty()
+          ? reading.file_name + ": " + reading.corners_line
+          : reading.file_name;
   if (!title.empty()) textui::write_title(0, title.substr(0, textui::screen_cols).c_str());
   textui::write_centred(preview_first_row + preview_rows, textui::role_key_line, preview_key_text);
   textui::set_cursor(textui::screen_rows, 0);

@@ -1,8 +1,9 @@
 // F7: a picture of what the output will hold. The first input file is read
 // once with the settings in force (offset, rotation, mirror, scale, arcs)
-// and nothing is written; its picture is drawn in braille cells over rows
-// 1 to 22, fitted and centred. + and - zoom, the arrows pan, Home fits,
-// Esc goes back to the main menu.
+// and nothing is written; while it is read the screen names it and says
+// that Ctrl-C stops the reading. Its picture is drawn in braille cells over
+// rows 1 to 22, fitted and centred. + and - zoom, the arrows pan, Home
+// fits, Esc goes back to the main menu.
 #pragma once
 
 #include <string>
@@ -24,7 +25,7 @@ inline constexpr const char* preview_key_text =
 // What one reading of the input leaves for the screen.
 struct PreviewReading {
   std::string file_name;     // the file read; empty when none matched
-  std::string corners_line;  // the report's corners line
+  std::string corners_line;  // the report's corners line; empty without plot data
   std::string error;         // the message of a failed read, without its tone
   bool has_plot = false;
   Picture picture;

@@ -24,9 +24,9 @@ const char* const mirror_choices[] = {"Straight", "Mirrored", nullptr};
 }  // namespace
 
 int accept_rotation(double value) { return rotation_in_range(value) ? 1 : 0; }
-// An offset or scale the output format cannot carry would only fail the
-// next action with "Number too large for output format".
-int accept_offset(double value) { return offset_fits_output(session.environment, value) ? 1 : 0; }
+int accept_offset(double value) { return offset_in_range(value) ? 1 : 0; }
+// A scale the output format cannot carry would only fail the next action
+// with "Number too large for output format".
 int accept_scale(double value) { return scale_fits_output(session.environment, value) ? 1 : 0; }
 int accept_chord_angle(double value) { return chord_angle_in_range(value) ? 1 : 0; }
 

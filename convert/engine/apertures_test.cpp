@@ -1,4 +1,5 @@
 #include "convert/engine/apertures.h"
+#include "tests/support/samples.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -167,7 +168,8 @@ TEST(ApertureDefinition, ParseErrors) {
       {"ADD10C,1e3*", "Bad aperture size"},
       {"ADD10C,99999999999*", "Bad aperture size"},
       {"ADD10R,0.1X*", "Bad aperture size"},
-      {"ADD10C,0.1X0.01X3*", "Too many aperture modifiers"},
+      {"ADD10C,0.1X0.01X0.02X3*", "Too many aperture modifiers"},
+      {"ADD10C,0.1X0.01X0.2*", "Hole not inside the aperture"},
       {"ADDC,0.1*", "Bad D Code"},
       {"ADD99999999999C,1*", "Bad D Code"},
       {"ADD10,0.1*", "Missing aperture template"},
@@ -208,6 +210,13 @@ TEST(ApertureDefinition, CarriedText) {
             "1,1,0.1,-0.0353553391,0.0353553391*1,0,0.05,0,0*",
         "ADD15TURNED_O15*"}},
       {"ADD16OC8,0.044*", {25.4, 90.0, true}, {"ADD16OC8,0.044*"}},
+      // A rectangular hole swaps its sizes at a quarter turn, but turns with a polygon's
+      // rotation; at other angles it is a clear rectangle of a macro.
+      {"ADD17C,0.05X0.025X0.03*", {25.4, 90.0, false}, {"ADD17C,1.27X0.762X0.635*"}},
+      {"ADD18R,0.4X0.3X0.2X0.1*", {1.0, 270.0, true}, {"ADD18R,0.3X0.4X0.1X0.2*"}},
+      {"ADD19P,0.4X6X15X0.2X0.1*", {1.0, 90.0, false}, {"ADD19P,0.4X6X285X0.2X0.1*"}},
+      {"ADD20C,0.5X0.2X0.1*", {1.0, 30.0, false},
+       {"AMTURNED_C20*1,1,0.5,0,0*21,0,0.2,0.1,0,0,330*", "ADD20TURNED_C20*"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(carry_aperture_definition(definition(c.text), c.transform), c.carried)
@@ -289,6 +298,9 @@ TEST(ApertureCarry, DrawsAsTheTransformedOriginal) {
       "ADD22LOWERLEFT,0.3X0.2*",                          "ADD23OUTLINE,0.4*",
       "ADD24COUNT,0.3X6X5*", "ADD28COUNT,0.3X5X5*",  "ADD25MOIRE,20*",           "ADD26THERMAL,0.8X0.5X45*",
       "ADD27CIRCLE*",         "ADD29HEXAGON*",            "ADD30TRIANGLE*",
+      // Rectangular holes.
+      "ADD31C,0.5X0.2X0.1*",  "ADD32R,0.6X0.4X0.2X0.1*",  "ADD33O,0.6X0.4X0.2X0.1*",
+      "ADD34P,1X6X15X0.3X0.1*",                           "ADD35P,1X5X20X0.3X0.1*",
   };
   for (const char* text : definitions) {
     for (const ApertureTransform& t : TRANSFORMS) {
@@ -319,49 +331,73 @@ std::string without_empty_statements(std::string text) {
   return text;
 }
 
-// Every %ADD and %AM of the real files reads, writes back alike, draws, and
-// draws alike once carried.
-TEST(ApertureSamples, RoundTripAndCarry) {
+struct RoundTrips {
   size_t definitions = 0;
   size_t macro_apertures = 0;
   std::vector<std::string> unreadable;
-  for (const auto& entry : std::filesystem::directory_iterator(SAMPLES_DIR)) {
+};
+
+// Every %ADD and %AM of the photoplot files in dir reads, writes back alike,
+// draws, and draws alike once carried.
+RoundTrips round_trip_and_carry(const std::string& dir) {
+  RoundTrips r;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string file = entry.path().filename().string();
-    if (file == "SOURCES.md") continue;
+    if (file == "SOURCES.md" || file.ends_with(".gap")) continue;
     MacroTable macros;
     for (const std::string& block : parameter_blocks(entry.path())) {
       std::string error;
       if (block.starts_with("AM")) {
         ApertureMacro macro;
-        ASSERT_TRUE(parse_aperture_macro(block, macro, error)) << file << ": " << block << ": " << error;
+        if (!parse_aperture_macro(block, macro, error)) {
+          ADD_FAILURE() << file << ": " << block << ": " << error;
+          continue;
+        }
         EXPECT_EQ(format_aperture_macro(macro), without_empty_statements(block)) << file;
         macros[macro.name] = macro;
       } else if (block.starts_with("AD")) {
         ApertureDefinition d;
         if (!parse_aperture_definition(block, d, error)) {
-          unreadable.push_back(file + ": " + block + ": " + error);
+          r.unreadable.push_back(file + ": " + block + ": " + error);
           continue;
         }
         const std::string written = format_aperture_definition(d);
         ApertureDefinition again;
-        ASSERT_TRUE(parse_aperture_definition(written, again, error)) << written;
+        if (!parse_aperture_definition(written, again, error)) {
+          ADD_FAILURE() << written;
+          continue;
+        }
         EXPECT_EQ(format_aperture_definition(again), written);
-        ASSERT_EQ(again.modifiers.size(), d.modifiers.size()) << written;
+        EXPECT_EQ(again.modifiers.size(), d.modifiers.size()) << written;
+        if (again.modifiers.size() != d.modifiers.size()) continue;
         for (size_t i = 0; i < d.modifiers.size(); ++i) {
           EXPECT_NEAR(again.modifiers[i], d.modifiers[i], 1e-10) << file << ": " << block;
         }
-        ++definitions;
-        if (d.shape == ApertureShape::macro) ++macro_apertures;
+        ++r.definitions;
+        if (d.shape == ApertureShape::macro) ++r.macro_apertures;
         for (const ApertureTransform& t : TRANSFORMS) {
           EXPECT_EQ(check_carried(d, macros, t), "") << file << ": " << block << ", " << describe(t);
         }
       }
     }
   }
+  return r;
+}
+
+TEST(ApertureSamples, RoundTripAndCarry) {
+  SKIP_WITHOUT_SAMPLES();
+  const auto [definitions, macro_apertures, unreadable] = round_trip_and_carry(test_support::samples_dir());
   // The one broken definition among them, of an aperture the file never uses.
   EXPECT_EQ(unreadable, std::vector<std::string>{"d1.grb: ADD125R,0.03260.326*: Bad aperture size"});
   EXPECT_GT(definitions, 500u);
   EXPECT_GT(macro_apertures, 50u);
+}
+
+TEST(ApertureSamples, FixturesRoundTripAndCarry) {
+  const RoundTrips r = round_trip_and_carry(SOURCE_DIR "/tests/fixtures");
+  EXPECT_EQ(r.unreadable, std::vector<std::string>{});
+  EXPECT_EQ(r.definitions, 13u);
+  EXPECT_EQ(r.macro_apertures, 3u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -59,6 +60,7 @@ bool Engine::refill_input() {
   for (;;) {
     const size_t wanted = input_.consumed == 0 && input_.length == 0 ? InputStream::first_read
                                                                       : InputStream::buffer_size;
+    if (input_.waits && !wait_for_data(input_.fd)) raise_error(error_aborted);
     const ssize_t n = ::read(input_.fd, input_.buffer, wanted);
     if (n > 0) {
       look_for_break();
@@ -68,7 +70,7 @@ bool Engine::refill_input() {
       input_.buffer[input_.length] = 0;
       return true;
     }
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     // A read error ends the input too, and fails the file (run_file): a
     // conversion cut short by it must not replace an existing output.
     input_.read_failed = n < 0;
@@ -151,7 +153,8 @@ int Engine::read_int(int n) {
 int32_t Engine::read_coordinate() {
   int64_t result = 0;
   bool pad = in_format.zero_suppression == zeros_trailing;
-  int budget = reader.in_total_digits;
+  // As written: every digit up to a decimal point counts.
+  int budget = reader.digits_as_written ? INT_MAX : reader.in_total_digits;
   bool negative = false;
   if (reader.next_char == '-' || reader.next_char == '+') {
     negative = reader.next_char == '-';
@@ -192,12 +195,19 @@ ParameterSetup Engine::parameter_setup() const {
   setup.transform.rotation_degrees =
       t.work_rotation < 4 ? quarter_turns[t.work_rotation] : env.rotation.degrees;
   setup.transform.mirror = t.work_mirror != 0;
+  if (env.action != action_inspect) {
+    setup.move.scale_x = env.scale_x;
+    setup.move.scale_y = env.scale_y;
+    setup.move.offset_x = env.x_offset;
+    setup.move.offset_y = env.y_offset;
+  }
   return setup;
 }
 
 // With comments kept, a parameter block is written as the output needs it;
 // one that cannot be rewritten fails the file, quoted, with nothing of it
-// written.
+// written. A refused one may be ignored: it is then written as it came,
+// whole.
 void Engine::write_parameter_block() {
   if (!(env.output_options & option_comments)) return;
   ParameterResult result;
@@ -212,7 +222,10 @@ void Engine::write_parameter_block() {
     reader.text_position = 0;
     reader.cur_char = '*';  // nothing more of the block is skipped
     reader.error_char_pos = parameter_start_;
-    raise_error(result.error);
+    if (result.error != error_parameter_refused) raise_error(result.error);
+    report_block_error(result.error);
+    result = ParameterResult();
+    result.blocks.push_back(parameter_text_);
   }
   if (run.table_header) drop_format_and_units(result.blocks);
   // Apertures are read in the units in force where they are defined.
@@ -242,6 +255,14 @@ void Engine::write_parameter_block() {
     run.units_pending =
         !run.units_g_seen && !run.units_mo_seen && !run.table_header &&
         result.input_units < 0 && env.out_units == units_mm;
+  }
+  if (result.repeat) {
+    const double unit = static_cast<double>(pow10(env.out_dec_digits));
+    const int32_t x = checked_round(result.repeat_origin.x * unit);
+    const int32_t y = checked_round(result.repeat_origin.y * unit);
+    if (x != run.repeat_x || y != run.repeat_y) run.repeat_moved = 1;
+    run.repeat_x = x;
+    run.repeat_y = y;
   }
   if (result.input_units >= 0) {
     run.units_mo_seen = 1;
@@ -515,6 +536,7 @@ void Engine::report_block_error(ErrorCode code) {
   const std::string text = format_line("%s: %s Ignore", error_message(code), reader.block_text);
   if (host.ask_not_yes(text.c_str()) == 0) {
     reader.error_char_pos = 0;
+    if (digest != nullptr) digest->note_ignored(code);
     return;
   }
   raise_error(code);

@@ -31,6 +31,7 @@ struct BlockReader {
   char out_block_end_char = '*';
   uint8_t modal_g = 1;          // 1 linear, 2 clockwise arc, 3 counter-clockwise arc
   uint8_t in_total_digits = 5;  // in_int_digits + in_dec_digits
+  uint8_t digits_as_written = 0;  // a coordinate may have more integer digits
 };
 
 struct BlockFields {
@@ -44,6 +45,10 @@ struct BlockFields {
   int32_t i_value = 0;
   int32_t j_value = 0;
 };
+
+// A pipe or a device (neither a plain file nor a disk), opened without
+// blocking: before each read it may have to wait for its data.
+bool waits_for_data(int fd);
 
 // The input file, read through a fixed buffer. A zero byte follows what was
 // read, so that a scan stops at the end without counting; the room after it
@@ -60,6 +65,9 @@ struct InputStream {
   size_t length = 0;
   bool at_end = true;
   bool read_failed = false;  // a read error ended the input before its end
+  // A pipe or a device, opened without blocking: each read waits for its
+  // data first (a FIFO may have no writer yet), watching for Ctrl-C.
+  bool waits = false;
   unsigned char buffer[buffer_size + block_text_size] = {};
 };
 

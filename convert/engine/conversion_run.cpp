@@ -1,3 +1,5 @@
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -242,8 +244,7 @@ bool Engine::dispatch_g(int g) {
     case 75:
       arcs.quadrant_mode = g == 74 ? 1 : 0;
       if (!transform_setup.approximate_arcs) {
-        put_code('G', g);
-        write_block_end();
+        write_arc_mode(arcs.quadrant_mode && !quadrant_arcs_as_360());
       }
       return true;
     case 90:
@@ -288,8 +289,7 @@ void Engine::write_part_head() {
     }
   }
   if (!transform_setup.approximate_arcs) {
-    put_code('G', arcs.quadrant_mode ? 74 : 75);
-    write_block_end();
+    write_arc_mode(arcs.quadrant_mode && !quadrant_arcs_as_360());
   }
 }
 
@@ -319,6 +319,20 @@ bool Engine::select_aperture() {
     fields.x_value = fields.y_value = 0;
   }
   transform_point(run.pos_x, run.pos_y);
+  if ((run.repeat_x | run.repeat_y | run.repeat_moved) != 0) [[unlikely]] {
+    o.new_x = checked_long(static_cast<int64_t>(o.new_x) + run.repeat_x);
+    o.new_y = checked_long(static_cast<int64_t>(o.new_y) + run.repeat_y);
+    // The point a step and repeat's origin moved under stays where it is
+    // until a block gives a new one: a block without coordinates goes nowhere.
+    if (run.repeat_moved) {
+      if (fields.block_fields & (field_x | field_y)) {
+        run.repeat_moved = 0;
+      } else {
+        o.new_x = o.out_x;
+        o.new_y = o.out_y;
+      }
+    }
+  }
   // From the values, not from the fields just stored: reading those back
   // together would wait for the stores.
   const int32_t delta_x = checked_long(static_cast<int64_t>(o.new_x) - o.out_x);
@@ -426,6 +440,8 @@ void Engine::reset_file_state() {
   fields.g_number = 1;
   fields.d_number = 2;
   arcs.quadrant_mode = env.arc_mode == arcs_quadrant ? 1 : 0;
+  // Where the output states no mode it is read as the input is.
+  arcs.out_quadrant_mode = arcs.quadrant_mode;
   if (env.action == action_inspect) {
     run.offset_x = run.offset_y = 0;
   } else {
@@ -433,6 +449,8 @@ void Engine::reset_file_state() {
     run.offset_y = checked_round(static_cast<double>(env.y_offset) * run.in_unit_factor);
   }
   run.absolute_input = in_format.coordinate_mode;
+  run.repeat_x = run.repeat_y = 0;
+  run.repeat_moved = 0;
   reset_position();
 }
 
@@ -450,6 +468,23 @@ void Engine::look_for_break() {
   if (++refills_since_look_ < refills_per_look) return;
   refills_since_look_ = 0;
   if (host.poll_break()) raise_error(error_aborted);
+}
+
+bool Engine::wait_for_data(int fd) {
+  constexpr int look_ms = 100;
+  pollfd wanted{fd, POLLIN, 0};
+  for (;;) {
+    const int ready = ::poll(&wanted, 1, look_ms);
+    if (ready > 0) return true;
+    // A poll that fails for another reason leaves it to the read to say why.
+    if (ready < 0 && errno != EINTR) return true;
+    if (host.poll_break()) return false;
+  }
+}
+
+bool waits_for_data(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
 }
 
 // Incremental input starts at the offset, so the first motion carries it on
@@ -483,6 +518,7 @@ void Engine::begin_input(int fd) {
   input_.fd = fd;
   input_.at_end = false;
   input_.read_failed = false;
+  input_.waits = waits_for_data(fd);
   input_.position = input_.length = 0;
   start_reader();
 }

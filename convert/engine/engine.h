@@ -221,25 +221,30 @@ class Engine {
   // Arcs.
   void write_arc_block(int g);
   bool short_arc(int g) const;
-  void approximate_arc(int g, int32_t start_x, int32_t start_y, int32_t end_x, int32_t end_y,
-                       int32_t ci, int32_t cj);
+  // Whether quadrant-mode arcs are written in 360 mode, by their centres.
+  bool quadrant_arcs_as_360() const;
+  void write_arc_mode(bool quadrant);
+  // quadrant: the offsets are magnitudes, read in quadrant mode.
+  void approximate_arc(int g, bool quadrant, int32_t start_x, int32_t start_y, int32_t end_x,
+                       int32_t end_y, int32_t ci, int32_t cj);
   // The vector from an arc's centre to its start (quadrant mode takes the
   // signs of the offsets from the direction of travel).
-  void arc_start_vector(int g, int32_t start_x, int32_t start_y, int32_t end_x, int32_t end_y,
-                        int32_t ci, int32_t cj, int64_t& sx, int64_t& sy) const;
+  static void arc_start_vector(int g, bool quadrant, int32_t start_x, int32_t start_y,
+                               int32_t end_x, int32_t end_y, int32_t ci, int32_t cj, int64_t& sx,
+                               int64_t& sy);
 
   // Picture: the motion being written, added to picture.
   void picture_motion();
-  void picture_arc(int g, int32_t ci, int32_t cj);
+  void picture_arc(int g, bool quadrant, int32_t ci, int32_t cj);
   void picture_parameters(const std::vector<std::string>& blocks);
   // The arc about to be written as a reader takes it.
-  PictureItem written_arc(int g, int32_t ci, int32_t cj) const;
+  PictureItem written_arc(int g, bool quadrant, int32_t ci, int32_t cj) const;
 
   // Verification: the digest of what is written, beside the picture.
   void begin_digest(bool discard);  // the output just opened
   void digest_motion();
   void digest_piece(int d, bool last, PicturePoint from, PicturePoint to);
-  void digest_arc(int g, int32_t ci, int32_t cj);
+  void digest_arc(int g, bool quadrant, int32_t ci, int32_t cj);
   void digest_region(bool begin);
   // The output written, still open, read back and held against the digest;
   // false after the message when it differs (the file has failed, what was
@@ -297,6 +302,8 @@ class Engine {
   // Every few input buffers (some thousands of blocks): Ctrl-C fails the
   // file under way, so an input that never ends can still be stopped.
   void look_for_break();
+  // Until fd has data or has ended: true, or false after a Ctrl-C.
+  bool wait_for_data(int fd);
   void close_input();
   void build_filter();
   void post_error_line(ErrorCode code);

@@ -96,6 +96,7 @@ std::string EngineFixture::convert(const std::string& text) {
   engine = std::make_unique<Engine>(env, host, files);
   engine->picture = picture;
   engine->write_nothing = write_nothing;
+  engine->verify_outputs = verify;
   result = engine->run_action();
   return files.read("out.pho");
 }

@@ -83,6 +83,7 @@ struct EngineFixture {
   Environment env;
   Picture* picture = nullptr;  // given to the engine convert makes
   bool write_nothing = false;
+  bool verify = true;  // the engine's verify_outputs
   ScriptedHost host;
   TempFileService files;
   std::unique_ptr<Engine> engine;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "convert/engine/powers.h"
 
@@ -39,6 +40,9 @@ void classify_rotation(Environment& environment) {
 }
 
 bool scale_in_range(double value) { return value > 0.0 && std::isfinite(value); }
+bool offset_in_range(double value) {
+  return std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max();
+}
 
 namespace {
 
@@ -52,10 +56,6 @@ double output_reach(const Environment& e) {
 }
 
 }  // namespace
-
-bool offset_fits_output(const Environment& environment, double offset) {
-  return std::isfinite(offset) && std::fabs(offset) < output_reach(environment);
-}
 
 bool scale_fits_output(const Environment& environment, double scale) {
   const double input_step = std::pow(10.0, -static_cast<double>(environment.in_dec_digits));

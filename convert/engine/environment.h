@@ -2,6 +2,7 @@
 // transformations, arc settings, output options and the D Code map.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 namespace convert {
@@ -43,7 +44,9 @@ enum ArcMode : uint8_t { arcs_quadrant = 0, arcs_360 = 1 };
 inline constexpr int int_digits_max = 5;
 inline constexpr int dec_digits_max = 6;
 
-inline constexpr int file_name_size = 32;  // 30 characters, terminator, one spare
+// A file name or pattern the run uses: a path up to the system's limit. The
+// environment file and the screen's fields keep 30 characters of it.
+inline constexpr int file_name_size = PATH_MAX;
 inline constexpr int file_name_max = 30;
 inline constexpr int d_code_count = 1000;
 
@@ -104,12 +107,14 @@ void classify_rotation(Environment& environment);
 
 // Range tests of the menus and the environment file loader.
 bool scale_in_range(double value);        // greater than 0, finite
+// Any finite offset its single-precision field holds: whether the plot it
+// moves fits the output is the conversion's to say ("Number too large for
+// output format").
+bool offset_in_range(double value);
 bool rotation_in_range(double value);     // 0 <= r < 360
 bool chord_angle_in_range(double value);  // 0 <= c <= 90
-// Values the output format can carry: an offset (in the input's unit) that
-// is finite and short of the largest distance the output can write; a
-// scale by which one step of the input still fits it.
-bool offset_fits_output(const Environment& environment, double offset);
+// A scale the output format can carry: one by which one step of the input
+// still fits it.
 bool scale_fits_output(const Environment& environment, double scale);
 
 }  // namespace convert

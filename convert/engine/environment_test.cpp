@@ -57,13 +57,15 @@ TEST(Environment, RangeTests) {
   EXPECT_FALSE(scale_in_range(NAN));
 }
 
-// Offsets and scales that the output format (2.3 digits, inch, unless the
-// case says) cannot carry are refused before they reach a conversion.
-TEST(Environment, OffsetsAndScalesThatFitTheOutputFormat) {
+// Scales that the output format (2.3 digits, inch, unless the case says)
+// cannot carry are refused before they reach a conversion; an offset is
+// refused only when it is no number at all, since the plot it moves may
+// still fit.
+TEST(Environment, ScalesThatFitTheOutputFormatAndFiniteOffsets) {
   struct Case {
     const char* name;
     double value;
-    bool offset_fits;
+    bool offset_taken;
     bool scale_fits;
     std::uint8_t out_int_digits = 2;
     std::uint8_t out_units = units_inch;
@@ -72,19 +74,20 @@ TEST(Environment, OffsetsAndScalesThatFitTheOutputFormat) {
                         Case{"not a number", NAN, false, false},
                         Case{"infinite", INFINITY, false, false},
                         Case{"minus infinite", -INFINITY, false, false},
-                        Case{"far too large", 1e30, false, false},
+                        Case{"far too large", 1e30, true, false},
+                        Case{"beyond a float", 1e39, false, false},
                         Case{"just short of 100 inch", 99.9, true, true},
-                        Case{"100 inch", 100.0, false, true},
-                        Case{"negative offset", -99.9, true, false},
-                        Case{"a scale that puts one step beyond the output", 1e5, false, false},
-                        Case{"a large scale that still fits", 9e4, false, true},
+                        Case{"100 inch", 100.0, true, true},
+                        Case{"minus 120 inch", -120.0, true, false},
+                        Case{"a scale that puts one step beyond the output", 1e5, true, false},
+                        Case{"a large scale that still fits", 9e4, true, true},
                         Case{"more integer digits", 5000.0, true, true, 4},
                         Case{"100 inch in millimetres", 100.0, true, true, 4, units_mm},
-                        Case{"4000 inch in 4-digit millimetres", 4000.0, false, true, 4, units_mm}}) {
+                        Case{"4000 inch in 4-digit millimetres", 4000.0, true, true, 4, units_mm}}) {
     Environment e;
     e.out_int_digits = c.out_int_digits;
     e.out_units = c.out_units;
-    EXPECT_EQ(offset_fits_output(e, c.value), c.offset_fits) << c.name;
+    EXPECT_EQ(offset_in_range(c.value), c.offset_taken) << c.name;
     EXPECT_EQ(scale_fits_output(e, c.value), c.scale_fits) << c.name;
   }
 }

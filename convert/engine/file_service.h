@@ -30,7 +30,8 @@ class FileService {
                              const char* out_name, int max) = 0;
 
   // Opens an input for reading. Returns a file descriptor, or -1 after
-  // reporting "\aCan't read file '%s'".
+  // reporting "\aCan't read file '%s'". A pipe's or a device's may be
+  // non-blocking: the engine waits for its data itself.
   virtual int open_input(const char* path) = 0;
 
   // Opens the output (asking before an existing file is replaced; "NUL" is

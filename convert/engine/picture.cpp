@@ -49,8 +49,30 @@ void Picture::set_units(bool millimetres, int decimals) {
   units_per_length_ = std::pow(10.0, decimals);
 }
 
+void Picture::define_macro(const ApertureMacro& macro) {
+  const auto known = macros_.find(macro.name);
+  if (known != macros_.end() && known->second.statements == macro.statements) return;
+  macros_[macro.name] = macro;
+  ++macro_generations_[macro.name];
+}
+
 void Picture::define_aperture(int d_code, const ApertureDefinition& definition,
                               const MacroTable& macros, double to_output) {
+  // Only the picture's own macros are known by name from one call to the
+  // next; a table handed in may mean another macro by the same name.
+  const bool shared = macros.empty();
+  ShapeKey key{definition.shape, definition.macro_name, 0, definition.modifiers, to_output};
+  if (shared) {
+    if (definition.shape == ApertureShape::macro) {
+      const auto generation = macro_generations_.find(definition.macro_name);
+      if (generation != macro_generations_.end()) key.generation = generation->second;
+    }
+    const auto known = shapes_.find(key);
+    if (known != shapes_.end()) {
+      aperture_by_d_code_[d_code] = known->second;
+      return;
+    }
+  }
   ApertureGeometry geometry;
   std::string error;
   const MacroTable* table = macros.empty() ? &macros_ : &macros;
@@ -77,8 +99,10 @@ void Picture::define_aperture(int d_code, const ApertureDefinition& definition,
       }
     }
   }
-  aperture_by_d_code_[d_code] = static_cast<int32_t>(apertures_.size());
+  const auto index = static_cast<int32_t>(apertures_.size());
+  aperture_by_d_code_[d_code] = index;
   apertures_.push_back(std::move(geometry));
+  if (shared) shapes_.emplace(std::move(key), index);
 }
 
 void Picture::define_apertures(const std::map<int, ApertureDefinition>& table,

@@ -71,11 +71,12 @@ class Picture {
   // The aperture that the output's D Code d_code draws with from now on.
   // Lengths of the definition times to_output give output units (inch or
   // mm). A definition that cannot be reduced to geometry is kept as none,
-  // with the reason in notes().
+  // with the reason in notes(). Definitions alike (the same shape or macro
+  // and the same modifiers) share one geometry.
   void define_aperture(int d_code, const ApertureDefinition& definition,
                        const MacroTable& macros = {}, double to_output = 1.0);
   // A macro the definitions after it may use, besides those handed in.
-  void define_macro(const ApertureMacro& macro) { macros_[macro.name] = macro; }
+  void define_macro(const ApertureMacro& macro);
   // A whole table of definitions by output D Code.
   void define_apertures(const std::map<int, ApertureDefinition>& table,
                         const MacroTable& macros = {}, double to_output = 1.0);
@@ -109,6 +110,17 @@ class Picture {
   PictureBounds bounds() const;
 
  private:
+  // What makes two definitions draw alike: a macro's name stands for its
+  // statements only while it is not defined again (its generation).
+  struct ShapeKey {
+    ApertureShape shape;
+    std::string macro_name;
+    unsigned generation;
+    std::vector<double> modifiers;
+    double to_output;
+    auto operator<=>(const ShapeKey&) const = default;
+  };
+
   bool room(std::size_t entries);
   int32_t aperture_index(int d_code) const;
   void close_contour();
@@ -133,6 +145,8 @@ class Picture {
   std::vector<ApertureGeometry> apertures_;
   std::map<int, int32_t> aperture_by_d_code_;
   MacroTable macros_;
+  std::map<std::string, unsigned> macro_generations_;
+  std::map<ShapeKey, int32_t> shapes_;  // geometries made from the picture's own macros
   std::vector<std::string> notes_;
 };
 

@@ -1,7 +1,5 @@
 // What the engine adds to its picture: every written motion in output
 // integer units, under the output D Code it is written with.
-#include <cmath>
-#include <numbers>
 #include <string_view>
 
 #include "convert/engine/engine.h"
@@ -37,55 +35,35 @@ void Engine::picture_motion() {
 }
 
 // Called before the arc is written: the last written point is its start.
-// An arc written as an arc is drawn as a viewer reads it: in quadrant mode
-// the centre is the one of the four sign choices of the offsets that makes
-// an arc of at most a quarter turn in its direction, ends on one circle.
-void Engine::picture_arc(int g, int32_t ci, int32_t cj) {
+// An arc written as an arc is drawn as a viewer reads it (quadrant: the
+// offsets are magnitudes, read in quadrant mode).
+void Engine::picture_arc(int g, bool quadrant, int32_t ci, int32_t cj) {
   if (!run.region && output.aperture == 0) {
     picture->add_move({output.new_x, output.new_y});  // no aperture yet: nothing is exposed
     return;
   }
-  const PictureItem arc = written_arc(g, ci, cj);
+  const PictureItem arc = written_arc(g, quadrant, ci, cj);
   picture->add_arc(arc.from, arc.to, arc.centre, arc.clockwise,
                    output_d_code(env, output.aperture));
 }
 
-PictureItem Engine::written_arc(int g, int32_t ci, int32_t cj) const {
+PictureItem Engine::written_arc(int g, bool quadrant, int32_t ci, int32_t cj) const {
   const OutputState& o = output;
   const int64_t start_x = static_cast<int64_t>(o.new_x) - o.delta_x;
   const int64_t start_y = static_cast<int64_t>(o.new_y) - o.delta_y;
-  const PicturePoint from{static_cast<int32_t>(start_x), static_cast<int32_t>(start_y)};
-  const PicturePoint to{o.new_x, o.new_y};
+  int64_t i = ci;
+  int64_t j = cj;
+  if (quadrant) {
+    const QuadrantCentre centre = quadrant_centre(g == 2, o.delta_x, o.delta_y, ci, cj);
+    i = centre.i;
+    j = centre.j;
+  }
   PictureItem arc;
   arc.kind = PictureKind::arc;
   arc.clockwise = g == 2;
-  arc.from = from;
-  arc.to = to;
-  if (!arcs.quadrant_mode) {
-    arc.centre = {static_cast<int32_t>(start_x + ci), static_cast<int32_t>(start_y + cj)};
-  } else {
-    double best = -1.0;
-    for (const int sign_x : {1, -1}) {
-      for (const int sign_y : {1, -1}) {
-        PictureItem candidate = arc;
-        candidate.centre = {static_cast<int32_t>(start_x + sign_x * static_cast<int64_t>(ci)),
-                            static_cast<int32_t>(start_y + sign_y * static_cast<int64_t>(cj))};
-        const double off = std::fabs(
-            std::hypot(static_cast<double>(from.x) - candidate.centre.x,
-                       static_cast<double>(from.y) - candidate.centre.y) -
-            std::hypot(static_cast<double>(to.x) - candidate.centre.x,
-                       static_cast<double>(to.y) - candidate.centre.y));
-        // A sweep beyond a quarter turn weighs as far off as the whole radius.
-        const double score = off + (arc_sweep(candidate) > std::numbers::pi / 2 + 1e-6
-                                        ? std::hypot(ci, cj) + 1.0
-                                        : 0.0);
-        if (best < 0.0 || score < best) {
-          best = score;
-          arc.centre = candidate.centre;
-        }
-      }
-    }
-  }
+  arc.from = {static_cast<int32_t>(start_x), static_cast<int32_t>(start_y)};
+  arc.to = {o.new_x, o.new_y};
+  arc.centre = {static_cast<int32_t>(start_x + i), static_cast<int32_t>(start_y + j)};
   return arc;
 }
 

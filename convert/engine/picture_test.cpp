@@ -175,6 +175,45 @@ TEST(Picture, BoundsFollowArcsAndApertures) {
   EXPECT_NEAR(box.max_y, 1100, 1e-6);
 }
 
+// A macro's shape is made once for each set of modifiers and shared by
+// every D Code that names it alike; a macro defined again is a new shape.
+TEST(Picture, AlikeDefinitionsShareOneShape) {
+  const auto macro = [](const char* text) {
+    ApertureMacro parsed;
+    std::string error;
+    EXPECT_TRUE(parse_aperture_macro(text, parsed, error)) << text << ": " << error;
+    return parsed;
+  };
+  const auto definition = [](const char* text) {
+    ApertureDefinition parsed;
+    std::string error;
+    EXPECT_TRUE(parse_aperture_definition(text, parsed, error)) << text << ": " << error;
+    return parsed;
+  };
+  Picture picture;
+  picture.define_macro(macro("AMTARGET*6,0,0,$1,0.01,0.01,3,0.002,$1,0*"));
+  for (int d = 10; d < 20; ++d) picture.define_aperture(d, definition("ADD10TARGET,0.5*"));
+  picture.define_aperture(20, definition("ADD20TARGET,0.25*"));
+  picture.define_aperture(21, definition("ADD21C,0.5*"));
+  // The same macro stated again (as a further part of a file does) changes nothing.
+  picture.define_macro(macro("AMTARGET*6,0,0,$1,0.01,0.01,3,0.002,$1,0*"));
+  picture.define_aperture(22, definition("ADD22TARGET,0.5*"));
+  // The same name with other statements: the next definition draws them.
+  picture.define_macro(macro("AMTARGET*1,1,$1,0,0*"));
+  picture.define_aperture(23, definition("ADD23TARGET,0.5*"));
+  picture.define_aperture(24, definition("ADD24TARGET,0.25*"));
+  picture.define_aperture(25, definition("ADD25C,0.5*"));
+  for (int d = 10; d <= 25; ++d) picture.add_flash({0, 0}, d);
+
+  ASSERT_EQ(picture.apertures().size(), 5u);
+  std::vector<int32_t> shapes;
+  for (const PictureItem& item : picture.items()) shapes.push_back(item.aperture);
+  EXPECT_EQ(shapes, (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 3, 4, 2}));
+  EXPECT_GT(picture.apertures()[0].parts.size(), 3u);  // rings and a crosshair
+  EXPECT_NEAR(aperture_reach(picture.apertures()[1]), 0.125, 1e-3);
+  EXPECT_EQ(picture.apertures()[3].parts.size(), 1u);  // the circle of the new statements
+}
+
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }

@@ -76,10 +76,16 @@ bool Engine::load_aperture_table() {
   if (fd < 0) return false;  // the file service has said why
   std::string content;
   bool failed = false;
+  const bool waits = waits_for_data(fd);
   char buffer[8192];
   while (content.size() <= aperture_table_max) {
+    if (waits && !wait_for_data(fd)) {
+      files.close_input(fd);
+      host.show_message_line("Aborted");
+      return false;
+    }
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (n < 0) failed = true;
     if (n <= 0) break;
     content.append(buffer, static_cast<size_t>(n));

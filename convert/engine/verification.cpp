@@ -19,6 +19,7 @@ void PlotDigest::begin_file() {
   in_region_ = false;
   end_of_plot_ = UINT64_MAX;
   region_left_open_ = false;
+  ignored_ = 0;
   have_last_ = false;
   count_ = 0;
   hash_ = 0;
@@ -307,7 +308,7 @@ class QuietFiles : public FileService {
 
 // The settings under which an output is read back: its own format, as
 // Inspect reads it, with no transformation and every D Code as it is.
-Environment reading_environment(const Environment& env) {
+Environment reading_environment(const Environment& env, bool with_format) {
   Environment r = env;
   r.action = action_inspect;
   r.in_int_digits = env.out_int_digits;
@@ -316,7 +317,9 @@ Environment reading_environment(const Environment& env) {
   r.in_coordinate_mode = env.out_coordinate_mode;
   r.in_units = env.out_units;
   r.in_block_end = env.out_block_end;
-  r.in_format_from_file = 0;
+  // An output that states its format (%FS, %MO) is read in it, as any file
+  // of the Gerber format is.
+  r.in_format_from_file = with_format ? 1 : 0;
   r.aperture_table[0] = '\0';
   r.out_coordinate_mode = coordinates_absolute;
   r.out_zero_suppression = zeros_leading;
@@ -338,11 +341,16 @@ struct Reading {
 };
 
 Reading read_output(const Environment& env, EngineHost& host, const std::string& path,
-                    PlotDigest& digest, const PlotDigest& written, uint64_t size) {
-  const Environment settings = reading_environment(env);
+                    PlotDigest& digest, const PlotDigest& written, uint64_t size,
+                    bool with_format) {
+  const Environment settings = reading_environment(env, with_format);
   QuietHost quiet(host, false);
   if (!written.ends_plot(size)) quiet.accepted.push_back(error_ends_early);
   if (written.region_left_open()) quiet.accepted.push_back(error_region_not_closed);
+  for (const ErrorCode code : {error_bad_parameter, error_aperture_conflict,
+                               error_parameter_refused, error_parameter_not_closed}) {
+    if (written.ignored(code)) quiet.accepted.push_back(code);
+  }
   QuietFiles quiet_files(nullptr);
   auto reader = std::make_unique<Engine>(settings, quiet, quiet_files);
   reader->verify_outputs = false;
@@ -401,9 +409,9 @@ void Engine::digest_piece(int d, bool last, PicturePoint from, PicturePoint to) 
   }
 }
 
-void Engine::digest_arc(int g, int32_t ci, int32_t cj) {
+void Engine::digest_arc(int g, bool quadrant, int32_t ci, int32_t cj) {
   if (!run.region && output.aperture == 0) return;  // no aperture yet: nothing is exposed
-  const PictureItem arc = written_arc(g, ci, cj);
+  const PictureItem arc = written_arc(g, quadrant, ci, cj);
   const int d_code = mapped_d_code(env, output.aperture);
   digest->add_arc(arc.from, arc.to, arc.centre, arc.clockwise, d_code, run.region != 0,
                   read_position());
@@ -421,8 +429,11 @@ bool Engine::verify_written_output() {
   if (digest != &own_digest_) return true;
   const std::string path = files.readable_output();
   if (path.empty()) return true;  // a device or a pipe: nothing to read back
+  // The %FS reaches the output with the comments kept, or with the table's header.
+  const bool with_format = (run.gerber_format != 0 && (env.output_options & option_comments)) ||
+                           run.table_header != 0;
   PlotDigest read;
-  const Reading reading = read_output(env, host, path, read, own_digest_, output_stream_.written);
+  const Reading reading = read_output(env, host, path, read, own_digest_, output_stream_.written, with_format);
   if (reading.error == error_aborted) {
     host.show_message_line("Aborted");
     run.file_error = error_aborted;
@@ -460,7 +471,8 @@ bool Engine::verify_written_output() {
       read_again.capture(0, first, window);
       const bool rewritten = write_again(env, host, files, run.input_name, run.output_name,
                                          written_again);
-      read_output(env, host, path, read_again, own_digest_, output_stream_.written);
+      read_output(env, host, path, read_again, own_digest_, output_stream_.written,
+                  with_format);
       if (!rewritten || written_again.count() != own_digest_.count()) {
         // The input cannot be read as it was: the chunk is all that is known.
         difference.what = "the plot differs from here on";

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/engine/error_code.h"
 #include "convert/engine/picture.h"
 
 namespace convert {
@@ -84,6 +85,11 @@ class PlotDigest {
     in_region_ = false;
     have_last_ = false;
   }
+  // A block error the user chose to ignore while the output was written:
+  // what it left in the output (a parameter written as it came) is read
+  // back with the same error.
+  void note_ignored(ErrorCode code) { ignored_ |= 1u << (code & 31); }
+  bool ignored(ErrorCode code) const { return (ignored_ >> (code & 31)) & 1u; }
   // An M02 written, ending the output's first size bytes.
   void note_end_of_plot(uint64_t size) { end_of_plot_ = size; }
   // The output's end as the writer left it: an output of size bytes ends
@@ -126,6 +132,7 @@ class PlotDigest {
   bool dark_ = true;
   bool in_region_ = false;
   uint64_t end_of_plot_ = UINT64_MAX;
+  uint32_t ignored_ = 0;
   bool region_left_open_ = false;
   // The end of the last stroke or arc.
   bool have_last_ = false;
