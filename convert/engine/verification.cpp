@@ -104,25 +104,21 @@ void PlotDigest::note_parameters(const std::vector<std::string>& blocks) {
 }
 
 void PlotDigest::begin_region(uint32_t position) {
-  if (in_region_) return;
-  in_region_ = true;
-  have_last_ = false;
-  if (capture_part_ >= 0) {
-    keep(DigestKind::region_start, 0, {}, {}, {}, false, position);
-    return;
-  }
-  push(head(DigestKind::region_start, 0, false) * 0xC2B2AE3D27D4EB4FULL, position);
+  if (!in_region_) region_mark(DigestKind::region_start, position);
 }
 
 void PlotDigest::end_region(uint32_t position) {
-  if (!in_region_) return;
-  in_region_ = false;
+  if (in_region_) region_mark(DigestKind::region_end, position);
+}
+
+void PlotDigest::region_mark(DigestKind kind, uint32_t position) {
+  in_region_ = kind == DigestKind::region_start;
   have_last_ = false;
   if (capture_part_ >= 0) {
-    keep(DigestKind::region_end, 0, {}, {}, {}, false, position);
+    keep(kind, 0, {}, {}, {}, false, position);
     return;
   }
-  push(head(DigestKind::region_end, 0, false) * 0xC2B2AE3D27D4EB4FULL, position);
+  push(head(kind, 0, false) * 0xC2B2AE3D27D4EB4FULL, position);
 }
 
 namespace {
@@ -313,7 +309,9 @@ Environment reading_environment(const Environment& env, bool with_format) {
   r.action = action_inspect;
   r.in_int_digits = env.out_int_digits;
   r.in_dec_digits = env.out_dec_digits;
-  r.in_zero_suppression = env.out_zero_suppression;
+  // All digits written read as digits with leading zeros.
+  r.in_zero_suppression =
+      env.out_zero_suppression == zeros_trailing ? zeros_trailing : zeros_leading;
   r.in_coordinate_mode = env.out_coordinate_mode;
   r.in_units = env.out_units;
   r.in_block_end = env.out_block_end;

@@ -126,6 +126,7 @@ class PlotDigest {
     hash_ = h ^ (h >> 32);
   }
   void start_chunk(uint32_t position);
+  void region_mark(DigestKind kind, uint32_t position);
   void keep(DigestKind kind, int16_t d_code, PicturePoint from, PicturePoint to,
             PicturePoint centre, bool clockwise, uint32_t position);
 
