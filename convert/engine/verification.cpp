@@ -428,10 +428,18 @@ bool Engine::verify_written_output() {
   const std::string path = files.readable_output();
   if (path.empty()) return true;  // a device or a pipe: nothing to read back
   // The %FS reaches the output with the comments kept, or with the table's header.
-  const bool with_format = (run.gerber_format != 0 && (env.output_options & option_comments)) ||
-                           run.table_header != 0;
+  bool with_format = (run.gerber_format != 0 && (env.output_options & option_comments)) ||
+                     run.table_header != 0;
   PlotDigest read;
-  const Reading reading = read_output(env, host, path, read, own_digest_, output_stream_.written, with_format);
+  Reading reading =
+      read_output(env, host, path, read, own_digest_, output_stream_.written, with_format);
+  if (with_format && reading.error == error_cant_open) {
+    // Its head does not say the format (a %FS after the first data): it is
+    // read in the output's settings.
+    with_format = false;
+    read = PlotDigest();
+    reading = read_output(env, host, path, read, own_digest_, output_stream_.written, false);
+  }
   if (reading.error == error_aborted) {
     host.show_message_line("Aborted");
     run.file_error = error_aborted;
