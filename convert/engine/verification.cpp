@@ -113,7 +113,6 @@ void PlotDigest::end_region(uint32_t position) {
 
 void PlotDigest::region_mark(DigestKind kind, uint32_t position) {
   in_region_ = kind == DigestKind::region_start;
-  have_last_ = false;
   if (capture_part_ >= 0) {
     keep(kind, 0, {}, {}, {}, false, position);
     return;

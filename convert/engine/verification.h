@@ -49,7 +49,11 @@ class PlotDigest {
   void add_stroke(PicturePoint from, PicturePoint to, int d_code, bool region, uint32_t position) {
     const DigestKind kind = region ? DigestKind::edge : DigestKind::stroke;
     const int16_t d = static_cast<int16_t>(region ? 0 : d_code);
-    if (from == to && (region || (have_last_ && last_to_ == to))) return;
+    if (from == to && (region || (have_last_ && last_to_ == to))) {
+      have_last_ = true;
+      last_to_ = to;
+      return;
+    }
     have_last_ = true;
     last_to_ = to;
     if (capture_part_ >= 0) {
@@ -83,7 +87,6 @@ class PlotDigest {
   void leave_region() {
     region_left_open_ |= in_region_;
     in_region_ = false;
-    have_last_ = false;
   }
   // A block error the user chose to ignore while the output was written:
   // what it left in the output (a parameter written as it came) is read
@@ -135,7 +138,8 @@ class PlotDigest {
   uint64_t end_of_plot_ = UINT64_MAX;
   uint32_t ignored_ = 0;
   bool region_left_open_ = false;
-  // The end of the last stroke or arc.
+  // The end of the last draw, a region's edges among them: a draw of
+  // length 0 there is no item.
   bool have_last_ = false;
   PicturePoint last_to_;
   uint64_t count_ = 0;

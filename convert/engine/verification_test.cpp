@@ -133,6 +133,19 @@ TEST(Verification, WhatCannotBeWrittenIsNoItem) {
   }
 }
 
+// A plot shrunk onto one point: a region's edges and an arc's chords of
+// length 0 go on from the region's last point, where the shutter is open.
+TEST(Verification, DrawsOfLengthZeroAfterARegionAreNoItem) {
+  EngineFixture f;
+  f.env.output_options = option_comments | option_arcs | option_g | option_d | option_xy;
+  f.env.scale_x = f.env.scale_y = 1e-9;
+  f.host.default_answer = 0;
+  const std::string output =
+      f.convert("%FSLAX23Y23*%D10*G36*X1000Y0D02*X2000D01*G37*G75*G02X1000Y0I500J0D01*M02*");
+  EXPECT_TRUE(f.result.files_ok) << output;
+  EXPECT_EQ(f.result.files_verified, 1) << output;
+}
+
 // A change of units the output does not carry leaves its pen where it
 // was: an incremental output goes on from there.
 TEST(Verification, AChangeOfUnitsKeepsTheIncrementalOutputsPosition) {
