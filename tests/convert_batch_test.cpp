@@ -85,7 +85,16 @@ TEST_F(ConvertBatch, SvgOfTheConversionAndOfWhatInspectRead) {
   EXPECT_NE(svg.find("<circle cx=\"0\" cy=\"-1\""), std::string::npos) << svg;
   EXPECT_NE(svg.find("hairlines"), std::string::npos) << svg;
 
-  const ConvertRun inspect = convert({"--action", "inspect", "--svg", "plot.svg"});
+  // An existing picture is replaced only when the overwrite question is
+  // answered yes.
+  const std::string first = read_file("plot.svg");
+  const ConvertRun kept = convert({"--action", "inspect", "--svg", "plot.svg"});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_NE(kept.err.find("Do you want to overwrite file 'plot.svg'?(Y/N): N\n"),
+            std::string::npos)
+      << kept.err;
+  EXPECT_EQ(read_file("plot.svg"), first);
+  const ConvertRun inspect = convert({"--yes", "--action", "inspect", "--svg", "plot.svg"});
   EXPECT_EQ(inspect.status, 0) << inspect.err;
   EXPECT_NE(read_file("plot.svg").find("d=\"M0 0L1 0\""), std::string::npos);
 
@@ -94,6 +103,58 @@ TEST_F(ConvertBatch, SvgOfTheConversionAndOfWhatInspectRead) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("Can't write file 'no-such-dir/plot.svg'"), std::string::npos)
       << refused.err;
+}
+
+// The picture never takes the place of a file of the action: refused before
+// anything is touched. An action that stops before its first file draws none.
+TEST_F(ConvertBatch, SvgObeysTheRulesOfAnOutput) {
+  const std::string plot = "X0Y0D02*X1000Y0D01*";
+  struct Refusal {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const std::vector<Refusal> refusals = {
+      {{"--in", "a.pho", "--svg", "a.pho"}, "convert: --svg 'a.pho' is an input of the action\n"},
+      {{"--in", "a.pho", "--svg", "./sub/../a.pho"}, "is an input of the action"},
+      {{"--in", "*.pho", "--out", "out", "--svg", "b.pho"}, "is an input of the action"},
+      {{"--action", "inspect", "--in", "a.pho", "--svg", "a.pho"}, "is an input of the action"},
+      {{"--in", "a.pho", "--out", "new.pho", "--svg", "new.pho"},
+       "convert: --svg 'new.pho' is an output of the action\n"},
+      {{"--in", "*.pho", "--out", "out", "--svg", "out.02"}, "is an output of the action"},
+      {{"--in", "*.pho", "--out", "*.pho", "--svg", "a.pho"}, "is an input of the action"},
+      {{"--action", "split", "--in", "a.pho", "--out", "part", "--svg", "part.03"},
+       "is an output of the action"},
+      {{"--in", "a.pho", "--svg", "report.cvt"}, "is the report of the action"},
+  };
+  ASSERT_TRUE(std::filesystem::create_directory("sub"));
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.message);
+    write_file("a.pho", plot);
+    write_file("b.pho", plot);
+    std::vector<std::string> arguments{"--yes"};
+    arguments.insert(arguments.end(), r.arguments.begin(), r.arguments.end());
+    const ConvertRun run = convert(arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+    EXPECT_EQ(read_file("a.pho"), plot);
+    EXPECT_EQ(read_file("b.pho"), plot);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"a.pho", "b.pho", "sub"}))
+        << "nothing is touched";
+  }
+
+  // A table that cannot be read, and N at the question of the first output.
+  write_file("bad.gap", "units inch\nD10 Z 1\n");
+  write_file("out.pho", "old");
+  const std::vector<std::vector<std::string>> stopped = {
+      {"--yes", "--in", "a.pho", "--out", "new.pho", "--apertures", "bad.gap", "--svg", "p.svg"},
+      {"--in", "a.pho", "--out", "out.pho", "--svg", "p.svg"},
+  };
+  for (const std::vector<std::string>& arguments : stopped) {
+    const ConvertRun run = convert(arguments);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_FALSE(exists("p.svg")) << run.err;
+    EXPECT_EQ(read_file("out.pho"), "old");
+  }
 }
 
 TEST_F(ConvertBatch, ConvertsWithDefaultsAndReports) {
@@ -300,8 +361,11 @@ TEST_F(ConvertBatch, SignalsWhileWritingNeverLoseTheOldFile) {
     ASSERT_GE(pipe, 0) << "convert never opened its input";
     fcntl(pipe, F_SETFL, 0);
     ASSERT_EQ(write(pipe, "X100D01*", 8), 8);
+    // The temporary file has a name only where the file system lacks files
+    // without one.
     bool writing = false;
     for (int i = 0; i < 1000 && !writing; ++i) {
+      writing = photoplot_tests::unnamed_file_size(pid, directory_.string()) >= 0;
       for (const std::string& name : entries()) writing |= name.rfind(".out.pho", 0) == 0;
       if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -58,6 +58,7 @@ ActionResult Engine::run_action() {
                "  --Input--                               --Output--\n");
 
   host.poll_break();  // a Ctrl-Break from before the action does not abort it
+  files_begun = 0;
   result.files_ok = files.walk_file_list(
                         [this](const char* in, const char* out, int, int) {
                           return run_file(in, out) ? 1 : 0;
@@ -68,6 +69,7 @@ ActionResult Engine::run_action() {
     statistics.total_traces += statistics.trace_count[d];
     statistics.total_pads += statistics.pad_count[d];
   }
+  result.file_begun = files_begun > 0;
   write_report_tables();
   result.report_written = report.fd >= 0 && !report.failed;
   if (report.fd >= 0 && !files.close_report(report.fd) && !report.failed) {

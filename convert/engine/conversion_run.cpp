@@ -78,6 +78,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
   if (input_.fd < 0 || !take_file_format(input_name) || !open_run_output()) {
     run.file_error = error_cant_open;
   } else {
+    ++files_begun;
     // Shown before the first byte is read: the input may never end.
     post_progress();
     parameters.reset();

@@ -36,6 +36,7 @@ struct ActionResult {
   bool files_ok = false;       // every file ended without error (the walk's result)
   bool report_written = false;  // "report.cvt" was created and written in full
   bool refused = false;  // stopped before anything was touched; the message says why
+  bool file_begun = false;  // a file was begun: its input and output were opened
 };
 
 class Engine {
@@ -251,6 +252,7 @@ class Engine {
   ApertureTable table;
   bool table_loaded = false;
   ApertureUse aperture_use;  // of the file being read
+  int files_begun = 0;  // in this action: files whose input and output were opened
   std::bitset<d_code_count> table_fills;  // input D Codes the header defines
   PartHead part_head;
 

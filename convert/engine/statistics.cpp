@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "convert/engine/engine.h"
@@ -39,12 +40,16 @@ std::string Engine::summary_line() const {
   const int64_t h = s.line_traces[trace_horizontal];
   const int64_t v = s.line_traces[trace_vertical];
   const int64_t diagonal = s.line_traces[trace_diagonal];
-  return format_line(
+  // Whole: the message line cuts it to its width, the report and the command
+  // line keep every count.
+  char text[160];
+  std::snprintf(text, sizeof text,
                 "%lld traces (H=%lld V=%lld 45s=%lld other=%lld), %lld pads in %d file(s)",
                 static_cast<long long>(s.total_traces), static_cast<long long>(h),
                 static_cast<long long>(v), static_cast<long long>(diagonal),
                 static_cast<long long>(s.total_traces - h - v - diagonal),
                 static_cast<long long>(s.total_pads), s.file_count);
+  return text;
 }
 
 std::string Engine::corners_line() const {
