@@ -60,6 +60,11 @@ struct InputStream {
   size_t length = 0;
   bool at_end = true;
   bool read_failed = false;  // a read error ended the input before its end
+  // The size and modification time of a plain-file input when it was
+  // opened, to tell whether it changed while it was read.
+  bool stamped = false;
+  int64_t size = 0;
+  int64_t modified_ns = 0;
   unsigned char buffer[buffer_size + block_text_size] = {};
 };
 

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,29 @@ void Engine::close_input() {
   input_.fd = -1;
   input_.at_end = true;
   input_.position = input_.length = 0;
+}
+
+namespace {
+
+int64_t modified_ns(const struct stat& info) {
+  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+void Engine::stamp_input() {
+  struct stat info {};
+  input_.stamped = input_.fd >= 0 && ::fstat(input_.fd, &info) == 0 && S_ISREG(info.st_mode);
+  input_.size = info.st_size;
+  input_.modified_ns = modified_ns(info);
+}
+
+bool Engine::input_changed(const char* input_name) {
+  if (!input_.stamped || input_.fd < 0) return false;
+  struct stat info {};
+  if (::fstat(input_.fd, &info) != 0) return true;
+  return info.st_size != input_.size || modified_ns(info) != input_.modified_ns ||
+         !files.names_input(input_name, input_.fd);
 }
 
 void Engine::post_error_line(ErrorCode code) {
@@ -67,6 +91,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     return false;
   }
   input_.fd = files.open_input(input_name);
+  stamp_input();
   if (input_.fd >= 0 && table_loaded && env.action != action_inspect) {
     // The output is not touched when the table cannot serve the file.
     run.file_error = check_table_apertures(input_name);
@@ -118,6 +143,13 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     if (input_.read_failed && run.file_error == 0) {
       run.file_error = error_cant_open;
       host.post_message(format_line("\aCan't %s file '%s'", "read", input_name).c_str());
+    }
+    // Truncated, written or renamed over meanwhile: what was read is no
+    // file's content, and must not replace an output.
+    if (run.file_error == 0 && input_changed(input_name)) {
+      run.file_error = error_input_changed;
+      host.post_message(
+          format_line("\aFile changed while it was read: '%s'", input_name).c_str());
     }
   }
   close_input();

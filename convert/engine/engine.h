@@ -269,6 +269,11 @@ class Engine {
   // file under way, so an input that never ends can still be stopped.
   void look_for_break();
   void close_input();
+  // Takes the open input's size and modification time; input_changed is
+  // true when they are no longer so, or when input_name now names another
+  // file. Inputs that are not plain files are never taken as changed.
+  void stamp_input();
+  bool input_changed(const char* input_name);
   void build_filter();
   void post_error_line(ErrorCode code);
 
