@@ -610,16 +610,41 @@ TEST_F(ConvertBatch, QuietLeavesOutAllButErrorsQuestionsAndTheSummary) {
 }
 
 // Each file of a list is read in its own format; a file that does not say
-// its format fails with the reason.
+// its format fails with the reason. Into one output format without the
+// option "%" each loss is said: once the precision, for each file its
+// parameters.
 TEST_F(ConvertBatch, InFormatAutoReadsEachFileInItsOwnFormat) {
   write_file("a.gbr", "%FSLAX24Y24*%\n%MOIN*%\nD10*\nX10000Y2000D02*\nX20000D01*\nM02*\n");
   write_file("b.gbr", "%MOMM*%\n%FSTAX33Y33*%\nD10*\nX0254Y00254D02*\nX0508D01*\nM02*\n");
   write_file("c.gbr", "G70*\n%FSLIX23Y23*%\nD10*\nX1000Y200D02*\nX1000D01*\nM02*\n");
-  const ConvertRun run = convert({"--in-format", "auto", "--in", "*.gbr", "--out", "out"});
+  const ConvertRun run = convert({"--quiet", "--in-format", "auto", "--in", "*.gbr", "--out",
+                                  "out", "--out-format", "2.3,L,A,inch", "--options", "none"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(read_file("out.01"), "*D10*X1000Y200D2*X2000D1*M02*");
   EXPECT_EQ(read_file("out.02"), "*D10*X1000Y100D2*X2000D1*M02*");
   EXPECT_EQ(read_file("out.03"), "*D10*X1000Y200D2*X2000D1*M02*");
+  const std::string left_out =
+      "' has %FS: its format and apertures are left out; --options % keeps them\n";
+  EXPECT_EQ(run.err, "Output has 3 decimals, input 4: points rounded to 0.001 inch\n"
+                     "File 'a.gbr" + left_out + "File 'b.gbr" + left_out + "File 'c.gbr" +
+                     left_out);
+
+  // Without an output format anywhere each output keeps its input's format
+  // and parameters, and nothing is lost; an environment file's format holds.
+  const ConvertRun own = convert({"--yes", "--quiet", "--in-format", "auto", "--in", "*.gbr",
+                                  "--out", "own"});
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_EQ(read_file("own.01"), "**%FSLAX24Y24*%*%MOIN*%D10*X10000Y2000D2*X20000D1*M02*");
+  EXPECT_EQ(read_file("own.02"), "**%MOMM*%*%FSTAX33Y33*%D10*X0254Y00254D2*X0508D1*M02*");
+  EXPECT_EQ(read_file("own.03"), "**%FSLIX23Y23*%G70*D10*X1000Y200D2*X1000D1*M02*");
+  EXPECT_EQ(own.err, "");
+  write_file("JOB.CNV", environment("2 4 3 in.pho", "3 2 3 out.pho"));
+  const ConvertRun saved = convert({"--quiet", "--in-format", "auto", "--in", "b.gbr", "--out",
+                                    "saved", "JOB"});
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(read_file("saved"), "**%MOIN*%*%FSLAX32Y32*%D10*X100Y10D2*X200D1*M02*");
+  EXPECT_EQ(saved.err,
+            "Output has 2 decimals in inch, input 3 in mm: points rounded to 0.01 inch\n");
 
   write_file("d.gbr", "D10*X100D01*");
   const ConvertRun missing = convert({"--in-format", "auto", "--in", "d.gbr", "--out", "d.out"});

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -124,6 +125,8 @@ class BatchHost final : public EngineHost {
     if (text != nullptr && !line_.quiet) print_line(stderr, text);
   }
   void show_message_line(const char* text) override { print_line(stderr, text); }
+  // Quiet or not: the output is not what the user may think it is.
+  void post_warning(const char* text) override { print_line(stderr, text); }
   void show_summary(const char* text) override { print_line(stdout, text); }
   bool poll_break() override {
     const bool requested = break_requested != 0;
@@ -269,6 +272,12 @@ int run_batch(const std::vector<std::string>& arguments) {
   std::string environment_path;
   load_environment(environment, environment_path, line.environment_name.c_str(), host);
   line.apply(environment);
+  // Each input in its own format, and no output format asked for anywhere:
+  // the output keeps the input's.
+  if (environment.in_format_from_file && !line.gives("--out-format") &&
+      access(environment_path.c_str(), F_OK) != 0) {
+    environment.out_format_from_input = 1;
+  }
 
   if (line.show_settings) {
     for (const std::string& setting : settings_lines(environment)) {

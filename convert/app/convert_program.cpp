@@ -40,6 +40,7 @@ void reset_records() {
 // action refused before it started has said why.
 void run_action_on_screen() {
   textui::post_status(nullptr);
+  forget_screen_warning();
   const ActionResult result = engine().run_action();
   textui::prompt_text[0] = '\0';
   if (result.refused) return;

@@ -72,6 +72,10 @@ bool Engine::take_file_format(const char* input_name) {
   }
   if (problem.empty() && scan.result(in_format, problem)) {
     prepare_input();
+    if (env.out_format_from_input) {
+      out_format = in_format;
+      prepare_output();
+    }
     set_up_transform(in_format.units);
     return true;
   }
@@ -106,6 +110,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     ++files_begun;
     // Shown before the first byte is read: the input may never end.
     post_progress();
+    say_precision_lost();
     parameters.reset();
     aperture_use = ApertureUse();
     part_head.reset();
@@ -114,6 +119,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     run.units_g_seen = 0;
     run.units_mo_seen = 0;
     run.units_pending = 0;
+    run.parameters_left_out = 0;
     try {
       write_file_line(input_name, env.action == action_inspect ? nullptr : run.output_name.c_str());
       begin_input(input_.fd);
@@ -261,7 +267,7 @@ bool Engine::dispatch_g(int g) {
       } else {
         fields.x_value = fields.y_value = 0;
       }
-      put_text(env.out_coordinate_mode == coordinates_absolute ? "G90" : "G91");
+      put_text(out_format.coordinate_mode == coordinates_absolute ? "G90" : "G91");
       write_block_end();
       return true;
     default:
@@ -272,7 +278,7 @@ bool Engine::dispatch_g(int g) {
 
 // The units of a Gerber-format output, where the input had G70 or G71.
 void Engine::write_units_g() {
-  const char* code = env.out_units == units_mm ? "G71" : "G70";
+  const char* code = out_format.units == units_mm ? "G71" : "G70";
   put_text(code);
   write_block_end();
   part_head.note_units_code(code);

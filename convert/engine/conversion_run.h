@@ -24,6 +24,7 @@ struct RunState {
   uint8_t units_mo_seen = 0;  // an %MO was read
   uint8_t units_pending = 0;  // an %MOMM is due before the next block
   uint8_t region = 0;         // between G36 and G37: contours, no aperture
+  uint8_t parameters_left_out = 0;  // said that the file's %FS and apertures are dropped
   int split_counter = 1;  // wide enough that a long Split never wraps onto out.01
   std::string input_name;
   std::string output_name;

@@ -54,6 +54,8 @@ class Engine {
   void prepare_action();
   // The values derived from in_format.
   void prepare_input();
+  // The values derived from out_format.
+  void prepare_output();
 
   // Conversion run.
   bool run_file(const char* input_name, const char* output_name);
@@ -237,6 +239,9 @@ class Engine {
   const Environment& env;
   // The input's format: the settings', or the file's own.
   InputFormat in_format;
+  // The output's format: the settings', or (out_format_from_input) the
+  // input's.
+  OutputFormat out_format;
   EngineHost& host;
   FileService& files;
 
@@ -277,7 +282,11 @@ class Engine {
   void build_filter();
   void post_error_line(ErrorCode code);
 
+  // Says once an action that the output keeps fewer decimals than the input.
+  void say_precision_lost();
+
   InputStream input_;
+  bool precision_said_ = false;
   std::string parameter_text_;    // the inside of the last parameter block
   bool parameter_closed_ = true;  // it ended with its "%" (not with the file)
   bool parameter_too_long_ = false;

@@ -20,6 +20,7 @@ class ScriptedHost : public EngineHost {
   void post_message(const char* text) override { messages.emplace_back(text); }
   void post_status(const char* text) override { statuses.emplace_back(text); }
   void show_message_line(const char* text) override { message_lines.emplace_back(text); }
+  void post_warning(const char* text) override { warnings.emplace_back(text); }
   bool poll_break() override;
 
   std::deque<int> answers;  // for ask_not_yes; default_answer when empty
@@ -28,6 +29,7 @@ class ScriptedHost : public EngineHost {
   std::vector<std::string> messages;
   std::vector<std::string> statuses;
   std::vector<std::string> message_lines;
+  std::vector<std::string> warnings;
   std::deque<bool> breaks;  // results of poll_break; false when empty
 };
 

@@ -1,6 +1,8 @@
 #include "convert/engine/input_format.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 
 namespace convert {
 namespace {
@@ -27,6 +29,43 @@ InputFormat input_format_of(const Environment& environment) {
   format.coordinate_mode = environment.in_coordinate_mode;
   format.units = environment.in_units;
   return format;
+}
+
+OutputFormat output_format_of(const Environment& environment) {
+  OutputFormat format;
+  format.int_digits = environment.out_int_digits;
+  format.dec_digits = environment.out_dec_digits;
+  format.zero_suppression = environment.out_zero_suppression;
+  format.coordinate_mode = environment.out_coordinate_mode;
+  format.units = environment.out_units;
+  return format;
+}
+
+std::string precision_lost(const InputFormat& input, const OutputFormat& output) {
+  // The unit of each in millimetres.
+  const auto unit_mm = [](int decimals, int units) {
+    return std::pow(10.0, -decimals) * (units == units_mm ? 1.0 : 25.4);
+  };
+  if (unit_mm(output.dec_digits, output.units) <=
+      unit_mm(input.dec_digits, input.units) * (1 + 1e-9)) {
+    return "";
+  }
+  const auto unit_name = [](int units) { return units == units_mm ? "mm" : "inch"; };
+  char unit[16];
+  std::snprintf(unit, sizeof unit, "%.*f", output.dec_digits, std::pow(10.0, -output.dec_digits));
+  char text[120];
+  if (input.units == output.units) {
+    std::snprintf(text, sizeof text, "Output has %d decimal%s, input %d: points rounded to %s %s",
+                  output.dec_digits, output.dec_digits == 1 ? "" : "s", input.dec_digits, unit,
+                  unit_name(output.units));
+  } else {
+    std::snprintf(text, sizeof text,
+                  "Output has %d decimal%s in %s, input %d in %s: points rounded to %s %s",
+                  output.dec_digits, output.dec_digits == 1 ? "" : "s", unit_name(output.units),
+                  input.dec_digits,
+                  unit_name(input.units), unit, unit_name(output.units));
+  }
+  return text;
 }
 
 bool InputFormatScan::feed(const unsigned char* bytes, std::size_t count) {
