@@ -255,6 +255,7 @@ bool read_out_format(const std::string& value, Setting& setting, std::string&) {
 }
 
 std::string show_out_format(const Environment& e) {
+  if (e.out_format_from_input) return "";  // each output in its input's format
   return format_text(e.out_int_digits, e.out_dec_digits, out_zero_words, e.out_zero_suppression,
                      e.out_coordinate_mode, e.out_units);
 }
