@@ -89,6 +89,8 @@ class MemoryFiles : public convert::FileService {
     return std::string(path) + "." + std::to_string(n);
   }
   std::string timestamp_text() override { return "Tue Jan 01 00:00:00 1970\n"; }
+  // The files have no names: none is ever renamed over.
+  bool names_input(const char*, int) override { return true; }
 
   std::string last_output;  // what the last output held when it was closed
 

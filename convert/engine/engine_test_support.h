@@ -44,6 +44,9 @@ class TempFileService : public FileService {
   int create_report(const char* path) override;
   std::string numbered_name(const char* path, int n) override;
   std::string timestamp_text() override { return "Tue Jan 01 00:00:00 1970\n"; }
+  bool names_input(const char* name, int fd) override {
+    return FileService::names_input(path(name).c_str(), fd);
+  }
 
   std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
   void write(const std::string& name, const std::string& text) const;
