@@ -108,6 +108,20 @@ mode_t new_file_mode() {
 
 }  // namespace
 
+namespace {
+
+// The permission bits of the file it replaces; the temporary file is gone
+// when they cannot be set.
+bool take_mode(TemporaryFile& temporary, mode_t mode) {
+  if (fchmod(temporary.fd, mode) == 0) return true;
+  const int saved = errno;
+  discard_temporary(temporary);
+  errno = saved;
+  return false;
+}
+
+}  // namespace
+
 bool create_temporary_beside(const std::string& target, TemporaryFile& temporary) {
   temporary = TemporaryFile{};
   temporary.target = resolve_target(target);
@@ -126,13 +140,7 @@ bool create_temporary_beside(const std::string& target, TemporaryFile& temporary
     temporary.fd = unnamed_fd;
     temporary.unnamed = true;
     temporary.path = prefix + name_suffix();
-    if (fchmod(unnamed_fd, mode) != 0) {
-      const int saved = errno;
-      discard_temporary(temporary);
-      errno = saved;
-      return false;
-    }
-    return true;
+    return take_mode(temporary, mode);
   }
 
   // mkostemp opens with O_CREAT | O_EXCL and retries other names itself.
@@ -147,13 +155,7 @@ bool create_temporary_beside(const std::string& target, TemporaryFile& temporary
   temporary.fd = fd;
   temporary.path = buffer.data();
   set_active(temporary.path);
-  if (fchmod(fd, mode) != 0) {
-    const int saved = errno;
-    discard_temporary(temporary);
-    errno = saved;
-    return false;
-  }
-  return true;
+  return take_mode(temporary, mode);
 }
 
 bool commit_temporary(TemporaryFile& temporary) {

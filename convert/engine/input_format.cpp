@@ -21,24 +21,23 @@ bool is_comment_start(const std::string& block) {
 
 }  // namespace
 
-InputFormat input_format_of(const Environment& environment) {
-  InputFormat format;
-  format.int_digits = environment.in_int_digits;
-  format.dec_digits = environment.in_dec_digits;
-  format.zero_suppression = environment.in_zero_suppression;
-  format.coordinate_mode = environment.in_coordinate_mode;
-  format.units = environment.in_units;
-  return format;
+namespace {
+
+InputFormat numeric_format(uint8_t int_digits, uint8_t dec_digits, uint8_t zero_suppression,
+                           uint8_t coordinate_mode, uint8_t units) {
+  return InputFormat{int_digits, dec_digits, zero_suppression, coordinate_mode, units};
 }
 
-OutputFormat output_format_of(const Environment& environment) {
-  OutputFormat format;
-  format.int_digits = environment.out_int_digits;
-  format.dec_digits = environment.out_dec_digits;
-  format.zero_suppression = environment.out_zero_suppression;
-  format.coordinate_mode = environment.out_coordinate_mode;
-  format.units = environment.out_units;
-  return format;
+}  // namespace
+
+InputFormat input_format_of(const Environment& e) {
+  return numeric_format(e.in_int_digits, e.in_dec_digits, e.in_zero_suppression,
+                        e.in_coordinate_mode, e.in_units);
+}
+
+OutputFormat output_format_of(const Environment& e) {
+  return numeric_format(e.out_int_digits, e.out_dec_digits, e.out_zero_suppression,
+                        e.out_coordinate_mode, e.out_units);
 }
 
 std::string precision_lost(const InputFormat& input, const OutputFormat& output) {
