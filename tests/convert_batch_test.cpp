@@ -231,6 +231,29 @@ TEST_F(ConvertBatch, BlockErrorsFailTheFileUnlessIgnored) {
   EXPECT_EQ(read_file("out.pho"), "*D10*X5Y100D1*");
 }
 
+// Errors ignored by the thousand: the first hundred of a file are shown
+// with their answers, then one line gives the number of the rest.
+TEST_F(ConvertBatch, IgnoredErrorsBeyondAHundredAreCounted) {
+  std::string flood;
+  while (flood.size() < (1u << 20)) flood += "X1Y1D03";
+  write_file("in.pho", flood);
+  const ConvertRun run = convert({"--ignore-errors", "--quiet"});
+  EXPECT_EQ(run.status, 0) << run.err.substr(0, 400);
+  EXPECT_LT(run.err.size(), 20000u);
+  size_t questions = 0;
+  for (size_t at = run.err.find("?(Y/N): Y\n"); at != std::string::npos;
+       at = run.err.find("?(Y/N): Y\n", at + 1)) {
+    ++questions;
+  }
+  EXPECT_EQ(questions, 100u);
+  // Each "X1Y1D03" after the first repeats its three fields.
+  const size_t errors = 3 * (flood.size() / 7 - 1);
+  EXPECT_NE(run.err.find("Not shown: " + std::to_string(errors - 100) +
+                         " more errors ignored in file 'in.pho'\n"),
+            std::string::npos)
+      << run.err.substr(run.err.size() - 300);
+}
+
 TEST_F(ConvertBatch, FullDiskFailsTheFileAndKeepsTheOldOne) {
   std::string input;
   while (input.size() < 20000) input += "X" + std::to_string(input.size() % 9000) + "D01*\n";

@@ -223,6 +223,58 @@ TEST_F(ViewerFaults, DrawsTheSamePictureTwoWays) {
   }
 }
 
+// Small hand-made files whose conversion once lost what they expose: each
+// output, in millimetres, must draw as its input. A file cut short is
+// written as far as it goes only when its error is ignored. (Every D
+// function is written as D0n: without its M02 a file is known to the viewer
+// as one of the Gerber format by them.)
+class HandMadeRendering : public Rendering {};
+
+TEST_F(HandMadeRendering, ConversionsDrawLikeTheirInput) {
+  struct Case {
+    const char* what;
+    const char* body;
+    bool ignore_errors;
+  };
+  const Case cases[] = {
+      {"a dark and a clear flash at one point, beside a pad",
+       "%ADD10C,0.5*%%ADD11C,0.2*%D11*X1000Y0D03*D10*X0Y0D03*%LPC*%X0Y0D03*M02*", false},
+      {"a region of two contours that meet at the start of the second",
+       "G36*X0Y0D02*X2000Y0D01*X0Y1000D01*X0Y0D01*X0Y0D02*X0Y2000D01*X1000Y0D01*X0Y0D01*G37*"
+       "M02*",
+       false},
+      {"a file cut short", "%ADD10C,0.1*%D10*X0Y0D02*X1500Y0D01*Y1500D01*X0Y0D03*", true},
+  };
+  const std::string head = "%FSLAX23Y23*%%MOIN*%";
+  const std::string window = "-O '-0.6;-0.6' -W 2.7x2.7";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::write_file(dir_ + "/in.gbr", head + c.body);
+    test_support::write_file(dir_ + "/out.gbr", "old output");
+    std::vector<std::string> arguments = {"--batch", "--in",         "in.gbr",     "--out",
+                                          "out.gbr", "--in-format",  "auto",       "--out-format",
+                                          "3.4,L,A,mm", "--options", "%,D",        "--yes"};
+    if (c.ignore_errors) {
+      const ConvertRun refused = run_convert(dir_, arguments);
+      EXPECT_EQ(refused.status, 1) << refused.err;
+      EXPECT_NE(refused.err.find("File ends early"), std::string::npos) << refused.err;
+      EXPECT_EQ(test_support::read_file(dir_ + "/out.gbr"), "old output");
+      arguments.push_back("--ignore-errors");
+    }
+    const ConvertRun run = run_convert(dir_, arguments);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    PngImage expected, output;
+    ASSERT_TRUE(render("in.gbr", "", window, expected));
+    ASSERT_TRUE(render("out.gbr", "", window, output));
+    long long drawn = 0;
+    for (uint32_t p : expected.pixels) drawn += p != expected.pixels[0];
+    ASSERT_GT(drawn, 0) << "the input draws nothing";
+    EXPECT_EQ(pixels_apart(expected, output), 0)
+        << test_support::read_file(dir_ + "/out.gbr") << " differs from its input at"
+        << where_apart(expected, output);
+  }
+}
+
 // A file joined to itself after its M02 and split into the other units:
 // each part must draw like the file alone, though the second part's
 // apertures were already defined in the first.

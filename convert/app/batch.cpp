@@ -112,6 +112,7 @@ class BatchHost final : public EngineHost {
   int ask_not_yes(const char* text) override {
     return answer_question(without_tone(text), line_.ignore_errors) ? 0 : 1;
   }
+  bool ignores_every_error() const override { return line_.ignore_errors; }
   int ask_yes_no(const char* text) override {
     return answer_question(std::string(without_tone(text)).substr(0, question_room), line_.yes)
                ? 1

@@ -1,8 +1,12 @@
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "convert/engine/engine.h"
 #include "convert/engine/message_text.h"
@@ -14,6 +18,25 @@ namespace convert {
 namespace {
 
 bool is_digit(int16_t c) { return c >= '0' && c <= '9'; }
+
+// Whether one of the commands of a parameter block's text has one of the
+// two-letter codes.
+bool has_command(std::string_view text, std::initializer_list<std::string_view> codes) {
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('*', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end - start >= 2) {
+      const char code[] = {static_cast<char>(std::toupper(static_cast<unsigned char>(text[start]))),
+                           static_cast<char>(
+                               std::toupper(static_cast<unsigned char>(text[start + 1])))};
+      for (const std::string_view c : codes) {
+        if (c == std::string_view(code, 2)) return true;
+      }
+    }
+    start = end + 1;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -61,6 +84,7 @@ void Engine::start_reader() {
   build_plain_format(filter_, reader.in_total_digits,
                      in_format.zero_suppression == zeros_trailing, plain_format_);
   input_.consumed = 0;
+  parameter_closed_ = true;
   reader.error_char_pos = 0;
   reader.text_position = 0;
   reader.block_text[0] = '\0';
@@ -177,7 +201,7 @@ ParameterSetup Engine::parameter_setup() const {
 void Engine::write_parameter_block() {
   if (!(env.output_options & option_comments)) {
     // Dropped as comments: a Gerber-format file loses what its plot needs.
-    if (!run.parameters_left_out && states_format(parameter_text_)) {
+    if (!run.parameters_left_out && run.format_stated) {
       run.parameters_left_out = 1;
       host.post_warning(("File '" + run.input_name +
                          "' has %FS: its format and apertures are left out; --options % keeps "
@@ -210,6 +234,12 @@ void Engine::write_parameter_block() {
   }
   if (!result.blocks.empty()) write_comment_char(reader.out_block_end_char);
   write_parameter_blocks(result.blocks);
+  // A flash or a dot at the point of the last one exposes something else
+  // after a change of polarity or of how objects are turned, mirrored or
+  // scaled: the next D function is written whatever the last one was.
+  for (const std::string& block : result.blocks) {
+    if (has_command(block, {"LP", "LM", "LR", "LS"})) output.last_d_out = 0;
+  }
   for (const int d : result.defined) aperture_use.defined.set(static_cast<size_t>(d));
   if (result.format && !run.gerber_format) {
     run.gerber_format = 1;
@@ -315,12 +345,17 @@ bool Engine::parse_block() {
         continue;
       case '%':
         if (!parameter_closed_) {
-          // A parameter that never closes ends with the file, copied as it is.
-          write_comment_char(reader.out_block_end_char);
-          write_comment_char('%');
-          for (char p : parameter_text_) write_comment_char(p);
+          // It took the rest of the file: nothing of it is written. Ignored,
+          // the file ends where it opened. It is named by its own start.
+          std::snprintf(reader.block_text, block_text_kept + 1, "%%%s", parameter_text_.c_str());
+          reader.text_position = 0;
+          reader.cur_char = -1;  // nothing more of the block is skipped
+          reader.error_char_pos = parameter_start_;
+          report_block_error(error_parameter_not_closed);
           return false;
         }
+        // The file is in the Gerber format whatever is written of its %FS.
+        if (has_command(parameter_text_, {"FS"})) run.format_stated = 1;
         write_parameter_block();
         advance();
         continue;
@@ -478,6 +513,14 @@ void Engine::skip_block() {
 }
 
 void Engine::report_block_error(ErrorCode code) {
+  // Ignored by the thousand without anyone reading them: only the first
+  // ones are shown; run_file gives the number of the rest.
+  if (run.questions >= shown_questions_max && host.ignores_every_error()) {
+    ++run.unshown_errors;
+    reader.error_char_pos = 0;
+    return;
+  }
+  ++run.questions;
   const std::string text = format_line("%s: %s Ignore", error_message(code), reader.block_text);
   if (host.ask_not_yes(text.c_str()) == 0) {
     reader.error_char_pos = 0;

@@ -183,8 +183,6 @@ TEST(BlockReader, SkippedBlocks) {
       {"X1*X2", 1, 2},  // the unended last block is dropped, its value stays stored
       {"X1*G04 any text X9*X2*", 2, 2},
       {"X1*%FSLAX23Y23*%X2*", 2, 2},  // a parameter block is a comment
-      {"X1*%never closed X5*X6*", 1, 1},
-      {"%", 0, 0},
   };
   for (const Case& c : cases) {
     EngineFixture f;
@@ -194,6 +192,42 @@ TEST(BlockReader, SkippedBlocks) {
     EXPECT_EQ(blocks, c.blocks) << c.text;
     EXPECT_EQ(f.engine->fields.x_value, c.last_x) << c.text;
     EXPECT_TRUE(f.host.questions.empty()) << c.text;
+  }
+}
+
+// A "%" that never closes takes the rest of the file, however long: it is an
+// error at the "%", named by its start; ignored, the file ends there.
+TEST(BlockReader, ParameterNeverClosed) {
+  struct Case { std::string text; int blocks; std::string question; std::string written; };
+  const Case cases[] = {
+      {"X1*%never closed\r\n X5*X6*", 1, "Parameter block not closed: %never closed X5*X6* Ignore",
+       ""},
+      {"%", 0, "Parameter block not closed: % Ignore", ""},
+      {"X1*%FSLAX23Y23*%%ADD10C,1*" + std::string(parameter_text_max + 10, '0'), 1,
+       // its first 45 characters
+       "Parameter block not closed: %ADD10C,1*" + std::string(35, '0') + " Ignore",
+       "*%FSLAX23Y23*%"},
+  };
+  for (const Case& c : cases) {
+    for (const int answer : {0, 1}) {
+      EngineFixture f;
+      f.env.output_options = option_comments;
+      f.host.default_answer = answer;
+      f.feed(c.text);
+      int blocks = 0;
+      try {
+        while (f.engine->parse_block()) ++blocks;
+        EXPECT_EQ(answer, 0) << "given up, yet no error";
+      } catch (const ConversionError& e) {
+        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(e.code(), error_parameter_not_closed);
+        EXPECT_EQ(f.engine->reader.error_char_pos, c.text.rfind('%'));
+      }
+      EXPECT_EQ(blocks, c.blocks) << c.text.substr(0, 30);
+      ASSERT_EQ(f.host.questions.size(), 1u) << c.text.substr(0, 30);
+      EXPECT_EQ(f.host.questions[0], c.question);
+      EXPECT_EQ(f.written(), c.written) << "nothing of it is copied";
+    }
   }
 }
 

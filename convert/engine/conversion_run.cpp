@@ -120,6 +120,10 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     run.units_mo_seen = 0;
     run.units_pending = 0;
     run.parameters_left_out = 0;
+    run.format_stated = 0;
+    run.plot_ended = 0;
+    run.questions = 0;
+    run.unshown_errors = 0;
     try {
       write_file_line(input_name, env.action == action_inspect ? nullptr : run.output_name.c_str());
       begin_input(input_.fd);
@@ -130,6 +134,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
       }
       write_block_end();
       while (parse_block()) dispatch_block();
+      check_input_end();
     } catch (const ConversionError& e) {
       run.file_error = e.code();
       if (e.code() == error_aborted) {
@@ -145,6 +150,11 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
       close_input();
       finish_output();
       throw;
+    }
+    if (run.unshown_errors != 0) {
+      host.post_message(format_line("\aNot shown: %lu more errors ignored in file '%s'",
+                                    static_cast<unsigned long>(run.unshown_errors), input_name)
+                            .c_str());
     }
     if (input_.read_failed && run.file_error == 0) {
       run.file_error = error_cant_open;
@@ -172,6 +182,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
 // One block: a mode set beside its G code, then an aperture selection or a
 // motion by the G code or the modal interpolation, then its M code.
 void Engine::dispatch_block() {
+  run.plot_ended = 0;
   if (run.units_pending) {
     run.units_pending = 0;
     put_text("%MOMM*%");
@@ -375,8 +386,10 @@ void Engine::handle_m_code() {
     case 1:
     case 2:
     case 30:
+      if (run.region) report_block_error(error_region_not_closed);
       put_text("M02");
       write_block_end();
+      run.plot_ended = 1;
       if (reader.next_char == -1) return;
       if (env.action == action_split) {
         if (!finish_output() || !open_run_output()) raise_error(error_disk_write);
@@ -396,6 +409,20 @@ void Engine::handle_m_code() {
     default:
       block_error(error_bad_block);
       return;
+  }
+}
+
+// Old files often end without their M02; a Gerber-format file that does is
+// cut short, as is a region left open by the end of the file.
+void Engine::check_input_end() {
+  // (A parameter left open has already said that the file ends there.)
+  if (run.plot_ended || input_.read_failed || !parameter_closed_) return;
+  // A block cut by the end is shown as far as it came.
+  if (reader.text_position != 0) reader.block_text[reader.text_position] = '\0';
+  if (run.region) {
+    report_block_error(error_region_not_closed);
+  } else if (run.format_stated) {
+    report_block_error(error_ends_early);
   }
 }
 

@@ -25,6 +25,11 @@ struct RunState {
   uint8_t units_pending = 0;  // an %MOMM is due before the next block
   uint8_t region = 0;         // between G36 and G37: contours, no aperture
   uint8_t parameters_left_out = 0;  // said that the file's %FS and apertures are dropped
+  // A %FS was read, whatever the options: the file must end its plot.
+  uint8_t format_stated = 0;
+  uint8_t plot_ended = 0;     // the last block read ended the plot (M02)
+  uint32_t questions = 0;        // block errors asked about in this file
+  uint32_t unshown_errors = 0;   // ignored without being shown, past the first ones
   int split_counter = 1;  // wide enough that a long Split never wraps onto out.01
   std::string input_name;
   std::string output_name;

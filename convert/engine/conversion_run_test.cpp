@@ -369,5 +369,136 @@ TEST(ConversionRun, AnErrorBeforeTheFirstBlockShowsNoEarlierBlock) {
   EXPECT_EQ(f.host.messages[0], "\aError at char 0: Number too large for output format. Block=");
 }
 
+
+// A Gerber-format file must end its plot, and no file may end inside a
+// region: either is a question at the end; given up, the file fails with
+// its error line, ignored it is written as far as it goes. Old files
+// often end without M02, as they always could.
+TEST(ConversionRun, PlotThatEndsEarly) {
+  // written: the output when the question is answered with ignore
+  // error_at: where the error line puts it, the last byte when -1
+  struct Case {
+    uint8_t options;
+    const char* input;
+    const char* question;
+    const char* written;
+    int error_at = -1;
+  };
+  const Case cases[] = {
+      // The parameter is in the text of the block it stands in.
+      {option_comments, "%FSLAX23Y23*%X1D01*",
+       "File ends early (no M02): %FSLAX23Y23*%X1D01* Ignore", "**%FSLAX23Y23*%X1D1*"},
+      {option_comments, "%FSLAX23Y23*%X1D01*X2", "File ends early (no M02): X2 Ignore",
+       "**%FSLAX23Y23*%X1D1*"},  // cut inside a block
+      {option_comments, "%FSLAX23Y23*%X1D01*M02*X2D01*", "File ends early (no M02): X2D01* Ignore",
+       "**%FSLAX23Y23*%X1D1*M02*X2D1*"},  // the second plot is cut
+      {0, "%FSLAX23Y23*%X1D01*", "File ends early (no M02): %FSLAX23Y23*%X1D01* Ignore",
+       "*D10*X1D1*"},
+      {option_comments, "%FSLAX23Y23*%G36*X1D02*X2D01*", "Region not closed (no G37): X2D01* Ignore",
+       "**%FSLAX23Y23*%G36*X1D2*X2D1*"},
+      {0, "G36*X1D02*X2D01*M02*", "Region not closed (no G37): M02* Ignore",
+       "*D10*G36*X1D2*X2D1*M02*"},
+      {0, "G36*X1D02*X2D01*", "Region not closed (no G37): X2D01* Ignore", "*D10*G36*X1D2*X2D1*"},
+      // Its own error says it all: the file ends at its "%".
+      {option_comments, "%FSLAX23Y23*%X1D01*%ADD10C,1*",
+       "Parameter block not closed: %ADD10C,1* Ignore", "**%FSLAX23Y23*%X1D1*", 19},
+      {option_comments, "%FSLAX23Y23*%X1D01*M00*", nullptr, "**%FSLAX23Y23*%X1D1*M02*"},
+      {option_comments, "%FSLAX23Y23*%X1D01*M30*\r\n", nullptr, "**%FSLAX23Y23*%X1D1*M02*"},
+      {option_comments, "%FSLAX23Y23*%G36*X1D02*X2D01*G37*M02*", nullptr,
+       "**%FSLAX23Y23*%G36*X1D2*X2D1*G37*M02*"},
+      {0, "X1D01*", nullptr, "*D10*X1D1*"},
+  };
+  for (const Case& c : cases) {
+    for (const int answer : {1, 0}) {
+      EngineFixture f;
+      f.env.output_options = c.options;
+      f.host.default_answer = answer;
+      const std::string written = f.convert(c.input);
+      if (answer == 0) {
+        EXPECT_EQ(written, c.written) << c.input;
+      }
+      if (c.question == nullptr) {
+        EXPECT_TRUE(f.host.questions.empty()) << c.input;
+        EXPECT_TRUE(f.result.files_ok) << c.input;
+        continue;
+      }
+      ASSERT_EQ(f.host.questions.size(), 1u) << c.input;
+      EXPECT_EQ(f.host.questions[0], c.question);
+      EXPECT_EQ(f.result.files_ok, answer == 0) << c.input;
+      if (answer == 0) {
+        EXPECT_TRUE(f.host.messages.empty()) << c.input;
+        continue;
+      }
+      const std::string text = f.host.questions[0];
+      const std::string error = text.substr(0, text.find(": "));
+      const std::string block = text.substr(error.size() + 2, text.size() - error.size() - 9);
+      ASSERT_EQ(f.host.messages.size(), 1u) << c.input;
+      const size_t at = c.error_at >= 0 ? static_cast<size_t>(c.error_at)
+                                        : std::string(c.input).find_last_not_of("\r\n");
+      EXPECT_EQ(f.host.messages[0],
+                "\aError at char " + std::to_string(at) + ": " + error + ". Block=" + block);
+    }
+  }
+}
+
+// Past the first hundred questions of a file that nobody reads, the errors
+// are counted and one message gives their number; where someone answers
+// them every one is asked.
+TEST(ConversionRun, ErrorsIgnoredByTheThousand) {
+  std::string input;
+  for (int i = 1; i <= 250; ++i) input += "X1X2Y" + std::to_string(i) + "D01*";
+  for (const bool unread : {true, false}) {
+    EngineFixture f;
+    f.host.default_answer = 0;
+    f.host.ignores_unread = unread;
+    f.convert(input);
+    EXPECT_TRUE(f.result.files_ok);
+    EXPECT_EQ(f.host.questions.size(), unread ? 100u : 250u);
+    EXPECT_EQ(f.engine->statistics.trace_count[10], 250) << "every block ignored as asked";
+    if (unread) {
+      ASSERT_EQ(f.host.messages.size(), 1u);
+      EXPECT_EQ(f.host.messages[0], "\aNot shown: 150 more errors ignored in file 'in.pho'");
+    } else {
+      EXPECT_TRUE(f.host.messages.empty());
+    }
+  }
+  // A file given up at its first error asks once, counted or not.
+  EngineFixture f;
+  f.host.ignores_unread = true;
+  f.convert(input);
+  EXPECT_EQ(f.host.questions.size(), 1u);
+  EXPECT_FALSE(f.result.files_ok);
+}
+
+// A flash or a dot at the point of the last one is written when a change
+// of polarity or of how objects are placed came between (it exposes
+// something else); with nothing between it is still dropped. In a region
+// every D02 starts a contour, even where it moves nowhere.
+TEST(ConversionRun, ExposureAtThePointOfTheLast) {
+  struct Case { const char* input; const char* output; };
+  const Case cases[] = {
+      {"D10*X1D03*%LPC*%X1D03*", "D10*X1D3**%LPC*%D3*"},
+      {"D10*X1D03*%LR90*%X1D03*", "D10*X1D3**%LR90*%D3*"},
+      {"D10*X1D03*%LMX*%X1D03*", "D10*X1D3**%LMX*%D3*"},
+      {"D10*X1D03*%LS0.5*%D03*", "D10*X1D3**%LS0.5*%D3*"},
+      {"D10*X1D02*D01*%LPC*%D01*", "D10*X1D2*D1**%LPC*%D1*"},
+      {"D10*X1D03*D11*X1D03*", "D10*X1D3*D11*D3*"},
+      {"D10*X1D03*X1D03*D03*", "D10*X1D3*"},
+      {"D10*X1D03*%IPPOS*%X1D03*", "D10*X1D3**%IPPOS*%"},
+      {"G36*X0Y0D02*X2D01*Y1D01*X0Y0D01*X0Y0D02*Y2D01*X1Y0D01*X0Y0D01*G37*",
+       "G36*D2*X2D1*Y1*X0Y0*D2*Y2D1*X1Y0*X0*G37*"},
+      {"G36*X1D02*X1D02*X2D01*G37*", "G36*X1D2*D2*X2D1*G37*"},
+  };
+  const std::string head = "%FSLAX23Y23*%%ADD10C,1*%%ADD11C,2*%";
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.env.output_options = option_comments;
+    EXPECT_EQ(f.convert(head + c.input + "M02*"),
+              "**%FSLAX23Y23*%*%ADD10C,1*%*%ADD11C,2*%" + std::string(c.output) + "M02*")
+        << c.input;
+    EXPECT_TRUE(f.result.files_ok) << c.input;
+  }
+}
+
 }  // namespace
 }  // namespace convert

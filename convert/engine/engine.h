@@ -103,7 +103,13 @@ class Engine {
   bool parse_block();
   bool parse_plain_block();
   void skip_block();
+  // The block-error question; an answer of ignore returns.
   void report_block_error(ErrorCode code);
+  // Where nobody reads the questions, at most this many of a file are shown.
+  static constexpr uint32_t shown_questions_max = 100;
+  // At the end of the input: the plot must have ended (a Gerber-format
+  // file), and outside a region.
+  void check_input_end();
   void block_error(ErrorCode code);
   [[noreturn]] void raise_error(ErrorCode code);
   void write_comment_char(char c);
@@ -379,14 +385,20 @@ inline void Engine::count_motion(int g, int exposure, int aperture, int32_t new_
 }
 
 // A move of length 0 is dropped. The first flash at a point, and a draw of
-// length 0 made with the shutter closed (a round pad), are written.
+// length 0 made with the shutter closed (a round pad), are written; so is
+// every D02 in a region, which starts a contour where it stands.
 inline void Engine::emit_linear_if_due() {
-  const OutputState& o = output;
+  OutputState& o = output;
+  if (!o.no_move) {
+    write_linear_block();
+    return;
+  }
+  if (!(fields.block_fields & (field_x | field_y | field_d))) return;
   const bool opens_shutter = (o.d_function == 3 && o.last_d_out != 3) ||
                              (o.d_function == 1 && o.last_d_out != 1);
-  if (!o.no_move || (opens_shutter && (fields.block_fields & (field_x | field_y | field_d)))) {
-    write_linear_block();
-  }
+  const bool starts_contour = run.region && o.d_function == 2 && (fields.block_fields & field_d);
+  if (starts_contour) o.last_d_out = 0;  // a block of its own D02, not an empty one
+  if (opens_shutter || starts_contour) write_linear_block();
 }
 
 inline void Engine::put_char(char c) {

@@ -14,6 +14,11 @@ class EngineHost {
   // the file is to be given up.
   virtual int ask_not_yes(const char* text) = 0;
 
+  // True when every block-error question is answered as ignored without
+  // anyone reading it (the command line's --ignore-errors): past the first
+  // ones of a file the engine counts them instead of asking.
+  virtual bool ignores_every_error() const { return false; }
+
   // A yes/no question such as the overwrite question; 1 for yes.
   virtual int ask_yes_no(const char* text) = 0;
 

@@ -22,7 +22,9 @@ class ScriptedHost : public EngineHost {
   void show_message_line(const char* text) override { message_lines.emplace_back(text); }
   void post_warning(const char* text) override { warnings.emplace_back(text); }
   bool poll_break() override;
+  bool ignores_every_error() const override { return ignores_unread; }
 
+  bool ignores_unread = false;  // as --ignore-errors: past the first, questions are counted
   std::deque<int> answers;  // for ask_not_yes; default_answer when empty
   int default_answer = 1;   // 1 gives the file up, 0 ignores the error
   std::vector<std::string> questions;

@@ -17,6 +17,9 @@ const char* error_message(ErrorCode code) {
       "Bad parameter block",
       "Two different apertures for one D Code",
       "Parameter can't be converted",
+      "Parameter block not closed",
+      "File ends early (no M02)",
+      "Region not closed (no G37)",
   };
   if (code >= sizeof messages / sizeof messages[0]) return "";
   return messages[code];

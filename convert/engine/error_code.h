@@ -21,6 +21,9 @@ enum ErrorCode : uint8_t {
   error_bad_parameter = 10,       // a parameter block to rewrite cannot be read
   error_aperture_conflict = 11,   // two different apertures end up on one D Code
   error_parameter_refused = 12,   // a parameter the conversion cannot carry
+  error_parameter_not_closed = 13,  // a "%" whose closing "%" never comes
+  error_ends_early = 14,          // a Gerber-format file without its end of plot
+  error_region_not_closed = 15,   // the plot ends inside a region
   error_cant_open = 100,
   error_aborted = 101,  // Ctrl-C inside a file
   error_no_aperture = 102,  // the aperture table lacks a D Code the file uses

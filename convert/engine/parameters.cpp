@@ -1,6 +1,5 @@
 #include "convert/engine/parameters.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -236,16 +235,6 @@ ParameterResult ParameterRewriter::rewrite(std::string_view text,
   }
   flush();
   return result;
-}
-
-bool states_format(std::string_view text) {
-  if (code_of(text) == "AM") return false;  // a macro's body says nothing of the format
-  for (size_t start = 0; start < text.size();) {
-    const size_t end = std::min(text.find('*', start), text.size());
-    if (code_of(text.substr(start, end - start)) == "FS") return true;
-    start = end + 1;
-  }
-  return false;
 }
 
 }  // namespace convert

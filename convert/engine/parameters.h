@@ -63,7 +63,4 @@ class ParameterRewriter {
   std::map<int, std::string> unreadable_;            // output D Code: the block's text
 };
 
-// True when the inside of a parameter block holds a format statement (%FS).
-bool states_format(std::string_view text);
-
 }  // namespace convert

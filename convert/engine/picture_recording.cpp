@@ -21,7 +21,9 @@ void Engine::picture_motion() {
   const PicturePoint to{o.new_x, o.new_y};
   const PicturePoint from{static_cast<int32_t>(static_cast<int64_t>(o.new_x) - o.delta_x),
                           static_cast<int32_t>(static_cast<int64_t>(o.new_y) - o.delta_y)};
-  switch (o.d_function) {
+  // Before any aperture is selected nothing is exposed (a region needs none).
+  const bool exposes = run.region || o.aperture != 0;
+  switch (exposes ? o.d_function : 2) {
     case 1:
       picture->add_stroke(from, to, output_d_code(env, o.aperture));
       break;
@@ -44,6 +46,10 @@ void Engine::picture_arc(int g, int32_t ci, int32_t cj) {
   const int64_t start_y = static_cast<int64_t>(o.new_y) - o.delta_y;
   const PicturePoint from{static_cast<int32_t>(start_x), static_cast<int32_t>(start_y)};
   const PicturePoint to{o.new_x, o.new_y};
+  if (!run.region && o.aperture == 0) {
+    picture->add_move(to);  // no aperture yet: nothing is exposed
+    return;
+  }
   PictureItem arc;
   arc.kind = PictureKind::arc;
   arc.clockwise = g == 2;

@@ -92,5 +92,24 @@ TEST(Statistics, CountedUnderTheInputAperture) {
   EXPECT_FALSE(e.d_code_transcoded(20));
 }
 
+// Before a Gerber-format file selects an aperture its draws and flashes
+// expose nothing: no trace, no pad, nothing in the picture; their points
+// still reach the corners, as a move's do.
+TEST(Statistics, NothingDrawnBeforeTheFirstAperture) {
+  EngineFixture f;
+  Picture picture;
+  f.picture = &picture;
+  f.env.output_options = option_comments;
+  f.convert("%FSLAX23Y23*%%ADD10C,0.01*%X100Y200D01*X300Y-100D03*G75*G02X400Y0I100J0D01*"
+            "D10*G01X500Y0D01*M02*");
+  ASSERT_TRUE(f.result.files_ok);
+  EXPECT_EQ(f.engine->summary_line(), "1 traces (H=1 V=0 45s=0 other=0), 0 pads in 1 file(s)");
+  EXPECT_EQ(f.engine->corners_line(),
+            "Plot corners: (0.100,-0.100) --- (0.500,0.200) inches. Highest DC=10");
+  ASSERT_EQ(picture.items().size(), 1u);
+  EXPECT_EQ(picture.items()[0].kind, PictureKind::stroke);
+  EXPECT_EQ(picture.items()[0].d_code, 10);
+}
+
 }  // namespace
 }  // namespace convert
