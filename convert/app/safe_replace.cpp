@@ -133,9 +133,13 @@ bool create_temporary_beside(const std::string& target, TemporaryFile& temporary
                           : new_file_mode();
 
   // Unnamed first: there is no name to leave behind until it is complete.
+  // It is named through /proc (the other way needs a privilege): without
+  // /proc it could never be named.
   const std::string prefix = temporary_prefix(temporary.target);
-  const int unnamed_fd = open(directory.empty() ? "." : directory.c_str(),
-                              O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  const int unnamed_fd = access("/proc/self/fd", F_OK) == 0 || geteuid() == 0
+                             ? open(directory.empty() ? "." : directory.c_str(),
+                                    O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
+                             : -1;
   if (unnamed_fd >= 0) {
     temporary.fd = unnamed_fd;
     temporary.unnamed = true;
