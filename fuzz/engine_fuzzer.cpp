@@ -37,6 +37,8 @@ class FuzzHost : public convert::EngineHost {
   }
   int ask_yes_no(const char*) override { return 1; }
   void post_message(const char* text) override { keep(text); }
+  // Said of what an output loses: Inspect writes none, so it is not compared.
+  void post_warning(const char*) override {}
   void post_status(const char*) override {}
   void show_message_line(const char*) override {}
   bool poll_break() override { return false; }
