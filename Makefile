@@ -34,8 +34,9 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # convert --batch beside the stand-in converter on a generated file of
-# BENCH_MB megabytes, BENCH_ROUNDS times (not part of check). The default
-# build type (RelWithDebInfo) is optimised as a release is.
+# BENCH_MB megabytes, BENCH_ROUNDS times (not part of check); without the
+# stand-in (PHOTOPLOT_STANDIN), convert's own figures. The default build
+# type (RelWithDebInfo) is optimised as a release is.
 BENCH_MB ?= 32
 BENCH_ROUNDS ?= 5
 .PHONY: bench

@@ -54,10 +54,7 @@ int run_batch(const CommandLine& line) {
   session.parallel.poll_break = textui::poll_break;
   mend_settings(session.settings);
   std::string error;
-  if (!apply_command_line(line, session.settings, &error)) {
-    std::fprintf(stderr, "plot: %s\n", error.c_str());
-    return 2;
-  }
+  if (!apply_command_line(line, session.settings, &error)) return usage_error(error);
   session.stop_bits = static_cast<uint8_t>(line.stop_bits);
   set_up_port();
   int sent = transmit_file(line.file.c_str());

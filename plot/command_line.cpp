@@ -1,7 +1,11 @@
 #include "plot/command_line.h"
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <cstring>
+
+#include "posix/program_name.h"
 
 namespace plot {
 
@@ -84,14 +88,29 @@ CommandLine wrong(const std::string& why) {
 
 // "COM3" -> 3 for the kind, 0 for anything else.
 int port_number(const std::string& port, const char* kind) {
-  if (port.size() != 4 || port.compare(0, 3, kind) != 0) return 0;
+  if (port.size() != 4 || strncasecmp(port.c_str(), kind, 3) != 0) return 0;
   return port[3] >= '1' && port[3] <= '4' ? port[3] - '0' : 0;
+}
+
+// "COM7" or "lpt0": a port name with a number out of range, not a device.
+bool looks_like_port_name(const std::string& port) {
+  if (port.size() < 4 || (strncasecmp(port.c_str(), "COM", 3) != 0 && strncasecmp(port.c_str(), "LPT", 3) != 0)) {
+    return false;
+  }
+  return port.find_first_not_of("0123456789", 3) == std::string::npos;
 }
 
 }  // namespace
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
   CommandLine line;
+  // --help and --version win wherever they stand, whatever else is wrong.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0) {
+      line.action = argv[i][2] == 'h' ? CommandLine::Action::help : CommandLine::Action::version;
+      return line;
+    }
+  }
   bool options_seen = false;
   for (int i = 1; i < argc; ++i) {
     const char* word = argv[i];
@@ -108,10 +127,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       if (i + 1 >= argc) return wrong(std::string(word) + " needs " + option->value);
       value = argv[++i];
     }
-    CommandLine::Action before = line.action;
     if (!option->take(line, value)) return wrong(std::string(word) + " takes " + option->value + ", not '" + value + "'");
-    // --help and --version win over everything else.
-    if (before == CommandLine::Action::help || before == CommandLine::Action::version) line.action = before;
   }
   if (line.action == CommandLine::Action::screen && options_seen) return wrong("the options need --batch FILE");
   return line;
@@ -130,8 +146,8 @@ bool apply_command_line(const CommandLine& line, TransmitSettings& settings, std
   } else if (int lpt = port_number(line.port, "LPT")) {
     settings.port_choice = 1;
     settings.lpt_number = static_cast<int16_t>(lpt);
-  } else if (line.port[0] == '/') {
-    // The device stands in for COM1.
+  } else if (!looks_like_port_name(line.port)) {
+    // A device's path, absolute or relative, stands in for COM1.
     if (setenv("PLOT_COM1", line.port.c_str(), 1) != 0) {
       *error = "cannot use the device " + line.port;
       return false;
@@ -145,19 +161,28 @@ bool apply_command_line(const CommandLine& line, TransmitSettings& settings, std
   return true;
 }
 
+int usage_error(const std::string& error) {
+  const char* name = posix::program_name();
+  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", name, error.c_str(), name);
+  return 2;
+}
+
 void print_usage(std::FILE* out) {
+  const char* name = posix::program_name();
   std::fprintf(out,
-               "usage: plot\n"
-               "       plot --batch FILE [options]\n"
+               "usage: %s\n"
+               "       %s --batch FILE [options]\n"
                "Sends a plot file, optionally preceded by its plotter environment file, to a\n"
                "photoplotter. COM n is /dev/ttyS(n-1) unless PLOT_COMn names another device;\n"
                "LPT n is /dev/parport(n-1) unless PLOT_LPTn does. Settings are kept in the\n"
                "program file itself.\n"
-               "\n");
+               "\n",
+               name, name);
   for (const Option& option : options) {
     std::string left = option.name;
     if (option.value != nullptr) left = left + " " + option.value;
-    std::fprintf(out, "  %-36s %s\n", left.c_str(), option.help);
+    // Two blanks at least between an option and its text, for help2man.
+    std::fprintf(out, "  %-36s  %s\n", left.c_str(), option.help);
   }
   std::fprintf(out,
                "\n"

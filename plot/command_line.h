@@ -27,7 +27,11 @@ CommandLine parse_command_line(int argc, const char* const* argv);
 // as COM1. False with `error` set when --port names no port.
 bool apply_command_line(const CommandLine& line, TransmitSettings& settings, std::string* error);
 
-// One line for each option.
+// One line for each option, under the name the program was called by.
 void print_usage(std::FILE* out);
+
+// A wrong command line: one line saying why and where help is, on standard
+// error; returns the exit status 2.
+int usage_error(const std::string& error);
 
 }  // namespace plot

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "plot/plot_session.h"
 #include "textui/messages.h"
@@ -55,7 +56,11 @@ void set_up_port() {
       uart_open(serial, settings.com_number, settings.baud_choice, settings.bits_choice, settings.parity_choice,
                 session.stop_bits));
   if (!serial.serial_ready) {
-    textui::post_message("\aCOM%d not found", settings.com_number);
+    if (serial.open_error != 0) {
+      textui::post_message("\aCan't open '%s': %s", serial.device, std::strerror(serial.open_error));
+    } else {
+      textui::post_message("\aCOM%d not found", settings.com_number);
+    }
     return;
   }
   // The line as the device took it, which may not be all that was asked.

@@ -46,29 +46,100 @@ TEST_F(ConvertBatch, CommandLineOfTheProgram) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: convert [NAME]\n", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("--ignore-errors"), std::string::npos);
+  // Each option stands apart from its text, two blanks at least.
+  for (const char* option : {"--batch ", "--in PATTERN ", "--in-block-end END ",
+                             "--out-block-end END ", "--show-settings "}) {
+    EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+  }
+
+  // --help and --version win wherever they stand, whatever else is wrong.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--batch", "--rotate", "400", "--help"},
+        std::vector<std::string>{"JOB", "--bogus", "--help"}}) {
+    const ConvertRun run = photoplot_tests::run_convert(directory_.string(), arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, help.out);
+    EXPECT_EQ(run.err, "");
+  }
 
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--version"}, std::vector<std::string>{"--batch", "--version"}}) {
+       {std::vector<std::string>{"--version"}, std::vector<std::string>{"--batch", "--version"},
+        std::vector<std::string>{"--bogus", "--version"}}) {
     const ConvertRun version = photoplot_tests::run_convert(directory_.string(), arguments);
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("convert ") + PHOTOPLOT_VERSION + "\n");
   }
 
+  // One line and a pointer to the help; without --batch an option is no
+  // environment file name.
   struct Case { std::vector<std::string> arguments; const char* error; };
   const Case usage_errors[] = {
-      {{"--bogus"}, "convert: unknown option '--bogus'\n"},
-      {{"--action", "draw"}, "convert: unknown action 'draw' (convert, inspect or split)\n"},
-      {{"--in", std::string(31, 'x')}, "is longer than 30 characters"},
-      {{"--out"}, "convert: --out needs a value\n"},
+      {{"--batch", "--bogus"}, "unknown option '--bogus'"},
+      {{"--batch", "--action", "draw"}, "unknown action 'draw' (convert, inspect or split)"},
+      {{"--batch", "--rotate", "400"},
+       "--rotate takes degrees from 0 up to (not including) 360, not '400'"},
+      {{"--batch", "--out"}, "--out needs a value"},
+      {{"-h"}, "unknown option '-h'"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"JOB", "-x"}, "unknown option '-x'"},
+      {{"--rotate", "90"}, "--rotate needs --batch"},
+      {{"--in=a.pho"}, "--in needs --batch"},
+      {{"ONE", "TWO"}, "only one environment file name may be given"},
   };
   for (const Case& c : usage_errors) {
-    const ConvertRun run = convert(c.arguments);
+    const ConvertRun run = photoplot_tests::run_convert(directory_.string(), c.arguments);
     EXPECT_EQ(run.status, 2) << c.error;
-    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("usage: convert"), std::string::npos);
+    EXPECT_EQ(run.err, std::string("convert: ") + c.error + "\nTry 'convert --help'.\n");
     EXPECT_TRUE(run.out.empty());
   }
   EXPECT_TRUE(entries().empty()) << "a usage error touches no file";
+
+  // Called by another name, it says that name.
+  ASSERT_EQ(symlink((std::string(BINARY_DIR) + "/bin/convert").c_str(),
+                    (directory_ / "photoplot-convert").c_str()),
+            0);
+  const std::string renamed = (directory_ / "photoplot-convert").string();
+  const ConvertRun named_help = photoplot_tests::run_program(renamed, directory_.string(), {"--help"});
+  EXPECT_EQ(named_help.out.rfind("usage: photoplot-convert [NAME]\n"
+                                 "  or:  photoplot-convert --batch [OPTION]... [NAME]\n", 0), 0u)
+      << named_help.out;
+  const ConvertRun named_error =
+      photoplot_tests::run_program(renamed, directory_.string(), {"--batch", "--rotate", "x"});
+  EXPECT_EQ(named_error.err,
+            "photoplot-convert: --rotate takes degrees from 0 up to (not including) 360, not 'x'\n"
+            "Try 'photoplot-convert --help'.\n");
+  EXPECT_EQ(photoplot_tests::run_program(renamed, directory_.string(), {"--version"}).out,
+            std::string("photoplot-convert ") + PHOTOPLOT_VERSION + "\n");
+}
+
+// Paths far longer than the 30 characters of an environment file's fields,
+// through the engine and the file list end to end: a name given whole, a
+// pattern and the names it finds, the aperture table and the SVG.
+TEST_F(ConvertBatch, PathsOfAnyLengthOnTheCommandLine) {
+  std::string dir = "d";
+  for (int i = 0; i < 3; ++i) dir += "/" + std::string(120, static_cast<char>('a' + i));
+  std::filesystem::create_directories(dir);
+  const std::string name = dir + "/" + std::string(150, 'p');
+  write_file(name + ".pho", "X1000Y0D02*X2000Y0D01*X2000Y0D03*");
+  write_file(name + "-second.pho", "X0Y0D02*X0Y1000D01*");
+  write_file(dir + "/table.apt", "units inch\nD10 C 0.01\n");
+
+  const ConvertRun whole = convert({"--in", name + ".pho", "--out", name + ".gbr", "--svg",
+                                    name + ".svg", "--apertures", dir + "/table.apt"});
+  EXPECT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(read_file(name + ".gbr"), "%FSLAX23Y23*%%MOIN*%%ADD10C,0.01*%*D10*X1000D2*X2000D1*D3*");
+  EXPECT_NE(read_file(name + ".svg").find("<svg"), std::string::npos);
+  EXPECT_NE(read_file("report.cvt").find(name + ".pho"), std::string::npos);
+
+  const ConvertRun pattern = convert({"--in", dir + "/p*.pho", "--out", dir + "/out", "--quiet"});
+  EXPECT_EQ(pattern.status, 0) << pattern.err;
+  EXPECT_EQ(pattern.out, "2 traces (H=1 V=1 45s=0 other=0), 1 pads in 2 file(s)\n");
+  // In sorted order: "-second" before ".pho".
+  EXPECT_EQ(read_file(dir + "/out.01"), "*D10*Y1000D1*");
+  EXPECT_EQ(read_file(dir + "/out.02"), "*D10*X1000D2*X2000D1*D3*");
+
+  const ConvertRun shown = convert({"--in", name + ".pho", "--show-settings"});
+  EXPECT_NE(shown.out.find("--in " + name + ".pho\n"), std::string::npos) << shown.out;
 }
 
 TEST_F(ConvertBatch, SvgOfTheConversionAndOfWhatInspectRead) {
@@ -341,6 +412,17 @@ TEST_F(ConvertBatch, SplitAndInspect) {
                       "out.02\n"),
             std::string::npos);
 
+  // The codes that end a part, the names of the parts, numbered on through
+  // a wildcard list; what follows the last code is a last part.
+  write_file("a.pho", "X1D01*M00*X2D01*M01*X3D01*M30*X4D01*");
+  write_file("b.pho", "X5D01*M02*");
+  const ConvertRun list = convert({"--action", "split", "--in", "?.pho", "--out", "l13.gbr"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  const char* const parts[] = {"*D10*X1D1*M02*", "D10*X2D1*M02*", "D10*X3D1*M02*", "D10*X4D1*",
+                               "*D10*X5D1*M02*"};
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(read_file("l13.0" + std::to_string(n)), parts[n - 1]);
+  EXPECT_FALSE(exists("l13.06"));
+
   write_file("in.pho", "X100D02*X200D02*");
   const ConvertRun inspect = convert({"--action", "inspect", "--out", "never.pho"});
   EXPECT_EQ(inspect.status, 0) << inspect.err;
@@ -566,10 +648,16 @@ TEST_F(ConvertBatch, WrongValuesAreRefusedNamingTheOptionAndWhatItTakes) {
       {{"--action", "plot"}, "unknown action 'plot' (convert, inspect or split)"},
       {{"--in", ""}, "--in needs a name"},
       {{"--apertures", ""}, "--apertures needs a name"},
-      {{"--apertures", std::string(31, 'a')},
-       "--apertures 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' is longer than 30 characters"},
-      {{"--out", std::string(31, 'o')},
-       "--out 'ooooooooooooooooooooooooooooooo' is longer than 30 characters"},
+      {{"--apertures", std::string(PATH_MAX, 'a')},
+       "--apertures is longer than the system's limit of 4095 characters"},
+      {{"--out", std::string(PATH_MAX, 'o')},
+       "--out is longer than the system's limit of 4095 characters"},
+      {{"--save", "JOB", "--in", std::string(31, 'i')},
+       "--save: the input file 'iiiiiiiiiiiiiiiiiiiiiiiiiiiiiii' is longer than the 30 characters "
+       "an environment file keeps"},
+      {{"--save", "JOB", "--out", "o.pho", "--apertures", "dir/" + std::string(27, 't')},
+       "--save: the aperture table 'dir/ttttttttttttttttttttttttttt' is longer than the 30 "
+       "characters an environment file keeps"},
       {{"--yes=no"}, "--yes takes no value"},
       {{"--ignore-errors=1"}, "--ignore-errors takes no value"},
       {{"--quiet=1"}, "--quiet takes no value"},

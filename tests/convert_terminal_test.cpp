@@ -143,6 +143,56 @@ TEST_F(ConvertTerminal, ConvertsMovesThroughTheScreensShellsOutAndEndsCleanly) {
   EXPECT_EQ(tmux_.display("#{alternate_on} #{mouse_any_flag}"), "0 0\n");
 }
 
+// On terminals without an alternate screen both programs clear the screen
+// as they end, so that nothing of their form stays behind, as under xterm.
+class ClearedAtExit : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ClearedAtExit, NothingOfTheFormStaysBehind) {
+  if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  test_support::TemporaryDirectory directory{"cleared-at-exit"};
+  for (const char* program : {"convert", "plot"}) {
+    SCOPED_TRACE(std::string(program) + " with TERM=" + GetParam());
+    // plot runs a copy, as it keeps its settings in its own file.
+    const std::string copy = directory.path() + "/" + program;
+    std::filesystem::copy_file(std::string(BINARY_DIR) + "/bin/" + program, copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    photoplot_tests::TmuxSession tmux{"cleared-at-exit"};
+    ASSERT_TRUE(tmux.start(80, 25,
+                           "echo before; TERM=" + std::string(GetParam()) + " " + copy +
+                               "; echo after; exec sleep 60",
+                           directory.path()));
+    ASSERT_TRUE(tmux.shows("Esc=")) << tmux.screen();
+    tmux.keys("Escape");
+    // Read while the pane lives: a dead pane's notice scrolls it.
+    ASSERT_TRUE(tmux.shows("after")) << tmux.screen();
+    const std::string screen = tmux.screen();
+    EXPECT_EQ(screen.rfind("after\n", 0), 0u) << screen;
+    EXPECT_EQ(screen.find("Esc="), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("before"), std::string::npos) << screen;
+  }
+}
+
+// Ended by a signal, the same: the bytes written then leave out the
+// terminal's padding ("$<50>" in vt100's clear), which would show as text.
+TEST_P(ClearedAtExit, AlsoWhenASignalEndsTheProgram) {
+  if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  test_support::TemporaryDirectory directory{"cleared-at-signal"};
+  photoplot_tests::TmuxSession tmux{"cleared-at-signal"};
+  ASSERT_TRUE(tmux.start(80, 25,
+                         "echo before; TERM=" + std::string(GetParam()) + " " + BINARY_DIR +
+                             "/bin/convert </dev/tty & while [ ! -e started ]; do sleep 0.1; "
+                             "done; kill $!; wait; echo after; exec sleep 60",
+                         directory.path()));
+  ASSERT_TRUE(tmux.shows("Esc=")) << tmux.screen();
+  write_file(directory.path() + "/started", "");
+  ASSERT_TRUE(tmux.shows("after")) << tmux.screen();
+  const std::string screen = tmux.screen();
+  EXPECT_EQ(screen.rfind("after\n", 0), 0u) << screen;
+  EXPECT_EQ(screen.find("$<"), std::string::npos) << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ClearedAtExit, ::testing::Values("vt100", "linux"));
+
 // The title and banner shown on the screen above are not in the program
 // file as text.
 TEST(ConvertProgramFile, KeepsItsTitlesScrambled) {

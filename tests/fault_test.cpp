@@ -379,8 +379,8 @@ TEST_F(Fault, NamesWithBlanksAndThirtyCharacters) {
        {"--in", "my *.pho", "--out", "the out"}, 0, {"the out.01", "the out.02"}, ""},
       {"thirty characters", {thirty}, {"--in", thirty, "--out", "z" + thirty.substr(1)}, 0,
        {"z" + thirty.substr(1)}, ""},
-      {"thirty-one characters", {}, {"--in", "x" + thirty, "--out", "out.pho"}, 2, {},
-       "--in 'x" + thirty + "' is longer than 30 characters"},
+      {"thirty-one characters", {"x" + thirty}, {"--in", "x" + thirty, "--out", "y" + thirty}, 0,
+       {"y" + thirty}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -398,10 +398,11 @@ TEST_F(Fault, NamesWithBlanksAndThirtyCharacters) {
   }
 }
 
-// A name longer than a list entry is left out with its message: cut to 30
-// characters it named the other file, which the in-place walk then
-// converted twice (into 3.4 from 2.3: the coordinates ten times too big).
-TEST_F(Fault, LongNameInAWildcardListIsLeftOut) {
+// Names of any length in a wildcard list, each taken whole: once a long
+// name was cut to 30 characters it named the other file, which the
+// in-place walk then converted twice (into 3.4 from 2.3: the coordinates
+// ten times too big).
+TEST_F(Fault, LongNamesInAWildcardListAreEachConvertedOnce) {
   const std::string thirty = "abcdefghijklmnopqrstuvwxyz0123";
   const std::string longer = thirty + "456789.pho";
   write_file(path("CONVERT.CNV"),
@@ -413,10 +414,9 @@ TEST_F(Fault, LongNameInAWildcardListIsLeftOut) {
 
   const Outcome run = run_convert(dir, {{"--yes", "--in", "abc*", "--out", "abc*"}});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("Can't read file '" + longer + "'"), std::string::npos) << run.err;
-  EXPECT_EQ(report_inputs(), std::vector<std::string>{thirty});
+  EXPECT_EQ(report_inputs(), (std::vector<std::string>{thirty, longer}));
   EXPECT_EQ(read_file(path(thirty)), "*G90*D10*X10000Y10000D2*X20000Y20000D1*M02*");
-  EXPECT_EQ(read_file(path(longer)), text);
+  EXPECT_EQ(read_file(path(longer)), "*G90*D10*X10000Y10000D2*X20000Y20000D1*M02*");
 }
 
 TEST_F(Fault, CtrlCDuringALongActionStopsBeforeTheNextFile) {

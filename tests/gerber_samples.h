@@ -5,7 +5,24 @@
 #include <cstddef>
 #include <string>
 
+#include "tests/support/samples.h"
+
 namespace photoplot_tests {
+
+// Small files of the project's own that take the Gerber-format paths the
+// samples take (parameters, every aperture and macro primitive, regions
+// with a cut-out, six decimals in mm, trailing zeros omitted, quadrant and
+// 360 arcs, both polarities), so that a checkout alone tests them.
+inline const char* const gerber_fixtures[] = {
+    "fixtures/macros.gbr", "fixtures/regions_mm.gbr", "fixtures/quadrant_trailing.gbr"};
+
+inline bool is_fixture(const std::string& name) { return name.rfind("fixtures/", 0) == 0; }
+
+// Where a fixture or a sample of the corpus lies.
+inline std::string gerber_path(const std::string& name) {
+  return is_fixture(name) ? std::string(SOURCE_DIR) + "/tests/" + name
+                          : test_support::sample_path(name);
+}
 
 inline const char* const gerber_samples[] = {
     "d1.grb", "cd1r2.1_sieb0.off", "l1-3.grb", "cslk.gbx", "hellboard.front.gbr",
@@ -43,3 +60,9 @@ inline Format format_of(const std::string& text) {
 }
 
 }  // namespace photoplot_tests
+
+// Ends the test as skipped when name is a sample and the corpus is missing.
+#define SKIP_UNLESS_AT_HAND(name)                                     \
+  do {                                                                \
+    if (!photoplot_tests::is_fixture(name)) SKIP_WITHOUT_SAMPLES(); \
+  } while (0)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/app/test_directory.h"
+#include "tests/gerber_samples.h"
 #include "tests/run_convert.h"
 
 namespace {
@@ -58,6 +59,12 @@ const Sample samples[] = {
     {"TopCopper.gtl", "2.4,L,A,inch", false},  // D: no zeros omitted
 };
 
+const Sample fixtures[] = {
+    {"fixtures/macros.gbr", "2.4,L,A,inch", false},
+    {"fixtures/regions_mm.gbr", "4.6,L,A,mm", false},
+    {"fixtures/quadrant_trailing.gbr", "2.3,T,A,inch", false},
+};
+
 void PrintTo(const Sample& s, std::ostream* os) { *os << s.file; }
 
 class InFormatAuto : public convert::testing::TestDirectory,
@@ -65,7 +72,8 @@ class InFormatAuto : public convert::testing::TestDirectory,
 
 TEST_P(InFormatAuto, ConvertsTheSampleAsItsDeclaredFormatDoes) {
   const Sample& s = GetParam();
-  ASSERT_EQ(symlink((std::string(SAMPLES_DIR) + "/" + s.file).c_str(), "sample.gbr"), 0);
+  SKIP_UNLESS_AT_HAND(s.file);
+  ASSERT_EQ(symlink(photoplot_tests::gerber_path(s.file).c_str(), "sample.gbr"), 0);
   auto convert = [&](const char* format, const char* out) {
     std::vector<std::string> arguments{"--batch",      "--in",         "sample.gbr",
                                        "--out",        out,            "--in-format",
@@ -95,5 +103,6 @@ std::string test_name(const ::testing::TestParamInfo<Sample>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, InFormatAuto, ::testing::ValuesIn(samples), test_name);
+INSTANTIATE_TEST_SUITE_P(Fixtures, InFormatAuto, ::testing::ValuesIn(fixtures), test_name);
 
 }  // namespace

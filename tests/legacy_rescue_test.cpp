@@ -1,6 +1,7 @@
-// The real RS-274-D file l1.off with its CAM350 aperture table ekf.gap,
+// An RS-274-D file with its CAM350 aperture table (the real l1.off and
+// ekf.gap of the sample corpus, and a small pair of the project's own),
 // converted by convert --batch --apertures into files of the Gerber format:
-// each %ADD must be its ekf.gap line, one for every D Code the file uses, and
+// each %ADD must be its table line, one for every D Code the file uses, and
 // an independent viewer (gerbv) must draw the output like the input drawn
 // with the table's apertures, transformed the same way.
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 
 #include "tests/png_image.h"
 #include "tests/run_convert.h"
+#include "tests/support/samples.h"
 #include "tests/support/test_support.h"
 
 namespace photoplot_tests {
@@ -193,14 +195,25 @@ struct Variant {
   bool mm;
 };
 
+// A plot in 2.3, leading zeros omitted, inch, and its table, as l1.off and
+// ekf.gap in the test's directory, with what they hold at least.
+struct RescuePair {
+  std::string plot;
+  std::string table;
+  size_t table_size;
+  size_t used;
+  size_t traces;
+  size_t flashes;
+  long long dark;  // pixels gerbv draws
+};
+
 class LegacyRescue : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* sample : {"l1.off", "ekf.gap"}) {
-      const std::string from = std::string(SAMPLES_DIR) + "/" + sample;
-      ASSERT_EQ(symlink(from.c_str(), (dir_ + "/" + sample).c_str()), 0);
-    }
+  void link(const RescuePair& pair) {
+    ASSERT_EQ(symlink(pair.plot.c_str(), (dir_ + "/l1.off").c_str()), 0);
+    ASSERT_EQ(symlink(pair.table.c_str(), (dir_ + "/ekf.gap").c_str()), 0);
   }
+  void rescue(const RescuePair& pair);
   bool render(const std::string& file, PngImage& image) {
     std::string error;
     if (!gerbv_picture(dir_, file, "", image, error)) {
@@ -214,19 +227,32 @@ class LegacyRescue : public ::testing::Test {
   const std::string dir_ = temporary_.path();
 };
 
+const RescuePair real_pair{test_support::sample_path("l1.off"), test_support::sample_path("ekf.gap"),
+                           199, 41, 5001, 3001, 100001};
+const RescuePair own_pair{SOURCE_DIR "/tests/fixtures/legacy.pho",
+                          SOURCE_DIR "/tests/fixtures/legacy.gap", 5, 5, 8, 11, 2000};
+
 TEST_F(LegacyRescue, TheRealPairBecomesGerberFilesThatDrawLikeTheInput) {
+  SKIP_WITHOUT_SAMPLES();
+  rescue(real_pair);
+}
+
+TEST_F(LegacyRescue, OurOwnPairBecomesGerberFilesThatDrawLikeTheInput) { rescue(own_pair); }
+
+void LegacyRescue::rescue(const RescuePair& pair) {
+  link(pair);
   const std::string plot = test_support::read_file(dir_ + "/l1.off");
   const std::map<int, GapAperture> table = gap_apertures(test_support::read_file(dir_ + "/ekf.gap"));
   const std::set<int> used = used_d_codes(plot);
-  ASSERT_GT(used.size(), 40u);
-  ASSERT_EQ(table.size(), 199u);
+  ASSERT_GE(used.size(), pair.used);
+  ASSERT_EQ(table.size(), pair.table_size);
   test_support::write_file(dir_ + "/reference.gbr", reference_file(table, plot));
 
   PngImage expected;
   ASSERT_TRUE(render("reference.gbr", expected));
   const Drawing input = drawing_of(plot, {2, 3, false, 1.0}, 0);
-  ASSERT_GT(input.traces.size(), 5000u);
-  ASSERT_GT(input.flashes.size(), 3000u);
+  ASSERT_GE(input.traces.size(), pair.traces);
+  ASSERT_GE(input.flashes.size(), pair.flashes);
 
   const Variant variants[] = {
       {"inch", {"--out-format", "2.4,leading,absolute,inch"}, {2, 4, false, 1.0}, 0, false},
@@ -276,7 +302,7 @@ TEST_F(LegacyRescue, TheRealPairBecomesGerberFilesThatDrawLikeTheInput) {
     ASSERT_TRUE(render(out, drawn));
     long long dark = 0;
     for (uint32_t p : drawn.pixels) dark += p != drawn.pixels[0];
-    EXPECT_GT(dark, 100000) << "the output draws next to nothing";
+    EXPECT_GE(dark, pair.dark) << "the output draws next to nothing";
     if (v.quarter_turns == 0) {
       EXPECT_EQ(pixels_apart(expected, drawn), 0) << out << " differs from the input";
     }
@@ -286,6 +312,8 @@ TEST_F(LegacyRescue, TheRealPairBecomesGerberFilesThatDrawLikeTheInput) {
 // A table the converter cannot read stops the run before any file is
 // written, the report included; Inspect names what does not fit.
 TEST_F(LegacyRescue, BadTablesTouchNothingAndInspectChecksThePair) {
+  SKIP_WITHOUT_SAMPLES();
+  link(real_pair);
   struct Case {
     const char* table;
     const char* message;

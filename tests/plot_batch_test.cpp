@@ -80,7 +80,7 @@ TEST_F(PlotBatch, SendsTheFileWithTheLineOfTheCommandLineAndSavesNothing) {
                           "even", "--stop", "2"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "COM1 set to 19.2 baud, 7 data, 2 stop, Even parity\n"
+            "COM1 set to 19.2 baud, 8 data, 2 stop, No parity\n"
             "File 'A.PLT' transmitted: 2000 characters\n");
   EXPECT_EQ(run.err, "");  // no progress where standard error is no terminal
   // All of it has left when plot says so; the plotter, reading at the line
@@ -109,7 +109,8 @@ TEST_F(PlotBatch, WrongCommandLineEndsWithStatusTwo) {
       {"--batch", "A.PLT", "--parity", "mark"},
       {"--batch", "A.PLT", "--stop", "3"},
       {"--batch", "A.PLT", "--port", "COM5"},
-      {"--batch", "A.PLT", "--port", "printer"},
+      {"--batch", "A.PLT", "--port", "LPT0"},
+      {"--batch", "A.PLT", "--port", "com12"},
       {"--batch", "A.PLT", "--fast"},
       {"--batch", "A.PLT", "B.PLT"},
       {"--baud", "9600"},
@@ -130,13 +131,18 @@ TEST_F(PlotBatch, FailuresEndWithStatusOneAndTheirMessage) {
   ASSERT_EQ(mkfifo((dir + "/FIFO.PLT").c_str(), 0644), 0);  // no writer: opening must not wait for one
   struct Case {
     std::vector<std::string> words;
-    const char* error;
+    std::string error;
   };
   const Case cases[] = {
       {{"--batch", "MISSING.PLT", "--port", dir + "/com1"}, "Can't read file 'MISSING.PLT'\n"},
       {{"--batch", "FIFO.PLT", "--port", dir + "/com1"}, "Can't read file 'FIFO.PLT'\n"},
       {{"--batch", "A.PLT", "--env", "--port", dir + "/com1"}, "Can't read file 'A.env'\n"},
-      {{"--batch", "A.PLT", "--port", dir + "/no-such-device"}, "COM1 not found\nError: No data port available\n"},
+      {{"--batch", "A.PLT", "--port", dir + "/no-such-device"},
+       "Can't open '" + dir + "/no-such-device': No such file or directory\nError: No data port available\n"},
+      {{"--batch", "A.PLT", "--port", "printer"},
+       "Can't open 'printer': No such file or directory\nError: No data port available\n"},
+      {{"--batch", "A.PLT", "--port", "A.PLT"},
+       "Can't open 'A.PLT': Inappropriate ioctl for device\nError: No data port available\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
@@ -145,6 +151,27 @@ TEST_F(PlotBatch, FailuresEndWithStatusOneAndTheirMessage) {
     EXPECT_EQ(run.err, c.error);
   }
   EXPECT_EQ(plotter.received(), 0);
+}
+
+// A relative device path, a file name longer than a screen line: every
+// message whole on standard output, and the framing said is the one the
+// device took (a pseudo-terminal keeps 8 bits without parity), alike on
+// every run.
+TEST_F(PlotBatch, RelativeDeviceAndLongNameSayEverythingWhole) {
+  ASSERT_TRUE(plotter.start(dir, {"--baud", "19200"}));
+  const std::string name = std::string(90, 'n') + ".PLT";
+  test_support::write_file(dir + "/" + name, plot_file);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    PlotRun run = run_plot({"--batch", name, "--port", "./com1", "--baud", "19200", "--bits", "7", "--parity",
+                            "even", "--stop", "2"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "COM1 set to 19.2 baud, 8 data, 2 stop, No parity\n"
+              "File '" + name + "' transmitted: 2000 characters\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(eventually([&] { return plotter.received() == 2000 * (round + 1); }, std::chrono::seconds(2)));
+  }
 }
 
 TEST_F(PlotBatch, CtrlCAbortsWithinAFewCharacters) {

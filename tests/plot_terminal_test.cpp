@@ -26,8 +26,8 @@
 namespace {
 
 const char* const sample_name = "Top.pho";
-// The plotter takes characters at the line's pace: the sample's first
-// 4000 bytes at 19200 baud take two seconds.
+// The plotter takes characters at the line's pace: 4000 bytes at 19200
+// baud take two seconds.
 constexpr size_t sent_length = 4000;
 
 using test_support::read_file;
@@ -48,9 +48,12 @@ class PlotTerminalTest : public ::testing::Test {
     plot::TransmitSettings fast = stored_settings();
     fast.baud_choice = 5;
     store_settings(fast);
-    const std::string sample = read_file(std::string(SAMPLES_DIR) + "/" + sample_name);
-    ASSERT_EQ(sample.size(), 320861u);
-    std::ofstream(directory + "/" + sample_name, std::ios::binary) << sample.substr(0, sent_length);
+    std::string plot_file;
+    for (int i = 0; plot_file.size() < sent_length; ++i) {
+      plot_file += "X" + std::to_string(1000 + i * 7 % 5000) + "Y" + std::to_string(2000 + i) + "D01*\n";
+    }
+    plot_file.resize(sent_length);
+    std::ofstream(directory + "/" + sample_name, std::ios::binary) << plot_file;
   }
   void TearDown() override {
     tmux.kill_server();

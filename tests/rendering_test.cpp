@@ -122,12 +122,28 @@ class Rendering : public ::testing::TestWithParam<const char*> {
     return true;
   }
 
+  // gerbv's pictures of input (drawn with transform) and of output, over
+  // window, alike to one pixel; the input must draw something.
+  void expect_alike(const std::string& input, const std::string& transform,
+                    const std::string& output, const std::string& window) {
+    PngImage expected, converted;
+    ASSERT_TRUE(render(input, transform, window, expected));
+    ASSERT_TRUE(render(output, "", window, converted));
+    long long drawn = 0;
+    for (uint32_t p : expected.pixels) drawn += p != expected.pixels[0];
+    ASSERT_GT(drawn, 0) << "the input draws nothing";
+    EXPECT_EQ(pixels_apart(expected, converted), 0)
+        << test_support::read_file(dir_ + "/" + output) << "\ndiffers from its input at"
+        << where_apart(expected, converted) << " with " << window;
+  }
+
   test_support::TemporaryDirectory directory_{"photoplot-render"};
   const std::string dir_ = directory_.path();
 };
 
 TEST_P(Rendering, ConvertedFilesDrawLikeTheirInput) {
-  const std::string sample = std::string(SAMPLES_DIR) + "/" + GetParam();
+  SKIP_UNLESS_AT_HAND(GetParam());
+  const std::string sample = gerber_path(GetParam());
   ASSERT_EQ(symlink(sample.c_str(), (dir_ + "/in.gbr").c_str()), 0);
   const std::string text = test_support::read_file(sample);
   const Format in = format_of(text);
@@ -187,6 +203,7 @@ TEST_P(Rendering, ConvertedFilesDrawLikeTheirInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, Rendering, ::testing::ValuesIn(gerber_samples));
+INSTANTIATE_TEST_SUITE_P(Fixtures, Rendering, ::testing::ValuesIn(gerber_fixtures));
 
 // The viewer's own faults behind the known differences: two files that mean
 // the same picture by the Gerber format, drawn differently. When one of
@@ -263,15 +280,141 @@ TEST_F(HandMadeRendering, ConversionsDrawLikeTheirInput) {
     }
     const ConvertRun run = run_convert(dir_, arguments);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    PngImage expected, output;
-    ASSERT_TRUE(render("in.gbr", "", window, expected));
-    ASSERT_TRUE(render("out.gbr", "", window, output));
-    long long drawn = 0;
-    for (uint32_t p : expected.pixels) drawn += p != expected.pixels[0];
-    ASSERT_GT(drawn, 0) << "the input draws nothing";
-    EXPECT_EQ(pixels_apart(expected, output), 0)
-        << test_support::read_file(dir_ + "/out.gbr") << " differs from its input at"
-        << where_apart(expected, output);
+    expect_alike("in.gbr", "", "out.gbr", window);
+  }
+}
+
+// Files of our own, converted and drawn beside their input.
+class OwnFiles : public Rendering {
+ protected:
+  // The conversion of in.gbr to out.gbr with the arguments, drawn by gerbv
+  // beside the input that gerbv first rewrites turned clockwise by turn
+  // degrees and then draws with viewer (a mirror); so is the file also when
+  // one is named.
+  void expect_drawn_alike(const std::vector<std::string>& arguments, int turn,
+                          const std::string& viewer, const std::string& also = "") {
+    std::vector<std::string> command = {"--batch", "--quiet", "--yes", "--in", "in.gbr",
+                                        "--out", "out.gbr", "--in-format", "auto", "--options",
+                                        "%"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const ConvertRun run = run_convert(dir_, command);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::string window = window_of(test_support::read_file(dir_ + "/report.cvt"));
+    ASSERT_NE(window, "");
+    std::string input = "in.gbr";
+    if (turn != 0) {
+      input = "viewer.gbr";
+      const std::string rewrite = "cd '" + dir_ + "' && gerbv -x rs274x -T '0x0r" +
+                                  std::to_string(360 - turn) + "' -o viewer.gbr in.gbr " +
+                                  ">/dev/null 2>&1";
+      ASSERT_EQ(std::system(rewrite.c_str()), 0) << rewrite;
+    }
+    expect_alike(input, viewer, "out.gbr", window);
+    if (!also.empty()) expect_alike(input, viewer, also, window);
+  }
+};
+
+// Quadrant-mode arcs turned by an odd angle are written in 360 mode round
+// the centres they name. Two arcs in each quadrant, one each way, in a file
+// that states no arc mode, and in one that changes it back and forth.
+TEST_F(OwnFiles, QuadrantArcsTurnedByAnOddAngle) {
+  const std::string head = "%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.020*%\nD10*\n";
+  const std::string quadrant_arcs =
+      "X29848Y11736D02*\nG03X21736Y19848I9848J1736D01*\n"
+      "X21736Y19848D02*\nG02X29848Y11736I1736J9848D01*\n"
+      "X18264Y19848D02*\nG03X10152Y11736I1736J9848D01*\n"
+      "X10152Y11736D02*\nG02X18264Y19848I9848J1736D01*\n"
+      "X10152Y8264D02*\nG03X18264Y152I9848J1736D01*\n"
+      "X18264Y152D02*\nG02X10152Y8264I1736J9848D01*\n"
+      "X21736Y152D02*\nG03X29848Y8264I1736J9848D01*\n"
+      "X29848Y8264D02*\nG02X21736Y152I9848J1736D01*\n";
+  const std::string files[] = {
+      head + quadrant_arcs + "M02*\n",
+      // Three quarters of a circle and a whole one in 360 mode between them.
+      head + "G74*\n" + quadrant_arcs + "G75*\nX30000Y10000D02*\nG02X20000Y20000I-10000J0D01*\n" +
+          "X25000Y10000D02*\nG03X25000Y10000I-5000J0D01*\nG74*\n" + quadrant_arcs + "M02*\n",
+  };
+  struct Case {
+    std::vector<std::string> arguments;
+    int turn;
+    const char* viewer;
+  };
+  const Case cases[] = {
+      {{"--rotate", "45", "--out-format", "2.4,L,A,in"}, 45, ""},
+      {{"--rotate", "30", "--mirror", "--out-format", "2.4,L,A,in"}, 30, "-m Y"},
+      {{"--rotate", "120", "--out-format", "3.4,T,A,mm"}, 120, ""},
+  };
+  for (const std::string& file : files) {
+    test_support::write_file(dir_ + "/in.gbr", file);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(file.substr(head.size(), 4) + " turned " + std::to_string(c.turn));
+      expect_drawn_alike(c.arguments, c.turn, c.viewer);
+      // The engine's own picture of what it wrote is what reading the
+      // output back pictures: every arc is read in the mode it was written in.
+      const std::string out_format = c.arguments.back();
+      ASSERT_EQ(run_convert(dir_, {"--batch", "--quiet", "--yes", "--in", "in.gbr", "--out",
+                                   "out.gbr", "--in-format", "auto", "--options", "%",
+                                   "--svg", "written.svg", "--out-format", out_format,
+                                   "--rotate", c.arguments[1]})
+                    .status,
+                0);
+      ASSERT_EQ(run_convert(dir_, {"--batch", "--quiet", "--yes", "--action", "inspect",
+                                   "--in", "out.gbr", "--in-format", "auto", "--options", "%",
+                                   "--svg", "read.svg", "--out-format", out_format})
+                    .status,
+                0);
+      EXPECT_EQ(test_support::read_file(dir_ + "/read.svg"),
+                test_support::read_file(dir_ + "/written.svg"));
+    }
+  }
+  // An RS-274-D output cannot say 360 mode: the arc is refused.
+  test_support::write_file(dir_ + "/in.pho", quadrant_arcs);
+  const ConvertRun refused = run_convert(
+      dir_, {"--batch", "--in", "in.pho", "--out", "out.pho", "--in-format", "2.4,L,A,in",
+             "--rotate", "45"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("Can't rotate arc. Block=G03X21736Y19848I9848J1736D01*"),
+            std::string::npos)
+      << refused.err;
+  // With its aperture table the output is in the Gerber format, and can.
+  test_support::write_file(dir_ + "/in.pho", "D10*\n" + quadrant_arcs + "M02*\n");
+  test_support::write_file(dir_ + "/table.apt", "units inch\nD10 C 0.020\n");
+  const ConvertRun rescued = run_convert(
+      dir_, {"--batch", "--yes", "--in", "in.pho", "--out", "rescued.gbr", "--in-format",
+             "2.4,L,A,in", "--apertures", "table.apt", "--out-format", "2.4,L,A,in",
+             "--rotate", "45"});
+  ASSERT_EQ(rescued.status, 0) << rescued.err;
+  test_support::write_file(dir_ + "/in.gbr", files[0]);
+  expect_drawn_alike({"--rotate", "45", "--out-format", "2.4,L,A,in"}, 45, "", "rescued.gbr");
+}
+
+// A coordinate with more integer digits than the file's %FS declares, with
+// leading zeros omitted, is the number its digits say when the file's own
+// format is read; the output needs the room for it.
+TEST_F(OwnFiles, MoreIntegerDigitsThanDeclared) {
+  test_support::write_file(dir_ + "/in.gbr",
+                           "%FSLAX13Y13*%\n%MOMM*%\n%ADD10C,0.5*%\n%ADD11R,2X1*%\nD10*\n"
+                           "X1000Y1000D02*\nX12000Y1000D01*\nX12000Y15500D01*\n"
+                           "G75*\nG03X2000Y15500I-5000J0D01*\nG01X1000Y1000D01*\n"
+                           "D11*\nX6500Y8000D03*\nM02*\n");
+  expect_drawn_alike({"--out-format", "2.3,L,A,mm"}, 0, "");
+  expect_drawn_alike({"--out-format", "2.4,T,A,mm"}, 0, "");
+  struct Refusal {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      // The format given by hand holds as given.
+      {{"--in-format", "1.3,L,A,mm"}, "Bad block. Block=X12000?Y1000D01*"},
+      {{"--in-format", "auto", "--out-format", "1.3,T,A,mm"},
+       "Number too large for output format. Block=X12000Y1000D01*"},
+  };
+  for (const Refusal& r : refusals) {
+    std::vector<std::string> command = {"--batch", "--yes", "--in", "in.gbr", "--out", "out.pho"};
+    command.insert(command.end(), r.arguments.begin(), r.arguments.end());
+    const ConvertRun run = run_convert(dir_, command);
+    EXPECT_EQ(run.status, 1) << r.message;
+    EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
   }
 }
 
@@ -281,7 +424,8 @@ TEST_F(HandMadeRendering, ConversionsDrawLikeTheirInput) {
 class SplitRendering : public Rendering {};
 
 TEST_P(SplitRendering, EachPartDrawsLikeTheFile) {
-  const std::string sample = std::string(SAMPLES_DIR) + "/" + GetParam();
+  SKIP_UNLESS_AT_HAND(GetParam());
+  const std::string sample = gerber_path(GetParam());
   ASSERT_EQ(symlink(sample.c_str(), (dir_ + "/in.gbr").c_str()), 0);
   const std::string text = test_support::read_file(sample);
   test_support::write_file(dir_ + "/twice.gbr", text + text);
@@ -313,6 +457,7 @@ TEST_P(SplitRendering, EachPartDrawsLikeTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, SplitRendering,
                          ::testing::Values("copper_bottom.gbr", "l3_vcc.art", "TopCopper.gtl"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, SplitRendering, ::testing::ValuesIn(gerber_fixtures));
 
 }  // namespace
 }  // namespace photoplot_tests

@@ -30,10 +30,11 @@ struct ConvertRun {
 // A file_size_limit makes every write beyond it fail as on a full disk; a
 // user runs it as that user (root can switch, and permission bits then
 // hold it back). Ctrl-C reaches it even where the tests ignore it.
-inline pid_t start_convert(const std::string& dir, const std::vector<std::string>& arguments,
+// start_program starts program (convert under another name) the same way.
+inline pid_t start_program(const std::string& program, const std::string& dir,
+                           const std::vector<std::string>& arguments,
                            rlim_t file_size_limit = RLIM_INFINITY,
                            uid_t user = static_cast<uid_t>(-1)) {
-  const std::string program = std::string(BINARY_DIR) + "/bin/convert";
   const std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
   const pid_t pid = fork();
   if (pid == 0) {
@@ -76,6 +77,18 @@ inline ConvertRun finish_convert(const std::string& dir, pid_t pid) {
   unlink(out_path.c_str());
   unlink(err_path.c_str());
   return run;
+}
+
+inline pid_t start_convert(const std::string& dir, const std::vector<std::string>& arguments,
+                           rlim_t file_size_limit = RLIM_INFINITY,
+                           uid_t user = static_cast<uid_t>(-1)) {
+  return start_program(std::string(BINARY_DIR) + "/bin/convert", dir, arguments, file_size_limit,
+                       user);
+}
+
+inline ConvertRun run_program(const std::string& program, const std::string& dir,
+                              const std::vector<std::string>& arguments) {
+  return finish_convert(dir, start_program(program, dir, arguments));
 }
 
 inline ConvertRun run_convert(const std::string& dir, const std::vector<std::string>& arguments,

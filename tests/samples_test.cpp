@@ -12,6 +12,7 @@
 #include "convert/app/file_list.h"
 #include "convert/app/test_directory.h"
 #include "convert/engine/engine.h"
+#include "tests/gerber_samples.h"
 
 namespace convert {
 namespace {
@@ -69,6 +70,13 @@ const Sample samples[] = {
 };
 // Left out: ekf.gap is the aperture table that goes with l1.off, not a
 // photoplot file.
+
+// The project's own files, read the same way (4.6 as 5.5).
+const Sample fixtures[] = {
+    {"fixtures/macros.gbr", 2, 4, 1, units_inch, false},
+    {"fixtures/regions_mm.gbr", 5, 5, 1, units_mm, false},
+    {"fixtures/quadrant_trailing.gbr", 2, 3, 0, units_inch, false},
+};
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -156,66 +164,90 @@ class Samples : public testing::TestDirectory {
     }
     return counts;
   }
+
+  // Each file converts in its own format, and the output inspects the same.
+  template <std::size_t n>
+  void convert_each_in_its_own_format(const Sample (&files)[n]) {
+    for (const Sample& s : files) {
+      SCOPED_TRACE(s.file);
+      std::filesystem::remove("sample.gbr");
+      ASSERT_EQ(symlink(photoplot_tests::gerber_path(s.file).c_str(), "sample.gbr"), 0);
+      std::filesystem::remove("same.gbr");
+
+      const std::string text = read_file("sample.gbr");
+      const std::size_t regions = occurrences(text, "G36") + occurrences(text, "G37");
+
+      const Counts converted = run(s, action_convert, "sample.gbr", "same.gbr");
+      EXPECT_TRUE(converted.ok);
+      // Read without the option "%", as an RS-274-D file: the user of a file
+      // in the Gerber format is told once.
+      const std::vector<std::string> left_out = {
+          "File 'sample.gbr' has %FS: its format and apertures are left out; --options % "
+          "keeps them"};
+      EXPECT_EQ(converted.warnings,
+                text.find("%FS") != std::string::npos ? left_out : std::vector<std::string>{});
+      EXPECT_EQ(converted.invalid_g + converted.doubly_defined, 0u);
+      EXPECT_EQ(occurrences(read_file("same.gbr"), "G36") + occurrences(read_file("same.gbr"), "G37"),
+                regions) << "regions are written through";
+      const Counts original = run(s, action_inspect, "sample.gbr", "unused.gbr");
+      const Counts again = run(s, action_inspect, "same.gbr", "unused.gbr");
+      EXPECT_TRUE(original.ok);
+      EXPECT_TRUE(again.ok);
+      EXPECT_EQ(original.invalid_g + original.doubly_defined, 0u);
+      EXPECT_EQ(again.invalid_g + again.doubly_defined, 0u) << "the converted file is clean";
+      EXPECT_EQ(original.summary, converted.summary);
+      EXPECT_EQ(again.summary, original.summary);
+      EXPECT_EQ(again.corners, original.corners);
+      EXPECT_TRUE(again.per_d_code == original.per_d_code);
+      EXPECT_EQ(original.summary.find(" 0 traces"), std::string::npos) << original.summary;
+    }
+  }
+
+  // A 2.4 file converted to 3.5 and back gives its original coordinates.
+  template <std::size_t n>
+  void convert_there_and_back(const Sample (&files)[n]) {
+    for (const Sample& s : files) {
+      if (s.int_digits != 2 || s.dec_digits != 4) continue;
+      SCOPED_TRACE(s.file);
+      for (const char* name : {"sample.gbr", "direct.gbr", "wide.gbr", "back.gbr"}) {
+        std::filesystem::remove(name);
+      }
+      ASSERT_EQ(symlink(photoplot_tests::gerber_path(s.file).c_str(), "sample.gbr"), 0);
+      EXPECT_TRUE(run(s, action_convert, "sample.gbr", "direct.gbr").ok);
+      EXPECT_TRUE(run(s, action_convert, "sample.gbr", "wide.gbr", 3, 5, 1).ok);
+      Sample wide = s;
+      wide.int_digits = 3;
+      wide.dec_digits = 5;
+      wide.zeros = 1;
+      const Counts back = run(wide, action_convert, "wide.gbr", "back.gbr", 2, 4, s.zeros);
+      EXPECT_TRUE(back.ok);
+      ASSERT_FALSE(back.warnings.empty());
+      EXPECT_EQ(back.warnings.back(),
+                "Output has 4 decimals, input 5: points rounded to 0.0001 inch");
+      const std::string direct = read_file("direct.gbr");
+      EXPECT_GT(direct.size(), 100u);
+      EXPECT_TRUE(read_file("back.gbr") == direct) << "2.4 -> 3.5 -> 2.4 differs";
+      EXPECT_TRUE(read_file("wide.gbr") != direct);
+    }
+  }
 };
 
 TEST_F(Samples, EachConvertsInItsOwnFormatAndInspectsTheSame) {
-  for (const Sample& s : samples) {
-    SCOPED_TRACE(s.file);
-    std::filesystem::remove("sample.gbr");
-    ASSERT_EQ(symlink((std::string(SAMPLES_DIR) + "/" + s.file).c_str(), "sample.gbr"), 0);
-    std::filesystem::remove("same.gbr");
+  SKIP_WITHOUT_SAMPLES();
+  convert_each_in_its_own_format(samples);
+}
 
-    const std::string text = read_file("sample.gbr");
-    const std::size_t regions = occurrences(text, "G36") + occurrences(text, "G37");
-
-    const Counts converted = run(s, action_convert, "sample.gbr", "same.gbr");
-    EXPECT_TRUE(converted.ok);
-    // Read without the option "%", as an RS-274-D file: the user of a file in
-    // the Gerber format is told once.
-    const std::vector<std::string> left_out = {
-        "File 'sample.gbr' has %FS: its format and apertures are left out; --options % keeps "
-        "them"};
-    EXPECT_EQ(converted.warnings,
-              text.find("%FS") != std::string::npos ? left_out : std::vector<std::string>{});
-    EXPECT_EQ(converted.invalid_g + converted.doubly_defined, 0u);
-    EXPECT_EQ(occurrences(read_file("same.gbr"), "G36") + occurrences(read_file("same.gbr"), "G37"),
-              regions) << "regions are written through";
-    const Counts original = run(s, action_inspect, "sample.gbr", "unused.gbr");
-    const Counts again = run(s, action_inspect, "same.gbr", "unused.gbr");
-    EXPECT_TRUE(original.ok);
-    EXPECT_TRUE(again.ok);
-    EXPECT_EQ(original.invalid_g + original.doubly_defined, 0u);
-    EXPECT_EQ(again.invalid_g + again.doubly_defined, 0u) << "the converted file is clean";
-    EXPECT_EQ(original.summary, converted.summary);
-    EXPECT_EQ(again.summary, original.summary);
-    EXPECT_EQ(again.corners, original.corners);
-    EXPECT_TRUE(again.per_d_code == original.per_d_code);
-    EXPECT_EQ(original.summary.find(" 0 traces"), std::string::npos) << original.summary;
-  }
+TEST_F(Samples, FixturesConvertInTheirOwnFormatAndInspectTheSame) {
+  convert_each_in_its_own_format(fixtures);
 }
 
 TEST_F(Samples, TwoFourThroughThreeFiveGivesTheOriginalCoordinates) {
-  for (const Sample& s : samples) {
-    if (s.int_digits != 2 || s.dec_digits != 4) continue;
-    SCOPED_TRACE(s.file);
-    for (const char* name : {"sample.gbr", "direct.gbr", "wide.gbr", "back.gbr"}) {
-      std::filesystem::remove(name);
-    }
-    ASSERT_EQ(symlink((std::string(SAMPLES_DIR) + "/" + s.file).c_str(), "sample.gbr"), 0);
-    EXPECT_TRUE(run(s, action_convert, "sample.gbr", "direct.gbr").ok);
-    EXPECT_TRUE(run(s, action_convert, "sample.gbr", "wide.gbr", 3, 5, 1).ok);
-    Sample wide = s;
-    wide.int_digits = 3;
-    wide.dec_digits = 5;
-    wide.zeros = 1;
-    const Counts back = run(wide, action_convert, "wide.gbr", "back.gbr", 2, 4, s.zeros);
-    EXPECT_TRUE(back.ok);
-    EXPECT_EQ(back.warnings.back(), "Output has 4 decimals, input 5: points rounded to 0.0001 inch");
-    const std::string direct = read_file("direct.gbr");
-    EXPECT_GT(direct.size(), 100u);
-    EXPECT_TRUE(read_file("back.gbr") == direct) << "2.4 -> 3.5 -> 2.4 differs";
-    EXPECT_TRUE(read_file("wide.gbr") != direct);
-  }
+  SKIP_WITHOUT_SAMPLES();
+  convert_there_and_back(samples);
+}
+
+TEST_F(Samples, FixtureThroughThreeFiveGivesTheOriginalCoordinates) {
+  convert_there_and_back(fixtures);
 }
 
 }  // namespace

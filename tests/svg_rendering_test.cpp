@@ -71,7 +71,8 @@ TEST_P(SvgRendering, DrawsAsTheViewerDrawsTheOutput) {
   if (const auto skipped = not_compared.find(GetParam()); skipped != not_compared.end()) {
     GTEST_SKIP() << skipped->second;
   }
-  const std::string sample = std::string(SAMPLES_DIR) + "/" + GetParam();
+  SKIP_UNLESS_AT_HAND(GetParam());
+  const std::string sample = gerber_path(GetParam());
   ASSERT_EQ(symlink(sample.c_str(), (dir_ + "/in.gbr").c_str()), 0);
   const Format format = format_of(test_support::read_file(sample));
   std::ofstream(dir_ + "/SAME.CNV", std::ios::binary) << same_format_environment(format);
@@ -129,6 +130,7 @@ TEST_P(SvgRendering, DrawsAsTheViewerDrawsTheOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, SvgRendering, ::testing::ValuesIn(gerber_samples));
+INSTANTIATE_TEST_SUITE_P(Fixtures, SvgRendering, ::testing::ValuesIn(gerber_fixtures));
 
 }  // namespace
 }  // namespace photoplot_tests

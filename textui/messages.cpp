@@ -40,6 +40,19 @@ void format_cut(char* target, const char* format, va_list args) {
     std::memcpy(target, scratch, sizeof scratch);
 }
 
+// The whole text, however long: a route shows what fits its place (a
+// screen line cuts it, a batch run prints it all).
+std::string format_whole(const char* format, va_list args) {
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length <= 0) return std::string();
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    return text;
+}
+
 void copy_cut(char* target, const char* text) {
     std::size_t n = strnlen(text, message_max);
     std::memmove(target, text, n);
@@ -61,9 +74,10 @@ char* format_text(const char* format, ...) {
 char* post_message(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    format_cut(message_buffer, format, args);
+    const std::string text = format_whole(format, args);
     va_end(args);
-    if (message_routine) message_routine(message_buffer);
+    copy_cut(message_buffer, text.c_str());
+    if (message_routine) message_routine(text.c_str());
     return message_buffer;
 }
 
@@ -74,9 +88,10 @@ char* post_status(const char* format, ...) {
     }
     va_list args;
     va_start(args, format);
-    format_cut(status_buffer, format, args);
+    const std::string text = format_whole(format, args);
     va_end(args);
-    if (status_routine) status_routine(status_buffer);
+    copy_cut(status_buffer, text.c_str());
+    if (status_routine) status_routine(text.c_str());
     return status_buffer;
 }
 

@@ -11,6 +11,8 @@ constexpr int message_max = 80;
 
 // Each formats printf-style, cuts to 80 characters and returns the text
 // (a library buffer, valid until the next call of the same entry point).
+// post_message and post_status hand their route the whole text: a screen
+// route cuts it to its line, a batch run prints it all.
 char* format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 char* post_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A null format hands null to the status routine (clears the status).

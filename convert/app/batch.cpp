@@ -16,22 +16,26 @@
 #include "convert/engine/engine.h"
 #include "convert/engine/message_text.h"
 #include "convert/engine/picture_svg.h"
+#include "posix/program_name.h"
 #include "textui/utilities.h"
 
 namespace convert {
 namespace {
 
+// The usage lines name the program as it was called.
+constexpr const char* usage_lines =
+    "usage: %s [NAME]\n"
+    "  or:  %s --batch [OPTION]... [NAME]\n"
+    "  or:  %s --help | --version\n";
+
 constexpr const char* usage_head =
-    "usage: convert [NAME]\n"
-    "  or:  convert --batch [OPTION]... [NAME]\n"
-    "  or:  convert --help | --version\n"
     "\n"
     "NAME is the environment file without its extension (default CONVERT): NAME.CNV\n"
     "is looked for in the current directory and then along PATH. With --batch the\n"
     "options below override its settings; without one the defaults apply.\n"
     "\n"
     "Options:\n"
-    "  --batch             run one action without the screen, print the summary line\n";
+    "  --batch              run one action without the screen, print the summary line\n";
 
 constexpr const char* usage_tail =
     "\n"
@@ -44,6 +48,16 @@ constexpr const char* usage_tail =
     "\"units mm\", then one line a D Code (D10 C 0.004, D11 R 0.06X0.03, D12 O ...,\n"
     "D13 P ...), or a CAM350 GAP table. With one, the output starts with %FS, %MO and\n"
     "an %ADD for each D Code used; inspect lists codes without an aperture.\n"
+    "\n"
+    "Split (--action split) cuts each input after every M00, M01, M02 and M30\n"
+    "(each written as M02; one that ends the input ends no part, and what follows\n"
+    "the last one is a last part). The parts are named after the output with its\n"
+    "extension replaced by .01, .02, ... (--out l13.gbr gives l13.01, l13.02), the\n"
+    "numbers running on through a wildcard list. Each part is read as a file of\n"
+    "its own, from G01 and D10 (a Gerber-format file: no aperture until it selects\n"
+    "one). A part of a Gerber-format file after the first starts with the %FS,\n"
+    "units, %IP, macros and aperture definitions written so far, the %LP, %LM, %LR\n"
+    "and %LS in force and its arc mode (G74 or G75).\n"
     "\n"
     "Ctrl-C stops the action: the file under way fails with \"Aborted\" (a file\n"
     "that ends first is finished) and no further file starts; a second Ctrl-C\n"
@@ -239,33 +253,37 @@ int run_action(Environment& environment, BatchHost& host, const std::string& svg
 }  // namespace
 
 void print_usage(std::FILE* stream) {
+  const char* name = posix::program_name();
+  std::fprintf(stream, usage_lines, name, name, name);
   std::fputs(usage_head, stream);
   print_option_lines(stream);
   std::fputs(usage_tail, stream);
 }
 
+void print_version() { std::printf("%s %s\n", posix::program_name(), PHOTOPLOT_VERSION); }
+
+int usage_error(const std::string& error) {
+  const char* name = posix::program_name();
+  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", name, error.c_str(), name);
+  return batch_usage;
+}
+
 int run_batch(const std::vector<std::string>& arguments) {
   CommandLine line;
   std::string error;
-  if (!parse_command_line(arguments, line, error)) {
-    std::fprintf(stderr, "convert: %s\n", error.c_str());
-    print_usage(stderr);
-    return batch_usage;
-  }
+  if (!parse_command_line(arguments, line, error)) return usage_error(error);
   if (line.help) {
     print_usage(stdout);
     return batch_success;
   }
   if (line.version) {
-    std::printf("convert %s\n", PHOTOPLOT_VERSION);
+    print_version();
     return batch_success;
   }
   Environment probe;  // an environment file never holds auto
   line.apply(probe);
   if (line.save && probe.in_format_from_file) {
-    std::fprintf(stderr,
-                 "convert: --save keeps a fixed input format: give --in-format M.N,...\n");
-    return batch_usage;
+    return usage_error("--save keeps a fixed input format: give --in-format M.N,...");
   }
 
   BatchHost host(line);
@@ -286,6 +304,10 @@ int run_batch(const std::vector<std::string>& arguments) {
     }
   }
   if (line.save) {
+    if (const std::string name = name_too_long_to_save(environment); !name.empty()) {
+      return usage_error("--save: " + name + " is longer than the " +
+                         std::to_string(file_name_max) + " characters an environment file keeps");
+    }
     const std::string path = environment_file_to_save(line.save_name.c_str());
     return save_environment(environment, path, host) ? batch_success : batch_failure;
   }

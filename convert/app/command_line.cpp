@@ -179,12 +179,14 @@ bool read_action(const std::string& value, Setting& setting, std::string& error)
 
 std::string show_action(const Environment& e) { return word_name(action_words, e.action); }
 
-// The names go into fields of 30 characters.
+// A path up to the system's limit; only --save keeps them to the
+// environment file's fields.
 bool read_name(const char* option, const std::string& name, std::string& error) {
   if (name.empty()) {
     error = std::string(option) + " needs a name";
-  } else if (name.size() > static_cast<std::size_t>(file_name_max)) {
-    error = std::string(option) + " '" + name + "' is longer than 30 characters";
+  } else if (name.size() >= static_cast<std::size_t>(file_name_size)) {
+    error = std::string(option) + " is longer than the system's limit of " +
+            std::to_string(file_name_size - 1) + " characters";
   } else {
     return true;
   }
@@ -476,10 +478,10 @@ constexpr const char* out_format_takes =
 
 // The setting rows come in the order they are applied and shown.
 const std::vector<OptionRow> rows = {
-    {"--action", "ACTION", "convert (the default), inspect or split", read_action, nullptr,
-     nullptr, show_action},
-    {"--in", "PATTERN", "the input file or wildcard pattern instead of the saved one", read_in,
-     nullptr, nullptr, show_in},
+    {"--action", "ACTION", "convert (the default), inspect or split (Split below)", read_action,
+     nullptr, nullptr, show_action},
+    {"--in", "PATTERN", "the input file or a wildcard pattern of files", read_in, nullptr, nullptr,
+     show_in},
     {"--out", "NAME", "the output file instead of the saved one", read_out, nullptr, nullptr,
      show_out},
     {"--in-format", "FORMAT", "input format (see FORMAT below), or auto: from each file",
@@ -524,7 +526,7 @@ const std::vector<OptionRow> rows = {
      nullptr, take_svg, nullptr, nullptr},
     {"--yes", nullptr, "answer yes when asked to overwrite a file (default no)", nullptr,
      take_flag<&CommandLine::yes>, nullptr, nullptr},
-    {"--ignore-errors", nullptr, "answer yes when asked to ignore an error in a block (default no)",
+    {"--ignore-errors", nullptr, "answer yes when asked to ignore a bad block (default no)",
      nullptr, take_flag<&CommandLine::ignore_errors>, nullptr, nullptr},
     {"--quiet", nullptr, "no \"Environment loaded\" and \"Converting file\" lines", nullptr,
      take_flag<&CommandLine::quiet>, nullptr, nullptr},
@@ -634,11 +636,56 @@ bool parse_command_line(const std::vector<std::string>& arguments, CommandLine& 
   return true;
 }
 
+Invocation read_invocation(const std::vector<std::string>& arguments, std::string& error) {
+  Invocation invocation;
+  std::vector<std::string> rest;
+  bool options_ended = false;
+  for (const std::string& argument : arguments) {
+    if (!options_ended && (argument == "--help" || argument == "--version")) {
+      // Wherever it stands, and whatever else is wrong.
+      invocation.mode = argument == "--help" ? Invocation::Mode::help : Invocation::Mode::version;
+      return invocation;
+    }
+    if (!options_ended && argument == "--batch") {
+      invocation.mode = Invocation::Mode::batch;
+      continue;
+    }
+    options_ended = options_ended || argument == "--";
+    rest.push_back(argument);
+  }
+  if (invocation.mode == Invocation::Mode::batch) {
+    invocation.arguments = rest;
+    return invocation;
+  }
+  // The screen takes one environment file name and nothing else.
+  options_ended = false;
+  for (const std::string& argument : rest) {
+    if (!options_ended && argument == "--") {
+      options_ended = true;
+    } else if (!options_ended && !argument.empty() && argument[0] == '-') {
+      error = find_row(argument) != nullptr
+                  ? std::string(argument, 0, argument.find('=')) + " needs --batch"
+                  : "unknown option '" + argument + "'";
+      invocation.mode = Invocation::Mode::wrong;
+      return invocation;
+    } else if (!invocation.arguments.empty()) {
+      error = "only one environment file name may be given";
+      invocation.mode = Invocation::Mode::wrong;
+      return invocation;
+    } else {
+      invocation.arguments.push_back(argument);
+    }
+  }
+  return invocation;
+}
+
 void print_option_lines(std::FILE* stream) {
   for (const OptionRow& row : rows) {
     std::string left = row.name;
     if (row.value != nullptr) left += std::string(" ") + row.value;
-    std::fprintf(stream, "  %-19s %s\n", left.c_str(), row.help);
+    // Two blanks at least between an option and its text, so that help2man
+    // tells them apart.
+    std::fprintf(stream, "  %-19s  %s\n", left.c_str(), row.help);
   }
 }
 

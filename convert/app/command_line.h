@@ -59,6 +59,17 @@ const std::vector<OptionRow>& option_rows();
 bool parse_command_line(const std::vector<std::string>& arguments, CommandLine& line,
                         std::string& error);
 
+// What the whole command line asks for: help or the version (wherever
+// --help or --version stands), a batch run with the other arguments, or the
+// screen with the environment file name given, if any. Wrong, with the
+// reason in error, for an option or a second name without --batch.
+struct Invocation {
+  enum class Mode { screen, batch, help, version, wrong };
+  Mode mode = Mode::screen;
+  std::vector<std::string> arguments;  // batch: all but --batch; screen: the name, if any
+};
+Invocation read_invocation(const std::vector<std::string>& arguments, std::string& error);
+
 // One line for each option, for --help.
 void print_option_lines(std::FILE* stream);
 

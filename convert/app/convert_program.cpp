@@ -14,6 +14,7 @@
 #include "convert/app/screen_host.h"
 #include "convert/app/titles.h"
 #include "convert/app/transform_menu.h"
+#include "posix/program_name.h"
 #include "textui/application.h"
 #include "textui/help_viewer.h"
 #include "textui/keyboard.h"
@@ -90,14 +91,14 @@ void screen_loop() {
   }
 }
 
-void run_convert_program(int argc, char** argv) {
+void run_convert_program(const char* environment_name) {
   try {
-    start_up(argc > 1 ? argv[1] : nullptr);
+    start_up(environment_name);
     screen_loop();
   } catch (const std::exception& error) {
     // Nothing may be printed behind the full screen: give the terminal back first.
     textui::suspend_terminal();
-    std::fprintf(stderr, "convert: %s\n", error.what());
+    std::fprintf(stderr, "%s: %s\n", posix::program_name(), error.what());
     std::exit(EXIT_FAILURE);
   }
 }

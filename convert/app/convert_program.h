@@ -26,9 +26,9 @@ void start_up(const char* name);
 // only through end_program (Esc) or an exception from below.
 [[noreturn]] void screen_loop();
 
-// Program entry for the full screen: start_up with the first word of the
-// command line, then the loop.
-[[noreturn]] void run_convert_program(int argc, char** argv);
+// Program entry for the full screen: start_up with the environment file
+// name of the command line (null: none), then the loop.
+[[noreturn]] void run_convert_program(const char* environment_name);
 
 // Called after every field and list key: 1 ends the current screen.
 int convert_key_handler();

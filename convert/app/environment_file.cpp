@@ -453,6 +453,20 @@ bool load_environment(Environment& environment, std::string& environment_path,
   return complete;
 }
 
+std::string name_too_long_to_save(const Environment& e) {
+  const std::pair<const char*, const char*> fields[] = {
+      {"the input file", e.in_file_name},
+      {"the output file", e.out_file_name},
+      {"the aperture table", e.aperture_table},
+  };
+  for (const auto& [field, name] : fields) {
+    if (std::strlen(name) > static_cast<std::size_t>(file_name_max)) {
+      return std::string(field) + " '" + name + "'";
+    }
+  }
+  return "";
+}
+
 bool save_environment(const Environment& environment, const std::string& environment_path,
                       EngineHost& host) {
   if (!replace_file_text(environment_path, environment_text(environment))) {

@@ -30,6 +30,10 @@ bool load_environment(Environment& environment, std::string& environment_path,
 // Writes version 2 to environment_path, replacing an existing file only once
 // the new one is complete. Posts "Saved to '%s'", or "\aCan't %s file '%s'"
 // with "write" and returns false; both through host.
+// The first name of environment longer than the file's field for it keeps
+// (file_name_max characters), as "the input file 'NAME'"; "" when all fit.
+std::string name_too_long_to_save(const Environment& environment);
+
 bool save_environment(const Environment& environment, const std::string& environment_path,
                       EngineHost& host);
 

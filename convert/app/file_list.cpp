@@ -18,9 +18,6 @@
 namespace convert {
 namespace {
 
-// A list entry holds a path of at most this many characters.
-constexpr int list_entry_size = file_name_max + 1;
-
 bool same_name(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
 bool is_null_device(const char* path) { return same_name(path, "NUL"); }
@@ -92,17 +89,17 @@ int FileListService::expand_file_list(const char* pattern, std::vector<std::stri
                                       int max) {
   list.clear();
   if (max <= 0 || max > file_list_max) max = file_list_max;
-  // A pattern longer than an entry matches nothing; the walk then says it
+  // A pattern longer than a path matches nothing; the walk then says it
   // cannot read it.
-  if (std::strlen(pattern) >= static_cast<std::size_t>(list_entry_size)) return 0;
+  if (std::strlen(pattern) >= static_cast<std::size_t>(PATH_MAX)) return 0;
 
   struct stat report {};
   const bool have_report = stat(report_path_.c_str(), &report) == 0;
 
-  // Room for any name the directory holds: a match longer than an entry is
-  // left out with its message. Cut to 30 characters it could name another
-  // file, which an in-place walk would then convert (twice, when that file
-  // is in the list too).
+  // Room for a path up to the system's limit, whatever the length of the
+  // name: a match that fills the buffer may have been cut, and is left out
+  // with its message. Cut, it could name another file, which an in-place
+  // walk would then convert (twice, when that file is in the list too).
   char buffer[PATH_MAX];
   std::strcpy(buffer, pattern);
   while (static_cast<int>(list.size()) < max &&
@@ -114,7 +111,7 @@ int FileListService::expand_file_list(const char* pattern, std::vector<std::stri
       if (*c == '*' || *c == '?') *c = '_';
     }
     if (is_excluded(name)) continue;
-    if (name.size() > static_cast<std::size_t>(file_name_max)) {
+    if (name.size() >= sizeof buffer - 1) {
       report_cant("read", name.c_str());
       continue;
     }

@@ -1,24 +1,33 @@
 // convert: the command line picks the mode; everything else lives in the
 // modes themselves.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "convert/app/batch.h"
+#include "convert/app/command_line.h"
 #include "convert/app/convert_program.h"
+#include "posix/program_name.h"
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("convert %s\n", PHOTOPLOT_VERSION);
-    return 0;
+  posix::set_program_name(argc > 0 ? argv[0] : nullptr, "convert");
+  std::string error;
+  const convert::Invocation invocation =
+      convert::read_invocation(std::vector<std::string>(argv + 1, argv + argc), error);
+  switch (invocation.mode) {
+    case convert::Invocation::Mode::help:
+      convert::print_usage(stdout);
+      return convert::batch_success;
+    case convert::Invocation::Mode::version:
+      convert::print_version();
+      return convert::batch_success;
+    case convert::Invocation::Mode::wrong:
+      return convert::usage_error(error);
+    case convert::Invocation::Mode::batch:
+      return convert::run_batch(invocation.arguments);
+    case convert::Invocation::Mode::screen:
+      break;
   }
-  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    convert::print_usage(stdout);
-    return 0;
-  }
-  if (argc > 1 && std::strcmp(argv[1], "--batch") == 0) {
-    return convert::run_batch(std::vector<std::string>(argv + 2, argv + argc));
-  }
-  convert::run_convert_program(argc, argv);
+  convert::run_convert_program(invocation.arguments.empty() ? nullptr
+                                                            : invocation.arguments[0].c_str());
 }

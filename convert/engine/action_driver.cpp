@@ -18,6 +18,11 @@ constexpr const char* dash_line = "----------------------------------------\n";
 void Engine::prepare_input() {
   reader.in_total_digits =
       static_cast<uint8_t>(std::min(in_format.int_digits + in_format.dec_digits, pow10_max));
+  // A file that states its own format, with leading zeros omitted, may
+  // write more integer digits than it declares: its numbers still say
+  // their values.
+  reader.digits_as_written =
+      env.in_format_from_file && in_format.zero_suppression == zeros_leading ? 1 : 0;
   run.in_unit_factor = static_cast<int32_t>(pow10(in_format.dec_digits));
 }
 

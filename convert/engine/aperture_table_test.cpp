@@ -7,13 +7,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/samples.h"
+
 namespace convert {
 namespace {
 
 using namespace std::string_literals;
 
-std::string read_sample(const char* name) {
-  std::ifstream file(std::string(SAMPLES_DIR) + "/" + name, std::ios::binary);
+std::string read_text(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
@@ -29,8 +31,7 @@ ApertureDefinition definition(int code, ApertureShape shape, std::vector<double>
 
 // Every ROUND and SQUARE line of the real table, checked against the line
 // itself: the size in mil, a square as a rectangle of that size both ways.
-TEST(ApertureTable, ReadsEveryLineOfTheCam350Table) {
-  const std::string text = read_sample("ekf.gap");
+void check_every_line_of_cam350_table(const std::string& text, size_t lines_expected) {
   ApertureTable table;
   TableFault fault;
   ASSERT_TRUE(read_aperture_table(text, table, fault)) << fault.line << ": " << fault.reason;
@@ -60,8 +61,17 @@ TEST(ApertureTable, ReadsEveryLineOfTheCam350Table) {
     EXPECT_NEAR(d.modifiers[0], mil / 1000.0, 1e-9);
     ++checked;
   }
-  EXPECT_EQ(checked, 199u);
+  EXPECT_EQ(checked, lines_expected);
   EXPECT_EQ(table.apertures.size(), checked);
+}
+
+TEST(ApertureTable, ReadsEveryLineOfTheCam350Table) {
+  check_every_line_of_cam350_table(read_text(SOURCE_DIR "/tests/fixtures/legacy.gap"), 5);
+}
+
+TEST(ApertureTable, ReadsEveryLineOfTheRealCam350Table) {
+  SKIP_WITHOUT_SAMPLES();
+  check_every_line_of_cam350_table(read_text(test_support::sample_path("ekf.gap")), 199);
 }
 
 TEST(ApertureTable, ReadsOurOwnFormatWithComments) {

@@ -1,4 +1,5 @@
 #include "convert/engine/apertures.h"
+#include "tests/support/samples.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -319,49 +320,73 @@ std::string without_empty_statements(std::string text) {
   return text;
 }
 
-// Every %ADD and %AM of the real files reads, writes back alike, draws, and
-// draws alike once carried.
-TEST(ApertureSamples, RoundTripAndCarry) {
+struct RoundTrips {
   size_t definitions = 0;
   size_t macro_apertures = 0;
   std::vector<std::string> unreadable;
-  for (const auto& entry : std::filesystem::directory_iterator(SAMPLES_DIR)) {
+};
+
+// Every %ADD and %AM of the photoplot files in dir reads, writes back alike,
+// draws, and draws alike once carried.
+RoundTrips round_trip_and_carry(const std::string& dir) {
+  RoundTrips r;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string file = entry.path().filename().string();
-    if (file == "SOURCES.md") continue;
+    if (file == "SOURCES.md" || file.ends_with(".gap")) continue;
     MacroTable macros;
     for (const std::string& block : parameter_blocks(entry.path())) {
       std::string error;
       if (block.starts_with("AM")) {
         ApertureMacro macro;
-        ASSERT_TRUE(parse_aperture_macro(block, macro, error)) << file << ": " << block << ": " << error;
+        if (!parse_aperture_macro(block, macro, error)) {
+          ADD_FAILURE() << file << ": " << block << ": " << error;
+          continue;
+        }
         EXPECT_EQ(format_aperture_macro(macro), without_empty_statements(block)) << file;
         macros[macro.name] = macro;
       } else if (block.starts_with("AD")) {
         ApertureDefinition d;
         if (!parse_aperture_definition(block, d, error)) {
-          unreadable.push_back(file + ": " + block + ": " + error);
+          r.unreadable.push_back(file + ": " + block + ": " + error);
           continue;
         }
         const std::string written = format_aperture_definition(d);
         ApertureDefinition again;
-        ASSERT_TRUE(parse_aperture_definition(written, again, error)) << written;
+        if (!parse_aperture_definition(written, again, error)) {
+          ADD_FAILURE() << written;
+          continue;
+        }
         EXPECT_EQ(format_aperture_definition(again), written);
-        ASSERT_EQ(again.modifiers.size(), d.modifiers.size()) << written;
+        EXPECT_EQ(again.modifiers.size(), d.modifiers.size()) << written;
+        if (again.modifiers.size() != d.modifiers.size()) continue;
         for (size_t i = 0; i < d.modifiers.size(); ++i) {
           EXPECT_NEAR(again.modifiers[i], d.modifiers[i], 1e-10) << file << ": " << block;
         }
-        ++definitions;
-        if (d.shape == ApertureShape::macro) ++macro_apertures;
+        ++r.definitions;
+        if (d.shape == ApertureShape::macro) ++r.macro_apertures;
         for (const ApertureTransform& t : TRANSFORMS) {
           EXPECT_EQ(check_carried(d, macros, t), "") << file << ": " << block << ", " << describe(t);
         }
       }
     }
   }
+  return r;
+}
+
+TEST(ApertureSamples, RoundTripAndCarry) {
+  SKIP_WITHOUT_SAMPLES();
+  const auto [definitions, macro_apertures, unreadable] = round_trip_and_carry(test_support::samples_dir());
   // The one broken definition among them, of an aperture the file never uses.
   EXPECT_EQ(unreadable, std::vector<std::string>{"d1.grb: ADD125R,0.03260.326*: Bad aperture size"});
   EXPECT_GT(definitions, 500u);
   EXPECT_GT(macro_apertures, 50u);
+}
+
+TEST(ApertureSamples, FixturesRoundTripAndCarry) {
+  const RoundTrips r = round_trip_and_carry(SOURCE_DIR "/tests/fixtures");
+  EXPECT_EQ(r.unreadable, std::vector<std::string>{});
+  EXPECT_EQ(r.definitions, 13u);
+  EXPECT_EQ(r.macro_apertures, 3u);
 }
 
 }  // namespace

@@ -1,10 +1,68 @@
 #include <cmath>
+#include <numbers>
 
 #include "convert/engine/engine.h"
 
 namespace convert {
 
 int sign_of(int64_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+QuadrantCentre quadrant_centre(bool clockwise, int64_t step_x, int64_t step_y, int64_t i,
+                               int64_t j) {
+  const double magnitude_i = std::fabs(static_cast<double>(i));
+  const double magnitude_j = std::fabs(static_cast<double>(j));
+  const double radius = std::hypot(magnitude_i, magnitude_j);
+  // Ends rounded to whole units turn the arc by up to about a unit.
+  const double quarter = std::numbers::pi / 2 + 1e-6 + (radius > 0 ? 1.0 / radius : 0.0);
+  const double dx = static_cast<double>(step_x);
+  const double dy = static_cast<double>(step_y);
+  QuadrantCentre best;
+  double best_score = -1.0;
+  for (const int sign_i : {1, -1}) {
+    for (const int sign_j : {1, -1}) {
+      const double ci = sign_i * magnitude_i;
+      const double cj = sign_j * magnitude_j;
+      // From the centre to the start and to the end.
+      const double sx = -ci;
+      const double sy = -cj;
+      const double ex = dx - ci;
+      const double ey = dy - cj;
+      const double off = std::fabs(std::hypot(sx, sy) - std::hypot(ex, ey));
+      double sweep = 2 * std::numbers::pi;
+      if (step_x != 0 || step_y != 0) {
+        const double start = std::atan2(sy, sx);
+        const double end = std::atan2(ey, ex);
+        sweep = clockwise ? start - end : end - start;
+        while (sweep <= 0.0) sweep += 2 * std::numbers::pi;
+      }
+      const bool within = sweep <= quarter;
+      const double score = off + (within ? 0.0 : radius + 1.0);
+      if (best_score < 0.0 || score < best_score) {
+        best_score = score;
+        best.i = sign_i * std::llabs(i);
+        best.j = sign_j * std::llabs(j);
+        best.within_quarter = within;
+      }
+    }
+  }
+  return best;
+}
+
+// Quadrant-mode arcs are written in 360 mode, by their centres: their
+// offsets are magnitudes whose signs come from the directions of the axes,
+// which a turn by an odd angle does not keep. Only a Gerber-format output
+// (one with %FS) can say so; chords need no mode.
+bool Engine::quadrant_arcs_as_360() const {
+  return transform_setup.work_rotation == 4 && !transform_setup.approximate_arcs &&
+         (run.gerber_format || run.table_header);
+}
+
+// G74 or G75 for the mode the arcs after it are written in.
+void Engine::write_arc_mode(bool quadrant) {
+  put_code('G', quadrant ? 74 : 75);
+  write_block_end();
+  arcs.out_quadrant_mode = quadrant ? 1 : 0;
+}
 
 void Engine::write_arc_block(int g) {
   OutputState& o = output;
@@ -20,35 +78,50 @@ void Engine::write_arc_block(int g) {
     emit_linear_if_due();
     return;
   }
+  int32_t i = fields.i_value;
+  int32_t j = fields.j_value;
+  fields.i_value = fields.j_value = 0;
+  bool quadrant = arcs.quadrant_mode != 0;
+  if (quadrant && transform_setup.work_rotation == 4) {
+    // Turned by an odd angle the offsets no longer name the centre: it is
+    // found in the input, and the arc is written by it.
+    if (!transform_setup.approximate_arcs && !quadrant_arcs_as_360()) {
+      block_error(error_cant_rotate_arc);
+      return;
+    }
+    if (o.no_move) return;
+    const QuadrantCentre centre = quadrant_centre(g == 2, run.step_x, run.step_y, i, j);
+    if (!centre.within_quarter && !arcs.quadrant_error_reported) {
+      block_error(error_different_quadrants);
+      arcs.quadrant_error_reported = 1;
+    }
+    i = checked_long(centre.i);
+    j = checked_long(centre.j);
+    quadrant = false;
+  }
   int32_t ci;
   int32_t cj;
-  rotate_point(fields.i_value, fields.j_value, ci, cj);
-  fields.i_value = fields.j_value = 0;
-  // Quadrant-mode offsets are magnitudes whose signs come from the direction
-  // of travel: turned by an odd angle they no longer name the centre.
-  if (arcs.quadrant_mode && transform_setup.work_rotation == 4) {
-    block_error(error_cant_rotate_arc);
-    return;
-  }
+  rotate_point(i, j, ci, cj);
   if (o.no_move && arcs.quadrant_mode) return;
   if (transform_setup.work_mirror) {
     ci = checked_long(-static_cast<int64_t>(ci));
     g = g == 2 ? 3 : 2;
   }
-  if (arcs.quadrant_mode) {
+  if (quadrant) {
     ci = checked_long(ci < 0 ? -static_cast<int64_t>(ci) : ci);
     cj = checked_long(cj < 0 ? -static_cast<int64_t>(cj) : cj);
   }
   scale_and_shift(ci, cj);
   if (transform_setup.approximate_arcs) {
-    approximate_arc(g, o.out_x, o.out_y, o.new_x, o.new_y, ci, cj);
+    approximate_arc(g, quadrant, o.out_x, o.out_y, o.new_x, o.new_y, ci, cj);
     return;
   }
   if (out_format.coordinate_mode == coordinates_incremental &&
       (std::llabs(o.delta_x) >= o.out_limit || std::llabs(o.delta_y) >= o.out_limit)) {
     raise_error(error_number_too_large);  // arcs are never split
   }
-  if (picture != nullptr) picture_arc(g, ci, cj);
+  if (arcs.out_quadrant_mode != (quadrant ? 1 : 0)) write_arc_mode(quadrant);
+  if (picture != nullptr) picture_arc(g, quadrant, ci, cj);
   write_motion(g);
   if (ci != 0 || o.xy_every_block) {
     put_char('I');
@@ -76,10 +149,10 @@ bool Engine::short_arc(int g) const {
   return g == 3 ? cross > 0 : cross < 0;
 }
 
-void Engine::arc_start_vector(int g, int32_t start_x, int32_t start_y, int32_t end_x,
-                              int32_t end_y, int32_t ci, int32_t cj, int64_t& sx,
-                              int64_t& sy) const {
-  if (arcs.quadrant_mode) {
+void Engine::arc_start_vector(int g, bool quadrant, int32_t start_x, int32_t start_y,
+                              int32_t end_x, int32_t end_y, int32_t ci, int32_t cj, int64_t& sx,
+                              int64_t& sy) {
+  if (quadrant) {
     sx = end_y >= start_y ? -static_cast<int64_t>(ci) : ci;
     sy = end_x > start_x ? cj : -static_cast<int64_t>(cj);
     if (g == 3) {
@@ -92,12 +165,12 @@ void Engine::arc_start_vector(int g, int32_t start_x, int32_t start_y, int32_t e
   }
 }
 
-void Engine::approximate_arc(int g, int32_t start_x, int32_t start_y, int32_t end_x,
-                             int32_t end_y, int32_t ci, int32_t cj) {
+void Engine::approximate_arc(int g, bool quadrant, int32_t start_x, int32_t start_y,
+                             int32_t end_x, int32_t end_y, int32_t ci, int32_t cj) {
   OutputState& o = output;
   int64_t sx;
   int64_t sy;
-  arc_start_vector(g, start_x, start_y, end_x, end_y, ci, cj, sx, sy);
+  arc_start_vector(g, quadrant, start_x, start_y, end_x, end_y, ci, cj, sx, sy);
   const int32_t cx = checked_long(start_x - sx);
   const int32_t cy = checked_long(start_y - sy);
   const int64_t ex = static_cast<int64_t>(end_x) - cx;
@@ -117,7 +190,7 @@ void Engine::approximate_arc(int g, int32_t start_x, int32_t start_y, int32_t en
     sweep = a2 - a1;
   }
 
-  if (arcs.quadrant_mode && !arcs.quadrant_error_reported &&
+  if (quadrant && !arcs.quadrant_error_reported &&
       (sign_of(sx) == -sign_of(ex) || sign_of(sy) == -sign_of(ey))) {
     block_error(error_different_quadrants);
     arcs.quadrant_error_reported = 1;

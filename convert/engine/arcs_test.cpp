@@ -206,5 +206,223 @@ TEST(Arcs, ArcShorterThanAnOutputUnit) {
   }
 }
 
+TEST(Arcs, QuadrantCentreIsTheOneWithinAQuarterTurn) {
+  struct Case {
+    bool clockwise;
+    int64_t step_x, step_y, i, j;
+    QuadrantCentre expected;
+  };
+  const Case cases[] = {
+      {true, 1000, -1000, 0, 1000, {0, -1000, true}},   // (0,1000) to (1000,0)
+      {false, -1000, 1000, 1000, 0, {-1000, 0, true}},  // and back
+      {false, 1000, 1000, 0, 1000, {0, 1000, true}},    // (0,-1000) to (1000,0)
+      // 53 degrees across the -Y axis: the signs of travel would name (5000,5000).
+      {true, -5000, 0, 2500, 5000, {-2500, 5000, true}},
+      // A unit beyond a quarter turn, as rounded ends make it, rather than a
+      // centre two units off that keeps within it.
+      {true, 1001, -1000, 1, 1000, {1, -1000, true}},
+      // Half a turn: no choice of signs keeps within a quarter.
+      {true, 2000, 0, 1000, 0, {1000, 0, false}},
+  };
+  for (const Case& c : cases) {
+    const QuadrantCentre centre = quadrant_centre(c.clockwise, c.step_x, c.step_y, c.i, c.j);
+    EXPECT_EQ(centre.i, c.expected.i) << c.step_x << "," << c.step_y;
+    EXPECT_EQ(centre.j, c.expected.j) << c.step_x << "," << c.step_y;
+    EXPECT_EQ(centre.within_quarter, c.expected.within_quarter) << c.step_x << "," << c.step_y;
+  }
+}
+
+// A Gerber-format file turned by an odd angle: quadrant-mode arcs are written
+// in 360 mode with the centre their offsets name, and the output's mode
+// statements say, before every arc, the mode it is written in.
+TEST(Arcs, QuadrantArcsTurnedByAnOddAngleWrittenIn360Mode) {
+  const std::string quarters = "X0Y1000D02*G02X1000Y0I0J1000D01*X0Y-1000I1000J0D01*";
+  const std::string turned = "X707Y707D2*G2Y-707I-707J-707D1*X-707I-707J707*";
+  struct Case {
+    uint8_t arc_mode;
+    uint8_t mirror;
+    std::string input;
+    std::string output;
+  };
+  const Case cases[] = {
+      // No mode statement: one G75, before the first arc.
+      {arcs_quadrant, 0, quarters, "D10*X707Y707D2*G75*G2Y-707I-707J-707D1*X-707I-707J707*"},
+      {arcs_quadrant, 0, "G74*" + quarters, "G75*D10*" + turned},
+      {arcs_360, 0, "G74*" + quarters, "G75*D10*" + turned},
+      {arcs_quadrant, 1, quarters, "D10*X-707Y707D2*G75*G3Y-707I707J-707D1*X707I707J707*"},
+      // 360 mode, then quadrant mode again.
+      {arcs_quadrant, 0, "G75*X1000D02*G03X0Y1000I-1000J0D01*G74*X-1000Y0I0J1000D01*",
+       "G75*D10*X707Y-707D2*G3Y707I-707J707D1*G75*X-707I-707J-707*"},
+      // Nothing in quadrant mode: no statement is added.
+      {arcs_360, 0, "X1000D02*G03X0Y1000I-1000J0D01*", "D10*X707Y-707D2*G3Y707I-707J707D1*"},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.env.output_options = option_comments;
+    f.env.arc_mode = c.arc_mode;
+    f.env.mirror = c.mirror;
+    f.env.rotation.degrees = 45.0;
+    classify_rotation(f.env);
+    const std::string head = "%FSLAX23Y23*%%ADD10C,0.01*%D10*";
+    EXPECT_EQ(f.convert(head + c.input + "M02*"),
+              "**%FSLAX23Y23*%*%ADD10C,0.01*%" + c.output + "M02*")
+        << c.input;
+    EXPECT_TRUE(f.host.questions.empty()) << c.input;
+  }
+}
+
+// The arcs an absolute output draws (D01 in force), read as a viewer reads
+// them: the centre is the start plus I and J in 360 mode.
+struct ArcRead {
+  bool quadrant;
+  Point from, to, centre;
+};
+
+std::vector<ArcRead> arcs_drawn(const std::string& output, bool quadrant) {
+  std::vector<ArcRead> arcs;
+  Point at{0, 0};
+  int g = 1;
+  int d = 2;
+  size_t start = 0;
+  for (size_t end; (end = output.find('*', start)) != std::string::npos; start = end + 1) {
+    if (output[start] == '%') {  // a parameter block, to its closing "%"
+      end = output.find('%', start + 1);
+      continue;
+    }
+    const std::string block = output.substr(start, end - start);
+    Point to = at;
+    Point offset{0, 0};
+    for (size_t i = 0; i < block.size(); ++i) {
+      char* stop;
+      const long v = std::strtol(block.c_str() + i + 1, &stop, 10);
+      switch (block[i]) {
+        case 'G':
+          if (v == 74 || v == 75) quadrant = v == 74;
+          if (v <= 3) g = static_cast<int>(v);
+          break;
+        case 'X': to.x = v; break;
+        case 'Y': to.y = v; break;
+        case 'I': offset.x = v; break;
+        case 'J': offset.y = v; break;
+        case 'D': if (v < 4) d = static_cast<int>(v); break;
+        default: break;
+      }
+      i = static_cast<size_t>(stop - block.c_str()) - 1;
+    }
+    if ((g == 2 || g == 3) && d == 1 && block.find_first_of("XYIJ") != std::string::npos) {
+      arcs.push_back({quadrant, at, to, {at.x + offset.x, at.y + offset.y}});
+    }
+    at = to;
+  }
+  return arcs;
+}
+
+// Eight arcs of 70 degrees round (2000,1000), two in each quadrant, one
+// each way: each written by its centre turned (and mirrored) with the plot.
+TEST(Arcs, QuadrantArcsKeepTheirCentresAtAnyAngle) {
+  const double pi = 3.14159265358979;
+  const Point centre{2000, 1000};
+  std::string input = "%FSLAX23Y23*%%ADD10C,0.01*%D10*";
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    for (const bool clockwise : {false, true}) {
+      double from = (quarter * 90 + 10) * pi / 180;
+      double to = (quarter * 90 + 80) * pi / 180;
+      if (clockwise) std::swap(from, to);
+      const long sx = std::lround(1000 * std::cos(from));
+      const long sy = std::lround(1000 * std::sin(from));
+      input += "X" + std::to_string(centre.x + sx) + "Y" + std::to_string(centre.y + sy) +
+               "D02*G0" + (clockwise ? "2" : "3") + "X" +
+               std::to_string(centre.x + std::lround(1000 * std::cos(to))) + "Y" +
+               std::to_string(centre.y + std::lround(1000 * std::sin(to))) + "I" +
+               std::to_string(std::labs(sx)) + "J" + std::to_string(std::labs(sy)) + "D01*";
+    }
+  }
+  for (const double degrees : {30.0, 45.0, 135.0, 300.0}) {
+    for (const uint8_t mirror : {0, 1}) {
+      SCOPED_TRACE(std::to_string(degrees) + (mirror ? " mirrored" : ""));
+      EngineFixture f;
+      f.env.output_options = option_comments;
+      f.env.mirror = mirror;
+      f.env.rotation.degrees = degrees;
+      classify_rotation(f.env);
+      const std::string out = f.convert(input + "M02*");
+      EXPECT_TRUE(f.result.files_ok);
+      const double a = degrees * pi / 180;
+      const double x = centre.x * std::cos(a) + centre.y * std::sin(a);
+      const Point expected{std::lround(mirror ? -x : x),
+                           std::lround(centre.y * std::cos(a) - centre.x * std::sin(a))};
+      const std::vector<ArcRead> arcs = arcs_drawn(out, true);
+      ASSERT_EQ(arcs.size(), 8u) << out;
+      for (const ArcRead& arc : arcs) {
+        EXPECT_FALSE(arc.quadrant) << out;
+        EXPECT_NEAR(arc.centre.x, expected.x, 1) << out;
+        EXPECT_NEAR(arc.centre.y, expected.y, 1) << out;
+        expect_on_circle({arc.from, arc.to}, expected, 1000);
+      }
+    }
+  }
+}
+
+// An RS-274-D output has no 360 mode to write: the arc is still refused
+// (Arcs.QuadrantArcUnderAnOddRotationIsRefused), or drawn as chords round
+// the centre it names.
+TEST(Arcs, QuadrantArcTurnedByAnOddAngleAsChords) {
+  EngineFixture f;
+  f.env.output_options = option_arcs;
+  f.env.rotation.degrees = 30.0;
+  classify_rotation(f.env);
+  const std::string out =
+      f.convert("G74*X0Y1000D02*G02X1000Y0I0J1000D01*X0Y-1000I1000J0D01*"
+                "X1000Y0D02*G03X0Y1000I1000J0D01*");
+  EXPECT_TRUE(f.host.questions.empty());
+  EXPECT_EQ(out.find("G7"), std::string::npos) << out;
+  const std::vector<Point> points = drawn_points(out);
+  ASSERT_EQ(points.size(), 3u * 9u) << "three quarter turns the short way: " << out;
+  expect_on_circle(points, {0, 0}, 1000);
+  EXPECT_EQ(points.back().x, 500) << out;
+  EXPECT_EQ(points.back().y, 866) << out;
+}
+
+// An arc of half a turn in quadrant mode names no centre: turned by an odd
+// angle it is asked about, once per action, as one crossing quadrants.
+TEST(Arcs, QuadrantArcBeyondAQuarterTurnedByAnOddAngle) {
+  const std::string half = "X-1000Y0D02*G02X1000Y0I1000J0D01*";
+  EngineFixture f;
+  f.env.output_options = option_comments;
+  f.env.rotation.degrees = 45.0;
+  classify_rotation(f.env);
+  f.host.default_answer = 0;
+  const std::string out = f.convert("%FSLAX23Y23*%%ADD10C,0.01*%D10*" + half + half + "M02*");
+  ASSERT_EQ(f.host.questions.size(), 1u);
+  EXPECT_EQ(f.host.questions[0], "Different quadrants: G02X1000Y0I1000J0D01* Ignore");
+  EXPECT_TRUE(f.result.files_ok);
+  EXPECT_NE(out.find("G75*G2X707Y-707I707J-707D1*"), std::string::npos) << out;
+
+  EngineFixture refused;
+  refused.env.output_options = option_comments;
+  refused.env.rotation.degrees = 45.0;
+  classify_rotation(refused.env);
+  refused.convert("%FSLAX23Y23*%%ADD10C,0.01*%D10*" + half + "M02*");
+  EXPECT_FALSE(refused.result.files_ok);
+  ASSERT_EQ(refused.host.questions.size(), 1u);
+  EXPECT_EQ(refused.host.questions[0].rfind("Different quadrants", 0), 0u);
+}
+
+// Each part of a Split starts in the mode its arcs are written in.
+TEST(Arcs, SplitPartTurnedByAnOddAngleStartsIn360Mode) {
+  EngineFixture f;
+  f.env.action = action_split;
+  f.env.output_options = option_comments;
+  f.env.rotation.degrees = 45.0;
+  classify_rotation(f.env);
+  f.convert("%FSLAX23Y23*%%ADD10C,0.01*%D10*G74*X0Y1000D02*G02X1000Y0I0J1000D01*M02*"
+            "X0Y1000D02*G02X1000Y0I0J1000D01*M02*");
+  EXPECT_TRUE(f.result.files_ok);
+  const std::string second = f.files.read("out.02");
+  EXPECT_NE(second.find("%*G75*X707Y707D2*G2Y-707I-707J-707D1*"), std::string::npos)
+      << second;
+  EXPECT_EQ(second.find("G74"), std::string::npos) << second;
+}
+
 }  // namespace
 }  // namespace convert

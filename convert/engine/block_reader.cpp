@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -151,7 +152,8 @@ int Engine::read_int(int n) {
 int32_t Engine::read_coordinate() {
   int64_t result = 0;
   bool pad = in_format.zero_suppression == zeros_trailing;
-  int budget = reader.in_total_digits;
+  // As written: every digit up to a decimal point counts.
+  int budget = reader.digits_as_written ? INT_MAX : reader.in_total_digits;
   bool negative = false;
   if (reader.next_char == '-' || reader.next_char == '+') {
     negative = reader.next_char == '-';

@@ -31,6 +31,7 @@ struct BlockReader {
   char out_block_end_char = '*';
   uint8_t modal_g = 1;          // 1 linear, 2 clockwise arc, 3 counter-clockwise arc
   uint8_t in_total_digits = 5;  // in_int_digits + in_dec_digits
+  uint8_t digits_as_written = 0;  // a coordinate may have more integer digits
 };
 
 struct BlockFields {

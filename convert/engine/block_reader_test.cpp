@@ -359,6 +359,47 @@ TEST(BlockReader, SurplusDigitIsABadBlock) {
   EXPECT_EQ(f.engine->fields.x_value, 12345);
 }
 
+// A file that states its format, with leading zeros omitted, may write more
+// integer digits than it declares: read in its own format, a number is what
+// its digits say. The output still has to hold it.
+TEST(BlockReader, DigitsAsWrittenInAFileOfItsOwnFormat) {
+  struct Case {
+    uint8_t from_file;
+    uint8_t out_zeros;
+    std::string input;
+    const char* output;  // what the output holds; nullptr when the file fails
+    const char* message;
+  };
+  const std::string leading = "%FSLAX23Y23*%";
+  const Case cases[] = {
+      {1, zeros_leading, leading + "X100000Y2000D01*", "X100000Y2000D1*", ""},
+      {1, zeros_leading, leading + "X-1000.5Y2.D01*", "X-1000500Y2000D1*", ""},
+      {1, zeros_leading, leading + "X" + std::string(30, '0') + "1Y1D01*", "X1Y1D1*", ""},
+      {1, zeros_leading, leading + "X99999999999D01*", nullptr, "Number too large"},
+      // Trailing zeros omitted: the digits alone do not say the value.
+      {1, zeros_leading, "%FSTAX23Y23*%X100000D01*", nullptr, "Bad block"},
+      // A format given by the user holds as it is.
+      {0, zeros_leading, leading + "X100000D01*", nullptr, "Bad block"},
+      // An output whose numbers are read from the left cannot hold it.
+      {1, zeros_trailing, leading + "X100000D01*", nullptr, "Number too large"},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.env.in_format_from_file = c.from_file;
+    f.env.out_zero_suppression = c.out_zeros;
+    const std::string out = f.convert(c.input + "M02*");
+    if (c.output != nullptr) {
+      EXPECT_TRUE(f.result.files_ok) << c.input;
+      EXPECT_NE(out.find(std::string("D10*") + c.output), std::string::npos)
+          << c.input << " gives " << out;
+    } else {
+      EXPECT_FALSE(f.result.files_ok) << c.input;
+      ASSERT_EQ(f.host.messages.size(), 1u) << c.input;
+      EXPECT_NE(f.host.messages[0].find(c.message), std::string::npos) << f.host.messages[0];
+    }
+  }
+}
+
 TEST(BlockReader, LongBlocksAreCutInTheText) {
   EngineFixture f;
   f.feed(std::string(100, 'N') + "Q*");

@@ -264,8 +264,7 @@ bool Engine::dispatch_g(int g) {
     case 75:
       arcs.quadrant_mode = g == 74 ? 1 : 0;
       if (!transform_setup.approximate_arcs) {
-        put_code('G', g);
-        write_block_end();
+        write_arc_mode(arcs.quadrant_mode && !quadrant_arcs_as_360());
       }
       return true;
     case 90:
@@ -310,8 +309,7 @@ void Engine::write_part_head() {
     }
   }
   if (!transform_setup.approximate_arcs) {
-    put_code('G', arcs.quadrant_mode ? 74 : 75);
-    write_block_end();
+    write_arc_mode(arcs.quadrant_mode && !quadrant_arcs_as_360());
   }
 }
 
@@ -440,6 +438,8 @@ void Engine::reset_file_state() {
   fields.g_number = 1;
   fields.d_number = 2;
   arcs.quadrant_mode = env.arc_mode == arcs_quadrant ? 1 : 0;
+  // Where the output states no mode it is read as the input is.
+  arcs.out_quadrant_mode = arcs.quadrant_mode;
   if (env.action == action_inspect) {
     run.offset_x = run.offset_y = 0;
   } else {

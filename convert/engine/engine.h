@@ -219,16 +219,21 @@ class Engine {
   // Arcs.
   void write_arc_block(int g);
   bool short_arc(int g) const;
-  void approximate_arc(int g, int32_t start_x, int32_t start_y, int32_t end_x, int32_t end_y,
-                       int32_t ci, int32_t cj);
+  // Whether quadrant-mode arcs are written in 360 mode, by their centres.
+  bool quadrant_arcs_as_360() const;
+  void write_arc_mode(bool quadrant);
+  // quadrant: the offsets are magnitudes, read in quadrant mode.
+  void approximate_arc(int g, bool quadrant, int32_t start_x, int32_t start_y, int32_t end_x,
+                       int32_t end_y, int32_t ci, int32_t cj);
   // The vector from an arc's centre to its start (quadrant mode takes the
   // signs of the offsets from the direction of travel).
-  void arc_start_vector(int g, int32_t start_x, int32_t start_y, int32_t end_x, int32_t end_y,
-                        int32_t ci, int32_t cj, int64_t& sx, int64_t& sy) const;
+  static void arc_start_vector(int g, bool quadrant, int32_t start_x, int32_t start_y,
+                               int32_t end_x, int32_t end_y, int32_t ci, int32_t cj, int64_t& sx,
+                               int64_t& sy);
 
   // Picture: the motion being written, added to picture.
   void picture_motion();
-  void picture_arc(int g, int32_t ci, int32_t cj);
+  void picture_arc(int g, bool quadrant, int32_t ci, int32_t cj);
   void picture_parameters(const std::vector<std::string>& blocks);
 
   // Statistics.

@@ -2,6 +2,7 @@
 // transformations, arc settings, output options and the D Code map.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 namespace convert {
@@ -43,7 +44,9 @@ enum ArcMode : uint8_t { arcs_quadrant = 0, arcs_360 = 1 };
 inline constexpr int int_digits_max = 5;
 inline constexpr int dec_digits_max = 6;
 
-inline constexpr int file_name_size = 32;  // 30 characters, terminator, one spare
+// A file name or pattern the run uses: a path up to the system's limit. The
+// environment file and the screen's fields keep 30 characters of it.
+inline constexpr int file_name_size = PATH_MAX;
 inline constexpr int file_name_max = 30;
 inline constexpr int d_code_count = 1000;
 

@@ -1,7 +1,5 @@
 // What the engine adds to its picture: every written motion in output
 // integer units, under the output D Code it is written with.
-#include <cmath>
-#include <numbers>
 #include <string_view>
 
 #include "convert/engine/engine.h"
@@ -37,10 +35,9 @@ void Engine::picture_motion() {
 }
 
 // Called before the arc is written: the last written point is its start.
-// An arc written as an arc is drawn as a viewer reads it: in quadrant mode
-// the centre is the one of the four sign choices of the offsets that makes
-// an arc of at most a quarter turn in its direction, ends on one circle.
-void Engine::picture_arc(int g, int32_t ci, int32_t cj) {
+// An arc written as an arc is drawn as a viewer reads it (quadrant: the
+// offsets are magnitudes, read in quadrant mode).
+void Engine::picture_arc(int g, bool quadrant, int32_t ci, int32_t cj) {
   const OutputState& o = output;
   const int64_t start_x = static_cast<int64_t>(o.new_x) - o.delta_x;
   const int64_t start_y = static_cast<int64_t>(o.new_y) - o.delta_y;
@@ -50,37 +47,15 @@ void Engine::picture_arc(int g, int32_t ci, int32_t cj) {
     picture->add_move(to);  // no aperture yet: nothing is exposed
     return;
   }
-  PictureItem arc;
-  arc.kind = PictureKind::arc;
-  arc.clockwise = g == 2;
-  arc.from = from;
-  arc.to = to;
-  if (!arcs.quadrant_mode) {
-    arc.centre = {static_cast<int32_t>(start_x + ci), static_cast<int32_t>(start_y + cj)};
-  } else {
-    double best = -1.0;
-    for (const int sign_x : {1, -1}) {
-      for (const int sign_y : {1, -1}) {
-        PictureItem candidate = arc;
-        candidate.centre = {static_cast<int32_t>(start_x + sign_x * static_cast<int64_t>(ci)),
-                            static_cast<int32_t>(start_y + sign_y * static_cast<int64_t>(cj))};
-        const double off = std::fabs(
-            std::hypot(static_cast<double>(from.x) - candidate.centre.x,
-                       static_cast<double>(from.y) - candidate.centre.y) -
-            std::hypot(static_cast<double>(to.x) - candidate.centre.x,
-                       static_cast<double>(to.y) - candidate.centre.y));
-        // A sweep beyond a quarter turn weighs as far off as the whole radius.
-        const double score = off + (arc_sweep(candidate) > std::numbers::pi / 2 + 1e-6
-                                        ? std::hypot(ci, cj) + 1.0
-                                        : 0.0);
-        if (best < 0.0 || score < best) {
-          best = score;
-          arc.centre = candidate.centre;
-        }
-      }
-    }
+  int64_t i = ci;
+  int64_t j = cj;
+  if (quadrant) {
+    const QuadrantCentre centre = quadrant_centre(g == 2, o.delta_x, o.delta_y, ci, cj);
+    i = centre.i;
+    j = centre.j;
   }
-  picture->add_arc(from, to, arc.centre, arc.clockwise, output_d_code(env, o.aperture));
+  const PicturePoint centre{static_cast<int32_t>(start_x + i), static_cast<int32_t>(start_y + j)};
+  picture->add_arc(from, to, centre, g == 2, output_d_code(env, o.aperture));
 }
 
 // The parameter blocks written: the apertures and macros they define and

@@ -1,6 +1,7 @@
 #include "plot/ports/serial_port.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "plot/ports/break_poll.h"
@@ -53,6 +54,7 @@ int uart_open(SerialPort& port, int com_number, int baud_choice, int bits_choice
   // The kernel owns the UART and its interrupt line; there is no mask to set.
   port.line->close();
   port.failed = false;
+  port.open_error = 0;
   port.input_start = port.input_end = 0;
   if (baud_choice < 0 || baud_choice > 5 || bits_choice < 0 || bits_choice > 1 || parity_choice < 0 ||
       parity_choice > 2) {
@@ -60,7 +62,12 @@ int uart_open(SerialPort& port, int com_number, int baud_choice, int bits_choice
   }
   // The device stands for the base address of COM n.
   if (!port_device_name("COM", com_number, port.device, sizeof port.device)) return 0;
-  if (!port.line->open(port.device)) return 0;
+  port.open_error = 0;
+  errno = 0;
+  if (!port.line->open(port.device)) {
+    port.open_error = errno;
+    return 0;
+  }
   // MCR = 0x03: DTR and RTS on, loopback off.
   uint8_t lcr = static_cast<uint8_t>(line_control_base[parity_choice] + bits_choice);
   if (stop_bits == 2) lcr |= lcr_two_stop;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "plot/ports/line_pacing.h"
@@ -15,7 +16,8 @@ constexpr unsigned char xoff_char = 19;
 struct SerialPort {
   SerialLine* line = &system_serial_line();
   int (*poll_break)() = nullptr;  // Ctrl-Break while the device takes nothing; null: never
-  char device[256] = {};      // the device of the last uart_open, also when programming it failed
+  char device[PATH_MAX] = {};  // the device of the last uart_open, also when programming it failed
+  int open_error = 0;          // errno of the last uart_open's open of device; 0: it opened
   uint8_t xoff_received = 0;  // the plotter has paused us (kept by the sending loop)
   uint8_t serial_ready = 0;   // the last uart_open found and programmed the port
   int baud = 0;               // speed and framing as the device reports them
@@ -34,7 +36,7 @@ inline constexpr int baud_divisor_table[6] = {384, 96, 48, 24, 12, 6};
 inline constexpr uint8_t line_control_base[3] = {0x02, 0x1A, 0x0A};
 
 // Opens COM `com_number` and programs it: 1 found, 0 not found (cannot be
-// opened, not a terminal, or it fails). A device that cannot take the speed
+// opened, with port.open_error set; not a terminal; or it fails). A device that cannot take the speed
 // or framing asked for is used with what it reports (port.baud,
 // port.line_control).
 int uart_open(SerialPort& port, int com_number, int baud_choice, int bits_choice, int parity_choice,

@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,14 +40,6 @@ int baud_of(speed_t speed) {
   return 0;
 }
 
-// Unix98 pseudo-terminal slaves: majors 136 to 143.
-bool is_pseudo_terminal(int fd) {
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
-  unsigned int device_major = major(info.st_rdev);
-  return device_major >= 136 && device_major <= 143;
-}
-
 class TermiosLine final : public SerialLine {
  public:
   ~TermiosLine() override { close(); }
@@ -60,11 +50,10 @@ class TermiosLine final : public SerialLine {
     if (fd < 0) return false;
     if (!isatty(fd)) {
       ::close(fd);
+      errno = ENOTTY;
       return false;
     }
     fd_ = fd;
-    pseudo_ = is_pseudo_terminal(fd);
-    framing_taken_ = false;
     return true;
   }
 
@@ -104,8 +93,6 @@ class TermiosLine final : public SerialLine {
       // EINVAL: the device works but cannot take this setting.
       return errno == EINVAL ? ProgramResult::refused : ProgramResult::failed;
     }
-    programmed_ = line_control;
-    framing_taken_ = true;
     return ProgramResult::programmed;
   }
 
@@ -113,12 +100,8 @@ class TermiosLine final : public SerialLine {
     struct termios mode;
     if (tcgetattr(fd_, &mode) != 0) return false;
     *baud = baud_of(cfgetospeed(&mode));
-    if (pseudo_ && framing_taken_) {
-      // A pseudo-terminal carries bytes, not bits: the kernel always shows
-      // it as eight bits without parity, whatever was asked.
-      *line_control = programmed_;
-      return true;
-    }
+    // What the device holds, not what was asked: a pseudo-terminal takes
+    // any framing without a word and keeps eight bits without parity.
     uint8_t value = (mode.c_cflag & CSIZE) == CS8 ? 0x03 : (mode.c_cflag & CSIZE) == CS7 ? 0x02 : 0x00;
     if (mode.c_cflag & CSTOPB) value |= lcr_two_stop;
     if (mode.c_cflag & PARENB) {
@@ -174,9 +157,6 @@ class TermiosLine final : public SerialLine {
 
  private:
   int fd_ = -1;
-  bool pseudo_ = false;
-  uint8_t programmed_ = 0;
-  bool framing_taken_ = false;  // programmed_ holds a framing the device took
 };
 
 }  // namespace

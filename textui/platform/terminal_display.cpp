@@ -139,6 +139,11 @@ void TerminalDisplay::start() {
     append_restore_sequence("\033[?1000l\033[?1002l\033[?1003l\033[?1006l");
     char names[][8] = {"rmkx", "sgr0", "cnorm", "rmcup"};
     for (auto* name : names) append_restore_sequence(tigetstr(name));
+    char alternate_name[] = "smcup";
+    char* alternate = tigetstr(alternate_name);
+    clear_at_exit_ = !alternate || alternate == reinterpret_cast<char*>(-1) || *alternate == '\0';
+    char clear_name[] = "clear";
+    if (clear_at_exit_) append_restore_sequence(tigetstr(clear_name));
 
     started_ = true;
     suspended_ = false;
@@ -254,6 +259,12 @@ void TerminalDisplay::stop() {
     if (!suspended_) {
         flushinp();
         endwin();
+    }
+    if (clear_at_exit_) {
+        char clear_name[] = "clear";
+        char* clear = tigetstr(clear_name);
+        if (clear && clear != reinterpret_cast<char*>(-1)) putp(clear);
+        std::fflush(stdout);
     }
     restore_terminal_modes();
     release_diagnostics();

@@ -51,6 +51,9 @@ private:
     bool notice_shown_ = false;
     bool shadow_valid_ = false;
     bool utf8_ = false;
+    // A terminal without an alternate screen (TERM=linux, vt100) keeps what
+    // was drawn after the program ends: the screen is cleared instead.
+    bool clear_at_exit_ = false;
     bool mono_table_ = false;
     TerminalLook look_;
     WINDOW* win_ = nullptr;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include "posix/write_all.h"
 #include "textui/platform/held_diagnostics.h"
@@ -64,10 +65,20 @@ void clear_restore_sequence() { emergency.length = 0; }
 
 void append_restore_sequence(const char* text) {
     if (!text || text == reinterpret_cast<char*>(-1)) return;
-    std::size_t n = std::strlen(text);
-    if (emergency.length + n >= sizeof emergency.sequence) return;
-    std::memcpy(emergency.sequence + emergency.length, text, n);
-    emergency.length += n;
+    // Padding ("$<50>" in vt100's clear) is for the library's output
+    // routine: written raw it would show as text.
+    std::string bytes;
+    for (const char* c = text; *c != '\0'; ++c) {
+        const char* end = c[0] == '$' && c[1] == '<' ? std::strchr(c, '>') : nullptr;
+        if (end) {
+            c = end;
+        } else {
+            bytes.push_back(*c);
+        }
+    }
+    if (emergency.length + bytes.size() >= sizeof emergency.sequence) return;
+    std::memcpy(emergency.sequence + emergency.length, bytes.data(), bytes.size());
+    emergency.length += bytes.size();
 }
 
 void install_fatal_signal_handlers() {
