@@ -41,6 +41,8 @@ class FuzzHost : public convert::EngineHost {
   }
   int ask_yes_no(const char*) override { return 1; }
   void post_message(const char* text) override { keep(text); }
+  // Said of what an output loses: Inspect writes none, so it is not compared.
+  void post_warning(const char*) override {}
   void post_status(const char*) override {}
   void show_message_line(const char*) override {}
   bool poll_break() override { return false; }
@@ -102,6 +104,8 @@ class MemoryFiles : public convert::FileService {
     return std::string(path) + "." + std::to_string(n);
   }
   std::string timestamp_text() override { return "Tue Jan 01 00:00:00 1970\n"; }
+  // The files have no names: none is ever renamed over.
+  bool names_input(const char*, int) override { return true; }
 
   std::string last_output;  // what the last output held when it was closed
 

@@ -48,6 +48,7 @@ void reset_records() {
 // summary stays before it).
 void run_action_on_screen() {
   textui::post_status(nullptr);
+  forget_screen_warning();
   ActionResult result;
   {
     // A file size limit is a disk write error, not the end of the program.
@@ -70,7 +71,9 @@ void run_action_on_screen() {
     }
   } else if (!result.files_ok && textui::pending_message[0] == '\0') {
     textui::show_message_line("Stopped: no file was processed");
-  } else if (result.files_ok && result.files_verified > 0) {
+  } else if (result.files_ok && result.files_verified > 0 &&
+             engine().summary_line() == textui::pending_message) {
+    // (A warning of the action stays in the summary's place.)
     std::string line = engine().summary_line() + ", " +
                        std::to_string(result.files_verified) + " read back and verified";
     if (line.size() > textui::message_max) line = engine().summary_line() + ", verified";

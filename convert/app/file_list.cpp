@@ -224,10 +224,9 @@ std::string FileListService::keep_output() {
   output_fd_ = -1;
   if (output_is_temporary_) {
     output_is_temporary_ = false;
-    keep_temporary(temporary_);
-  } else {
-    close(fd);
+    return keep_temporary(temporary_) ? temporary_.path : "";
   }
+  close(fd);
   return temp_path_;
 }
 

@@ -43,7 +43,10 @@ class FileListService : public FileService {
   // A temporary output is synced before it replaces the old file.
   bool syncs_output() const override { return output_fd_ >= 0 && output_is_temporary_; }
   // A plain file being written, by the path it is written under.
-  std::string readable_output() const override { return output_readable_ ? temp_path_ : ""; }
+  std::string readable_output() const override {
+    if (!output_readable_) return "";
+    return output_is_temporary_ ? readable_path(temporary_) : temp_path_;
+  }
   std::string keep_output() override;
 
   // 1 at once when the answer is already yes; otherwise asks and keeps the

@@ -188,15 +188,17 @@ TEST_F(FileList, AnOutputThatDoesNotReadBackIsKeptBesideTheOldFile) {
   testing::question_answer = 'Y';
   const int fd = files.open_output("out.pho");
   ASSERT_GE(fd, 0);
-  const std::string written = files.readable_output();
-  EXPECT_EQ(written, files.temp_path());
+  // (The temporary may have no name yet: it is read through its descriptor.)
+  const std::string readable = files.readable_output();
+  ASSERT_NE(readable, "");
   ASSERT_EQ(write(fd, "*X1D1*", 6), 6);
-  EXPECT_EQ(read_file(written), "*X1D1*") << "readable before it is closed";
-  EXPECT_EQ(files.keep_output(), written);
+  EXPECT_EQ(read_file(readable), "*X1D1*") << "readable before it is closed";
+  const std::string kept = files.keep_output();
+  EXPECT_EQ(kept.rfind(".out.pho-", 0), 0u) << kept;
   EXPECT_EQ(files.readable_output(), "");
   EXPECT_EQ(read_file("out.pho"), "old contents");
-  EXPECT_EQ(read_file(written), "*X1D1*");
-  EXPECT_EQ(entries(), (std::vector<std::string>{written, "out.pho"}));
+  EXPECT_EQ(read_file(kept), "*X1D1*");
+  EXPECT_EQ(entries(), (std::vector<std::string>{kept, "out.pho"}));
 
   // A new output is read back and kept where it was written; the null
   // device and other devices are not read back.

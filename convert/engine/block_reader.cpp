@@ -181,15 +181,15 @@ void Engine::write_comment_char(char c) {
 
 ParameterSetup Engine::parameter_setup() const {
   ParameterSetup setup;
-  setup.int_digits = env.out_int_digits;
-  setup.dec_digits = env.out_dec_digits;
-  setup.zero_suppression = env.out_zero_suppression;
-  setup.coordinate_mode = env.out_coordinate_mode;
-  setup.units = env.out_units;
+  setup.int_digits = out_format.int_digits;
+  setup.dec_digits = out_format.dec_digits;
+  setup.zero_suppression = out_format.zero_suppression;
+  setup.coordinate_mode = out_format.coordinate_mode;
+  setup.units = out_format.units;
   setup.d_code_map = env.d_code_map;
   const TransformSetup& t = transform_setup;
-  if (t.input_units != env.out_units) {
-    setup.transform.unit_factor = env.out_units == units_mm ? INCH_MM : 1.0 / INCH_MM;
+  if (t.input_units != out_format.units) {
+    setup.transform.unit_factor = out_format.units == units_mm ? INCH_MM : 1.0 / INCH_MM;
   }
   static constexpr double quarter_turns[] = {0.0, 90.0, 180.0, 270.0};
   setup.transform.rotation_degrees =
@@ -209,7 +209,17 @@ ParameterSetup Engine::parameter_setup() const {
 // written. A refused one may be ignored: it is then written as it came,
 // whole.
 void Engine::write_parameter_block() {
-  if (!(env.output_options & option_comments)) return;
+  if (!(env.output_options & option_comments)) {
+    // Dropped as comments: a Gerber-format file loses what its plot needs.
+    if (!run.parameters_left_out && run.format_stated) {
+      run.parameters_left_out = 1;
+      host.post_warning(("File '" + run.input_name +
+                         "' has %FS: its format and apertures are left out; --options % keeps "
+                         "them")
+                            .c_str());
+    }
+    return;
+  }
   ParameterResult result;
   if (parameter_too_long_) {
     result.error = error_bad_parameter;
@@ -254,7 +264,7 @@ void Engine::write_parameter_block() {
     // follows, the first block after the parameters says millimetres.
     run.units_pending =
         !run.units_g_seen && !run.units_mo_seen && !run.table_header &&
-        result.input_units < 0 && env.out_units == units_mm;
+        result.input_units < 0 && out_format.units == units_mm;
   }
   if (result.repeat) {
     const double unit = static_cast<double>(pow10(env.out_dec_digits));

@@ -29,6 +29,7 @@ struct RunState {
   int32_t repeat_x = 0;
   int32_t repeat_y = 0;
   uint8_t repeat_moved = 0;  // the origin moved since the last block with coordinates
+  uint8_t parameters_left_out = 0;  // said that the file's %FS and apertures are dropped
   // A %FS was read, whatever the options: the file must end its plot.
   uint8_t format_stated = 0;
   uint8_t plot_ended = 0;     // the last block read ended the plot (M02)

@@ -27,10 +27,11 @@ enum ErrorCode : uint8_t {
   error_cant_open = 100,
   error_aborted = 101,  // Ctrl-C inside a file
   error_no_aperture = 102,  // the aperture table lacks a D Code the file uses
-  error_not_verified = 103,  // the output does not read back as it was written
+  error_input_changed = 103,  // the input's size or time changed while it was read
+  error_not_verified = 104,  // the output does not read back as it was written
 };
 
-// The message of a code; "" for 100 to 103 and unknown codes.
+// The message of a code; "" for 100 to 104 and unknown codes.
 const char* error_message(ErrorCode code);
 
 // Thrown by raise_error and report_block_error, caught only by run_file.

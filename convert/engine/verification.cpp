@@ -167,7 +167,9 @@ std::string compare_items(const DigestItem& w, const DigestItem& r) {
   if (w.d_code != r.d_code) return format_line("%s's D%d read as D%d", what.c_str(), w.d_code,
                                                r.d_code);
   if (w.clockwise != r.clockwise) return what + "'s direction";
-  if (!near(w.from, r.from)) return possessive(w.kind) + (w.kind == DigestKind::flash ? " point" : " start");
+  if (!near(w.from, r.from)) {
+    return possessive(w.kind) + (w.kind == DigestKind::flash ? " point" : " start");
+  }
   if (w.kind != DigestKind::flash && !near(w.to, r.to)) return possessive(w.kind) + " end";
   if ((w.kind == DigestKind::arc || w.kind == DigestKind::arc_edge) && !near(w.centre, r.centre)) {
     return possessive(w.kind) + " centre";
@@ -303,16 +305,21 @@ class QuietFiles : public FileService {
 
 // The settings under which an output is read back: its own format, as
 // Inspect reads it, with no transformation and every D Code as it is.
-Environment reading_environment(const Environment& env, bool with_format) {
+Environment reading_environment(const Environment& env, const OutputFormat& format,
+                                bool with_format) {
   Environment r = env;
   r.action = action_inspect;
-  r.in_int_digits = env.out_int_digits;
-  r.in_dec_digits = env.out_dec_digits;
+  r.in_int_digits = format.int_digits;
+  r.in_dec_digits = format.dec_digits;
   // All digits written read as digits with leading zeros.
   r.in_zero_suppression =
-      env.out_zero_suppression == zeros_trailing ? zeros_trailing : zeros_leading;
-  r.in_coordinate_mode = env.out_coordinate_mode;
-  r.in_units = env.out_units;
+      format.zero_suppression == zeros_trailing ? zeros_trailing : zeros_leading;
+  r.in_coordinate_mode = format.coordinate_mode;
+  r.in_units = format.units;
+  r.out_int_digits = format.int_digits;
+  r.out_dec_digits = format.dec_digits;
+  r.out_units = format.units;
+  r.out_format_from_input = 0;
   r.in_block_end = env.out_block_end;
   // An output that states its format (%FS, %MO) is read in it, as any file
   // of the Gerber format is.
@@ -338,9 +345,9 @@ struct Reading {
 };
 
 Reading read_output(const Environment& env, EngineHost& host, const std::string& path,
-                    PlotDigest& digest, const PlotDigest& written, uint64_t size,
-                    bool with_format) {
-  const Environment settings = reading_environment(env, with_format);
+                    const OutputFormat& format, PlotDigest& digest, const PlotDigest& written,
+                    uint64_t size, bool with_format) {
+  const Environment settings = reading_environment(env, format, with_format);
   QuietHost quiet(host, false);
   if (!written.ends_plot(size)) quiet.accepted.push_back(error_ends_early);
   if (written.region_left_open()) quiet.accepted.push_back(error_region_not_closed);
@@ -431,13 +438,15 @@ bool Engine::verify_written_output() {
                      run.table_header != 0;
   PlotDigest read;
   Reading reading =
-      read_output(env, host, path, read, own_digest_, output_stream_.written, with_format);
+      read_output(env, host, path, out_format, read, own_digest_, output_stream_.written,
+                  with_format);
   if (with_format && reading.error == error_cant_open) {
     // Its head does not say the format (a %FS after the first data): it is
     // read in the output's settings.
     with_format = false;
     read = PlotDigest();
-    reading = read_output(env, host, path, read, own_digest_, output_stream_.written, false);
+    reading = read_output(env, host, path, out_format, read, own_digest_, output_stream_.written,
+                          false);
   }
   if (reading.error == error_aborted) {
     host.show_message_line("Aborted");
@@ -476,7 +485,7 @@ bool Engine::verify_written_output() {
       read_again.capture(0, first, window);
       const bool rewritten = write_again(env, host, files, run.input_name, run.output_name,
                                          written_again);
-      read_output(env, host, path, read_again, own_digest_, output_stream_.written,
+      read_output(env, host, path, out_format, read_again, own_digest_, output_stream_.written,
                   with_format);
       if (!rewritten || written_again.count() != own_digest_.count()) {
         // The input cannot be read as it was: the chunk is all that is known.
