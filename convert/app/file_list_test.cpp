@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/app/safe_replace.h"
 #include "convert/app/screen_host.h"
 #include "convert/app/test_directory.h"
 
@@ -178,6 +179,24 @@ TEST_F(FileList, ReplacingAnExistingOutputKeepsItUntilSuccess) {
   struct stat info {};
   ASSERT_EQ(stat("out.pho", &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// A name that nearly fills the directory's limit leaves no room for the
+// temporary's own dot and suffix: the temporary is named from the part of
+// it that fits, and the output (or a picture) is replaced all the same.
+TEST_F(FileList, NamesAtTheLengthLimitAreReplaced) {
+  testing::question_answer = 'Y';
+  for (const std::size_t length : {200u, 248u, 255u}) {
+    const std::string name(length, 'n');
+    write_file(name, "old contents");
+    EXPECT_TRUE(convert_to(name.c_str(), "new contents")) << length;
+    EXPECT_EQ(read_file(name), "new contents") << length;
+    EXPECT_TRUE(posted_messages.empty()) << length << ": " << posted_messages[0];
+    EXPECT_TRUE(replace_file_text(name, "a picture")) << length;
+    EXPECT_EQ(read_file(name), "a picture") << length;
+    EXPECT_EQ(entries(), std::vector<std::string>{name}) << length;
+    ASSERT_EQ(unlink(name.c_str()), 0);
+  }
 }
 
 TEST_F(FileList, InPlaceConversionReadsTheOldFileWhileWritingTheNew) {

@@ -65,7 +65,12 @@ bool create_temporary_beside(const std::string& target, TemporaryFile& temporary
                           : new_file_mode();
 
   // mkostemp opens with O_CREAT | O_EXCL and retries other names itself.
-  std::string name = directory + "." + base + "-XXXXXX";
+  // The name is "." + base + "-XXXXXX"; for a target whose own name nearly
+  // fills the directory's limit the base is cut so that it still fits.
+  const long name_max = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+  const std::size_t room =
+      static_cast<std::size_t>(name_max > 0 ? name_max : NAME_MAX) - (sizeof ".-XXXXXX" - 1);
+  std::string name = directory + "." + base.substr(0, room) + "-XXXXXX";
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
   const int fd = mkostemp(buffer.data(), O_CLOEXEC);
