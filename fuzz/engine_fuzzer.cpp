@@ -31,17 +31,24 @@ class FuzzHost : public convert::EngineHost {
   explicit FuzzHost(uint32_t answers) : answers_(answers) {}
   int ask_not_yes(const char* text) override {
     keep(text);
+    if (std::string(text).find(convert::error_message(convert::error_parameter_refused)) !=
+        std::string::npos) {
+      ++refusals;
+    }
     const int answer = static_cast<int>(answers_ & 1);
     answers_ = (answers_ >> 1) | (static_cast<uint32_t>(answer) << 31);
     return answer;
   }
   int ask_yes_no(const char*) override { return 1; }
   void post_message(const char* text) override { keep(text); }
+  // Said of what an output loses: Inspect writes none, so it is not compared.
+  void post_warning(const char*) override {}
   void post_status(const char*) override {}
   void show_message_line(const char*) override {}
   bool poll_break() override { return false; }
 
   std::vector<std::string> said;  // questions and messages, the first 64
+  int refusals = 0;  // parameters refused: ignored, they are written as they came
 
  private:
   void keep(const char* text) {
@@ -89,6 +96,8 @@ class MemoryFiles : public convert::FileService {
     return std::string(path) + "." + std::to_string(n);
   }
   std::string timestamp_text() override { return "Tue Jan 01 00:00:00 1970\n"; }
+  // The files have no names: none is ever renamed over.
+  bool names_input(const char*, int) override { return true; }
 
   std::string last_output;  // what the last output held when it was closed
 
@@ -207,9 +216,10 @@ void check_inspect_against_convert(Environment e, uint32_t answers, const std::s
   }
 }
 
-// The parameter blocks a conversion writes read back in the output's own
-// format: none is refused, none conflicts.
-void check_parameters_read_back(const Environment& written, const std::string& output) {
+// The parameters of an output read back, unless a refused one was kept:
+// none is refused, none conflicts. The output is read in the format its own
+// %FS states where its head gives one, else in the format it was written in.
+bool read_back(const Environment& written, const std::string& output, bool from_file) {
   Environment e;
   e.in_int_digits = written.out_int_digits;
   e.in_dec_digits = written.out_dec_digits;
@@ -219,22 +229,33 @@ void check_parameters_read_back(const Environment& written, const std::string& o
   e.in_coordinate_mode = written.out_coordinate_mode;
   e.in_units = e.out_units = written.out_units;
   e.in_block_end = e.out_block_end = written.out_block_end;
+  e.in_format_from_file = from_file ? 1 : 0;
   e.output_options = convert::option_comments;
   e.d03_modal = written.d03_modal;
+  e.arc_mode = written.arc_mode;
   e.action = convert::action_inspect;
   FuzzHost host(0);  // every question answered: ignore
   MemoryFiles files(output, "", true);
   convert::Engine engine(e, host, files);
   engine.run_action();
   for (const std::string& text : host.said) {
-    for (convert::ErrorCode code :
-         {convert::error_bad_parameter, convert::error_aperture_conflict, convert::error_parameter_refused}) {
+    if (from_file && text.find("Can't read the format") != std::string::npos) return false;
+    for (convert::ErrorCode code : {convert::error_bad_parameter, convert::error_aperture_conflict,
+                                    convert::error_parameter_refused}) {
       if (text.find(convert::error_message(code)) != std::string::npos) {
-        std::fprintf(stderr, "A written parameter does not read back: %s\n", text.c_str());
+        std::fprintf(stderr, "A written parameter does not read back: %s\nThe output: ",
+                     text.c_str());
+        std::fwrite(output.data(), 1, std::min<size_t>(output.size(), 300), stderr);
+        std::fprintf(stderr, "\n");
         std::abort();
       }
     }
   }
+  return true;
+}
+
+void check_parameters_read_back(const Environment& written, const std::string& output) {
+  if (!read_back(written, output, true)) read_back(written, output, false);
 }
 
 }  // namespace
@@ -266,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   engine.picture = &picture;
   const convert::ActionResult result = engine.run_action();
   if (convert::picture_svg(picture).rfind("<?xml", 0) != 0) std::abort();
-  if (result.files_ok && environment.action == convert::action_convert &&
+  if (result.files_ok && host.refusals == 0 && environment.action == convert::action_convert &&
       (environment.output_options & convert::option_comments)) {
     check_parameters_read_back(environment, files.last_output);
   }

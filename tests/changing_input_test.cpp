@@ -1,8 +1,10 @@
-// Inputs that shrink or vanish while an action walks its file list, through
+// Inputs that change or vanish while an action walks its file list, through
 // the engine and the real file list in a temporary directory: each file is
-// converted as it stands when it is read, and a file that is gone stops the
-// walk with its message.
+// converted as it stands when its conversion starts; one that is truncated,
+// written or renamed over while it is read fails and keeps the old output,
+// and a file that is gone stops the walk with its message.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -82,7 +84,7 @@ class ChangingInput : public ::testing::Test {
   test_support::CurrentDirectory current{dir.path()};
 };
 
-TEST_F(ChangingInput, EachFileIsConvertedAsItStandsWhenRead) {
+TEST_F(ChangingInput, AFileThatChangesWhileItIsReadFails) {
   const std::string a = photoplot(200, 1);
   const std::string b = photoplot(6000, 2);  // several of the reader's buffers
   const std::string c = photoplot(200, 3);
@@ -100,20 +102,37 @@ TEST_F(ChangingInput, EachFileIsConvertedAsItStandsWhenRead) {
   for (const char* name : {"whole.ref", "cut.ref", "whole.out", "cut.out"}) fs::remove(name);
 
   auto shrink = [&] { ASSERT_EQ(truncate("b.pho", kept), 0); };
+  auto write_over = [&] {  // one digit near the end, the size unchanged
+    const std::size_t at = b.find_last_of("0123456789");
+    const char digit = b[at] == '1' ? '2' : '1';
+    const int fd = open("b.pho", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, &digit, 1, static_cast<off_t>(at)), 1);
+    close(fd);
+  };
+  auto rename_over = [&] {
+    write_file("new.tmp", b);
+    ASSERT_EQ(rename("new.tmp", "b.pho"), 0);
+  };
   auto vanish = [&] { ASSERT_EQ(unlink("b.pho"), 0); };
+  const std::string old_output = "the old out.02\n";
+  const std::string changed = "\aFile changed while it was read: 'b.pho'";
   struct Case {
     const char* name;
     const char* when;  // the file being converted when the change comes
     std::function<void()> change;
     bool files_ok;
-    std::string second_output;  // "" when out.02 is not to be made
-    std::vector<std::string> outputs;
+    std::string second_output;  // out.02 afterwards
+    std::string message;        // "" when none is looked for
   };
   const std::vector<Case> cases = {
-      {"shrinks before its turn", "a.pho", shrink, true, cut, {"out.01", "out.02", "out.03"}},
-      {"shrinks while read", "b.pho", shrink, true, cut, {"out.01", "out.02", "out.03"}},
-      {"vanishes while read", "b.pho", vanish, true, whole, {"out.01", "out.02", "out.03"}},
-      {"vanishes before its turn", "a.pho", vanish, false, "", {"out.01"}},
+      {"shrinks before its turn", "a.pho", shrink, true, cut, ""},
+      {"shrinks while read", "b.pho", shrink, false, old_output, changed},
+      {"written while read", "b.pho", write_over, false, old_output, changed},
+      {"renamed over while read", "b.pho", rename_over, false, old_output, changed},
+      {"vanishes while read", "b.pho", vanish, true, whole, ""},
+      {"vanishes before its turn", "a.pho", vanish, false, old_output,
+       "\aCan't read file 'b.pho'"},
   };
   for (const Case& c_ : cases) {
     SCOPED_TRACE(c_.name);
@@ -122,25 +141,35 @@ TEST_F(ChangingInput, EachFileIsConvertedAsItStandsWhenRead) {
     write_file("a.pho", a);
     write_file("b.pho", b);
     write_file("c.pho", c);
-    bool changed = false;
+    write_file("out.02", old_output);
+    // An hour old, so that any change gives the files a new time.
+    const timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const char* name : {"a.pho", "b.pho", "c.pho"}) {
+      ASSERT_EQ(utimensat(AT_FDCWD, name, hour_ago, 0), 0);
+    }
+    bool changed_now = false;
     const bool ok = convert("*.pho", "out", [&](const std::string& status) {
-      if (!changed && status.find(std::string("'") + c_.when + "'") != std::string::npos) {
-        changed = true;
+      if (!changed_now && status.find(std::string("'") + c_.when + "'") != std::string::npos) {
+        changed_now = true;
         c_.change();
       }
     });
-    EXPECT_TRUE(changed);
+    EXPECT_TRUE(changed_now);
     EXPECT_EQ(ok, c_.files_ok);
     std::vector<std::string> outputs;
     for (const char* name : {"out.01", "out.02", "out.03"}) {
       if (fs::exists(name)) outputs.emplace_back(name);
     }
-    EXPECT_EQ(outputs, c_.outputs);
-    if (!c_.second_output.empty()) {
-      EXPECT_TRUE(read_file("out.02") == c_.second_output) << "out.02 is not b as it was read";
+    // A failed file stops the walk.
+    const std::vector<std::string> expected =
+        c_.files_ok ? std::vector<std::string>{"out.01", "out.02", "out.03"}
+                    : std::vector<std::string>{"out.01", "out.02"};
+    EXPECT_EQ(outputs, expected);
+    EXPECT_TRUE(read_file("out.02") == c_.second_output) << "out.02 is not what it should be";
+    if (!c_.message.empty()) {
+      EXPECT_NE(std::find(messages.begin(), messages.end(), c_.message), messages.end());
     } else {
-      EXPECT_NE(std::find(messages.begin(), messages.end(), "\aCan't read file 'b.pho'"),
-                messages.end());
+      EXPECT_EQ(std::find(messages.begin(), messages.end(), changed), messages.end());
     }
   }
 }

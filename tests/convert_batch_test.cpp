@@ -159,7 +159,16 @@ TEST_F(ConvertBatch, SvgOfTheConversionAndOfWhatInspectRead) {
   EXPECT_NE(svg.find("<circle cx=\"0\" cy=\"-1\""), std::string::npos) << svg;
   EXPECT_NE(svg.find("hairlines"), std::string::npos) << svg;
 
-  const ConvertRun inspect = convert({"--action", "inspect", "--svg", "plot.svg"});
+  // An existing picture is replaced only when the overwrite question is
+  // answered yes.
+  const std::string first = read_file("plot.svg");
+  const ConvertRun kept = convert({"--action", "inspect", "--svg", "plot.svg"});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_NE(kept.err.find("Do you want to overwrite file 'plot.svg'?(Y/N): N\n"),
+            std::string::npos)
+      << kept.err;
+  EXPECT_EQ(read_file("plot.svg"), first);
+  const ConvertRun inspect = convert({"--yes", "--action", "inspect", "--svg", "plot.svg"});
   EXPECT_EQ(inspect.status, 0) << inspect.err;
   EXPECT_NE(read_file("plot.svg").find("d=\"M0 0L1 0\""), std::string::npos);
 
@@ -168,6 +177,58 @@ TEST_F(ConvertBatch, SvgOfTheConversionAndOfWhatInspectRead) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("Can't write file 'no-such-dir/plot.svg'"), std::string::npos)
       << refused.err;
+}
+
+// The picture never takes the place of a file of the action: refused before
+// anything is touched. An action that stops before its first file draws none.
+TEST_F(ConvertBatch, SvgObeysTheRulesOfAnOutput) {
+  const std::string plot = "X0Y0D02*X1000Y0D01*";
+  struct Refusal {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const std::vector<Refusal> refusals = {
+      {{"--in", "a.pho", "--svg", "a.pho"}, "convert: --svg 'a.pho' is an input of the action\n"},
+      {{"--in", "a.pho", "--svg", "./sub/../a.pho"}, "is an input of the action"},
+      {{"--in", "*.pho", "--out", "out", "--svg", "b.pho"}, "is an input of the action"},
+      {{"--action", "inspect", "--in", "a.pho", "--svg", "a.pho"}, "is an input of the action"},
+      {{"--in", "a.pho", "--out", "new.pho", "--svg", "new.pho"},
+       "convert: --svg 'new.pho' is an output of the action\n"},
+      {{"--in", "*.pho", "--out", "out", "--svg", "out.02"}, "is an output of the action"},
+      {{"--in", "*.pho", "--out", "*.pho", "--svg", "a.pho"}, "is an input of the action"},
+      {{"--action", "split", "--in", "a.pho", "--out", "part", "--svg", "part.03"},
+       "is an output of the action"},
+      {{"--in", "a.pho", "--svg", "report.cvt"}, "is the report of the action"},
+  };
+  ASSERT_TRUE(std::filesystem::create_directory("sub"));
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.message);
+    write_file("a.pho", plot);
+    write_file("b.pho", plot);
+    std::vector<std::string> arguments{"--yes"};
+    arguments.insert(arguments.end(), r.arguments.begin(), r.arguments.end());
+    const ConvertRun run = convert(arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+    EXPECT_EQ(read_file("a.pho"), plot);
+    EXPECT_EQ(read_file("b.pho"), plot);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"a.pho", "b.pho", "sub"}))
+        << "nothing is touched";
+  }
+
+  // A table that cannot be read, and N at the question of the first output.
+  write_file("bad.gap", "units inch\nD10 Z 1\n");
+  write_file("out.pho", "old");
+  const std::vector<std::vector<std::string>> stopped = {
+      {"--yes", "--in", "a.pho", "--out", "new.pho", "--apertures", "bad.gap", "--svg", "p.svg"},
+      {"--in", "a.pho", "--out", "out.pho", "--svg", "p.svg"},
+  };
+  for (const std::vector<std::string>& arguments : stopped) {
+    const ConvertRun run = convert(arguments);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_FALSE(exists("p.svg")) << run.err;
+    EXPECT_EQ(read_file("out.pho"), "old");
+  }
 }
 
 TEST_F(ConvertBatch, ConvertsWithDefaultsAndReports) {
@@ -408,8 +469,11 @@ TEST_F(ConvertBatch, SignalsWhileWritingNeverLoseTheOldFile) {
     ASSERT_GE(pipe, 0) << "convert never opened its input";
     fcntl(pipe, F_SETFL, 0);
     ASSERT_EQ(write(pipe, "X100D01*", 8), 8);
+    // The temporary file has a name only where the file system lacks files
+    // without one.
     bool writing = false;
     for (int i = 0; i < 1000 && !writing; ++i) {
+      writing = photoplot_tests::unnamed_file_size(pid, directory_.string()) >= 0;
       for (const std::string& name : entries()) writing |= name.rfind(".out.pho", 0) == 0;
       if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -660,16 +724,41 @@ TEST_F(ConvertBatch, QuietLeavesOutAllButErrorsQuestionsAndTheSummary) {
 }
 
 // Each file of a list is read in its own format; a file that does not say
-// its format fails with the reason.
+// its format fails with the reason. Into one output format without the
+// option "%" each loss is said: once the precision, for each file its
+// parameters.
 TEST_F(ConvertBatch, InFormatAutoReadsEachFileInItsOwnFormat) {
   write_file("a.gbr", "%FSLAX24Y24*%\n%MOIN*%\nD10*\nX10000Y2000D02*\nX20000D01*\nM02*\n");
   write_file("b.gbr", "%MOMM*%\n%FSTAX33Y33*%\nD10*\nX0254Y00254D02*\nX0508D01*\nM02*\n");
   write_file("c.gbr", "G70*\n%FSLIX23Y23*%\nD10*\nX1000Y200D02*\nX1000D01*\nM02*\n");
-  const ConvertRun run = convert({"--in-format", "auto", "--in", "*.gbr", "--out", "out"});
+  const ConvertRun run = convert({"--quiet", "--in-format", "auto", "--in", "*.gbr", "--out",
+                                  "out", "--out-format", "2.3,L,A,inch", "--options", "none"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(read_file("out.01"), "*D10*X1000Y200D2*X2000D1*M02*");
   EXPECT_EQ(read_file("out.02"), "*D10*X1000Y100D2*X2000D1*M02*");
   EXPECT_EQ(read_file("out.03"), "*D10*X1000Y200D2*X2000D1*M02*");
+  const std::string left_out =
+      "' has %FS: its format and apertures are left out; --options % keeps them\n";
+  EXPECT_EQ(run.err, "Output has 3 decimals, input 4: points rounded to 0.001 inch\n"
+                     "File 'a.gbr" + left_out + "File 'b.gbr" + left_out + "File 'c.gbr" +
+                     left_out);
+
+  // Without an output format anywhere each output keeps its input's format
+  // and parameters, and nothing is lost; an environment file's format holds.
+  const ConvertRun own = convert({"--yes", "--quiet", "--in-format", "auto", "--in", "*.gbr",
+                                  "--out", "own"});
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_EQ(read_file("own.01"), "**%FSLAX24Y24*%*%MOIN*%D10*X10000Y2000D2*X20000D1*M02*");
+  EXPECT_EQ(read_file("own.02"), "**%MOMM*%*%FSTAX33Y33*%D10*X0254Y00254D2*X0508D1*M02*");
+  EXPECT_EQ(read_file("own.03"), "**%FSLIX23Y23*%G70*D10*X1000Y200D2*X1000D1*M02*");
+  EXPECT_EQ(own.err, "");
+  write_file("JOB.CNV", environment("2 4 3 in.pho", "3 2 3 out.pho"));
+  const ConvertRun saved = convert({"--quiet", "--in-format", "auto", "--in", "b.gbr", "--out",
+                                    "saved", "JOB"});
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(read_file("saved"), "**%MOIN*%*%FSLAX32Y32*%D10*X100Y10D2*X200D1*M02*");
+  EXPECT_EQ(saved.err,
+            "Output has 2 decimals in inch, input 3 in mm: points rounded to 0.01 inch\n");
 
   write_file("d.gbr", "D10*X100D01*");
   const ConvertRun missing = convert({"--in-format", "auto", "--in", "d.gbr", "--out", "d.out"});

@@ -178,6 +178,24 @@ TEST_F(ConvertProgram, F1OnTheMainMenuKeepsTheFieldAndTheActionsMessages) {
   EXPECT_NE(read_file("report.cvt").find("Highest DC=152"), std::string::npos);
 }
 
+// A word on the output stays on the message line in place of the summary,
+// for that action only.
+TEST_F(ConvertProgram, F1LeavesAWarningOfTheActionOnTheMessageLine) {
+  write_file("in.pho", "%FSLAX23Y23*%\nD10*\nX1000Y1000D02*\nX2000D01*\nM02*\n");
+  tt::script_keys({textui::key_f1});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(message_line(),
+            "File 'in.pho' has %FS: its format and apertures are left out; --options % keeps");
+  EXPECT_EQ(convert::engine().summary_line(),
+            "1 traces (H=1 V=0 45s=0 other=0), 0 pads in 1 file(s)");
+
+  std::filesystem::remove("out.pho");
+  write_file("in.pho", five_d_codes);
+  tt::script_keys({textui::key_f1});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(message_line(), "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s)");
+}
+
 // F1 with the table of F10: a bad table is said on the message line and
 // nothing is written; a good one gives each used D Code its definition.
 TEST_F(ConvertProgram, F1ConvertsWithTheApertureTableOfF10) {

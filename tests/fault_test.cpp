@@ -190,34 +190,46 @@ class Fault : public ::testing::Test {
   const std::string dir = test_directory.path();
 };
 
+// Killed early and half way through the new text: where the file system
+// has files without a name the new text has none until it is complete, and
+// nothing is left behind; elsewhere at most the one named temporary file.
 TEST_F(Fault, KilledInTheMiddleOfAnInPlaceConversionKeepsTheOriginal) {
   const std::string original = photoplot(60u << 20);
-  write_file(path("big.pho"), original);
+  const bool unnamed = photoplot_tests::has_unnamed_files(dir);
+  for (const long written : {256L << 10, static_cast<long>(original.size() / 2)}) {
+    SCOPED_TRACE(written);
+    write_file(path("big.pho"), original);
+    Convert convert(dir, {{"--yes", "--in", "big.pho", "--out", "big.pho"}});
+    // Kill it once that much of the new text is written.
+    std::string temporary;
+    const bool writing = wait_for([&] {
+      if (unnamed) return photoplot_tests::unnamed_file_size(convert.pid(), dir) > written;
+      for (const std::string& name : names()) {
+        if (name != "big.pho" && file_size(path(name)) > written) temporary = name;
+      }
+      return !temporary.empty();
+    });
+    ASSERT_TRUE(writing) << "no temporary file grew: " << read_file(path(".stderr"));
+    kill(convert.pid(), SIGKILL);
+    EXPECT_EQ(convert.finish().status, 128 + SIGKILL);
 
-  Convert convert(dir, {{"--yes", "--in", "big.pho", "--out", "big.pho"}});
-  // Kill it once the new text is well under way in its temporary file.
-  std::string temporary;
-  const bool writing = wait_for([&] {
-    for (const std::string& name : names()) {
-      if (name != "big.pho" && file_size(path(name)) > (256 << 10)) temporary = name;
+    EXPECT_TRUE(read_file(path("big.pho")) == original) << "the original changed";
+    const std::set<std::string> left = names();
+    if (unnamed) {
+      EXPECT_EQ(left, std::set<std::string>{"big.pho"}) << "a stray file is left";
+    } else {
+      EXPECT_EQ(left, (std::set<std::string>{"big.pho", temporary}));
+      EXPECT_EQ(temporary[0], '.') << "a temporary file that a wildcard list would pick up";
     }
-    return !temporary.empty();
-  });
-  ASSERT_TRUE(writing) << "no temporary file grew: " << read_file(path(".stderr"));
-  kill(convert.pid(), SIGKILL);
-  EXPECT_EQ(convert.finish().status, 128 + SIGKILL);
 
-  EXPECT_TRUE(read_file(path("big.pho")) == original) << "the original changed";
-  const std::set<std::string> left = names();
-  EXPECT_EQ(left, (std::set<std::string>{"big.pho", temporary}));
-  EXPECT_EQ(temporary[0], '.') << "a temporary file that a wildcard list would pick up";
-
-  // The next run over every file lists the original alone.
-  const Outcome next = run_convert(dir, {{"--in", "*", "--out", "next"}});
-  EXPECT_EQ(next.status, 0) << next.err;
-  EXPECT_EQ(report_inputs(), std::vector<std::string>{"big.pho"});
-  EXPECT_TRUE(exists(path("next.01")));
-  EXPECT_FALSE(exists(path("next.02")));
+    // The next run over every file lists the original alone.
+    const Outcome next = run_convert(dir, {{"--in", "*", "--out", "next"}});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(report_inputs(), std::vector<std::string>{"big.pho"});
+    EXPECT_TRUE(exists(path("next.01")));
+    EXPECT_FALSE(exists(path("next.02")));
+    for (const std::string& name : names()) fs::remove(path(name));
+  }
 }
 
 // A file size limit stands for a full disk: writes past it fail.

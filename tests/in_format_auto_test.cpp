@@ -1,6 +1,6 @@
 // convert --batch --in-format auto on every sample in the Gerber format:
-// each converts exactly as with the format its own %FS and %MO declare,
-// given by hand.
+// each converts exactly as with the format its own %FS and %MO declare and
+// the option "%", given by hand.
 #include <unistd.h>
 
 #include <cctype>
@@ -80,6 +80,8 @@ TEST_P(InFormatAuto, ConvertsTheSampleAsItsDeclaredFormatDoes) {
                                        format,         "--out-format", "3.5,leading,absolute,inch",
                                        "--ignore-errors", "--quiet"};
     if (s.d03_modal) arguments.push_back("--d03-modal");
+    // auto keeps the file's parameters by itself: the option "%".
+    if (std::string(format) != "auto") arguments.insert(arguments.end(), {"--options", "%"});
     return photoplot_tests::run_convert(directory_.string(), arguments);
   };
   const photoplot_tests::ConvertRun declared = convert(s.format, "declared.gbr");

@@ -358,8 +358,8 @@ TEST_F(OwnFiles, QuadrantArcsTurnedByAnOddAngle) {
                                    "--rotate", c.arguments[1]})
                     .status,
                 0);
-      ASSERT_EQ(run_convert(dir_, {"--batch", "--quiet", "--action", "inspect", "--in",
-                                   "out.gbr", "--in-format", "auto", "--options", "%",
+      ASSERT_EQ(run_convert(dir_, {"--batch", "--quiet", "--yes", "--action", "inspect",
+                                   "--in", "out.gbr", "--in-format", "auto", "--options", "%",
                                    "--svg", "read.svg", "--out-format", out_format})
                     .status,
                 0);

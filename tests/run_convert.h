@@ -2,12 +2,15 @@
 // keeps what it printed and how it ended.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,6 +95,36 @@ inline ConvertRun run_program(const std::string& program, const std::string& dir
 inline ConvertRun run_convert(const std::string& dir, const std::vector<std::string>& arguments,
                               rlim_t file_size_limit = RLIM_INFINITY) {
   return finish_convert(dir, start_convert(dir, arguments, file_size_limit));
+}
+
+// True when files without a name (O_TMPFILE) can be made in dir.
+inline bool has_unnamed_files(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// The size of the largest file without a name that process pid has open in
+// dir (an output being written), -1 when it has none.
+inline long unnamed_file_size(pid_t pid, const std::string& dir) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* listing = opendir(fds.c_str());
+  if (listing == nullptr) return -1;
+  long largest = -1;
+  // The kernel names such a file "DIR/#INODE (deleted)".
+  const std::string unnamed = dir + "/#";
+  while (const dirent* entry = readdir(listing)) {
+    const std::string link = fds + "/" + entry->d_name;
+    char target[4096];
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    if (std::string(target, static_cast<std::size_t>(n)).rfind(unnamed, 0) != 0) continue;
+    struct stat info {};
+    if (stat(link.c_str(), &info) == 0) largest = std::max(largest, static_cast<long>(info.st_size));
+  }
+  closedir(listing);
+  return largest;
 }
 
 }  // namespace photoplot_tests

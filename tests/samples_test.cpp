@@ -105,12 +105,14 @@ class SampleHost : public EngineHost {
   void post_message(const char* text) override { messages.emplace_back(text); }
   void post_status(const char*) override {}
   void show_message_line(const char*) override {}
+  void post_warning(const char* text) override { warnings.emplace_back(text); }
   bool poll_break() override { return false; }
 
   std::size_t invalid_g = 0;
   std::size_t doubly_defined = 0;
   std::vector<std::string> unexpected;
   std::vector<std::string> messages;
+  std::vector<std::string> warnings;
 };
 
 struct Counts {
@@ -120,6 +122,7 @@ struct Counts {
   std::string summary;
   std::string corners;
   std::vector<long long> per_d_code;
+  std::vector<std::string> warnings;
 };
 
 class Samples : public testing::TestDirectory {
@@ -152,6 +155,7 @@ class Samples : public testing::TestDirectory {
     counts.invalid_g = host.invalid_g;
     counts.doubly_defined = host.doubly_defined;
     counts.ok = result.files_ok && result.report_written;
+    counts.warnings = host.warnings;
     counts.summary = engine.summary_line();
     counts.corners = engine.corners_line();
     for (int d = 4; d < d_code_count; ++d) {
@@ -175,6 +179,13 @@ class Samples : public testing::TestDirectory {
 
       const Counts converted = run(s, action_convert, "sample.gbr", "same.gbr");
       EXPECT_TRUE(converted.ok);
+      // Read without the option "%", as an RS-274-D file: the user of a file
+      // in the Gerber format is told once.
+      const std::vector<std::string> left_out = {
+          "File 'sample.gbr' has %FS: its format and apertures are left out; --options % "
+          "keeps them"};
+      EXPECT_EQ(converted.warnings,
+                text.find("%FS") != std::string::npos ? left_out : std::vector<std::string>{});
       EXPECT_EQ(converted.invalid_g + converted.doubly_defined, 0u);
       EXPECT_EQ(occurrences(read_file("same.gbr"), "G36") + occurrences(read_file("same.gbr"), "G37"),
                 regions) << "regions are written through";
@@ -208,7 +219,11 @@ class Samples : public testing::TestDirectory {
       wide.int_digits = 3;
       wide.dec_digits = 5;
       wide.zeros = 1;
-      EXPECT_TRUE(run(wide, action_convert, "wide.gbr", "back.gbr", 2, 4, s.zeros).ok);
+      const Counts back = run(wide, action_convert, "wide.gbr", "back.gbr", 2, 4, s.zeros);
+      EXPECT_TRUE(back.ok);
+      ASSERT_FALSE(back.warnings.empty());
+      EXPECT_EQ(back.warnings.back(),
+                "Output has 4 decimals, input 5: points rounded to 0.0001 inch");
       const std::string direct = read_file("direct.gbr");
       EXPECT_GT(direct.size(), 100u);
       EXPECT_TRUE(read_file("back.gbr") == direct) << "2.4 -> 3.5 -> 2.4 differs";

@@ -1,8 +1,13 @@
 #include "convert/app/batch.h"
 
 #include <signal.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
+#include <system_error>
 
 #include "convert/app/command_line.h"
 #include "convert/app/environment_file.h"
@@ -13,6 +18,7 @@
 #include "convert/engine/picture_svg.h"
 #include "posix/program_name.h"
 #include "textui/platform/terminal_restore.h"
+#include "textui/utilities.h"
 
 namespace convert {
 namespace {
@@ -108,6 +114,9 @@ void on_signal(int signal_number) {
 
 const int handled_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// Names a wildcard list leaves out besides the library's own.
+const char* const application_extensions[] = {"CNV", nullptr};
+
 // The command line as the engine's surroundings: messages on standard error
 // without their tone byte, the summary on standard output, questions
 // answered from the flags.
@@ -132,6 +141,8 @@ class BatchHost final : public EngineHost {
     if (text != nullptr && !line_.quiet) print_line(stderr, text);
   }
   void show_message_line(const char* text) override { print_line(stderr, text); }
+  // Quiet or not: the output is not what the user may think it is.
+  void post_warning(const char* text) override { print_line(stderr, text); }
   void show_summary(const char* text) override { print_line(stdout, text); }
   bool poll_break() override {
     const bool requested = break_requested != 0;
@@ -144,11 +155,78 @@ class BatchHost final : public EngineHost {
 };
 
 // The picture of the action, written beside the old file and renamed over
-// it only when complete.
+// it only when complete; an existing file only after the overwrite question.
 bool write_svg(const Picture& picture, const std::string& name, EngineHost& host) {
+  struct stat info {};
+  if (stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      host.ask_yes_no(format_line("Do you want to overwrite file '%s'", name.c_str()).c_str()) ==
+          0) {
+    return false;
+  }
   if (replace_file_text(name, picture_svg(picture))) return true;
   host.post_message(format_line("\aCan't %s file '%s'", "write", name.c_str()).c_str());
   return false;
+}
+
+// One file under two names: the same file when both exist, else the same
+// path once "." and ".." and symbolic links are resolved.
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0) {
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+  std::error_code error_a, error_b;
+  const auto path_a = std::filesystem::weakly_canonical(a, error_a);
+  const auto path_b = std::filesystem::weakly_canonical(b, error_b);
+  return !error_a && !error_b && path_a == path_b;
+}
+
+// The file list's surroundings while the action's names are only looked at:
+// what it has to say is said again by the action itself.
+class SilentHost final : public EngineHost {
+ public:
+  int ask_not_yes(const char*) override { return 1; }
+  int ask_yes_no(const char*) override { return 0; }
+  void post_message(const char*) override {}
+  void post_status(const char*) override {}
+  void show_message_line(const char*) override {}
+  bool poll_break() override { return false; }
+};
+
+// What the picture would take the place of: an input, an output or the
+// report of the action; empty when it is none of them.
+std::string svg_conflict(const Environment& environment, FileListService& files,
+                         const std::string& svg_name) {
+  std::vector<std::string> inputs{environment.in_file_name};
+  if (textui::has_wildcard(environment.in_file_name)) {
+    files.expand_file_list(environment.in_file_name, inputs, file_list_max);
+  }
+  for (const std::string& input : inputs) {
+    if (same_file(svg_name, input)) return "an input";
+  }
+  if (same_file(svg_name, "report.cvt")) return "the report";
+  if (environment.action == action_inspect) return "";
+  std::vector<std::string> outputs;
+  const bool wildcard = textui::has_wildcard(environment.in_file_name) != 0;
+  if (environment.action == action_split) {
+    // Every part of every file: NAME.01, NAME.02, ...
+    for (int n = 1; n < 1000; ++n) {
+      outputs.push_back(files.numbered_name(environment.out_file_name, n));
+    }
+  } else if (!wildcard) {
+    outputs.emplace_back(environment.out_file_name);
+  } else {
+    const bool in_place = strcasecmp(environment.in_file_name, environment.out_file_name) == 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      outputs.push_back(in_place ? inputs[i]
+                                 : files.numbered_name(environment.out_file_name,
+                                                       static_cast<int>(i) + 1));
+    }
+  }
+  for (const std::string& output : outputs) {
+    if (same_file(svg_name, output)) return "an output";
+  }
+  return "";
 }
 
 int run_action(Environment& environment, BatchHost& host, const std::string& svg_name) {
@@ -161,13 +239,14 @@ int run_action(Environment& environment, BatchHost& host, const std::string& svg
   const textui::platform::SignalWhile size_limit_fails_the_write(SIGXFSZ, SIG_IGN);
 
   FileListService files(host);
-  static const char* const application_extensions[] = {"CNV", nullptr};
   files.register_extensions(application_extensions);
   Engine engine(environment, host, files);
   Picture picture;
   if (!svg_name.empty()) engine.picture = &picture;
   const ActionResult result = engine.run_action();
-  const bool svg_written = svg_name.empty() || write_svg(picture, svg_name, host);
+  // An action that stopped before its first file has no picture to give.
+  const bool svg_written =
+      svg_name.empty() || (result.file_begun && write_svg(picture, svg_name, host));
 
   for (int signal_number : handled_signals) signal(signal_number, SIG_DFL);
   return result.files_ok && result.report_written && svg_written ? batch_success
@@ -215,6 +294,12 @@ int run_batch(const std::vector<std::string>& arguments) {
   std::string environment_path;
   load_environment(environment, environment_path, line.environment_name.c_str(), host);
   line.apply(environment);
+  // Each input in its own format, and no output format asked for anywhere:
+  // the output keeps the input's.
+  if (environment.in_format_from_file && !line.gives("--out-format") &&
+      access(environment_path.c_str(), F_OK) != 0) {
+    environment.out_format_from_input = 1;
+  }
 
   if (line.show_settings) {
     for (const std::string& setting : settings_lines(environment)) {
@@ -230,6 +315,17 @@ int run_batch(const std::vector<std::string>& arguments) {
     return save_environment(environment, path, host) ? batch_success : batch_failure;
   }
   if (line.show_settings) return batch_success;
+  if (!line.svg_name.empty()) {
+    SilentHost silent;
+    FileListService files(silent);
+    files.register_extensions(application_extensions);
+    const std::string conflict = svg_conflict(environment, files, line.svg_name);
+    if (!conflict.empty()) {
+      std::fprintf(stderr, "convert: --svg '%s' is %s of the action\n", line.svg_name.c_str(),
+                   conflict.c_str());
+      return batch_usage;
+    }
+  }
   return run_action(environment, host, line.svg_name);
 }
 

@@ -257,6 +257,7 @@ bool read_out_format(const std::string& value, Setting& setting, std::string&) {
 }
 
 std::string show_out_format(const Environment& e) {
+  if (e.out_format_from_input) return "";  // each output in its input's format
   return format_text(e.out_int_digits, e.out_dec_digits, out_zero_words, e.out_zero_suppression,
                      e.out_coordinate_mode, e.out_units);
 }
@@ -560,8 +561,20 @@ void CommandLine::apply(Environment& environment) const {
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [row, setting] : ordered) setting(environment);
+  // A file that states its own format is in the Gerber format: unless told
+  // otherwise, its parameters are kept.
+  if (environment.in_format_from_file && !gives("--options")) {
+    environment.output_options =
+        static_cast<uint8_t>(environment.output_options | option_comments);
+  }
   classify_rotation(environment);
   update_angle(environment.chord_angle);
+}
+
+bool CommandLine::gives(const char* option) const {
+  return std::any_of(settings.begin(), settings.end(), [option](const auto& setting) {
+    return std::strcmp(rows[setting.first].name, option) == 0;
+  });
 }
 
 bool parse_command_line(const std::vector<std::string>& arguments, CommandLine& line,

@@ -33,6 +33,8 @@ struct CommandLine {
   // The settings over environment: row by row in table order (a later
   // option of the same row wins), then the values derived from them.
   void apply(Environment& environment) const;
+  // True when the setting option (such as "--options") was given.
+  bool gives(const char* option) const;
 };
 
 struct OptionRow {

@@ -51,6 +51,34 @@ TEST(CommandLine, ValidCommandLines) {
   }
 }
 
+// A file read in its own format keeps its parameters unless --options says
+// otherwise; the options of the environment file do not.
+TEST(CommandLine, InFormatAutoTurnsTheParameterOptionOn) {
+  struct Options {
+    std::vector<std::string> arguments;
+    uint8_t options;
+    bool given;  // --options is on the line
+  };
+  const Options cases[] = {
+      {{"--in-format", "auto"}, option_comments | option_lf, false},
+      {{"--in-format", "auto", "--options", "none"}, 0, true},
+      {{"--options", "D", "--in-format", "auto"}, option_d, true},
+      {{"--in-format", "2.4,L,A,in"}, option_lf, false},
+      {{}, option_lf, false},
+  };
+  for (const Options& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parse_command_line(c.arguments, line, error)) << error;
+    Environment e;
+    e.output_options = option_lf;  // from the environment file
+    line.apply(e);
+    EXPECT_EQ(e.output_options, c.options);
+    EXPECT_EQ(line.gives("--options"), c.given);
+  }
+}
+
 TEST(CommandLine, SvgFileName) {
   using Arguments = std::vector<std::string>;
   for (const Arguments& arguments : {Arguments{"--svg", "plot.svg"}, Arguments{"--svg=plot.svg"}}) {

@@ -45,6 +45,7 @@ void reset_records() {
 // action refused before it started has said why.
 void run_action_on_screen() {
   textui::post_status(nullptr);
+  forget_screen_warning();
   ActionResult result;
   {
     // A file size limit is a disk write error, not the end of the program.

@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -32,6 +36,17 @@ std::string directory_of(const std::string& path) {
   return path.substr(0, slash + 1);
 }
 
+// ".NAME-" beside the target: what every temporary name starts with. Six
+// letters follow it; for a target whose own name nearly fills the
+// directory's limit, NAME is cut so that the whole still fits.
+std::string temporary_prefix(const std::string& target) {
+  const std::string directory = directory_of(target);
+  const long name_max = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+  const std::size_t room =
+      static_cast<std::size_t>(name_max > 0 ? name_max : NAME_MAX) - (sizeof ".-XXXXXX" - 1);
+  return directory + "." + target.substr(directory.size(), room) + "-";
+}
+
 // The temporary file being written, kept where a signal handler can reach
 // it without allocating.
 char active_path[PATH_MAX];
@@ -45,6 +60,51 @@ void set_active(const std::string& path) {
   active = 1;
 }
 
+// Six letters or digits for the name of an unnamed temporary file, different
+// from call to call and from process to process.
+std::string name_suffix() {
+  static uint64_t calls = 0;
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t state = (static_cast<uint64_t>(now.tv_sec) * 1000000007u) ^
+                   static_cast<uint64_t>(now.tv_nsec) ^
+                   (static_cast<uint64_t>(getpid()) << 32) ^ (++calls * 0x9E3779B97F4A7C15u);
+  static const char letters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    suffix += letters[(state >> 33) % (sizeof letters - 1)];
+  }
+  return suffix;
+}
+
+// Gives the unnamed file of fd the name path; false with errno set (EEXIST
+// when the name is taken).
+bool link_unnamed(int fd, const std::string& path) {
+  char proc_path[64];
+  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, proc_path, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) return false;
+  // Without /proc; this one needs a privilege most users lack.
+  return linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// Names the unnamed temporary file beside its target, trying other names
+// while a name is taken.
+bool name_temporary(TemporaryFile& temporary, const std::string& prefix) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (link_unnamed(temporary.fd, temporary.path)) {
+      set_active(temporary.path);
+      temporary.unnamed = false;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+    temporary.path = prefix + name_suffix();
+  }
+  return false;
+}
+
 mode_t new_file_mode() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -53,24 +113,47 @@ mode_t new_file_mode() {
 
 }  // namespace
 
+namespace {
+
+// The permission bits of the file it replaces; the temporary file is gone
+// when they cannot be set.
+bool take_mode(TemporaryFile& temporary, mode_t mode) {
+  if (fchmod(temporary.fd, mode) == 0) return true;
+  const int saved = errno;
+  discard_temporary(temporary);
+  errno = saved;
+  return false;
+}
+
+}  // namespace
+
 bool create_temporary_beside(const std::string& target, TemporaryFile& temporary) {
   temporary = TemporaryFile{};
   temporary.target = resolve_target(target);
   const std::string directory = directory_of(temporary.target);
-  const std::string base = temporary.target.substr(directory.size());
 
   struct stat info {};
   const mode_t mode = stat(temporary.target.c_str(), &info) == 0
                           ? static_cast<mode_t>(info.st_mode & 07777)
                           : new_file_mode();
 
+  // Unnamed first: there is no name to leave behind until it is complete.
+  // It is named through /proc (the other way needs a privilege): without
+  // /proc it could never be named.
+  const std::string prefix = temporary_prefix(temporary.target);
+  const int unnamed_fd = access("/proc/self/fd", F_OK) == 0 || geteuid() == 0
+                             ? open(directory.empty() ? "." : directory.c_str(),
+                                    O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
+                             : -1;
+  if (unnamed_fd >= 0) {
+    temporary.fd = unnamed_fd;
+    temporary.unnamed = true;
+    temporary.path = prefix + name_suffix();
+    return take_mode(temporary, mode);
+  }
+
   // mkostemp opens with O_CREAT | O_EXCL and retries other names itself.
-  // The name is "." + base + "-XXXXXX"; for a target whose own name nearly
-  // fills the directory's limit the base is cut so that it still fits.
-  const long name_max = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
-  const std::size_t room =
-      static_cast<std::size_t>(name_max > 0 ? name_max : NAME_MAX) - (sizeof ".-XXXXXX" - 1);
-  std::string name = directory + "." + base.substr(0, room) + "-XXXXXX";
+  std::string name = prefix + "XXXXXX";
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
   const int fd = mkostemp(buffer.data(), O_CLOEXEC);
@@ -81,24 +164,22 @@ bool create_temporary_beside(const std::string& target, TemporaryFile& temporary
   temporary.fd = fd;
   temporary.path = buffer.data();
   set_active(temporary.path);
-  if (fchmod(fd, mode) != 0) {
-    const int saved = errno;
-    discard_temporary(temporary);
-    errno = saved;
-    return false;
-  }
-  return true;
+  return take_mode(temporary, mode);
 }
 
 bool commit_temporary(TemporaryFile& temporary) {
   bool ok = fsync(temporary.fd) == 0;
+  if (ok && temporary.unnamed) {
+    ok = name_temporary(temporary, temporary_prefix(temporary.target));
+  }
   if (close(temporary.fd) != 0) ok = false;
   temporary.fd = -1;
   if (ok && rename(temporary.path.c_str(), temporary.target.c_str()) != 0) ok = false;
   active = 0;
   if (!ok) {
     const int saved = errno;
-    unlink(temporary.path.c_str());
+    // An unnamed file that never got its name is gone with its descriptor.
+    if (!temporary.unnamed) unlink(temporary.path.c_str());
     errno = saved;
     return false;
   }
@@ -118,7 +199,7 @@ void discard_temporary(TemporaryFile& temporary) {
   active = 0;
   if (temporary.fd >= 0) close(temporary.fd);
   temporary.fd = -1;
-  if (!temporary.path.empty()) unlink(temporary.path.c_str());
+  if (!temporary.path.empty() && !temporary.unnamed) unlink(temporary.path.c_str());
 }
 
 void remove_active_temporary() {

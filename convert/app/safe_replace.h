@@ -1,8 +1,11 @@
 // Writing a file that already exists without ever losing it: the new text
-// goes to a temporary file beside the old one, created with O_EXCL under a
-// name starting with "." (so no wildcard list picks it up), and only a
-// complete, synced temporary file is renamed over the old file. Nothing is
-// deleted before the rename.
+// goes to a temporary file beside the old one, and only a complete, synced
+// temporary file is renamed over the old file. Nothing is deleted before the
+// rename. Where the file system has unnamed files (O_TMPFILE) the temporary
+// file gets a name only once it is complete, just before the rename, so a
+// process killed while writing leaves nothing behind; elsewhere it is
+// created with O_EXCL under a name starting with "." (so no wildcard list
+// picks it up).
 #pragma once
 
 #include <string>
@@ -11,8 +14,10 @@ namespace convert {
 
 struct TemporaryFile {
   int fd = -1;
-  std::string path;    // the temporary file
+  // The temporary file; for an unnamed one, the name it is to be given.
+  std::string path;
   std::string target;  // the file it is to replace (symbolic links resolved)
+  bool unnamed = false;  // open without a name (O_TMPFILE) until committed
 };
 
 // Creates the temporary file beside target with the permission bits of the

@@ -9,4 +9,7 @@ namespace convert {
 // The one screen host of the program.
 EngineHost& screen_host();
 
+// Before an action: no warning of an earlier one takes the summary's place.
+void forget_screen_warning();
+
 }  // namespace convert

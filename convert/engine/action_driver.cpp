@@ -34,16 +34,30 @@ void Engine::prepare_action() {
   output.xy_every_block = (env.output_options & option_xy) ? 1 : 0;
   in_format = input_format_of(env);
   prepare_input();
-  output.out_total_digits =
-      static_cast<uint8_t>(std::min(env.out_int_digits + env.out_dec_digits, pow10_max));
-  output.zero_padded = env.out_zero_suppression == zeros_all ? 1 : 0;
-  output.out_limit = pow10(output.out_total_digits);
-  output.fits_limit = env.out_zero_suppression == zeros_trailing && output.out_total_digits > 0
-                          ? static_cast<uint32_t>(std::min<int64_t>(output.out_limit, UINT32_MAX))
-                          : UINT32_MAX;
+  out_format = output_format_of(env);
+  prepare_output();
   set_up_transform(in_format.units);
   arcs.quadrant_error_reported = 0;
-  if (picture != nullptr) picture->set_units(env.out_units == units_mm, env.out_dec_digits);
+  precision_said_ = false;
+}
+
+void Engine::prepare_output() {
+  output.out_total_digits =
+      static_cast<uint8_t>(std::min(out_format.int_digits + out_format.dec_digits, pow10_max));
+  output.zero_padded = out_format.zero_suppression == zeros_all ? 1 : 0;
+  output.out_limit = pow10(output.out_total_digits);
+  output.fits_limit = out_format.zero_suppression == zeros_trailing && output.out_total_digits > 0
+                          ? static_cast<uint32_t>(std::min<int64_t>(output.out_limit, UINT32_MAX))
+                          : UINT32_MAX;
+  if (picture != nullptr) picture->set_units(out_format.units == units_mm, out_format.dec_digits);
+}
+
+void Engine::say_precision_lost() {
+  if (precision_said_ || env.action == action_inspect || write_nothing) return;
+  const std::string lost = precision_lost(in_format, out_format);
+  if (lost.empty()) return;
+  precision_said_ = true;
+  host.post_warning(lost.c_str());
 }
 
 ActionResult Engine::run_action() {
@@ -63,6 +77,7 @@ ActionResult Engine::run_action() {
                "  --Input--                               --Output--\n");
 
   host.poll_break();  // a Ctrl-Break from before the action does not abort it
+  files_begun = 0;
   result.files_ok = files.walk_file_list(
                         [this](const char* in, const char* out, int, int) {
                           return run_file(in, out) ? 1 : 0;
@@ -73,6 +88,7 @@ ActionResult Engine::run_action() {
     statistics.total_traces += statistics.trace_count[d];
     statistics.total_pads += statistics.pad_count[d];
   }
+  result.file_begun = files_begun > 0;
   write_report_tables();
   result.report_written = report.fd >= 0 && !report.failed;
   if (report.fd >= 0 && !files.close_report(report.fd) && !report.failed) {

@@ -17,10 +17,10 @@ struct Template {
   size_t least, most;  // modifiers
 };
 constexpr Template TEMPLATES[] = {
-    {'C', ApertureShape::circle, 1, 2},
-    {'R', ApertureShape::rectangle, 2, 3},
-    {'O', ApertureShape::obround, 2, 3},
-    {'P', ApertureShape::polygon, 2, 4},
+    {'C', ApertureShape::circle, 1, 3},
+    {'R', ApertureShape::rectangle, 2, 4},
+    {'O', ApertureShape::obround, 2, 4},
+    {'P', ApertureShape::polygon, 2, 5},
 };
 
 const Template* find_template(ApertureShape shape) {
@@ -28,6 +28,15 @@ const Template* find_template(ApertureShape shape) {
     if (t.shape == shape) return &t;
   }
   return nullptr;
+}
+
+// Where the hole's sizes start among a standard aperture's modifiers.
+size_t hole_index(ApertureShape shape) {
+  switch (shape) {
+    case ApertureShape::circle: return 1;
+    case ApertureShape::polygon: return 3;
+    default: return 2;
+  }
 }
 
 bool check_sizes(const ApertureDefinition& d, std::string& error) {
@@ -53,13 +62,16 @@ bool check_sizes(const ApertureDefinition& d, std::string& error) {
     error = "Polygon vertices not 3 to 12";
     return false;
   }
-  const size_t hole = d.shape == ApertureShape::polygon ? 3 : t->least;
   // Only a larger hole is refused: writing rounds sizes, and a hole just
-  // below its aperture's size may round to equal it.
-  if (m.size() > hole && m[hole] > (d.shape == ApertureShape::circle ? m[0] : std::min(m[0], m[1])) &&
-      d.shape != ApertureShape::polygon) {
-    error = "Hole not inside the aperture";
-    return false;
+  // below its aperture's size may round to equal it. A rectangular hole has
+  // two sizes.
+  const size_t hole = hole_index(d.shape);
+  const double room = d.shape == ApertureShape::circle ? m[0] : std::min(m[0], m[1]);
+  for (size_t i = hole; i < m.size() && d.shape != ApertureShape::polygon; ++i) {
+    if (m[i] > room) {
+      error = "Hole not inside the aperture";
+      return false;
+    }
   }
   return true;
 }
@@ -68,34 +80,46 @@ std::string number(double v) {
   return format_aperture_number(std::round(v * 1e10) / 1e10);
 }
 
-// A rectangle or obround turned by a non-right angle, as a macro of the
-// same shape at a fixed angle: its name is made from the D Code, which is
-// unique in the output.
+// A shape turned by an angle its definition cannot say (a rectangle,
+// obround or rectangular hole by a non-right angle), as a macro of the same
+// shape at that angle, counter-clockwise: its name is made from the D Code,
+// which is unique in the output.
 std::string turned_shape_macro(const ApertureDefinition& d, double unit, double angle,
                                std::string& name) {
-  const bool rectangle = d.shape == ApertureShape::rectangle;
-  name = std::string(rectangle ? "TURNED_R" : "TURNED_O") + std::to_string(d.d_code);
-  const double w = d.modifiers[0] * unit;
-  const double h = d.modifiers[1] * unit;
+  static const char* const names[] = {"TURNED_C", "TURNED_R", "TURNED_O"};
+  name = names[static_cast<int>(d.shape)] + std::to_string(d.d_code);
+  const std::vector<double>& m = d.modifiers;
   std::string text = "AM" + name + "*";
-  if (rectangle || w == h) {
-    text += rectangle ? "21,1," + number(w) + "," + number(h) + ",0,0," + number(angle) + "*"
-                      : "1,1," + number(w) + ",0,0*";
+  if (d.shape == ApertureShape::circle) {
+    text += "1,1," + number(m[0] * unit) + ",0,0*";
   } else {
-    // A straight middle and a round end at each side of it.
-    const bool wide = w > h;
-    const double round = wide ? h : w;
-    const double straight = std::fabs(w - h);
-    text += "21,1," + number(wide ? straight : w) + "," + number(wide ? h : straight) + ",0,0," +
-            number(angle) + "*";
-    for (const double side : {-0.5, 0.5}) {
-      const AperturePoint c = rotate_ccw(wide ? AperturePoint{side * straight, 0.0}
-                                              : AperturePoint{0.0, side * straight},
-                                         angle);
-      text += "1,1," + number(round) + "," + number(c.x) + "," + number(c.y) + "*";
+    const bool rectangle = d.shape == ApertureShape::rectangle;
+    const double w = m[0] * unit;
+    const double h = m[1] * unit;
+    if (rectangle || w == h) {
+      text += rectangle ? "21,1," + number(w) + "," + number(h) + ",0,0," + number(angle) + "*"
+                        : "1,1," + number(w) + ",0,0*";
+    } else {
+      // A straight middle and a round end at each side of it.
+      const bool wide = w > h;
+      const double round = wide ? h : w;
+      const double straight = std::fabs(w - h);
+      text += "21,1," + number(wide ? straight : w) + "," + number(wide ? h : straight) +
+              ",0,0," + number(angle) + "*";
+      for (const double side : {-0.5, 0.5}) {
+        const AperturePoint c = rotate_ccw(wide ? AperturePoint{side * straight, 0.0}
+                                                : AperturePoint{0.0, side * straight},
+                                           angle);
+        text += "1,1," + number(round) + "," + number(c.x) + "," + number(c.y) + "*";
+      }
     }
   }
-  if (d.modifiers.size() > 2) text += "1,0," + number(d.modifiers[2] * unit) + ",0,0*";
+  const size_t hole = hole_index(d.shape);
+  if (m.size() == hole + 1) text += "1,0," + number(m[hole] * unit) + ",0,0*";
+  if (m.size() == hole + 2) {
+    text += "21,0," + number(m[hole] * unit) + "," + number(m[hole + 1] * unit) + ",0,0," +
+            number(angle) + "*";
+  }
   return text;
 }
 
@@ -108,8 +132,9 @@ void add_circle(ApertureGeometry& out, bool dark, AperturePoint centre, double d
   out.parts.push_back(std::move(part));
 }
 
-void add_box(ApertureGeometry& out, double w, double h) {
+void add_box(ApertureGeometry& out, double w, double h, bool dark = true) {
   AperturePart part;
+  part.dark = dark;
   part.outline = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
   out.parts.push_back(std::move(part));
 }
@@ -194,31 +219,30 @@ std::vector<std::string> carry_aperture_definition(const ApertureDefinition& def
   const auto scale = [&](size_t i) {
     if (i < m.size()) m[i] = std::round(m[i] * transform.unit_factor * 1e10) / 1e10;
   };
+  const bool right_angle = turn == 0.0 || turn == 90.0 || turn == 180.0 || turn == 270.0;
+  const bool quarter = turn == 90.0 || turn == 270.0;
+  const size_t hole = hole_index(d.shape);
+  const bool square_hole = m.size() == hole + 2;
+  // Symmetric shapes: mirrored after a clockwise turn is turned back.
+  const double angle = normalized_degrees(transform.mirror ? turn : -turn);
+  const auto as_macro = [&]() -> std::vector<std::string> {
+    std::string name;
+    std::string macro = turned_shape_macro(definition, transform.unit_factor, angle, name);
+    d.shape = ApertureShape::macro;
+    d.macro_name = name;
+    m.clear();
+    return {macro, format_aperture_definition(d)};
+  };
   switch (d.shape) {
-    case ApertureShape::circle:
-      scale(0);
-      scale(1);
-      break;
     case ApertureShape::rectangle:
     case ApertureShape::obround:
-      if (turn != 0.0 && turn != 90.0 && turn != 180.0 && turn != 270.0) {
-        // Symmetric shapes: mirrored after a clockwise turn is turned back.
-        const double angle = normalized_degrees(transform.mirror ? turn : -turn);
-        std::string name;
-        std::string macro = turned_shape_macro(definition, transform.unit_factor, angle, name);
-        d.shape = ApertureShape::macro;
-        d.macro_name = name;
-        m.clear();
-        return {macro, format_aperture_definition(d)};
-      }
-      scale(0);
-      scale(1);
-      scale(2);
-      if (turn == 90.0 || turn == 270.0) std::swap(m[0], m[1]);
+      if (!right_angle) return as_macro();
+      if (quarter) std::swap(m[0], m[1]);
+      break;
+    case ApertureShape::circle:
+      if (!right_angle && square_hole) return as_macro();
       break;
     case ApertureShape::polygon: {
-      scale(0);
-      scale(3);
       // Mirrored, a polygon with an odd number of vertices also turns by a
       // half turn: its corner on the X axis moves to the other side.
       const double rotation = m.size() > 2 ? m[2] : 0.0;
@@ -235,6 +259,11 @@ std::vector<std::string> carry_aperture_definition(const ApertureDefinition& def
     case ApertureShape::macro:
       break;
   }
+  for (size_t i = 0; i < m.size(); ++i) {
+    if (!(d.shape == ApertureShape::polygon && (i == 1 || i == 2))) scale(i);
+  }
+  // A polygon's hole turns with its rotation (as gerbv draws it).
+  if (quarter && square_hole && d.shape != ApertureShape::polygon) std::swap(m[hole], m[hole + 1]);
   return {format_aperture_definition(d)};
 }
 
@@ -269,7 +298,7 @@ bool aperture_geometry(const ApertureDefinition& definition, const MacroTable& m
     return macro_geometry(found->second, m, out, error);
   }
   if (!check_sizes(definition, error)) return false;
-  size_t hole = 1;
+  const size_t hole = hole_index(definition.shape);
   switch (definition.shape) {
     case ApertureShape::circle:
       add_circle(out, true, {}, m[0]);
@@ -278,7 +307,6 @@ bool aperture_geometry(const ApertureDefinition& definition, const MacroTable& m
     case ApertureShape::rectangle:
       add_box(out, m[0], m[1]);
       out.stroke_width = std::min(m[0], m[1]);
-      hole = 2;
       break;
     case ApertureShape::obround: {
       const double round = std::min(m[0], m[1]);
@@ -292,7 +320,6 @@ bool aperture_geometry(const ApertureDefinition& definition, const MacroTable& m
                    round);
       }
       out.stroke_width = round;
-      hole = 2;
       break;
     }
     case ApertureShape::polygon: {
@@ -304,13 +331,18 @@ bool aperture_geometry(const ApertureDefinition& definition, const MacroTable& m
       }
       out.parts.push_back(std::move(part));
       out.stroke_width = m[0];
-      hole = 3;
       break;
     }
     case ApertureShape::macro:
       break;
   }
-  if (m.size() > hole) add_circle(out, false, {}, m[hole]);
+  if (m.size() == hole + 1) add_circle(out, false, {}, m[hole]);
+  if (m.size() == hole + 2) {
+    add_box(out, m[hole], m[hole + 1], false);
+    if (definition.shape == ApertureShape::polygon) {
+      for (AperturePoint& p : out.parts.back().outline) p = rotate_ccw(p, m[2]);
+    }
+  }
   return true;
 }
 

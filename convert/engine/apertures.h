@@ -18,10 +18,10 @@ namespace convert {
 enum class ApertureShape : uint8_t { circle, rectangle, obround, polygon, macro };
 
 // One aperture definition in the units it was given in.
-//   circle:    diameter [, hole diameter]
-//   rectangle: x size, y size [, hole diameter]
-//   obround:   x size, y size [, hole diameter]
-//   polygon:   outer diameter, vertices [, rotation in degrees [, hole diameter]]
+//   circle:    diameter [, hole diameter [, hole y size]]
+//   rectangle: x size, y size [, hole diameter [, hole y size]]
+//   obround:   x size, y size [, hole diameter [, hole y size]]
+//   polygon:   outer diameter, vertices [, rotation in degrees [, hole diameter [, hole y]]]
 //   macro:     the values of $1, $2, ... (may be empty)
 struct ApertureDefinition {
   int d_code = 0;

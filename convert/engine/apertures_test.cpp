@@ -168,7 +168,8 @@ TEST(ApertureDefinition, ParseErrors) {
       {"ADD10C,1e3*", "Bad aperture size"},
       {"ADD10C,99999999999*", "Bad aperture size"},
       {"ADD10R,0.1X*", "Bad aperture size"},
-      {"ADD10C,0.1X0.01X3*", "Too many aperture modifiers"},
+      {"ADD10C,0.1X0.01X0.02X3*", "Too many aperture modifiers"},
+      {"ADD10C,0.1X0.01X0.2*", "Hole not inside the aperture"},
       {"ADDC,0.1*", "Bad D Code"},
       {"ADD99999999999C,1*", "Bad D Code"},
       {"ADD10,0.1*", "Missing aperture template"},
@@ -209,6 +210,13 @@ TEST(ApertureDefinition, CarriedText) {
             "1,1,0.1,-0.0353553391,0.0353553391*1,0,0.05,0,0*",
         "ADD15TURNED_O15*"}},
       {"ADD16OC8,0.044*", {25.4, 90.0, true}, {"ADD16OC8,0.044*"}},
+      // A rectangular hole swaps its sizes at a quarter turn, but turns with a polygon's
+      // rotation; at other angles it is a clear rectangle of a macro.
+      {"ADD17C,0.05X0.025X0.03*", {25.4, 90.0, false}, {"ADD17C,1.27X0.762X0.635*"}},
+      {"ADD18R,0.4X0.3X0.2X0.1*", {1.0, 270.0, true}, {"ADD18R,0.3X0.4X0.1X0.2*"}},
+      {"ADD19P,0.4X6X15X0.2X0.1*", {1.0, 90.0, false}, {"ADD19P,0.4X6X285X0.2X0.1*"}},
+      {"ADD20C,0.5X0.2X0.1*", {1.0, 30.0, false},
+       {"AMTURNED_C20*1,1,0.5,0,0*21,0,0.2,0.1,0,0,330*", "ADD20TURNED_C20*"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(carry_aperture_definition(definition(c.text), c.transform), c.carried)
@@ -290,6 +298,9 @@ TEST(ApertureCarry, DrawsAsTheTransformedOriginal) {
       "ADD22LOWERLEFT,0.3X0.2*",                          "ADD23OUTLINE,0.4*",
       "ADD24COUNT,0.3X6X5*", "ADD28COUNT,0.3X5X5*",  "ADD25MOIRE,20*",           "ADD26THERMAL,0.8X0.5X45*",
       "ADD27CIRCLE*",         "ADD29HEXAGON*",            "ADD30TRIANGLE*",
+      // Rectangular holes.
+      "ADD31C,0.5X0.2X0.1*",  "ADD32R,0.6X0.4X0.2X0.1*",  "ADD33O,0.6X0.4X0.2X0.1*",
+      "ADD34P,1X6X15X0.3X0.1*",                           "ADD35P,1X5X20X0.3X0.1*",
   };
   for (const char* text : definitions) {
     for (const ApertureTransform& t : TRANSFORMS) {

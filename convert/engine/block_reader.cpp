@@ -181,28 +181,45 @@ void Engine::write_comment_char(char c) {
 
 ParameterSetup Engine::parameter_setup() const {
   ParameterSetup setup;
-  setup.int_digits = env.out_int_digits;
-  setup.dec_digits = env.out_dec_digits;
-  setup.zero_suppression = env.out_zero_suppression;
-  setup.coordinate_mode = env.out_coordinate_mode;
-  setup.units = env.out_units;
+  setup.int_digits = out_format.int_digits;
+  setup.dec_digits = out_format.dec_digits;
+  setup.zero_suppression = out_format.zero_suppression;
+  setup.coordinate_mode = out_format.coordinate_mode;
+  setup.units = out_format.units;
   setup.d_code_map = env.d_code_map;
   const TransformSetup& t = transform_setup;
-  if (t.input_units != env.out_units) {
-    setup.transform.unit_factor = env.out_units == units_mm ? INCH_MM : 1.0 / INCH_MM;
+  if (t.input_units != out_format.units) {
+    setup.transform.unit_factor = out_format.units == units_mm ? INCH_MM : 1.0 / INCH_MM;
   }
   static constexpr double quarter_turns[] = {0.0, 90.0, 180.0, 270.0};
   setup.transform.rotation_degrees =
       t.work_rotation < 4 ? quarter_turns[t.work_rotation] : env.rotation.degrees;
   setup.transform.mirror = t.work_mirror != 0;
+  if (env.action != action_inspect) {
+    setup.move.scale_x = env.scale_x;
+    setup.move.scale_y = env.scale_y;
+    setup.move.offset_x = env.x_offset;
+    setup.move.offset_y = env.y_offset;
+  }
   return setup;
 }
 
 // With comments kept, a parameter block is written as the output needs it;
 // one that cannot be rewritten fails the file, quoted, with nothing of it
-// written.
+// written. A refused one may be ignored: it is then written as it came,
+// whole.
 void Engine::write_parameter_block() {
-  if (!(env.output_options & option_comments)) return;
+  if (!(env.output_options & option_comments)) {
+    // Dropped as comments: a Gerber-format file loses what its plot needs.
+    if (!run.parameters_left_out && run.format_stated) {
+      run.parameters_left_out = 1;
+      host.post_warning(("File '" + run.input_name +
+                         "' has %FS: its format and apertures are left out; --options % keeps "
+                         "them")
+                            .c_str());
+    }
+    return;
+  }
   ParameterResult result;
   if (parameter_too_long_) {
     result.error = error_bad_parameter;
@@ -215,7 +232,10 @@ void Engine::write_parameter_block() {
     reader.text_position = 0;
     reader.cur_char = '*';  // nothing more of the block is skipped
     reader.error_char_pos = parameter_start_;
-    raise_error(result.error);
+    if (result.error != error_parameter_refused) raise_error(result.error);
+    report_block_error(result.error);
+    result = ParameterResult();
+    result.blocks.push_back(parameter_text_);
   }
   if (run.table_header) drop_format_and_units(result.blocks);
   // Apertures are read in the units in force where they are defined.
@@ -244,7 +264,15 @@ void Engine::write_parameter_block() {
     // follows, the first block after the parameters says millimetres.
     run.units_pending =
         !run.units_g_seen && !run.units_mo_seen && !run.table_header &&
-        result.input_units < 0 && env.out_units == units_mm;
+        result.input_units < 0 && out_format.units == units_mm;
+  }
+  if (result.repeat) {
+    const double unit = static_cast<double>(pow10(env.out_dec_digits));
+    const int32_t x = checked_round(result.repeat_origin.x * unit);
+    const int32_t y = checked_round(result.repeat_origin.y * unit);
+    if (x != run.repeat_x || y != run.repeat_y) run.repeat_moved = 1;
+    run.repeat_x = x;
+    run.repeat_y = y;
   }
   if (result.input_units >= 0) {
     run.units_mo_seen = 1;

@@ -68,6 +68,11 @@ struct InputStream {
   // A pipe or a device, opened without blocking: each read waits for its
   // data first (a FIFO may have no writer yet), watching for Ctrl-C.
   bool waits = false;
+  // The size and modification time of a plain-file input when it was
+  // opened, to tell whether it changed while it was read.
+  bool stamped = false;
+  int64_t size = 0;
+  int64_t modified_ns = 0;
   unsigned char buffer[buffer_size + block_text_size] = {};
 };
 

@@ -19,6 +19,29 @@ void Engine::close_input() {
   input_.position = input_.length = 0;
 }
 
+namespace {
+
+int64_t modified_ns(const struct stat& info) {
+  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+void Engine::stamp_input() {
+  struct stat info {};
+  input_.stamped = input_.fd >= 0 && ::fstat(input_.fd, &info) == 0 && S_ISREG(info.st_mode);
+  input_.size = info.st_size;
+  input_.modified_ns = modified_ns(info);
+}
+
+bool Engine::input_changed(const char* input_name) {
+  if (!input_.stamped || input_.fd < 0) return false;
+  struct stat info {};
+  if (::fstat(input_.fd, &info) != 0) return true;
+  return info.st_size != input_.size || modified_ns(info) != input_.modified_ns ||
+         !files.names_input(input_name, input_.fd);
+}
+
 void Engine::post_error_line(ErrorCode code) {
   host.post_message(format_line("\aError at char %lu: %s. Block=%s",
                                  static_cast<unsigned long>(reader.error_char_pos),
@@ -50,6 +73,10 @@ bool Engine::take_file_format(const char* input_name) {
   }
   if (problem.empty() && scan.result(in_format, problem)) {
     prepare_input();
+    if (env.out_format_from_input) {
+      out_format = in_format;
+      prepare_output();
+    }
     set_up_transform(in_format.units);
     return true;
   }
@@ -69,6 +96,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     return false;
   }
   input_.fd = files.open_input(input_name);
+  stamp_input();
   if (input_.fd >= 0 && table_loaded && env.action != action_inspect) {
     // The output is not touched when the table cannot serve the file.
     run.file_error = check_table_apertures(input_name);
@@ -80,8 +108,10 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
   if (input_.fd < 0 || !take_file_format(input_name) || !open_run_output()) {
     run.file_error = error_cant_open;
   } else {
+    ++files_begun;
     // Shown before the first byte is read: the input may never end.
     post_progress();
+    say_precision_lost();
     parameters.reset();
     aperture_use = ApertureUse();
     part_head.reset();
@@ -90,6 +120,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     run.units_g_seen = 0;
     run.units_mo_seen = 0;
     run.units_pending = 0;
+    run.parameters_left_out = 0;
     run.format_stated = 0;
     run.plot_ended = 0;
     run.questions = 0;
@@ -129,6 +160,13 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     if (input_.read_failed && run.file_error == 0) {
       run.file_error = error_cant_open;
       host.post_message(format_line("\aCan't %s file '%s'", "read", input_name).c_str());
+    }
+    // Truncated, written or renamed over meanwhile: what was read is no
+    // file's content, and must not replace an output.
+    if (run.file_error == 0 && input_changed(input_name)) {
+      run.file_error = error_input_changed;
+      host.post_message(
+          format_line("\aFile changed while it was read: '%s'", input_name).c_str());
     }
   }
   close_input();
@@ -240,7 +278,7 @@ bool Engine::dispatch_g(int g) {
       } else {
         fields.x_value = fields.y_value = 0;
       }
-      put_text(env.out_coordinate_mode == coordinates_absolute ? "G90" : "G91");
+      put_text(out_format.coordinate_mode == coordinates_absolute ? "G90" : "G91");
       write_block_end();
       return true;
     default:
@@ -251,7 +289,7 @@ bool Engine::dispatch_g(int g) {
 
 // The units of a Gerber-format output, where the input had G70 or G71.
 void Engine::write_units_g() {
-  const char* code = env.out_units == units_mm ? "G71" : "G70";
+  const char* code = out_format.units == units_mm ? "G71" : "G70";
   put_text(code);
   write_block_end();
   part_head.note_units_code(code);
@@ -302,6 +340,20 @@ bool Engine::select_aperture() {
     fields.x_value = fields.y_value = 0;
   }
   transform_point(run.pos_x, run.pos_y);
+  if ((run.repeat_x | run.repeat_y | run.repeat_moved) != 0) [[unlikely]] {
+    o.new_x = checked_long(static_cast<int64_t>(o.new_x) + run.repeat_x);
+    o.new_y = checked_long(static_cast<int64_t>(o.new_y) + run.repeat_y);
+    // The point a step and repeat's origin moved under stays where it is
+    // until a block gives a new one: a block without coordinates goes nowhere.
+    if (run.repeat_moved) {
+      if (fields.block_fields & (field_x | field_y)) {
+        run.repeat_moved = 0;
+      } else {
+        o.new_x = o.out_x;
+        o.new_y = o.out_y;
+      }
+    }
+  }
   // From the values, not from the fields just stored: reading those back
   // together would wait for the stores.
   const int32_t delta_x = checked_long(static_cast<int64_t>(o.new_x) - o.out_x);
@@ -410,6 +462,8 @@ void Engine::reset_file_state() {
     run.offset_y = checked_round(static_cast<double>(env.y_offset) * run.in_unit_factor);
   }
   run.absolute_input = in_format.coordinate_mode;
+  run.repeat_x = run.repeat_y = 0;
+  run.repeat_moved = 0;
   reset_position();
 }
 

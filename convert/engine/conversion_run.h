@@ -24,6 +24,12 @@ struct RunState {
   uint8_t units_mo_seen = 0;  // an %MO was read
   uint8_t units_pending = 0;  // an %MOMM is due before the next block
   uint8_t region = 0;         // between G36 and G37: contours, no aperture
+  // Inside a step and repeat whose copies the conversion turned round: the
+  // output's points move to its new origin.
+  int32_t repeat_x = 0;
+  int32_t repeat_y = 0;
+  uint8_t repeat_moved = 0;  // the origin moved since the last block with coordinates
+  uint8_t parameters_left_out = 0;  // said that the file's %FS and apertures are dropped
   // A %FS was read, whatever the options: the file must end its plot.
   uint8_t format_stated = 0;
   uint8_t plot_ended = 0;     // the last block read ended the plot (M02)

@@ -98,7 +98,8 @@ TEST(ConversionRun, BadParameterBlocks) {
        "\aError at char 6: Bad parameter block. Block=%FSLQX23Y23*%"},
       {"%ADD10C,1*%%ADD11R,1X2*%",
        "\aError at char 11: Two different apertures for one D Code. Block=%ADD11R,1X2*%"},
-      {"%MIA1B0*%", "\aError at char 8: Parameter can't be converted. Block=%MIA1B0*%"},
+      {"%ADD181C,.031*X.015%",
+       "\aError at char 19: Parameter can't be converted. Block=%ADD181C,.031*X.015%"},
       // An aperture whose definition cannot be read fails the file once used.
       {"%ADD12C,A*%%ADD13C,1*%D13*X1D03*D12*X2D03*",
        "\aError at char 41: Bad parameter block. Block=%ADD12C,A*%"},
@@ -113,8 +114,24 @@ TEST(ConversionRun, BadParameterBlocks) {
     EXPECT_EQ(f.host.messages[0], c.message);
     EXPECT_EQ(written.find("%FSLQ"), std::string::npos) << written;
     EXPECT_EQ(written.find("ADD11"), std::string::npos) << written;
-    EXPECT_EQ(written.find("%MI"), std::string::npos) << written;
+    EXPECT_EQ(written.find("X.015"), std::string::npos) << written;
   }
+}
+
+// A refused parameter whose error is ignored is written as it came, whole:
+// cut apart or partly rewritten it would say something else.
+TEST(ConversionRun, IgnoredParameterIsCopiedWhole) {
+  EngineFixture f;
+  f.env.output_options = option_comments;
+  f.env.out_units = units_mm;
+  f.host.default_answer = 0;
+  const std::string written = f.convert("%FSLAX23Y23*%%ADD13PD10*AMX*G75*%%MIA1B0*%X1000D02*M02*");
+  EXPECT_TRUE(f.result.files_ok);
+  ASSERT_EQ(f.host.questions.size(), 1u);
+  EXPECT_EQ(f.host.questions[0], "Parameter can't be converted: %ADD13PD10*AMX*G75*% Ignore");
+  EXPECT_NE(written.find("%ADD13PD10*AMX*G75*%"), std::string::npos) << written;
+  // The next one is carried as ever.
+  EXPECT_NE(written.find("%MIA1B0*%"), std::string::npos) << written;
 }
 
 TEST(ConversionRun, DeletedAperture) {

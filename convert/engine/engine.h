@@ -36,6 +36,7 @@ struct ActionResult {
   bool files_ok = false;       // every file ended without error (the walk's result)
   bool report_written = false;  // "report.cvt" was created and written in full
   bool refused = false;  // stopped before anything was touched; the message says why
+  bool file_begun = false;  // a file was begun: its input and output were opened
 };
 
 class Engine {
@@ -53,6 +54,8 @@ class Engine {
   void prepare_action();
   // The values derived from in_format.
   void prepare_input();
+  // The values derived from out_format.
+  void prepare_output();
 
   // Conversion run.
   bool run_file(const char* input_name, const char* output_name);
@@ -247,6 +250,9 @@ class Engine {
   const Environment& env;
   // The input's format: the settings', or the file's own.
   InputFormat in_format;
+  // The output's format: the settings', or (out_format_from_input) the
+  // input's.
+  OutputFormat out_format;
   EngineHost& host;
   FileService& files;
 
@@ -262,6 +268,7 @@ class Engine {
   ApertureTable table;
   bool table_loaded = false;
   ApertureUse aperture_use;  // of the file being read
+  int files_begun = 0;  // in this action: files whose input and output were opened
   std::bitset<d_code_count> table_fills;  // input D Codes the header defines
   PartHead part_head;
 
@@ -280,10 +287,19 @@ class Engine {
   // Until fd has data or has ended: true, or false after a Ctrl-C.
   bool wait_for_data(int fd);
   void close_input();
+  // Takes the open input's size and modification time; input_changed is
+  // true when they are no longer so, or when input_name now names another
+  // file. Inputs that are not plain files are never taken as changed.
+  void stamp_input();
+  bool input_changed(const char* input_name);
   void build_filter();
   void post_error_line(ErrorCode code);
 
+  // Says once an action that the output keeps fewer decimals than the input.
+  void say_precision_lost();
+
   InputStream input_;
+  bool precision_said_ = false;
   std::string parameter_text_;    // the inside of the last parameter block
   bool parameter_closed_ = true;  // it ended with its "%" (not with the file)
   bool parameter_too_long_ = false;

@@ -27,6 +27,10 @@ class EngineHost {
   virtual void post_message(const char* text) = 0;
   virtual void post_status(const char* text) = 0;
   virtual void show_message_line(const char* text) = 0;
+  // A word on the output of a file that does not fail it (precision lost,
+  // parameters left out), of any length: the screen shows it on the message
+  // line, the command line prints it whole whatever else it leaves out.
+  virtual void post_warning(const char* text) { post_message(text); }
   // The summary of an action: the screen shows it on the message line, the
   // command line prints it as the program's result.
   virtual void show_summary(const char* text) { show_message_line(text); }

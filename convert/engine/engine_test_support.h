@@ -20,6 +20,7 @@ class ScriptedHost : public EngineHost {
   void post_message(const char* text) override { messages.emplace_back(text); }
   void post_status(const char* text) override { statuses.emplace_back(text); }
   void show_message_line(const char* text) override { message_lines.emplace_back(text); }
+  void post_warning(const char* text) override { warnings.emplace_back(text); }
   bool poll_break() override;
   bool ignores_every_error() const override { return ignores_unread; }
 
@@ -30,6 +31,7 @@ class ScriptedHost : public EngineHost {
   std::vector<std::string> messages;
   std::vector<std::string> statuses;
   std::vector<std::string> message_lines;
+  std::vector<std::string> warnings;
   std::deque<bool> breaks;  // results of poll_break; false when empty
 };
 
@@ -44,6 +46,9 @@ class TempFileService : public FileService {
   int create_report(const char* path) override;
   std::string numbered_name(const char* path, int n) override;
   std::string timestamp_text() override { return "Tue Jan 01 00:00:00 1970\n"; }
+  bool names_input(const char* name, int fd) override {
+    return FileService::names_input(path(name).c_str(), fd);
+  }
 
   std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
   void write(const std::string& name, const std::string& text) const;

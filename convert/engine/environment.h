@@ -68,6 +68,9 @@ struct Environment {
   uint8_t in_format_from_file = 0;
 
   // Output format.
+  // The output in each input's own format instead of the fields below (with
+  // in_format_from_file); never stored in the environment file.
+  uint8_t out_format_from_input = 0;
   uint8_t out_int_digits = 2;
   uint8_t out_dec_digits = 3;
   uint8_t out_zero_suppression = zeros_leading;

@@ -27,9 +27,10 @@ enum ErrorCode : uint8_t {
   error_cant_open = 100,
   error_aborted = 101,  // Ctrl-C inside a file
   error_no_aperture = 102,  // the aperture table lacks a D Code the file uses
+  error_input_changed = 103,  // the input's size or time changed while it was read
 };
 
-// The message of a code; "" for 100 to 102 and unknown codes.
+// The message of a code; "" for 100 to 103 and unknown codes.
 const char* error_message(ErrorCode code);
 
 // Thrown by raise_error and report_block_error, caught only by run_file.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -52,6 +53,14 @@ class FileService {
 
   // Closes an input opened by open_input.
   virtual void close_input(int fd) { ::close(fd); }
+
+  // False when path now names another file than the input open as fd (one
+  // renamed over it); a name that is gone names no other.
+  virtual bool names_input(const char* path, int fd) {
+    struct stat named {}, open {};
+    if (::stat(path, &named) != 0 || ::fstat(fd, &open) != 0) return true;
+    return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+  }
 
   // Creates or empties the action's report file ("report.cvt"). Returns a
   // file descriptor, or -1 without a message (the engine reports it).

@@ -1,6 +1,8 @@
 #include "convert/engine/input_format.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 
 namespace convert {
 namespace {
@@ -19,14 +21,50 @@ bool is_comment_start(const std::string& block) {
 
 }  // namespace
 
-InputFormat input_format_of(const Environment& environment) {
-  InputFormat format;
-  format.int_digits = environment.in_int_digits;
-  format.dec_digits = environment.in_dec_digits;
-  format.zero_suppression = environment.in_zero_suppression;
-  format.coordinate_mode = environment.in_coordinate_mode;
-  format.units = environment.in_units;
-  return format;
+namespace {
+
+InputFormat numeric_format(uint8_t int_digits, uint8_t dec_digits, uint8_t zero_suppression,
+                           uint8_t coordinate_mode, uint8_t units) {
+  return InputFormat{int_digits, dec_digits, zero_suppression, coordinate_mode, units};
+}
+
+}  // namespace
+
+InputFormat input_format_of(const Environment& e) {
+  return numeric_format(e.in_int_digits, e.in_dec_digits, e.in_zero_suppression,
+                        e.in_coordinate_mode, e.in_units);
+}
+
+OutputFormat output_format_of(const Environment& e) {
+  return numeric_format(e.out_int_digits, e.out_dec_digits, e.out_zero_suppression,
+                        e.out_coordinate_mode, e.out_units);
+}
+
+std::string precision_lost(const InputFormat& input, const OutputFormat& output) {
+  // The unit of each in millimetres.
+  const auto unit_mm = [](int decimals, int units) {
+    return std::pow(10.0, -decimals) * (units == units_mm ? 1.0 : 25.4);
+  };
+  if (unit_mm(output.dec_digits, output.units) <=
+      unit_mm(input.dec_digits, input.units) * (1 + 1e-9)) {
+    return "";
+  }
+  const auto unit_name = [](int units) { return units == units_mm ? "mm" : "inch"; };
+  char unit[16];
+  std::snprintf(unit, sizeof unit, "%.*f", output.dec_digits, std::pow(10.0, -output.dec_digits));
+  char text[120];
+  if (input.units == output.units) {
+    std::snprintf(text, sizeof text, "Output has %d decimal%s, input %d: points rounded to %s %s",
+                  output.dec_digits, output.dec_digits == 1 ? "" : "s", input.dec_digits, unit,
+                  unit_name(output.units));
+  } else {
+    std::snprintf(text, sizeof text,
+                  "Output has %d decimal%s in %s, input %d in %s: points rounded to %s %s",
+                  output.dec_digits, output.dec_digits == 1 ? "" : "s", unit_name(output.units),
+                  input.dec_digits,
+                  unit_name(input.units), unit, unit_name(output.units));
+  }
+  return text;
 }
 
 bool InputFormatScan::feed(const unsigned char* bytes, std::size_t count) {

@@ -22,6 +22,16 @@ struct InputFormat {
 // The input format fields of the settings.
 InputFormat input_format_of(const Environment& environment);
 
+// The output's format has the same fields.
+using OutputFormat = InputFormat;
+
+// The output format fields of the settings.
+OutputFormat output_format_of(const Environment& environment);
+
+// "Output has 3 decimals, input 4: points rounded to 0.001 inch" when the
+// output's unit is coarser than the input's; "" when nothing is lost.
+std::string precision_lost(const InputFormat& input, const OutputFormat& output);
+
 // Reads the head of a file piece by piece, up to its first coordinate.
 // Zero letter L (leading zeros omitted) reads as Leading, T as Trailing;
 // D (no zeros omitted) and no letter have every digit written, which reads

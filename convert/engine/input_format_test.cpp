@@ -69,5 +69,39 @@ TEST(InputFormatScan, ReadsTheFormatFromTheHeadOfTheFile) {
   }
 }
 
+// The output's unit against the input's, in the same units and across them.
+TEST(PrecisionLost, SaidWhenTheOutputUnitIsCoarser) {
+  struct Loss {
+    int in_dec, in_units, out_dec, out_units;
+    const char* said;  // "" when nothing is lost
+  };
+  const Loss cases[] = {
+      {4, units_inch, 3, units_inch,
+       "Output has 3 decimals, input 4: points rounded to 0.001 inch"},
+      {3, units_mm, 1, units_mm, "Output has 1 decimal, input 3: points rounded to 0.1 mm"},
+      {2, units_inch, 0, units_inch, "Output has 0 decimals, input 2: points rounded to 1 inch"},
+      {3, units_inch, 3, units_inch, ""},
+      {3, units_inch, 4, units_inch, ""},
+      // 0.001 inch is 0.0254 mm: one decimal of mm loses, two keep it.
+      {3, units_inch, 1, units_mm,
+       "Output has 1 decimal in mm, input 3 in inch: points rounded to 0.1 mm"},
+      {3, units_inch, 2, units_mm, ""},
+      // 0.001 mm is finer than 0.0001 inch (0.00254 mm), 0.01 mm is not.
+      {3, units_mm, 4, units_inch,
+       "Output has 4 decimals in inch, input 3 in mm: points rounded to 0.0001 inch"},
+      {2, units_mm, 4, units_inch, ""},
+  };
+  for (const Loss& c : cases) {
+    InputFormat input;
+    input.dec_digits = static_cast<uint8_t>(c.in_dec);
+    input.units = static_cast<uint8_t>(c.in_units);
+    OutputFormat output;
+    output.dec_digits = static_cast<uint8_t>(c.out_dec);
+    output.units = static_cast<uint8_t>(c.out_units);
+    EXPECT_EQ(precision_lost(input, output), c.said)
+        << c.in_dec << "/" << c.in_units << " to " << c.out_dec << "/" << c.out_units;
+  }
+}
+
 }  // namespace
 }  // namespace convert

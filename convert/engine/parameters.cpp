@@ -6,6 +6,7 @@
 
 #include "convert/engine/environment.h"
 #include "convert/engine/error_code.h"
+#include "convert/engine/image_parameters.h"
 #include "convert/engine/macros.h"
 
 namespace convert {
@@ -51,62 +52,6 @@ bool rewrite_format(std::string_view command, const ParameterSetup& setup, std::
   return true;
 }
 
-// Letter-value pairs such as "A0.0000B0.0000"; false when one is not a
-// number.
-bool read_pairs(std::string_view rest, std::map<char, double>& values) {
-  while (!rest.empty()) {
-    const char letter = upper(rest[0]);
-    if (letter < 'A' || letter > 'Z') return false;
-    rest.remove_prefix(1);
-    size_t end = 0;
-    while (end < rest.size() && !std::isalpha(static_cast<unsigned char>(rest[end]))) ++end;
-    double value = 0.0;
-    if (!parse_aperture_number(rest.substr(0, end), value)) return false;
-    values[letter] = value;
-    rest.remove_prefix(end);
-  }
-  return true;
-}
-
-// Deprecated image parameters change nothing only with their neutral
-// values; with any other they move, turn, scale or repeat the image, which
-// the conversion does not carry.
-bool neutral_image_parameter(const std::string& code, std::string_view rest) {
-  std::map<char, double> values;
-  if (code == "AS") {
-    std::string axes;
-    for (char c : rest) axes += upper(c);
-    return axes.empty() || axes == "AXBY";
-  }
-  if (code == "KO") return rest.empty();
-  if (code == "IR") {
-    double angle = 0.0;
-    return parse_aperture_number(rest, angle) && angle == 0.0;
-  }
-  if (!read_pairs(rest, values)) return false;
-  const auto value = [&](char letter, double fallback) {
-    const auto found = values.find(letter);
-    return found == values.end() ? fallback : found->second;
-  };
-  if (code == "MI" || code == "OF" || code == "IJ") {
-    for (const auto& [letter, v] : values) {
-      if ((letter != 'A' && letter != 'B') || v != 0.0) return false;
-    }
-    return true;
-  }
-  if (code == "SF") {
-    for (const auto& [letter, v] : values) {
-      if ((letter != 'A' && letter != 'B') || v != 1.0) return false;
-    }
-    return true;
-  }
-  // SR: one copy in each direction, whatever the distances.
-  for (const auto& [letter, v] : values) {
-    if (letter != 'X' && letter != 'Y' && letter != 'I' && letter != 'J') return false;
-  }
-  return value('X', 1.0) == 1.0 && value('Y', 1.0) == 1.0;
-}
-
 // The D Code of an aperture definition, 4 to 999; -1 when there is none.
 int leading_d_code(std::string_view command) {
   int d = 0;
@@ -117,29 +62,32 @@ int leading_d_code(std::string_view command) {
   return i > 3 && d >= 4 && d < d_code_count ? d : -1;
 }
 
-bool is_image_parameter(const std::string& code) {
-  for (const char* c : {"MI", "SF", "OF", "IR", "AS", "IJ", "KO", "SR"}) {
+// Commands copied as they are: they hold no position, length or axis.
+bool is_plain_parameter(const std::string& code) {
+  for (const char* c : {"IC", "IP", "IN", "LN", "LP", "PF", "TF", "TA", "TO", "TD"}) {
     if (code == c) return true;
   }
   return false;
 }
 
-// Load mirroring and rotation act on each object about its own origin: they
-// survive a turn by 180 degrees and a mirror of X only in simple cases.
-bool object_transform_carried(const std::string& code, std::string_view rest,
-                              const ParameterSetup& setup) {
-  const double turn = normalized_degrees(setup.transform.rotation_degrees);
-  if (code == "LM") {
-    std::string how;
-    for (char c : rest) how += upper(c);
-    return how == "N" || turn == 0.0 || turn == 180.0;
+enum class Understood : uint8_t { all, some, none };
+
+Understood understood_commands(std::string_view text) {
+  bool known = false;
+  bool unknown = false;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('*', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view command = text.substr(start, end - start);
+    start = end + 1;
+    if (command.empty()) continue;
+    const std::string code = code_of(command);
+    const bool understood = code == "FS" || code == "MO" || code == "AD" ||
+                            is_image_parameter(code) || is_plain_parameter(code);
+    (understood ? known : unknown) = true;
   }
-  if (code == "LR") {
-    double angle = 0.0;
-    if (!parse_aperture_number(rest, angle)) return false;
-    return angle == 0.0 || !setup.transform.mirror;
-  }
-  return true;  // LS: a scale of the object, in no unit
+  if (!unknown) return Understood::all;
+  return known ? Understood::some : Understood::none;
 }
 
 }  // namespace
@@ -163,6 +111,23 @@ ParameterResult ParameterRewriter::rewrite(std::string_view text,
     }
     result.blocks.push_back(format_aperture_macro(carried));
     return result;
+  }
+
+  // A command not understood (a macro after another one, a coordinate)
+  // beside commands that are rewritten, or in a file of the Gerber format,
+  // could mean anything in the output. Elsewhere it is the text an old file
+  // keeps between "%" signs: copied as it came.
+  switch (understood_commands(text)) {
+    case Understood::all:
+      break;
+    case Understood::none:
+      if (!format_seen_) {
+        result.blocks.emplace_back(text);
+        return result;
+      }
+      return fail(error_parameter_refused);
+    case Understood::some:
+      return fail(error_parameter_refused);
   }
 
   // A block may hold several commands, each ended by "*".
@@ -214,9 +179,9 @@ ParameterResult ParameterRewriter::rewrite(std::string_view text,
       if (!carry_aperture_definition(definition, setup.transform, carried, error)) {
         return fail(error_bad_parameter);
       }
-      const auto [known, added] = defined_.emplace(mapped, carried);
+      const auto [existing, added] = defined_.emplace(mapped, carried);
       if (!added) {
-        if (known->second != carried) return fail(error_aperture_conflict);
+        if (existing->second != carried) return fail(error_aperture_conflict);
         continue;  // the same aperture again: its first definition stands
       }
       unreadable_.erase(mapped);
@@ -224,16 +189,20 @@ ParameterResult ParameterRewriter::rewrite(std::string_view text,
       for (std::string& block : carried) result.blocks.push_back(std::move(block));
       continue;
     } else if (is_image_parameter(code)) {
-      if (!neutral_image_parameter(code, command.substr(2))) return fail(error_parameter_refused);
-    } else if (code == "LM" || code == "LR" || code == "LS") {
-      if (!object_transform_carried(code, command.substr(2), setup)) {
+      AperturePoint origin;
+      if (!carry_image_parameter(command, setup.transform, setup.move, rewritten, &origin)) {
         return fail(error_parameter_refused);
+      }
+      if (code == "SR") {
+        result.repeat = true;
+        result.repeat_origin = origin;
       }
     }
     current += rewritten;
     if (ended) current += '*';
   }
   flush();
+  if (result.format) format_seen_ = true;
   return result;
 }
 

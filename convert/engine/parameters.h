@@ -1,7 +1,8 @@
 // Parameter blocks of the Gerber format on their way through a conversion:
 // the format (%FS) and units (%MO) rewritten for the output, apertures
 // (%ADD, %AM) carried through the D Code map and the plot transformation,
-// image parameters that would move the plot refused, the rest copied.
+// image parameters carried where they can be (image_parameters.h); a block
+// with a command that is not understood or cannot be carried is refused.
 //
 // Texts are the inside of one parameter block without the "%" signs, as
 // read: "FSLAX23Y23*", "ADD10C,0.004*", "FSLAX25Y25*MOIN*".
@@ -15,6 +16,7 @@
 
 #include "convert/engine/apertures.h"
 #include "convert/engine/error_code.h"
+#include "convert/engine/image_parameters.h"
 
 namespace convert {
 
@@ -30,6 +32,7 @@ struct ParameterSetup {
   uint8_t units = 0;             // Units of the output
   const int16_t* d_code_map = nullptr;  // d_code_count entries; 0 deletes
   ApertureTransform transform;  // from the input units in force to the output
+  PlotMove move;                // the plot scale and offset
 };
 
 struct ParameterResult {
@@ -38,6 +41,8 @@ struct ParameterResult {
   int input_units = -1;             // a %MO: the input's Units from here on
   bool format = false;              // a %FS: the file is in the Gerber format
   std::vector<int> defined;         // input D Codes of the %ADD read, each defined now
+  bool repeat = false;              // a %SR: the data from here on move by repeat_origin
+  AperturePoint repeat_origin;      // in output units
 };
 
 // One file's parameters: it remembers the apertures already defined, by
@@ -47,6 +52,7 @@ class ParameterRewriter {
   void reset() {
     defined_.clear();
     unreadable_.clear();
+    format_seen_ = false;
   }
   ParameterResult rewrite(std::string_view text, const ParameterSetup& setup);
 
@@ -61,6 +67,7 @@ class ParameterRewriter {
  private:
   std::map<int, std::vector<std::string>> defined_;  // output D Code: its blocks
   std::map<int, std::string> unreadable_;            // output D Code: the block's text
+  bool format_seen_ = false;                         // a %FS read: the Gerber format
 };
 
 }  // namespace convert

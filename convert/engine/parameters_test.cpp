@@ -82,15 +82,23 @@ TEST(Parameters, KeptAndRefused) {
       {"ASAXBY*", true, 0},
       {"LMN*", true, 0},
       {"LR30*", false, 0},
-      {"MIA1B0*", false, error_parameter_refused},
-      {"SFA2B1*", false, error_parameter_refused},
-      {"OFA0.5B0*", false, error_parameter_refused},
-      {"SRX2Y1I1.5J0*", false, error_parameter_refused},
-      {"IR90*", false, error_parameter_refused},
-      {"ASAYBX*", false, error_parameter_refused},
-      {"KOC*", false, error_parameter_refused},
-      {"LMX*", true, error_parameter_refused},
-      {"LR30*", true, error_parameter_refused},
+      {"ICAS*", true, 0},
+      // Copied where the conversion leaves alone what they depend on.
+      {"MIA1B0*", false, 0},
+      {"SFA2B1*", false, 0},
+      {"OFA0.5B0*", false, 0},
+      {"SRX2Y1I1.5J0*", false, 0},
+      {"IR90*", false, 0},
+      {"ASAYBX*", false, 0},
+      {"KOC*", false, 0},
+      {"IJA0.5B0*", false, 0},
+      {"IOA-2.0B-1.0*", false, 0},
+      {"IJA0.5B0*", true, error_parameter_refused},
+      {"ASAYBX*", true, 0},
+      // Commands not understood among others are never cut apart.
+      {"ADD181C,.031*X.015*", false, error_parameter_refused},
+      {"ADD13PD10*AMX*G75*", false, error_parameter_refused},
+      {"FSLAX23Y23*note*", false, error_parameter_refused},
       {"FSLQX23Y23*", false, error_bad_parameter},
       {"FSLAX2Y23*", false, error_bad_parameter},
       {"FSLA*", false, error_bad_parameter},
@@ -107,13 +115,26 @@ TEST(Parameters, KeptAndRefused) {
     }
     ParameterRewriter rewriter;
     const ParameterResult r = rewriter.rewrite(c.text, s.setup);
-    EXPECT_EQ(r.error, c.error) << c.text;
+    EXPECT_EQ(r.error, c.error) << c.text << joined(r);
     if (c.error == 0) {
       EXPECT_EQ(joined(r), "%" + std::string(c.text) + "%") << c.text;
     } else {
       EXPECT_TRUE(r.blocks.empty()) << c.text;
     }
   }
+}
+
+// Text between "%" signs that is no command: the note of an old file is
+// copied as it came, but in a file of the Gerber format it is refused.
+TEST(Parameters, TextNotUnderstood) {
+  WithMap s;
+  s.setup.transform.rotation_degrees = 90.0;
+  ParameterRewriter rewriter;
+  EXPECT_EQ(joined(rewriter.rewrite("note*text", s.setup)), "%note*text%");
+  EXPECT_EQ(rewriter.rewrite("FSLAX23Y23*", s.setup).error, 0);
+  EXPECT_EQ(rewriter.rewrite("note*text", s.setup).error, error_parameter_refused);
+  rewriter.reset();
+  EXPECT_EQ(rewriter.rewrite("note", s.setup).error, 0);
 }
 
 TEST(Parameters, AperturesFollowTheDCodeMapAndTheUnits) {

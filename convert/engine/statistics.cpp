@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "convert/engine/engine.h"
@@ -39,20 +40,24 @@ std::string Engine::summary_line() const {
   const int64_t h = s.line_traces[trace_horizontal];
   const int64_t v = s.line_traces[trace_vertical];
   const int64_t diagonal = s.line_traces[trace_diagonal];
-  return format_line(
+  // Whole: the message line cuts it to its width, the report and the command
+  // line keep every count.
+  char text[160];
+  std::snprintf(text, sizeof text,
                 "%lld traces (H=%lld V=%lld 45s=%lld other=%lld), %lld pads in %d file(s)",
                 static_cast<long long>(s.total_traces), static_cast<long long>(h),
                 static_cast<long long>(v), static_cast<long long>(diagonal),
                 static_cast<long long>(s.total_traces - h - v - diagonal),
                 static_cast<long long>(s.total_pads), s.file_count);
+  return text;
 }
 
 std::string Engine::corners_line() const {
   const PlotStatistics& s = statistics;
-  const double unit = static_cast<double>(pow10(env.out_dec_digits));
+  const double unit = static_cast<double>(pow10(out_format.dec_digits));
   return format_line("Plot corners: (%.3f,%.3f) --- (%.3f,%.3f) %s. Highest DC=%d",
                 s.min_x / unit, s.min_y / unit, s.max_x / unit, s.max_y / unit,
-                env.out_units == units_mm ? "mm" : "inches", s.highest_d_code);
+                out_format.units == units_mm ? "mm" : "inches", s.highest_d_code);
 }
 
 }  // namespace convert

@@ -23,6 +23,23 @@ TEST(Statistics, SummaryLine) {
   EXPECT_FALSE(f.engine->d_code_used(11));
 }
 
+// Counts of a big plot make the line longer than the message line: it is
+// kept whole for the command line and the report.
+TEST(Statistics, SummaryLineIsNotCut) {
+  EngineFixture f;
+  f.convert("");
+  PlotStatistics& s = f.engine->statistics;
+  s.total_traces = 9876543210;
+  s.line_traces[trace_horizontal] = 4000000000;
+  s.line_traces[trace_vertical] = 3000000000;
+  s.line_traces[trace_diagonal] = 2000000000;
+  s.total_pads = 1234567890;
+  s.file_count = 32;
+  EXPECT_EQ(f.engine->summary_line(),
+            "9876543210 traces (H=4000000000 V=3000000000 45s=2000000000 other=876543210), "
+            "1234567890 pads in 32 file(s)");
+}
+
 TEST(Statistics, CornersLineCountsMoves) {
   struct Case { uint8_t out_units; uint8_t out_dec; const char* corners; };
   const Case cases[] = {

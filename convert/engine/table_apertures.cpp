@@ -183,8 +183,8 @@ int Engine::report_table_use(const ApertureUse& use, bool with_unused) {
 
 ParameterSetup Engine::table_setup() const {
   ParameterSetup setup = parameter_setup();
-  setup.transform.unit_factor = table.units == env.out_units ? 1.0
-                                : env.out_units == units_mm  ? INCH_MM
+  setup.transform.unit_factor = table.units == out_format.units ? 1.0
+                                : out_format.units == units_mm  ? INCH_MM
                                                              : 1.0 / INCH_MM;
   return setup;
 }

@@ -41,8 +41,8 @@ void Engine::set_up_transform(int input_units) {
     t.work_mirror = env.mirror;
     t.approximate_arcs = (env.output_options & option_arcs) ? 1 : 0;
   }
-  if (input_units != env.out_units) {
-    if (env.out_units == units_mm) {
+  if (input_units != out_format.units) {
+    if (out_format.units == units_mm) {
       t.work_scale_x *= INCH_MM;
       t.work_scale_y *= INCH_MM;
     } else {
@@ -50,7 +50,7 @@ void Engine::set_up_transform(int input_units) {
       t.work_scale_y /= INCH_MM;
     }
   }
-  t.digit_shift = static_cast<int16_t>(env.out_dec_digits - in_format.dec_digits);
+  t.digit_shift = static_cast<int16_t>(out_format.dec_digits - in_format.dec_digits);
   t.shift_factor = static_cast<int32_t>(pow10(std::abs(t.digit_shift)));
   t.scaling_active = (t.work_scale_x != 1.0 || t.work_scale_y != 1.0) ? 1 : 0;
   if (t.scaling_active && t.digit_shift != 0) {
