@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/app/safe_replace.h"
 #include "convert/app/screen_host.h"
 #include "convert/app/test_directory.h"
 
@@ -211,6 +212,24 @@ TEST_F(FileList, AnOutputThatDoesNotReadBackIsKeptBesideTheOldFile) {
     ASSERT_GE(files.open_output(device), 0) << device;
     EXPECT_EQ(files.readable_output(), "") << device;
     EXPECT_TRUE(files.close_output(device, error_none)) << device;
+  }
+}
+
+// A name that nearly fills the directory's limit leaves no room for the
+// temporary's own dot and suffix: the temporary is named from the part of
+// it that fits, and the output (or a picture) is replaced all the same.
+TEST_F(FileList, NamesAtTheLengthLimitAreReplaced) {
+  testing::question_answer = 'Y';
+  for (const std::size_t length : {200u, 248u, 255u}) {
+    const std::string name(length, 'n');
+    write_file(name, "old contents");
+    EXPECT_TRUE(convert_to(name.c_str(), "new contents")) << length;
+    EXPECT_EQ(read_file(name), "new contents") << length;
+    EXPECT_TRUE(posted_messages.empty()) << length << ": " << posted_messages[0];
+    EXPECT_TRUE(replace_file_text(name, "a picture")) << length;
+    EXPECT_EQ(read_file(name), "a picture") << length;
+    EXPECT_EQ(entries(), std::vector<std::string>{name}) << length;
+    ASSERT_EQ(unlink(name.c_str()), 0);
   }
 }
 

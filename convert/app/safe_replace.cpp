@@ -36,10 +36,15 @@ std::string directory_of(const std::string& path) {
   return path.substr(0, slash + 1);
 }
 
-// ".NAME-" beside the target: what every temporary name starts with.
+// ".NAME-" beside the target: what every temporary name starts with. Six
+// letters follow it; for a target whose own name nearly fills the
+// directory's limit, NAME is cut so that the whole still fits.
 std::string temporary_prefix(const std::string& target) {
   const std::string directory = directory_of(target);
-  return directory + "." + target.substr(directory.size()) + "-";
+  const long name_max = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+  const std::size_t room =
+      static_cast<std::size_t>(name_max > 0 ? name_max : NAME_MAX) - (sizeof ".-XXXXXX" - 1);
+  return directory + "." + target.substr(directory.size(), room) + "-";
 }
 
 // The temporary file being written, kept where a signal handler can reach
