@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include <string>
@@ -551,15 +553,25 @@ TEST_F(ConvertBatch, SignalsWhileWritingNeverLoseTheOldFile) {
     }
     EXPECT_TRUE(writing) << "no temporary file appeared";
     kill(pid, signal_number);
-    // The engine looks for Ctrl-C every few input buffers: a file this short ends first.
+    // Ctrl-C fails the file under way, unless its end was read first: the
+    // output is then either the old one or the whole new one.
     if (signal_number == SIGINT) {
-      EXPECT_EQ(write(pipe, "X200D01*", 8), 8);
+      // A program that has already stopped has closed its end (EPIPE).
+      const auto previous = signal(SIGPIPE, SIG_IGN);
+      const ssize_t sent = write(pipe, "X200D01*", 8);
+      signal(SIGPIPE, previous);
+      EXPECT_TRUE(sent == 8 || errno == EPIPE) << strerror(errno);
     }
     close(pipe);
     const ConvertRun run = photoplot_tests::finish_convert(directory_.string(), pid);
     if (signal_number == SIGINT) {
-      EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(read_file("out.pho"), "*D10*X100D1*X200*");
+      if (run.status == 0) {
+        EXPECT_EQ(read_file("out.pho"), "*D10*X100D1*X200*");
+      } else {
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("Aborted"), std::string::npos) << run.err;
+        EXPECT_EQ(read_file("out.pho"), "old output");
+      }
     } else {
       EXPECT_EQ(run.status, 128 + signal_number);
       EXPECT_EQ(read_file("out.pho"), "old output");

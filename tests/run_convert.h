@@ -49,6 +49,7 @@ inline pid_t start_program(const std::string& program, const std::string& dir,
     dup2(err, 2);
     setenv("PATH", "/nonexistent-photoplot-dir", 1);
     signal(SIGINT, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
     if (file_size_limit != RLIM_INFINITY) {
       signal(SIGXFSZ, SIG_DFL);  // as a shell's ulimit -f leaves it
       const rlimit limit{file_size_limit, file_size_limit};
