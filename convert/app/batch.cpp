@@ -1,11 +1,9 @@
 #include "convert/app/batch.h"
 
-#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <system_error>
 
@@ -17,7 +15,7 @@
 #include "convert/engine/message_text.h"
 #include "convert/engine/picture_svg.h"
 #include "posix/program_name.h"
-#include "textui/platform/terminal_restore.h"
+#include "posix/signals.h"
 #include "textui/utilities.h"
 
 namespace convert {
@@ -73,9 +71,6 @@ constexpr const char* usage_tail =
 // Questions show at most 80 characters, as on the message line.
 constexpr std::size_t question_room = 80 - (sizeof "?(Y/N): " - 1);
 
-volatile sig_atomic_t break_requested = 0;
-volatile sig_atomic_t interrupts = 0;
-
 const char* without_tone(const char* text) {
   if (text == nullptr) return "";
   return text[0] == '\a' || text[0] == 6 ? text + 1 : text;
@@ -94,25 +89,6 @@ bool answer_question(const std::string& question, bool yes) {
   std::fflush(stderr);
   return yes;
 }
-
-// The first Ctrl-C stops the action: the engine gives up the file under way
-// at its next look and starts no further file. A second one, SIGTERM or
-// SIGHUP end the program at once, without leaving a temporary file behind.
-void on_signal(int signal_number) {
-  if (signal_number == SIGINT && interrupts == 0) {
-    interrupts = 1;
-    break_requested = 1;
-    return;
-  }
-  remove_active_temporary();
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  sigemptyset(&standard.sa_mask);
-  sigaction(signal_number, &standard, nullptr);
-  raise(signal_number);
-}
-
-const int handled_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Names a wildcard list leaves out besides the library's own.
 const char* const application_extensions[] = {"CNV", nullptr};
@@ -144,11 +120,7 @@ class BatchHost final : public EngineHost {
   // Quiet or not: the output is not what the user may think it is.
   void post_warning(const char* text) override { print_line(stderr, text); }
   void show_summary(const char* text) override { print_line(stdout, text); }
-  bool poll_break() override {
-    const bool requested = break_requested != 0;
-    break_requested = 0;
-    return requested;
-  }
+  bool poll_break() override { return posix::take_break(); }
 
  private:
   const CommandLine& line_;
@@ -230,13 +202,14 @@ std::string svg_conflict(const Environment& environment, FileListService& files,
 }
 
 int run_action(Environment& environment, BatchHost& host, const std::string& svg_name) {
-  struct sigaction handler {};
-  handler.sa_handler = on_signal;
-  handler.sa_flags = SA_RESTART;
-  sigemptyset(&handler.sa_mask);
-  for (int signal_number : handled_signals) sigaction(signal_number, &handler, nullptr);
+  // The first Ctrl-C stops the action: the engine gives up the file under
+  // way at its next look and starts no further file. A second one, SIGTERM
+  // or SIGHUP end the program at once, without leaving a temporary file
+  // behind.
+  posix::install_ending_signal_handlers();
+  posix::install_break_signal(posix::SecondBreak::ends_program);
   // A file size limit is a disk write error, not the end of the program.
-  const textui::platform::SignalWhile size_limit_fails_the_write(SIGXFSZ, SIG_IGN);
+  const posix::SizeLimitFailsWrites size_limit_fails_the_write;
 
   FileListService files(host);
   files.register_extensions(application_extensions);
@@ -248,7 +221,7 @@ int run_action(Environment& environment, BatchHost& host, const std::string& svg
   const bool svg_written =
       svg_name.empty() || (result.file_begun && write_svg(picture, svg_name, host));
 
-  for (int signal_number : handled_signals) signal(signal_number, SIG_DFL);
+  posix::restore_break_signal();
   return result.files_ok && result.report_written && svg_written ? batch_success
                                                                  : batch_failure;
 }

@@ -10,7 +10,6 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +20,9 @@
 
 #include "convert/app/safe_replace.h"
 #include "convert/engine/message_text.h"
+#include "posix/signals.h"
 #include "posix/write_all.h"
 #include "textui/messages.h"
-#include "textui/platform/terminal_restore.h"
 
 namespace convert {
 namespace {
@@ -472,7 +471,7 @@ std::string name_too_long_to_save(const Environment& e) {
 bool save_environment(const Environment& environment, const std::string& environment_path,
                       EngineHost& host) {
   // A file size limit fails the write instead of ending the program.
-  const textui::platform::SignalWhile size_limit_fails_the_write(SIGXFSZ, SIG_IGN);
+  const posix::SizeLimitFailsWrites size_limit_fails_the_write;
   if (!replace_file_text(environment_path, environment_text(environment))) {
     host.post_message(
         format_line("\aCan't %s file '%s'", "write", environment_path.c_str()).c_str());

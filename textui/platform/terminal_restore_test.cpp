@@ -31,18 +31,5 @@ TEST(TerminalRestore, CtrlBackslashIsIgnoredOnlyWhileTheScreenIsUp) {
     std::signal(SIGQUIT, SIG_DFL);
 }
 
-TEST(TerminalRestore, BreakSignalAndScopedDispositionsPutTheOldOnesBack) {
-    std::signal(SIGINT, SIG_DFL);
-    install_break_signal(count_signal);
-    EXPECT_EQ(disposition(SIGINT), &count_signal);
-    {
-        const SignalWhile child(SIGINT, SIG_IGN);
-        EXPECT_EQ(disposition(SIGINT), SIG_IGN);
-    }
-    EXPECT_EQ(disposition(SIGINT), &count_signal);
-    restore_break_signal();
-    EXPECT_EQ(disposition(SIGINT), SIG_DFL);
-}
-
 }  // namespace
 }  // namespace textui::platform
