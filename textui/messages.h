@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "posix/file_names.h"
+
 namespace textui {
 
 constexpr int message_max = 80;
@@ -64,14 +66,8 @@ int report_cant_read(const char* name);
 int report_cant_write(const char* name);
 void show_error(const char* text);
 
-// size counts the terminator; the result is always terminated.
-void set_extension(char* path, const char* ext, std::size_t size);
-char* make_file_name(char* dest, const char* name, const char* ext, std::size_t size);
-template <std::size_t N>
-void set_extension(char (&path)[N], const char* ext) { set_extension(path, ext, N); }
-template <std::size_t N>
-char* make_file_name(char (&dest)[N], const char* name, const char* ext) {
-    return make_file_name(dest, name, ext, N);
-}
+// Names built from a base and an extension: posix/file_names.h.
+using posix::make_file_name;
+using posix::set_extension;
 
 }  // namespace textui

@@ -9,7 +9,7 @@
 #include "convert/app/convert_session.h"
 #include "convert/app/d_code_screens.h"
 #include "convert/app/dos_shell.h"
-#include "convert/app/environment_file.h"
+#include "convert/batch/environment_file.h"
 #include "convert/app/help_text.h"
 #include "convert/app/main_menu.h"
 #include "convert/app/preview_screen.h"

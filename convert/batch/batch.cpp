@@ -1,4 +1,4 @@
-#include "convert/app/batch.h"
+#include "convert/batch/batch.h"
 
 #include <strings.h>
 #include <sys/stat.h>
@@ -7,16 +7,16 @@
 #include <filesystem>
 #include <system_error>
 
-#include "convert/app/command_line.h"
-#include "convert/app/environment_file.h"
-#include "convert/app/file_list.h"
-#include "convert/app/safe_replace.h"
+#include "convert/batch/command_line.h"
+#include "convert/batch/environment_file.h"
+#include "convert/batch/file_list.h"
+#include "convert/batch/safe_replace.h"
 #include "convert/engine/engine.h"
 #include "convert/engine/message_text.h"
 #include "convert/engine/picture_svg.h"
+#include "posix/file_names.h"
 #include "posix/program_name.h"
 #include "posix/signals.h"
-#include "textui/utilities.h"
 
 namespace convert {
 namespace {
@@ -170,7 +170,7 @@ class SilentHost final : public EngineHost {
 std::string svg_conflict(const Environment& environment, FileListService& files,
                          const std::string& svg_name) {
   std::vector<std::string> inputs{environment.in_file_name};
-  if (textui::has_wildcard(environment.in_file_name)) {
+  if (posix::has_wildcard(environment.in_file_name)) {
     files.expand_file_list(environment.in_file_name, inputs, file_list_max);
   }
   for (const std::string& input : inputs) {
@@ -179,7 +179,7 @@ std::string svg_conflict(const Environment& environment, FileListService& files,
   if (same_file(svg_name, "report.cvt")) return "the report";
   if (environment.action == action_inspect) return "";
   std::vector<std::string> outputs;
-  const bool wildcard = textui::has_wildcard(environment.in_file_name) != 0;
+  const bool wildcard = posix::has_wildcard(environment.in_file_name) != 0;
   if (environment.action == action_split) {
     // Every part of every file: NAME.01, NAME.02, ...
     for (int n = 1; n < 1000; ++n) {

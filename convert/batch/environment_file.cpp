@@ -1,4 +1,4 @@
-#include "convert/app/environment_file.h"
+#include "convert/batch/environment_file.h"
 
 #include <dirent.h>
 #include <strings.h>
@@ -18,11 +18,11 @@
 #include <string>
 #include <system_error>
 
-#include "convert/app/safe_replace.h"
+#include "convert/batch/safe_replace.h"
 #include "convert/engine/message_text.h"
+#include "posix/file_names.h"
 #include "posix/signals.h"
 #include "posix/write_all.h"
-#include "textui/messages.h"
 
 namespace convert {
 namespace {
@@ -387,7 +387,7 @@ std::string environment_file_name(const char* name) {
   const std::string base = given.substr(directory.size());
   const std::size_t size = base.size() + sizeof ".CNV";
   std::unique_ptr<char[]> built(new char[size]);
-  textui::make_file_name(built.get(), base.c_str(), "CNV", size);
+  posix::make_file_name(built.get(), base.c_str(), "CNV", size);
   return directory + built.get();
 }
 

@@ -1,4 +1,4 @@
-#include "convert/app/file_list.h"
+#include "convert/batch/file_list.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
