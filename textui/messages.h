@@ -24,7 +24,7 @@ using TextRoutine = void (*)(const char* text);
 using RestoreRoutine = void (*)();
 using AnswerRoutine = int (*)(const char* question);
 
-// Routes. Defaults are convert's message line: show_message_line,
+// Routes. Defaults are the screen's message line: show_message_line,
 // set_prompt_text, show_prompt and refresh_prompt. (These, the two lines and
 // messages_mode are views of ui_state's members: ui_state.h.)
 extern TextRoutine& message_routine;
@@ -37,7 +37,8 @@ extern AnswerRoutine& answer_routine;
 // Puts all routes back to their defaults.
 void reset_message_routes();
 
-// convert's message line on row 23.
+// The message line: row 23, above the key line. A program with a display
+// of its own (a message log, standard error) plugs that into the routes.
 extern char (&pending_message)[message_max + 1];
 extern char (&prompt_text)[message_max + 1];
 const char* take_tone_prefix(const char* text);
