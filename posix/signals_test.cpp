@@ -12,16 +12,12 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/test_support.h"
+
 namespace posix {
 namespace {
 
-using Handler = void (*)(int);
-
-Handler disposition(int signal_number) {
-  struct sigaction now {};
-  sigaction(signal_number, nullptr, &now);
-  return now.sa_handler;
-}
+using test_support::signal_disposition;
 
 // What a child process wrote on its pipe and how it ended.
 struct Ending {
@@ -126,19 +122,19 @@ TEST(Signals, BreakSignalAndScopedDispositionsPutTheOldOnesBack) {
     signal(SIGINT, count_signal);
     install_break_signal();
     install_break_signal(SecondBreak::ends_program);  // changed, the old one still noted
-    if (disposition(SIGINT) == count_signal) say("not installed;");
+    if (signal_disposition(SIGINT) == count_signal) say("not installed;");
     {
       const SignalWhile child(SIGINT, SIG_IGN);
-      if (disposition(SIGINT) != SIG_IGN) say("not ignored;");
+      if (signal_disposition(SIGINT) != SIG_IGN) say("not ignored;");
       raise(SIGINT);
       if (take_break()) say("break while ignored;");
     }
     raise(SIGINT);
     if (take_break()) say("break;");
     restore_break_signal();
-    if (disposition(SIGINT) == count_signal) say("restored;");
+    if (signal_disposition(SIGINT) == count_signal) say("restored;");
     restore_break_signal();
-    if (disposition(SIGINT) == count_signal) say("still;");
+    if (signal_disposition(SIGINT) == count_signal) say("still;");
   });
   EXPECT_EQ(ending.said, "break;restored;still;ended;");
 }

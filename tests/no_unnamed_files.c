@@ -12,13 +12,13 @@ typedef int (*open_function)(const char*, int, ...);
 
 static int refused(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
 
-static int forward(const char* name, const char* path, int flags, mode_t mode) {
+static int forward(const char* path, int flags, mode_t mode) {
   if (refused(flags)) {
     errno = EOPNOTSUPP;
     return -1;
   }
   /* dlsym gives an object pointer; POSIX has it hold a function's. */
-  void* const symbol = dlsym(RTLD_NEXT, name);
+  void* const symbol = dlsym(RTLD_NEXT, "open");
   open_function next = 0;
   memcpy(&next, &symbol, sizeof next);
   if (next == 0) {
@@ -37,13 +37,8 @@ int open(const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = mode_argument(flags, arguments);
   va_end(arguments);
-  return forward("open", path, flags, mode);
+  return forward(path, flags, mode);
 }
 
-int open64(const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = mode_argument(flags, arguments);
-  va_end(arguments);
-  return forward("open64", path, flags, mode);
-}
+/* One function under both names: on a 64-bit system they are the same. */
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
