@@ -30,15 +30,16 @@ const char* const body =
 const Fixture fixtures[] = {
     {"io", "%IOA-0.5B-0.25*%", "", ""},
     {"of", "%OFA0.3B0.2*%", "", ""},
-    {"mi", "%MIA1B0*%", "", " odd"},
-    {"sf", "%SFA1.5B1*%", "", " odd"},
+    {"mi", "%MIA1B0*%", "", " odd tilted"},
+    {"sf", "%SFA1.5B1*%", "", " odd tilted"},
     {"ir", "%IR90*%", "", ""},
     {"ro", "%RO30*%", "", ""},
-    {"as", "%ASAYBX*%", "", " turned mirrored odd"},
-    {"ij", "%IJA0.5B0.2*%", "", " turned half mirrored odd"},
-    {"ko", "%KODX-0.8Y-0.8I0.5J0.4*%", "", " odd"},
-    {"sr", "%SRX1Y3I0J0.4*%", "%SR*%", " odd"},
-    {"panel", "%SRX2Y3I0.6J0.5*%", "%SR*%", " odd"},
+    {"as", "%ASAYBX*%", "", " turned mirrored odd tilted"},
+    {"ij", "%IJA0.5B0.2*%", "", " turned half mirrored odd tilted"},
+    {"ko", "%KODX-0.8Y-0.8I0.5J0.4*%", "", " odd tilted"},
+    // At odd angles the block is written once for each copy.
+    {"sr", "%SRX1Y3I0J0.4*%", "%SR*%", ""},
+    {"panel", "%SRX2Y3I0.6J0.5*%", "%SR*%", ""},
     {"holes",
      "%ADD12C,0.3X0.15X0.08*%%ADD13R,0.4X0.3X0.2X0.1*%%ADD14P,0.4X6X15X0.15X0.1*%"
      "D12*X5000Y-5000D03*D13*X-5000Y5000D03*D14*X0Y-6000D03*",
@@ -62,6 +63,7 @@ const Variant variants[] = {
     {"half", {"--out-format", "2.4,L,A,in", "--rotate", "180"}, "-r 180"},
     {"mirrored", {"--out-format", "2.4,L,A,in", "--mirror"}, "-m Y"},
     {"odd", {"--out-format", "2.4,L,A,in", "--rotate", "45"}, "-r 315", 8},
+    {"tilted", {"--out-format", "2.4,L,A,in", "--rotate", "30", "--mirror"}, "-r 330 -m Y", 8},
 };
 
 std::vector<std::string> arguments(const Variant& v, const std::string& out) {

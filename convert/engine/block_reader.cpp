@@ -195,6 +195,9 @@ ParameterSetup Engine::parameter_setup() const {
   setup.transform.rotation_degrees =
       t.work_rotation < 4 ? quarter_turns[t.work_rotation] : env.rotation.degrees;
   setup.transform.mirror = t.work_mirror != 0;
+  // A pipe cannot be read twice.
+  setup.copies_by_rereading =
+      input_.fd >= 0 && !input_.waits && ::lseek(input_.fd, 0, SEEK_CUR) >= 0;
   if (env.action != action_inspect) {
     setup.move.scale_x = env.scale_x;
     setup.move.scale_y = env.scale_y;
@@ -220,6 +223,9 @@ void Engine::write_parameter_block() {
     }
     return;
   }
+  // The block of copies ends here: it is read again for its next copy, and
+  // this parameter waits until the last one.
+  if (copy_pass_.active && has_command(parameter_text_, {"SR"}) && next_repeat_copy()) return;
   ParameterResult result;
   if (parameter_too_long_) {
     result.error = error_bad_parameter;
@@ -247,6 +253,7 @@ void Engine::write_parameter_block() {
   }
   if (!result.blocks.empty()) write_comment_char(reader.out_block_end_char);
   write_parameter_blocks(result.blocks);
+  note_object_state(result.blocks);
   // A flash or a dot at the point of the last one exposes something else
   // after a change of polarity or of how objects are turned, mirrored or
   // scaled: the next D function is written whatever the last one was.
@@ -274,6 +281,7 @@ void Engine::write_parameter_block() {
     run.repeat_x = x;
     run.repeat_y = y;
   }
+  if (result.copies.count_x * result.copies.count_y > 1) begin_repeat_copies(result.copies);
   if (result.input_units >= 0) {
     run.units_mo_seen = 1;
     run.units_pending = 0;
@@ -283,6 +291,122 @@ void Engine::write_parameter_block() {
     set_up_transform(result.input_units);
     reset_position();
   }
+}
+
+namespace {
+
+constexpr const char* object_codes[4] = {"LP", "LM", "LR", "LS"};
+// What each one is before any is stated.
+constexpr const char* object_defaults[4] = {"LPD*", "LMN*", "LR0*", "LS1*"};
+
+}  // namespace
+
+void Engine::note_object_state(const std::vector<std::string>& blocks) {
+  for (const std::string& block : blocks) {
+    for (size_t start = 0; start < block.size();) {
+      size_t end = block.find('*', start);
+      if (end == std::string::npos) end = block.size();
+      const std::string command = block.substr(start, end - start);
+      start = end + 1;
+      for (int k = 0; k < 4; ++k) {
+        if (command.size() >= 2 && std::toupper(static_cast<unsigned char>(command[0])) ==
+                                       object_codes[k][0] &&
+            std::toupper(static_cast<unsigned char>(command[1])) == object_codes[k][1]) {
+          object_state_[k] = command + "*";
+        }
+      }
+    }
+  }
+}
+
+void Engine::begin_repeat_copies(const RepeatCopies& copies) {
+  // Nothing follows the %SR: there is no block to repeat.
+  if (reader.next_char < 0) return;
+  CopyPass& c = copy_pass_;
+  c.active = true;
+  c.copies = copies;
+  c.next = 1;
+  c.start = static_cast<off_t>(char_count()) - 1;  // the lookahead's byte
+  c.in_unit_factor = run.in_unit_factor;
+  c.input_units = transform_setup.input_units;
+  c.fields = fields;
+  c.pos_x = run.pos_x;
+  c.pos_y = run.pos_y;
+  c.offset_x = run.offset_x;
+  c.offset_y = run.offset_y;
+  c.absolute_input = run.absolute_input;
+  c.modal_g = reader.modal_g;
+  c.d_function = output.d_function;
+  c.quadrant_mode = arcs.quadrant_mode;
+  c.region = run.region;
+  c.aperture = output.aperture;
+  for (int k = 0; k < 4; ++k) c.objects[k] = object_state_[k];
+}
+
+bool Engine::next_repeat_copy() {
+  CopyPass& c = copy_pass_;
+  if (!c.active) return false;
+  if (c.next >= c.copies.count_x * c.copies.count_y) {
+    c.active = false;
+    return false;
+  }
+  // The block's steps are in the units it was read in.
+  if (transform_setup.input_units != c.input_units) {
+    c.active = false;
+    raise_error(error_parameter_refused);
+  }
+  const int copy = c.next++;
+  if (::lseek(input_.fd, c.start, SEEK_SET) != c.start) {
+    input_.read_failed = true;
+    raise_error(error_cant_open);
+  }
+  input_.consumed = static_cast<uint32_t>(c.start);
+  input_.position = input_.length = 0;
+  input_.at_end = false;
+  fields = c.fields;
+  fields.block_fields = 0;
+  const int32_t dx = checked_round((copy % c.copies.count_x) * c.copies.step_x * c.in_unit_factor);
+  const int32_t dy = checked_round((copy / c.copies.count_x) * c.copies.step_y * c.in_unit_factor);
+  run.offset_x = checked_long(static_cast<int64_t>(c.offset_x) + dx);
+  run.offset_y = checked_long(static_cast<int64_t>(c.offset_y) + dy);
+  run.pos_x = checked_long(static_cast<int64_t>(c.pos_x) + dx);
+  run.pos_y = checked_long(static_cast<int64_t>(c.pos_y) + dy);
+  run.absolute_input = c.absolute_input;
+  reader.modal_g = c.modal_g;
+  run.region = c.region;
+  output.aperture = c.aperture;
+  for (int k = 0; k < 4; ++k) {
+    if (object_state_[k] == c.objects[k]) continue;
+    const std::string block = c.objects[k].empty() ? object_defaults[k] : c.objects[k];
+    write_comment_char(reader.out_block_end_char);
+    write_parameter_blocks({block});
+    object_state_[k] = c.objects[k];
+    output.last_d_out = 0;
+  }
+  if (arcs.quadrant_mode != c.quadrant_mode) {
+    arcs.quadrant_mode = c.quadrant_mode;
+    if (!transform_setup.approximate_arcs) {
+      write_arc_mode(arcs.quadrant_mode && !quadrant_arcs_as_360());
+    }
+  }
+  // The copy's first draw may start from the point before the block: the
+  // pen goes to that point moved by the step.
+  OutputState& o = output;
+  transform_point(run.pos_x, run.pos_y);
+  o.delta_x = checked_long(static_cast<int64_t>(o.new_x) - o.out_x);
+  o.delta_y = checked_long(static_cast<int64_t>(o.new_y) - o.out_y);
+  o.no_move = (o.delta_x == 0 && o.delta_y == 0) ? 1 : 0;
+  if (!o.no_move) {
+    o.d_function = 2;
+    fields.block_fields = field_x | field_y;
+    write_linear_block();
+    fields.block_fields = 0;
+  }
+  o.d_function = c.d_function;
+  reader.text_position = 0;
+  reader.cur_char = '*';
+  reader.next_char = fetch_char();
+  return true;
 }
 
 void Engine::write_parameter_blocks(const std::vector<std::string>& blocks) {

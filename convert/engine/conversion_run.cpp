@@ -135,7 +135,13 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
         picture_table_apertures();
       }
       write_block_end();
-      while (parse_block()) dispatch_block();
+      for (;;) {
+        if (parse_block()) {
+          dispatch_block();
+        } else if (!next_repeat_copy()) {
+          break;
+        }
+      }
       check_input_end();
     } catch (const ConversionError& e) {
       const bool aborted_before = run.file_error == error_aborted;
@@ -416,6 +422,8 @@ void Engine::handle_m_code() {
     case 1:
     case 2:
     case 30:
+      // The end of the plot ends a block of step and repeat copies.
+      if (next_repeat_copy()) return;
       if (run.region) report_block_error(error_region_not_closed);
       put_text("M02");
       write_block_end();
@@ -489,6 +497,8 @@ void Engine::reset_file_state() {
   run.absolute_input = in_format.coordinate_mode;
   run.repeat_x = run.repeat_y = 0;
   run.repeat_moved = 0;
+  copy_pass_.active = false;
+  for (std::string& state : object_state_) state.clear();
   reset_position();
 }
 

@@ -1,8 +1,14 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "convert/engine/engine_test_support.h"
 
@@ -515,6 +521,120 @@ TEST(ConversionRun, ExposureAtThePointOfTheLast) {
         << c.input;
     EXPECT_TRUE(f.result.files_ok) << c.input;
   }
+}
+
+}  // namespace
+}  // namespace convert
+
+namespace convert {
+namespace {
+
+// Converted at 30 degrees with the mirror, Gerber format in and out.
+void set_up_tilted(EngineFixture& f) {
+  f.env.output_options = option_comments;
+  f.env.in_int_digits = 2;
+  f.env.in_dec_digits = 4;
+  f.env.out_int_digits = 2;
+  f.env.out_dec_digits = 4;
+  f.env.rotation.degrees = 30.0;
+  classify_rotation(f.env);
+  f.env.mirror = 1;
+}
+
+std::string item_text(const PictureItem& item) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%d %d D%d %d,%d-%d,%d c%d,%d %d", static_cast<int>(item.kind),
+                item.dark ? 1 : 0, item.d_code, item.from.x, item.from.y, item.to.x, item.to.y,
+                item.centre.x, item.centre.y, item.clockwise ? 1 : 0);
+  return text;
+}
+
+// A step and repeat at an odd angle is written once for each copy: the
+// output draws what the copies written out by hand draw, in each state the
+// block started in, and reads back as written.
+TEST(ConversionRun, RepeatCopiesAtOddAngles) {
+  const std::string head = "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%%ADD11R,0.02X0.01*%";
+  struct Case {
+    const char* repeated;
+    const char* by_hand;
+  };
+  const Case cases[] = {
+      // Both axes; the block ends at the next %SR.
+      {"%SRX2Y3I0.6J0.5*%D11*X1000Y500D03*D10*X0Y0D02*X2000Y1000D01*%SR*%",
+       "D11*X1000Y500D03*D10*X0Y0D02*X2000Y1000D01*"
+       "D11*X7000Y500D03*D10*X6000Y0D02*X8000Y1000D01*"
+       "D11*X1000Y5500D03*D10*X0Y5000D02*X2000Y6000D01*"
+       "D11*X7000Y5500D03*D10*X6000Y5000D02*X8000Y6000D01*"
+       "D11*X1000Y10500D03*D10*X0Y10000D02*X2000Y11000D01*"
+       "D11*X7000Y10500D03*D10*X6000Y10000D02*X8000Y11000D01*"},
+      // A draw from the point before the block; the aperture in force and
+      // the modal D01 again for each copy; the block ends with the plot.
+      {"D10*X100Y200D02*%SRX2Y1I1J0*%X3000Y0D01*D11*X0Y300D03*",
+       "D10*X100Y200D02*X3000Y0D01*D11*X0Y300D03*"
+       "X10100Y200D02*D10*X13000Y0D01*D11*X10000Y300D03*"},
+      // The polarity and the arc mode the block started with.
+      {"G75*%SRX1Y2I0J1*%D10*X0Y0D02*G03X2000Y0I1000J0D01*%LPC*%D11*X0Y0D03*G74*G01*%SR*%",
+       "G75*D10*X0Y0D02*G03X2000Y0I1000J0D01*%LPC*%D11*X0Y0D03*G74*G01*"
+       "%LPD*%G75*D10*X0Y10000D02*G03X2000Y10000I1000J0D01*%LPC*%D11*X0Y10000D03*G74*G01*"},
+      // Incremental coordinates move on from the moved point; two blocks
+      // of copies one after the other.
+      {"G91*D10*X100Y0D01*%SRX3Y1I0.2J0*%X500Y0*D11*X0Y100D03*"
+       "%SRX1Y2I0J0.3*%D10*X0Y0D03*%SR*%",
+       "G91*D10*X100Y0D01*X500Y0*D11*X0Y100D03*"
+       "X1500Y-100D02*D10*X500Y0D01*D11*X0Y100D03*"
+       "X1500Y-100D02*D10*X500Y0D01*D11*X0Y100D03*"
+       "D10*X0Y0D03*X0Y3000D03*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.repeated);
+    Picture repeated_picture;
+    EngineFixture repeated;
+    set_up_tilted(repeated);
+    repeated.picture = &repeated_picture;
+    const std::string out = repeated.convert(head + c.repeated + "M02*");
+    ASSERT_TRUE(repeated.result.files_ok) << out;
+    EXPECT_EQ(repeated.result.files_verified, 1);
+    EXPECT_TRUE(repeated.host.questions.empty());
+    EXPECT_NE(out.find("%SRX1Y1I0J0*%"), std::string::npos) << out;
+    Picture by_hand_picture;
+    EngineFixture by_hand;
+    set_up_tilted(by_hand);
+    by_hand.picture = &by_hand_picture;
+    by_hand.convert(head + c.by_hand + "M02*");
+    ASSERT_TRUE(by_hand.result.files_ok);
+    std::vector<std::string> drawn, expected;
+    for (const PictureItem& item : repeated_picture.items()) drawn.push_back(item_text(item));
+    for (const PictureItem& item : by_hand_picture.items()) expected.push_back(item_text(item));
+    EXPECT_EQ(drawn, expected) << out;
+    for (int d : {10, 11}) {
+      EXPECT_EQ(repeated.engine->statistics.trace_count[d], by_hand.engine->statistics.trace_count[d]);
+      EXPECT_EQ(repeated.engine->statistics.pad_count[d], by_hand.engine->statistics.pad_count[d]);
+    }
+    EXPECT_EQ(repeated.engine->corners_line(), by_hand.engine->corners_line());
+  }
+}
+
+// A pipe cannot be read again for each copy: the step and repeat is refused.
+TEST(ConversionRun, RepeatCopiesFromAPipeAreRefused) {
+  EngineFixture f;
+  set_up_tilted(f);
+  const std::string text =
+      "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%%SRX2Y1I1J0*%D10*X0Y0D03*%SR*%M02*";
+  const std::string fifo = f.files.path("in.pho");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    (void)written;
+    ::close(fd);
+  });
+  f.engine = std::make_unique<Engine>(f.env, f.host, f.files);
+  f.result = f.engine->run_action();
+  writer.join();
+  EXPECT_FALSE(f.result.files_ok);
+  ASSERT_FALSE(f.host.questions.empty());
+  EXPECT_NE(f.host.questions[0].find("%SRX2Y1I1J0*%"), std::string::npos) << f.host.questions[0];
 }
 
 }  // namespace

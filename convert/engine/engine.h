@@ -129,6 +129,10 @@ class Engine {
   }
   void read_parameter_block();
   void write_parameter_block();
+  // At the end of a block of step and repeat copies (the next %SR, the end
+  // of the plot or of the input): true when the input was set back to the
+  // block's start for its next copy, in the state it started with.
+  bool next_repeat_copy();
   void write_parameter_blocks(const std::vector<std::string>& blocks);
   ParameterSetup parameter_setup() const;
   // The G number of at most two digits ahead, not consumed; -1 when unseen.
@@ -334,6 +338,26 @@ class Engine {
   unsigned char filter_[256] = {};
   PlainFormat plain_format_;  // made for each file
   PlotDigest own_digest_;
+  // The %LP, %LM, %LR and %LS in force in the output ("" for none yet).
+  std::string object_state_[4];
+  // A block of step and repeat copies being written out copy by copy: what
+  // each pass starts from.
+  struct CopyPass {
+    bool active = false;
+    RepeatCopies copies;
+    int next = 1;  // the copy the next pass writes
+    off_t start = 0;  // the input's byte after the %SR
+    int32_t in_unit_factor = 1;
+    int input_units = 0;
+    BlockFields fields;
+    int32_t pos_x = 0, pos_y = 0, offset_x = 0, offset_y = 0;
+    uint8_t absolute_input = 1, modal_g = 1, d_function = 2, quadrant_mode = 0, region = 0;
+    int16_t aperture = 0;
+    std::string objects[4];
+  };
+  CopyPass copy_pass_;
+  void begin_repeat_copies(const RepeatCopies& copies);
+  void note_object_state(const std::vector<std::string>& blocks);
 };
 
 // The character filter: a byte is reduced to 7 bits and counted; "%" to "z"

@@ -244,8 +244,9 @@ bool carry_knockout(std::string_view rest, const Linear& l, const PlotMove& move
 // mirror reverses an axis the copies would go the other way: the block's
 // origin moves to the last of them, from where they repeat forwards.
 bool carry_repeat(std::string_view rest, const Linear& l, std::string& out,
-                  std::string_view command, AperturePoint& origin) {
+                  std::string_view command, AperturePoint& origin, RepeatCopies* copies) {
   origin = {};
+  if (copies != nullptr) *copies = {};
   std::map<char, double> v;
   if (!read_values(rest, "XYIJ", v)) return false;
   const double counts[2] = {value_of(v, 'X', 1.0), value_of(v, 'Y', 1.0)};
@@ -255,8 +256,14 @@ bool carry_repeat(std::string_view rest, const Linear& l, std::string& out,
   }
   if (!l.keeps_axes()) {
     // One copy: the steps mean nothing.
-    if (counts[0] != 1.0 || counts[1] != 1.0) return false;
-    out = command;
+    if (counts[0] == 1.0 && counts[1] == 1.0) {
+      out = command;
+      return true;
+    }
+    // Each copy is the block written again: the output grows by it.
+    if (copies == nullptr || counts[0] * counts[1] > repeat_copies_max) return false;
+    *copies = {static_cast<int>(counts[0]), static_cast<int>(counts[1]), steps[0], steps[1]};
+    out = "SRX1Y1I0J0";
     return true;
   }
   double new_counts[2] = {1.0, 1.0};
@@ -300,7 +307,7 @@ bool carry_load_rotation(std::string_view rest, const Linear& o, std::string& ou
 }
 
 bool carry(std::string_view command, const ApertureTransform& transform, const PlotMove& move,
-           std::string& out, AperturePoint& origin);
+           std::string& out, AperturePoint& origin, RepeatCopies* copies);
 
 }  // namespace
 
@@ -313,16 +320,18 @@ bool is_image_parameter(std::string_view code) {
 }
 
 bool carry_image_parameter(std::string_view command, const ApertureTransform& transform,
-                           const PlotMove& move, std::string& out, AperturePoint* origin) {
+                           const PlotMove& move, std::string& out, AperturePoint* origin,
+                           RepeatCopies* copies) {
   std::string same;
   AperturePoint moved;
   AperturePoint unmoved;
-  if (!carry(command, transform, move, out, moved) || !carry(command, {}, {}, same, unmoved)) {
+  if (!carry(command, transform, move, out, moved, copies) ||
+      !carry(command, {}, {}, same, unmoved, nullptr)) {
     return false;
   }
   // A value grown out of what can be read (by the change of units) is refused.
   std::string again;
-  if (!carry(out, {}, {}, again, unmoved)) return false;
+  if (!carry(out, {}, {}, again, unmoved, nullptr)) return false;
   if (origin != nullptr) *origin = moved;
   // Understood, and meaning after the conversion what it meant before: the
   // text is kept as it came.
@@ -333,7 +342,7 @@ bool carry_image_parameter(std::string_view command, const ApertureTransform& tr
 namespace {
 
 bool carry(std::string_view command, const ApertureTransform& transform, const PlotMove& move,
-           std::string& out, AperturePoint& origin) {
+           std::string& out, AperturePoint& origin, RepeatCopies* copies) {
   origin = {};
   if (command.size() < 2) return false;
   const std::string code = upper(command.substr(0, 2));
@@ -355,7 +364,7 @@ bool carry(std::string_view command, const ApertureTransform& transform, const P
   } else if (code == "KO") {
     carried = carry_knockout(rest, l, move, transform, out);
   } else if (code == "SR") {
-    carried = carry_repeat(rest, l, out, command, origin);
+    carried = carry_repeat(rest, l, out, command, origin, copies);
   } else if (code == "LM") {
     carried = carry_load_mirror(rest, orientation(transform), out);
   } else if (code == "LR") {

@@ -27,6 +27,17 @@ struct PlotMove {
   double offset_y = 0.0;
 };
 
+// A step and repeat that no step and repeat of the output can carry (the
+// turn is no multiple of 90 degrees): its block is written once for each
+// copy, moved by i step_x, j step_y (input units) before the plot's move.
+inline constexpr int repeat_copies_max = 10000;
+struct RepeatCopies {
+  int count_x = 1;
+  int count_y = 1;
+  double step_x = 0.0;
+  double step_y = 0.0;
+};
+
 // The parameters this file carries, by their two letters.
 bool is_image_parameter(std::string_view code);
 
@@ -34,9 +45,11 @@ bool is_image_parameter(std::string_view code);
 // command to write (the command itself when the conversion leaves what it
 // means alone), false when it cannot be read or carried. A step and repeat
 // whose copies the move reverses repeats forwards from its last copy: origin
-// is then where the block's data must move to, in output units.
+// is then where the block's data must move to, in output units. With
+// copies, a step and repeat of several copies that cannot be carried
+// becomes one of a single copy, its copies left to the writer in *copies.
 bool carry_image_parameter(std::string_view command, const ApertureTransform& transform,
                            const PlotMove& move, std::string& out,
-                           AperturePoint* origin = nullptr);
+                           AperturePoint* origin = nullptr, RepeatCopies* copies = nullptr);
 
 }  // namespace convert

@@ -164,5 +164,44 @@ TEST(ImageParameters, RepeatedFromTheLastCopy) {
   }
 }
 
+// Where no step and repeat of the output can carry the copies, the one
+// written has a single copy and the copies are handed back, in input units;
+// where one can, none are handed back.
+TEST(ImageParameters, CopiesLeftToTheWriter) {
+  struct Case {
+    const char* command;
+    Move move;
+    const char* carried;
+    RepeatCopies copies;
+  };
+  const Case cases[] = {
+      {"SRX2Y3I1.0J0.5", odd, "SRX1Y1I0J0", {2, 3, 1.0, 0.5}},
+      {"SRX1Y4I0J0.25", Move{INCH_MM, 30.0, true}, "SRX1Y1I0J0", {1, 4, 0.0, 0.25}},
+      {"SRX1Y1I0.5J0.5", odd, "SRX1Y1I0.5J0.5", {}},
+      {"SRX2Y3I1.0J0.5", quarter, "SRX3Y2I0.5J1", {}},
+      {"SRX2Y3I1.0J0.5", same, "SRX2Y3I1.0J0.5", {}},
+      // More copies than are written out: refused.
+      {"SRX100Y101I1J1", odd, "", {}},
+      {"SRX100Y100I1J1", odd, "SRX1Y1I0J0", {100, 100, 1.0, 1.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " turned " + std::to_string(c.move.turn));
+    std::string out;
+    RepeatCopies copies{7, 7, 7.0, 7.0};
+    if (*c.carried == '\0') {
+      EXPECT_FALSE(carry_image_parameter(c.command, transform_of(c.move), plot_move_of(c.move),
+                                         out, nullptr, &copies));
+      continue;
+    }
+    ASSERT_TRUE(carry_image_parameter(c.command, transform_of(c.move), plot_move_of(c.move), out,
+                                      nullptr, &copies));
+    EXPECT_EQ(out, c.carried);
+    EXPECT_EQ(copies.count_x, c.copies.count_x);
+    EXPECT_EQ(copies.count_y, c.copies.count_y);
+    EXPECT_DOUBLE_EQ(copies.step_x, c.copies.step_x);
+    EXPECT_DOUBLE_EQ(copies.step_y, c.copies.step_y);
+  }
+}
+
 }  // namespace
 }  // namespace convert

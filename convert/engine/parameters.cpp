@@ -190,12 +190,15 @@ ParameterResult ParameterRewriter::rewrite(std::string_view text,
       continue;
     } else if (is_image_parameter(code)) {
       AperturePoint origin;
-      if (!carry_image_parameter(command, setup.transform, setup.move, rewritten, &origin)) {
+      RepeatCopies copies;
+      if (!carry_image_parameter(command, setup.transform, setup.move, rewritten, &origin,
+                                 setup.copies_by_rereading ? &copies : nullptr)) {
         return fail(error_parameter_refused);
       }
       if (code == "SR") {
         result.repeat = true;
         result.repeat_origin = origin;
+        result.copies = copies;
       }
     }
     current += rewritten;

@@ -33,6 +33,9 @@ struct ParameterSetup {
   const int16_t* d_code_map = nullptr;  // d_code_count entries; 0 deletes
   ApertureTransform transform;  // from the input units in force to the output
   PlotMove move;                // the plot scale and offset
+  // The input can be read again: a step and repeat that cannot be carried
+  // is written out copy by copy.
+  bool copies_by_rereading = false;
 };
 
 struct ParameterResult {
@@ -43,6 +46,7 @@ struct ParameterResult {
   std::vector<int> defined;         // input D Codes of the %ADD read, each defined now
   bool repeat = false;              // a %SR: the data from here on move by repeat_origin
   AperturePoint repeat_origin;      // in output units
+  RepeatCopies copies;              // a %SR whose block the writer repeats
 };
 
 // One file's parameters: it remembers the apertures already defined, by
