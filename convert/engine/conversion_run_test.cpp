@@ -634,7 +634,9 @@ TEST(ConversionRun, RepeatCopiesFromAPipeAreRefused) {
   writer.join();
   EXPECT_FALSE(f.result.files_ok);
   ASSERT_FALSE(f.host.questions.empty());
-  EXPECT_NE(f.host.questions[0].find("%SRX2Y1I1J0*%"), std::string::npos) << f.host.questions[0];
+  EXPECT_NE(f.host.questions[0].find("Parameter can't be converted: %SRX2Y1I1J0*%"),
+            std::string::npos)
+      << f.host.questions[0];
 }
 
 }  // namespace
