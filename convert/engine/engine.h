@@ -469,7 +469,7 @@ inline void Engine::digest_motion() {
       aperture >= 0 && aperture < d_code_count ? env.d_code_map[aperture] : aperture;
   const PicturePoint to{o.new_x, o.new_y};
   if (o.d_function == 3) {
-    digest->add_flash(to, d_code, read_position());
+    digest->add_flash(to, d_code, run.region != 0, read_position());
     return;
   }
   const PicturePoint from{static_cast<int32_t>(static_cast<int64_t>(o.new_x) - o.delta_x),

@@ -409,7 +409,7 @@ void Engine::digest_piece(int d, bool last, PicturePoint from, PicturePoint to) 
   if (d == 1) {
     digest->add_stroke(from, to, d_code, run.region != 0, read_position());
   } else if (d == 3 && last) {
-    digest->add_flash(to, d_code, read_position());
+    digest->add_flash(to, d_code, run.region != 0, read_position());
   }
 }
 

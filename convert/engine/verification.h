@@ -19,8 +19,9 @@ namespace convert {
 
 enum class DigestKind : uint8_t { stroke, arc, flash, edge, arc_edge, region_start, region_end };
 
-// One item as both sides reduce it: a region's edges carry no D Code (the
-// aperture selected inside a region reaches the output only after it).
+// One item as both sides reduce it: a region's edges and a flash inside a
+// region carry no D Code (the aperture selected inside a region reaches the
+// output only after it; such a flash exposes nothing).
 struct DigestItem {
   DigestKind kind = DigestKind::stroke;
   bool dark = true;
@@ -66,9 +67,9 @@ class PlotDigest {
   }
   void add_arc(PicturePoint from, PicturePoint to, PicturePoint centre, bool clockwise,
                int d_code, bool region, uint32_t position);
-  void add_flash(PicturePoint at, int d_code, uint32_t position) {
+  void add_flash(PicturePoint at, int d_code, bool region, uint32_t position) {
     have_last_ = false;
-    const int16_t d = static_cast<int16_t>(d_code);
+    const int16_t d = static_cast<int16_t>(region ? 0 : d_code);
     if (capture_part_ >= 0) {
       keep(DigestKind::flash, d, at, at, {}, false, position);
       return;

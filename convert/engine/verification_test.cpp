@@ -133,6 +133,38 @@ TEST(Verification, WhatCannotBeWrittenIsNoItem) {
   }
 }
 
+// A flash inside a region exposes nothing, and the aperture selected in the
+// region reaches the output only after it: the flash reads back with no D
+// Code, wherever the region ends (a G37, or an M02 that leaves it open).
+// Its point is still held against what was written.
+TEST(Verification, AFlashInsideARegionReadsBackWithoutItsDCode) {
+  const std::string head = "%FSLAX23Y23*%%ADD10C,0.010*%%ADD11C,0.050*%D10*G36*X0Y0D02*X500D01*";
+  for (const char* end : {"G37*M02*", "M02*"}) {
+    SCOPED_TRACE(end);
+    EngineFixture f;
+    f.env.output_options = option_comments;
+    f.host.default_answer = 0;  // the region left open ignored
+    const std::string output = f.convert(head + "D11*X900Y900D03*" + end);
+    EXPECT_TRUE(f.result.files_ok) << output;
+    EXPECT_EQ(f.result.files_verified, 1) << output;
+  }
+  EngineFixture f;
+  f.env.output_options = option_comments;
+  const std::string written = f.convert(head + "D11*X900Y900D03*G37*M02*");
+  ASSERT_NE(written.find("X900Y900D3*"), std::string::npos) << written;
+  std::string moved = written;
+  moved.replace(moved.find("X900Y900D3*"), 11, "X900Y800D3*");
+  f.files.write("tampered.pho", moved);
+  f.files.read_back_instead = "tampered.pho";
+  f.convert(head + "D11*X900Y900D03*G37*M02*");
+  EXPECT_FALSE(f.result.files_ok);
+  EXPECT_EQ(f.host.messages,
+            (std::vector<std::string>{
+                "Written: a flash with D0 at X900Y900; read: a flash with D0 at X900Y800",
+                "\aWhat was written is kept as 'out.pho'",
+                "\aOutput does not read back as written: block 12, a flash's point"}));
+}
+
 // A plot shrunk onto one point: a region's edges and an arc's chords of
 // length 0 go on from the region's last point, where the shutter is open.
 TEST(Verification, DrawsOfLengthZeroAfterARegionAreNoItem) {
