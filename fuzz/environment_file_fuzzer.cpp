@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "convert/app/environment_file.h"
+#include "convert/batch/environment_file.h"
 #include "convert/app/screen_host.h"
 #include "textui/messages.h"
 

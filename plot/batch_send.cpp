@@ -8,7 +8,7 @@
 #include "plot/plot_session.h"
 #include "plot/port_setup.h"
 #include "textui/messages.h"
-#include "textui/services.h"
+#include "posix/signals.h"
 
 namespace plot {
 
@@ -47,18 +47,19 @@ void no_progress(const char*) {}
 }  // namespace
 
 int run_batch(const CommandLine& line) {
-  textui::install_break_handlers();
+  posix::install_break_signal();
   textui::message_routine = print_message;
   textui::status_routine = isatty(STDERR_FILENO) ? print_progress : no_progress;
-  session.serial.poll_break = textui::poll_break;
-  session.parallel.poll_break = textui::poll_break;
+  session.host = &break_flag_host();
+  session.serial.poll_break = poll_session_break;
+  session.parallel.poll_break = poll_session_break;
   mend_settings(session.settings);
   std::string error;
   if (!apply_command_line(line, session.settings, &error)) return usage_error(error);
   session.stop_bits = static_cast<uint8_t>(line.stop_bits);
   set_up_port();
   int sent = transmit_file(line.file.c_str());
-  textui::restore_break_handler();
+  posix::restore_break_signal();
   return sent ? 0 : 1;
 }
 

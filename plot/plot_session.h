@@ -8,6 +8,7 @@
 #include "plot/ports/serial_port.h"
 #include "plot/screens.h"
 #include "plot/transmission.h"
+#include "plot/transmission_host.h"
 #include "plot/transmit_settings.h"
 
 namespace plot {
@@ -28,6 +29,8 @@ struct PlotSession {
   uint8_t parallel_ready = 0;  // the last search found the parallel port
 
   Transmission transmission;
+  // Where the transmission looks for Ctrl-C; the screen puts its own.
+  TransmissionHost* host = &break_flag_host();
   // Seconds on a clock that only goes forward; tests set their own.
   int64_t (*clock)() = monotonic_seconds;
 

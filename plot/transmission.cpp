@@ -11,7 +11,6 @@
 
 #include "plot/plot_session.h"
 #include "textui/messages.h"
-#include "textui/services.h"
 
 namespace plot {
 
@@ -50,7 +49,7 @@ int send_chunks(SendBytes send, bool break_each_chunk) {
     int length = read_chunk();
     if (length < 0) return textui::report_cant_read(session.transmission.file_name);
     if (length == 0) return 1;
-    if (break_each_chunk && textui::poll_break()) {
+    if (break_each_chunk && session.host->poll_break()) {
       say(aborted_text);
       return 0;
     }
@@ -153,7 +152,7 @@ int send_open_file() {
 
 int serial_send(const unsigned char* bytes, int length) {
   SerialPort& port = session.serial;
-  if (textui::poll_break()) {
+  if (session.host->poll_break()) {
     say(aborted_text);
     return 0;
   }
@@ -177,7 +176,7 @@ int serial_send(const unsigned char* bytes, int length) {
         return 0;
       }
       // The line caught up meanwhile: look again before the bytes go.
-      if (textui::poll_break()) {
+      if (session.host->poll_break()) {
         say(aborted_text);
         return 0;
       }
@@ -195,7 +194,7 @@ int serial_send(const unsigned char* bytes, int length) {
         port.xoff_received = 0;
       }
     }
-    if (port.xoff_received && textui::poll_break()) {
+    if (port.xoff_received && session.host->poll_break()) {
       say(aborted_text);
       port.xoff_received = 0;
       return 0;

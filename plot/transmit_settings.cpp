@@ -1,7 +1,6 @@
 #include "plot/transmit_settings.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +11,7 @@
 #include <type_traits>
 
 #include "plot/plot_session.h"
-#include "textui/platform/terminal_restore.h"
+#include "posix/signals.h"
 
 namespace plot {
 
@@ -137,7 +136,7 @@ void save_settings(const TransmitSettings* record, std::size_t size) {
     return;
   }
   // A file-size limit makes the write fail instead of ending the program.
-  textui::platform::SignalWhile size_limit_fails_the_write(SIGXFSZ, SIG_IGN);
+  const posix::SizeLimitFailsWrites size_limit_fails_the_write;
   // The copy takes the original's owner and group before its mode, since
   // a change of owner clears the set-user-ID bits.
   bool done = fchown(copy, info.st_uid, info.st_gid) == 0 && fchmod(copy, info.st_mode & 07777) == 0 &&

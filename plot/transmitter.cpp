@@ -15,7 +15,20 @@
 
 namespace plot {
 
+namespace {
+
+// The screen keeps showing the progress while the transmission looks for
+// Ctrl-C.
+class ScreenTransmissionHost final : public TransmissionHost {
+ public:
+  bool poll_break() override { return textui::poll_break() != 0; }
+};
+
+}  // namespace
+
 void start_transmitter() {
+  static ScreenTransmissionHost screen_host;
+  session.host = &screen_host;
   textui::start_services();
   use_message_log();
   textui::global_key_handler = transmit_key_handler;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/app/file_list.h"
+#include "convert/batch/file_list.h"
 #include "convert/engine/engine.h"
 #include "tests/support/test_support.h"
 #include "textui/messages.h"

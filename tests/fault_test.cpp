@@ -638,6 +638,57 @@ TEST_F(Fault, FileSizeLimitOnTheFullScreen) {
   EXPECT_EQ(tmux.display("#{alternate_on}"), "0\n");
 }
 
+// The full screen killed by SIGTERM while it writes over an old output:
+// the old output stays whole and no temporary file is left, whether the
+// temporary file has a name while it is written or (where the file system
+// allows) none.
+TEST_F(Fault, TerminatedOnTheFullScreenLeavesNoTemporaryFile) {
+  if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  write_file(path("CONVERT.CNV"),
+             "[Convert Environment V2\n2 3 3 in.pho\n2 3 3 out.pho\n0 0 0\n1 1 0 0 0\n"
+             "0 0 0 0 10\n0 0\n0\n");
+  write_file(path("in.pho"), photoplot(80u << 20, 9));
+  const std::string old_output = photoplot(1u << 20, 10);
+  const bool can_be_unnamed = photoplot_tests::has_unnamed_files(dir);
+  for (const bool named : {true, false}) {
+    if (!named && !can_be_unnamed) continue;
+    SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
+    write_file(path("out.pho"), old_output);
+    // The shell's process becomes convert's, so .pid is convert's.
+    const std::string preload =
+        named ? std::string("LD_PRELOAD=") + NO_UNNAMED_FILES +
+                    " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
+              : std::string();
+    photoplot_tests::TmuxSession tmux("convert-terminated");
+    ASSERT_TRUE(tmux.start(80, 25,
+                           "echo $$ > .pid; exec env " + preload + "PATH=/nonexistent " +
+                               std::string(BINARY_DIR) + "/bin/convert",
+                           dir));
+    ASSERT_TRUE(tmux.shows("Environment loaded from")) << tmux.screen();
+    const pid_t pid = static_cast<pid_t>(std::stol(read_file(path(".pid"))));
+    tmux.keys("F1");
+    ASSERT_TRUE(tmux.shows("Do you want to overwrite file 'out.pho'")) << tmux.screen();
+    tmux.keys("y");
+    // Killed once a good part of the new text is written.
+    const long written = 256L << 10;
+    std::string temporary;
+    const bool writing = wait_for([&] {
+      if (!named) return photoplot_tests::unnamed_file_size(pid, dir) > written;
+      for (const std::string& name : names()) {
+        if (name.rfind(".out.pho-", 0) == 0 && file_size(path(name)) > written) temporary = name;
+      }
+      return !temporary.empty();
+    });
+    ASSERT_TRUE(writing) << "no temporary file grew: " << tmux.screen();
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(tmux.ends()) << tmux.screen();
+
+    EXPECT_TRUE(read_file(path("out.pho")) == old_output) << "the old output changed";
+    EXPECT_EQ(names(), (std::set<std::string>{".pid", "CONVERT.CNV", "in.pho", "out.pho"}));
+    EXPECT_EQ(tmux.display("#{alternate_on}"), "0\n");
+  }
+}
+
 // An output and a report that both cannot be written (the output's
 // directory is a file, the report's name a directory): the message line
 // says both, the output's first.

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/app/file_list.h"
+#include "convert/batch/file_list.h"
 #include "convert/app/test_directory.h"
 #include "convert/engine/engine.h"
 #include "tests/gerber_samples.h"

@@ -194,24 +194,4 @@ int report_cant_read(const char* name) { return report_cant("read", name); }
 int report_cant_write(const char* name) { return report_cant("write", name); }
 void show_error(const char* text) { post_message("\aError: %s", text); }
 
-void set_extension(char* path, const char* ext, std::size_t size) {
-    if (!path || size == 0) return;
-    std::size_t n = strnlen(path, size);
-    if (n == size) path[--n] = '\0';
-    char* dot = static_cast<char*>(std::memchr(path, '.', n));
-    if (!dot) dot = path + n;
-    std::snprintf(dot, size - static_cast<std::size_t>(dot - path), ".%s", ext ? ext : "");
-}
-
-char* make_file_name(char* dest, const char* name, const char* ext, std::size_t size) {
-    if (!dest || size == 0) return dest;
-    std::size_t n = name ? strnlen(name, size - 1) : 0;
-    if (n) std::memmove(dest, name, n);
-    dest[n] = '\0';
-    for (char* p = dest; *p; ++p)
-        if (*p == '*' || *p == '?') *p = '_';
-    set_extension(dest, ext, size);
-    return dest;
-}
-
 }  // namespace textui

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "posix/file_names.h"
+
 namespace textui {
 
 constexpr int message_max = 80;
@@ -22,7 +24,7 @@ using TextRoutine = void (*)(const char* text);
 using RestoreRoutine = void (*)();
 using AnswerRoutine = int (*)(const char* question);
 
-// Routes. Defaults are convert's message line: show_message_line,
+// Routes. Defaults are the screen's message line: show_message_line,
 // set_prompt_text, show_prompt and refresh_prompt. (These, the two lines and
 // messages_mode are views of ui_state's members: ui_state.h.)
 extern TextRoutine& message_routine;
@@ -35,7 +37,8 @@ extern AnswerRoutine& answer_routine;
 // Puts all routes back to their defaults.
 void reset_message_routes();
 
-// convert's message line on row 23.
+// The message line: row 23, above the key line. A program with a display
+// of its own (a message log, standard error) plugs that into the routes.
 extern char (&pending_message)[message_max + 1];
 extern char (&prompt_text)[message_max + 1];
 const char* take_tone_prefix(const char* text);
@@ -64,14 +67,8 @@ int report_cant_read(const char* name);
 int report_cant_write(const char* name);
 void show_error(const char* text);
 
-// size counts the terminator; the result is always terminated.
-void set_extension(char* path, const char* ext, std::size_t size);
-char* make_file_name(char* dest, const char* name, const char* ext, std::size_t size);
-template <std::size_t N>
-void set_extension(char (&path)[N], const char* ext) { set_extension(path, ext, N); }
-template <std::size_t N>
-char* make_file_name(char (&dest)[N], const char* name, const char* ext) {
-    return make_file_name(dest, name, ext, N);
-}
+// Names built from a base and an extension: posix/file_names.h.
+using posix::make_file_name;
+using posix::set_extension;
 
 }  // namespace textui

@@ -1,7 +1,6 @@
 #include "textui/services.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -9,18 +8,14 @@
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/platform/backends.h"
-#include "textui/platform/terminal_restore.h"
 #include "textui/screen.h"
 #include "textui/utilities.h"
 
 namespace textui {
 
-std::atomic<int> break_flag{0};
 bool break_handlers_installed = false;
 
 namespace {
-
-extern "C" void on_break_signal(int) { break_flag.store(1); }
 
 const char* const critical_texts[13] = {
     "Write protected", "General failure", "Not ready",  "General failure", "General failure",
@@ -32,15 +27,15 @@ const char* const critical_texts[13] = {
 
 int poll_break() {
     platform::backends().display->present_if_due();
-    return break_flag.exchange(0);
+    return posix::take_break() ? 1 : 0;
 }
 
 void install_break_handlers() {
     break_handlers_installed = true;
-    platform::install_break_signal(on_break_signal);
+    posix::install_break_signal();
 }
 
-void restore_break_handler() { platform::restore_break_signal(); }
+void restore_break_handler() { posix::restore_break_signal(); }
 
 void start_services() {
     install_break_handlers();

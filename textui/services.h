@@ -4,11 +4,13 @@
 
 #include <atomic>
 
+#include "posix/signals.h"
+
 namespace textui {
 
-// Set by the SIGINT handler (Ctrl-C, Ctrl-Break); read through poll_break.
-extern std::atomic<int> break_flag;
-static_assert(std::atomic<int>::is_always_lock_free);
+// The program's one break flag, set by Ctrl-C (Ctrl-Break); read through
+// poll_break.
+inline std::atomic<int>& break_flag = posix::break_flag;
 extern bool break_handlers_installed;
 
 // 1 when Ctrl-Break was pressed since the previous call, else 0.

@@ -1,7 +1,9 @@
-// Ticks, delays, tones and the file-name helpers.
+// Ticks, delays, tones; the file-name helpers under their textui names.
 #pragma once
 
 #include <cstdint>
+
+#include "posix/file_names.h"
 
 namespace textui {
 
@@ -15,15 +17,12 @@ void tone(unsigned frequency, unsigned ms);
 void beep();      // refused input, invalid keys
 void low_beep();  // messages that start with byte 6
 
-int has_wildcard(const char* text);
-const char* file_name_part(const char* path);
-char* file_name_part(char* path);
-const char* find_extension(const char* name);
-char* find_extension(char* name);
+// The file-name helpers live with the system's: posix/file_names.h.
+using posix::expand_wildcard;
+using posix::file_name_part;
+using posix::find_extension;
+using posix::has_wildcard;
 int to_upper(int ch);
-// Puts the next name matching the pattern into path (size counts the
-// terminator); 1 found, 0 no more names or no room (path unchanged).
-int expand_wildcard(char* path, int size);
 
 inline int minimum(int a, int b) { return a < b ? a : b; }
 inline int maximum(int a, int b) { return a > b ? a : b; }

@@ -1,6 +1,5 @@
 #include "convert/app/convert_program.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +10,7 @@
 #include "convert/app/convert_session.h"
 #include "convert/app/d_code_screens.h"
 #include "convert/app/dos_shell.h"
-#include "convert/app/environment_file.h"
+#include "convert/batch/environment_file.h"
 #include "convert/app/help_text.h"
 #include "convert/app/main_menu.h"
 #include "convert/app/preview_screen.h"
@@ -19,11 +18,11 @@
 #include "convert/app/titles.h"
 #include "convert/app/transform_menu.h"
 #include "posix/program_name.h"
+#include "posix/signals.h"
 #include "textui/application.h"
 #include "textui/help_viewer.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
-#include "textui/platform/terminal_restore.h"
 #include "textui/screen.h"
 #include "textui/services.h"
 
@@ -52,7 +51,7 @@ void run_action_on_screen() {
   ActionResult result;
   {
     // A file size limit is a disk write error, not the end of the program.
-    const textui::platform::SignalWhile size_limit_fails_the_write(SIGXFSZ, SIG_IGN);
+    const posix::SizeLimitFailsWrites size_limit_fails_the_write;
     result = engine().run_action();
   }
   textui::prompt_text[0] = '\0';

@@ -2,7 +2,7 @@
 // the screen loop, the global key handler and the key line.
 #pragma once
 
-#include "convert/app/file_list.h"
+#include "convert/batch/file_list.h"
 #include "convert/engine/engine.h"
 #include "convert/engine/environment.h"
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "textui/platform/terminal_restore.h"
+#include "posix/signals.h"
 #include "textui/screen.h"
 #include "textui/services.h"
 #include "textui/utilities.h"
@@ -39,9 +39,7 @@ bool run_child(const char* program) {
   if (posix_spawnattr_init(&attributes) != 0) return false;
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int signal_number : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGCHLD}) {
-    sigaddset(&defaults, signal_number);
-  }
+  posix::add_child_default_signals(defaults);
   sigset_t no_mask;
   sigemptyset(&no_mask);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
@@ -84,9 +82,9 @@ void shell_to_dos() {
     // Ctrl-C and Ctrl-\ reach us too when the child has no job control of
     // its own: they are the child's. Ctrl-Z stops us with the child, without
     // taking the terminal back while the child still has it.
-    const textui::platform::SignalWhile interrupt(SIGINT, SIG_IGN);
-    const textui::platform::SignalWhile quit(SIGQUIT, SIG_IGN);
-    const textui::platform::SignalWhile stop(SIGTSTP, SIG_DFL);
+    const posix::SignalWhile interrupt(SIGINT, SIG_IGN);
+    const posix::SignalWhile quit(SIGQUIT, SIG_IGN);
+    const posix::SignalWhile stop(SIGTSTP, SIG_DFL);
     started = run_child(shell_program());
   }
   if (handlers) textui::install_break_handlers();

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/app/batch.h"
-#include "convert/app/command_line.h"
 #include "convert/app/convert_program.h"
+#include "convert/batch/batch.h"
+#include "convert/batch/command_line.h"
 #include "posix/program_name.h"
 
 int main(int argc, char** argv) {

@@ -1,7 +1,7 @@
 #include "convert/app/transform_menu.h"
 
 #include "convert/app/convert_session.h"
-#include "convert/app/environment_file.h"
+#include "convert/batch/environment_file.h"
 #include "convert/app/main_menu.h"
 #include "convert/app/screen_host.h"
 

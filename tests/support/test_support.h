@@ -1,9 +1,11 @@
 // What the tests of the whole tree share: a temporary directory of their
-// own, the current directory changed for a while, and whole files read and
-// written in one call.
+// own, the current directory changed for a while, whole files read and
+// written in one call, and what a signal does now.
 #pragma once
 
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -83,5 +85,12 @@ class CurrentDirectory {
  private:
   std::filesystem::path previous_;
 };
+
+// The handler of a signal as it stands (SIG_DFL, SIG_IGN or a function).
+inline void (*signal_disposition(int signal_number))(int) {
+  struct sigaction now {};
+  sigaction(signal_number, nullptr, &now);
+  return now.sa_handler;
+}
 
 }  // namespace test_support

@@ -3,9 +3,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 
+#include "posix/signals.h"
 #include "posix/write_all.h"
 #include "textui/platform/held_diagnostics.h"
 
@@ -25,12 +27,7 @@ EmergencyRestore emergency;
 struct sigaction quit_before_screen;
 bool quit_saved = false;
 
-struct sigaction break_before;
-bool break_saved = false;
-
-const int fatal_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-
-extern "C" void on_fatal_signal(int sig) {
+void emergency_restore() {
     if (emergency.active) {
         emergency.active = 0;
         posix::write_all(STDOUT_FILENO, emergency.sequence, emergency.length);
@@ -38,8 +35,6 @@ extern "C" void on_fatal_signal(int sig) {
         tcflush(STDIN_FILENO, TCIFLUSH);
         release_diagnostics_from_signal();
     }
-    signal(sig, SIG_DFL);
-    raise(sig);
 }
 
 void set_disposition(int signal_number, void (*disposition)(int), int flags, struct sigaction* previous) {
@@ -82,16 +77,9 @@ void append_restore_sequence(const char* text) {
 }
 
 void install_fatal_signal_handlers() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    for (int sig : fatal_signals) {
-        struct sigaction previous {};
-        sigaction(sig, nullptr, &previous);
-        // Leave signals the program's parent chose to ignore ignored.
-        if (previous.sa_handler == SIG_IGN) continue;
-        set_disposition(sig, on_fatal_signal, SA_RESETHAND, nullptr);
-    }
+    // First: the user sees the terminal back before anything else is done.
+    posix::register_cleanup(emergency_restore);
+    posix::install_ending_signal_handlers();
 }
 
 void arm_terminal_restore() {
@@ -109,27 +97,5 @@ void disarm_terminal_restore() {
         quit_saved = false;
     }
 }
-
-void install_break_signal(void (*on_break)(int)) {
-    struct sigaction previous {};
-    set_disposition(SIGINT, on_break, SA_RESTART, &previous);
-    if (!break_saved) {
-        break_before = previous;
-        break_saved = true;
-    }
-}
-
-void restore_break_signal() {
-    if (break_saved) {
-        sigaction(SIGINT, &break_before, nullptr);
-        break_saved = false;
-    }
-}
-
-SignalWhile::SignalWhile(int signal_number, void (*disposition)(int)) : signal_number_(signal_number) {
-    set_disposition(signal_number_, disposition, 0, &saved_);
-}
-
-SignalWhile::~SignalWhile() { sigaction(signal_number_, &saved_, nullptr); }
 
 }  // namespace textui::platform

@@ -4,16 +4,12 @@
 
 #include <csignal>
 
+#include "tests/support/test_support.h"
+
 namespace textui::platform {
 namespace {
 
-using Handler = void (*)(int);
-
-Handler disposition(int signal_number) {
-    struct sigaction now {};
-    sigaction(signal_number, nullptr, &now);
-    return now.sa_handler;
-}
+using test_support::signal_disposition;
 
 extern "C" void count_signal(int) {}
 
@@ -22,26 +18,13 @@ extern "C" void count_signal(int) {}
 TEST(TerminalRestore, CtrlBackslashIsIgnoredOnlyWhileTheScreenIsUp) {
     std::signal(SIGQUIT, count_signal);
     arm_terminal_restore();
-    EXPECT_EQ(disposition(SIGQUIT), SIG_IGN);
+    EXPECT_EQ(signal_disposition(SIGQUIT), SIG_IGN);
     arm_terminal_restore();  // resumed after a shell: still the same
     disarm_terminal_restore();
-    EXPECT_EQ(disposition(SIGQUIT), &count_signal);
+    EXPECT_EQ(signal_disposition(SIGQUIT), &count_signal);
     disarm_terminal_restore();
-    EXPECT_EQ(disposition(SIGQUIT), &count_signal);
+    EXPECT_EQ(signal_disposition(SIGQUIT), &count_signal);
     std::signal(SIGQUIT, SIG_DFL);
-}
-
-TEST(TerminalRestore, BreakSignalAndScopedDispositionsPutTheOldOnesBack) {
-    std::signal(SIGINT, SIG_DFL);
-    install_break_signal(count_signal);
-    EXPECT_EQ(disposition(SIGINT), &count_signal);
-    {
-        const SignalWhile child(SIGINT, SIG_IGN);
-        EXPECT_EQ(disposition(SIGINT), SIG_IGN);
-    }
-    EXPECT_EQ(disposition(SIGINT), &count_signal);
-    restore_break_signal();
-    EXPECT_EQ(disposition(SIGINT), SIG_DFL);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/platform/backends.h"
-#include "textui/platform/directory_search.h"
+#include "posix/directory_search.h"
 #include "textui/screen.h"
 #include "textui/services.h"
 #include "textui/ui_state.h"
@@ -134,7 +134,7 @@ void use_test_backends(const TestSetup& setup) {
     idle_routine = nullptr;
     program_key_reader = get_key;
     break_flag.store(0);
-    platform::directory_search().end();
+    posix::directory_search().end();
 
     if (setup.setup_screen) screen_setup();
 }

@@ -1,4 +1,4 @@
-#include "textui/platform/directory_search.h"
+#include "posix/directory_search.h"
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace textui::platform {
+namespace posix {
 
 namespace {
 
@@ -65,4 +65,4 @@ DirectorySearch& directory_search() {
     return search;
 }
 
-}  // namespace textui::platform
+}  // namespace posix

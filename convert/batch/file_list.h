@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/app/safe_replace.h"
+#include "convert/batch/safe_replace.h"
 #include "convert/engine/engine_host.h"
 #include "convert/engine/environment.h"
 #include "convert/engine/file_service.h"

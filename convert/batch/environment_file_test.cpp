@@ -1,4 +1,4 @@
-#include "convert/app/environment_file.h"
+#include "convert/batch/environment_file.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,24 +1,22 @@
-#include "convert/app/batch.h"
+#include "convert/batch/batch.h"
 
-#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <system_error>
 
-#include "convert/app/command_line.h"
-#include "convert/app/environment_file.h"
-#include "convert/app/file_list.h"
-#include "convert/app/safe_replace.h"
+#include "convert/batch/command_line.h"
+#include "convert/batch/environment_file.h"
+#include "convert/batch/file_list.h"
+#include "convert/batch/safe_replace.h"
 #include "convert/engine/engine.h"
 #include "convert/engine/message_text.h"
 #include "convert/engine/picture_svg.h"
+#include "posix/file_names.h"
 #include "posix/program_name.h"
-#include "textui/platform/terminal_restore.h"
-#include "textui/utilities.h"
+#include "posix/signals.h"
 
 namespace convert {
 namespace {
@@ -76,9 +74,6 @@ constexpr const char* usage_tail =
 // Questions show at most 80 characters, as on the message line.
 constexpr std::size_t question_room = 80 - (sizeof "?(Y/N): " - 1);
 
-volatile sig_atomic_t break_requested = 0;
-volatile sig_atomic_t interrupts = 0;
-
 const char* without_tone(const char* text) {
   if (text == nullptr) return "";
   return text[0] == '\a' || text[0] == 6 ? text + 1 : text;
@@ -97,25 +92,6 @@ bool answer_question(const std::string& question, bool yes) {
   std::fflush(stderr);
   return yes;
 }
-
-// The first Ctrl-C stops the action: the engine gives up the file under way
-// at its next look and starts no further file. A second one, SIGTERM or
-// SIGHUP end the program at once, without leaving a temporary file behind.
-void on_signal(int signal_number) {
-  if (signal_number == SIGINT && interrupts == 0) {
-    interrupts = 1;
-    break_requested = 1;
-    return;
-  }
-  remove_active_temporary();
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  sigemptyset(&standard.sa_mask);
-  sigaction(signal_number, &standard, nullptr);
-  raise(signal_number);
-}
-
-const int handled_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Names a wildcard list leaves out besides the library's own.
 const char* const application_extensions[] = {"CNV", nullptr};
@@ -147,11 +123,7 @@ class BatchHost final : public EngineHost {
   // Quiet or not: the output is not what the user may think it is.
   void post_warning(const char* text) override { print_line(stderr, text); }
   void show_summary(const char* text) override { print_line(stdout, text); }
-  bool poll_break() override {
-    const bool requested = break_requested != 0;
-    break_requested = 0;
-    return requested;
-  }
+  bool poll_break() override { return posix::take_break(); }
 
  private:
   const CommandLine& line_;
@@ -201,7 +173,7 @@ class SilentHost final : public EngineHost {
 std::string svg_conflict(const Environment& environment, FileListService& files,
                          const std::string& svg_name) {
   std::vector<std::string> inputs{environment.in_file_name};
-  if (textui::has_wildcard(environment.in_file_name)) {
+  if (posix::has_wildcard(environment.in_file_name)) {
     files.expand_file_list(environment.in_file_name, inputs, file_list_max);
   }
   for (const std::string& input : inputs) {
@@ -210,7 +182,7 @@ std::string svg_conflict(const Environment& environment, FileListService& files,
   if (same_file(svg_name, "report.cvt")) return "the report";
   if (environment.action == action_inspect) return "";
   std::vector<std::string> outputs;
-  const bool wildcard = textui::has_wildcard(environment.in_file_name) != 0;
+  const bool wildcard = posix::has_wildcard(environment.in_file_name) != 0;
   if (environment.action == action_split) {
     // Every part of every file: NAME.01, NAME.02, ...
     for (int n = 1; n < 1000; ++n) {
@@ -234,13 +206,14 @@ std::string svg_conflict(const Environment& environment, FileListService& files,
 
 int run_action(Environment& environment, BatchHost& host, const CommandLine& line) {
   const std::string& svg_name = line.svg_name;
-  struct sigaction handler {};
-  handler.sa_handler = on_signal;
-  handler.sa_flags = SA_RESTART;
-  sigemptyset(&handler.sa_mask);
-  for (int signal_number : handled_signals) sigaction(signal_number, &handler, nullptr);
+  // The first Ctrl-C stops the action: the engine gives up the file under
+  // way at its next look and starts no further file. A second one, SIGTERM
+  // or SIGHUP end the program at once, without leaving a temporary file
+  // behind.
+  posix::install_ending_signal_handlers();
+  posix::install_break_signal(posix::SecondBreak::ends_program);
   // A file size limit is a disk write error, not the end of the program.
-  const textui::platform::SignalWhile size_limit_fails_the_write(SIGXFSZ, SIG_IGN);
+  const posix::SizeLimitFailsWrites size_limit_fails_the_write;
 
   FileListService files(host);
   files.register_extensions(application_extensions);
@@ -257,7 +230,7 @@ int run_action(Environment& environment, BatchHost& host, const CommandLine& lin
   const bool svg_written =
       svg_name.empty() || (result.file_begun && write_svg(picture, svg_name, host));
 
-  for (int signal_number : handled_signals) signal(signal_number, SIG_DFL);
+  posix::restore_break_signal();
   return result.files_ok && result.report_written && svg_written ? batch_success
                                                                  : batch_failure;
 }

@@ -1,4 +1,4 @@
-#include "convert/app/file_list.h"
+#include "convert/batch/file_list.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -13,7 +13,7 @@
 #include <ctime>
 
 #include "convert/engine/message_text.h"
-#include "textui/utilities.h"
+#include "posix/file_names.h"
 
 namespace convert {
 namespace {
@@ -66,7 +66,7 @@ int FileListService::walk_file_list(const PerFile& per_file, const char* pattern
   overwrite_confirmed_ = false;
   if (max <= 0 || max > file_list_max) max = file_list_max;
 
-  if (!textui::has_wildcard(pattern)) {
+  if (!posix::has_wildcard(pattern)) {
     const std::string output = out_name;
     return per_file(pattern, output.c_str(), 0, 0) != 0 ? 1 : 0;
   }
@@ -103,11 +103,11 @@ int FileListService::expand_file_list(const char* pattern, std::vector<std::stri
   char buffer[PATH_MAX];
   std::strcpy(buffer, pattern);
   while (static_cast<int>(list.size()) < max &&
-         textui::expand_wildcard(buffer, sizeof buffer) != 0) {
+         posix::expand_wildcard(buffer, sizeof buffer) != 0) {
     const std::string name = buffer;
     // A file whose own name holds "*" or "?" would start a new search on the
     // next call: the buffer keeps only a harmless copy of it.
-    for (char* c = textui::file_name_part(buffer); *c != '\0'; ++c) {
+    for (char* c = posix::file_name_part(buffer); *c != '\0'; ++c) {
       if (*c == '*' || *c == '?') *c = '_';
     }
     if (is_excluded(name)) continue;

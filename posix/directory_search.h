@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace textui::platform {
+namespace posix {
 
 class DirectorySearch {
 public:
@@ -30,4 +30,4 @@ DirectorySearch& directory_search();
 // have none.
 bool dos_name_matches(const std::string& pattern, const std::string& name);
 
-}  // namespace textui::platform
+}  // namespace posix

@@ -1,4 +1,4 @@
-#include "convert/app/environment_file.h"
+#include "convert/batch/environment_file.h"
 
 #include <dirent.h>
 #include <strings.h>
@@ -10,7 +10,6 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +18,11 @@
 #include <string>
 #include <system_error>
 
-#include "convert/app/safe_replace.h"
+#include "convert/batch/safe_replace.h"
 #include "convert/engine/message_text.h"
+#include "posix/file_names.h"
+#include "posix/signals.h"
 #include "posix/write_all.h"
-#include "textui/messages.h"
-#include "textui/platform/terminal_restore.h"
 
 namespace convert {
 namespace {
@@ -388,7 +387,7 @@ std::string environment_file_name(const char* name) {
   const std::string base = given.substr(directory.size());
   const std::size_t size = base.size() + sizeof ".CNV";
   std::unique_ptr<char[]> built(new char[size]);
-  textui::make_file_name(built.get(), base.c_str(), "CNV", size);
+  posix::make_file_name(built.get(), base.c_str(), "CNV", size);
   return directory + built.get();
 }
 
@@ -472,7 +471,7 @@ std::string name_too_long_to_save(const Environment& e) {
 bool save_environment(const Environment& environment, const std::string& environment_path,
                       EngineHost& host) {
   // A file size limit fails the write instead of ending the program.
-  const textui::platform::SignalWhile size_limit_fails_the_write(SIGXFSZ, SIG_IGN);
+  const posix::SizeLimitFailsWrites size_limit_fails_the_write;
   if (!replace_file_text(environment_path, environment_text(environment))) {
     host.post_message(
         format_line("\aCan't %s file '%s'", "write", environment_path.c_str()).c_str());

@@ -1,4 +1,4 @@
-#include "convert/app/safe_replace.h"
+#include "convert/batch/safe_replace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "posix/signals.h"
 #include "posix/write_all.h"
 
 namespace convert {
@@ -129,6 +130,8 @@ bool take_mode(TemporaryFile& temporary, mode_t mode) {
 
 bool create_temporary_beside(const std::string& target, TemporaryFile& temporary) {
   temporary = TemporaryFile{};
+  // A signal that ends the program removes the named file being written.
+  posix::register_cleanup(remove_active_temporary);
   temporary.target = resolve_target(target);
   const std::string directory = directory_of(temporary.target);
 

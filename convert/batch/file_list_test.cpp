@@ -1,4 +1,4 @@
-#include "convert/app/file_list.h"
+#include "convert/batch/file_list.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/app/safe_replace.h"
+#include "convert/batch/safe_replace.h"
 #include "convert/app/screen_host.h"
 #include "convert/app/test_directory.h"
 

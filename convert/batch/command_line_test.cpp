@@ -1,4 +1,4 @@
-#include "convert/app/command_line.h"
+#include "convert/batch/command_line.h"
 
 #include <algorithm>
 #include <cstring>

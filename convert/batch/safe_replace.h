@@ -47,7 +47,8 @@ std::string readable_path(const TemporaryFile& temporary);
 bool replace_file_text(const std::string& target, const std::string& text);
 
 // For a handler of a signal that ends the program: removes the temporary
-// file being written, if there is one. Async-signal-safe.
+// file being written, if there is one. Async-signal-safe; the first
+// temporary file registers it with posix/signals.h.
 void remove_active_temporary();
 
 }  // namespace convert

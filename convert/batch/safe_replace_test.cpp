@@ -1,4 +1,4 @@
-#include "convert/app/safe_replace.h"
+#include "convert/batch/safe_replace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
