@@ -74,6 +74,45 @@ class FifoWriter {
   pid_t pid_ = -1;
 };
 
+// A process that, after delay_ms, opens a FIFO for reading and copies what
+// comes into a file, a little at a time (so that the writer has to wait
+// for it), until the writer closes; killed when it is left unfinished.
+class FifoReader {
+ public:
+  FifoReader(const std::string& fifo, const std::string& copy, unsigned delay_ms) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      usleep(delay_ms * 1000);
+      const int in = open(fifo.c_str(), O_RDONLY);
+      const int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0) _exit(1);
+      char buffer[4096];
+      for (int chunk = 0;; ++chunk) {
+        const ssize_t n = read(in, buffer, sizeof buffer);
+        if (n <= 0) _exit(n == 0 ? 0 : 1);
+        if (write(out, buffer, static_cast<size_t>(n)) != n) _exit(1);
+        if (chunk < 20) usleep(10000);
+      }
+    }
+  }
+  // The reader's exit status once the writer has closed.
+  int finish() {
+    int status = 0;
+    if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~FifoReader() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
 // A photoplot file of about `size` bytes in the default input format:
 // traces, moves and flashes with a few apertures, ending with M02.
 std::string photoplot(std::size_t size, unsigned seed = 1) {
@@ -562,6 +601,114 @@ TEST_F(Fault, FifoInputInBatch) {
       EXPECT_EQ(run.out, "1 traces (H=0 V=0 45s=1 other=0), 0 pads in 1 file(s)\n");
     }
     EXPECT_TRUE(report_complete()) << read_file(path("report.cvt"));
+  }
+}
+
+// A FIFO as the output of a batch run: without a reader the program says
+// that it waits for one and Ctrl-C stops the wait, the file failing with
+// "Aborted"; a reader that comes, early or late, gets the whole conversion
+// however slowly it reads (the writes wait for it).
+TEST_F(Fault, FifoOutputInBatch) {
+  struct Case {
+    const char* name;
+    int reader_delay_ms;  // -1: no reader
+  };
+  const Case cases[] = {
+      {"no reader", -1},
+      {"a reader already there", 0},
+      {"a reader that comes late", 700},
+  };
+  write_file(path("in.pho"), photoplot(1u << 20, 9));  // far more than a pipe holds
+  const Outcome plain = run_convert(dir, {{"--in", "in.pho", "--out", "plain.out"}});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::string waiting = "Waiting for a reader of file 'ff'; Ctrl-C stops it";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(path("ff"));
+    fs::remove(path("copy"));
+    ASSERT_EQ(mkfifo(path("ff").c_str(), 0644), 0);
+    std::unique_ptr<FifoReader> reader;
+    if (c.reader_delay_ms == 0) {
+      reader = std::make_unique<FifoReader>(path("ff"), path("copy"), 0);
+      usleep(300000);  // in its open, waiting for a writer
+    }
+    Convert convert(dir, {{"--in", "in.pho", "--out", "ff"}});
+    if (c.reader_delay_ms > 0) {
+      reader = std::make_unique<FifoReader>(path("ff"), path("copy"), c.reader_delay_ms);
+    }
+    if (reader == nullptr) {
+      ASSERT_TRUE(wait_for(
+          [&] { return read_file(path(".stderr")).find(waiting) != std::string::npos; }));
+      kill(convert.pid(), SIGINT);
+    }
+    const Outcome run = convert.finish();
+    if (reader == nullptr) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, waiting + "\nAborted\n");
+      EXPECT_TRUE(report_inputs().empty());
+    } else {
+      EXPECT_EQ(reader->finish(), 0);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, plain.out);
+      const std::string copy = read_file(path("copy"));
+      EXPECT_TRUE(copy == read_file(path("plain.out"))) << copy.size() << " bytes came";
+      if (c.reader_delay_ms > 0) {
+        EXPECT_EQ(run.err.rfind(waiting + "\nConverting file 'in.pho' to file 'ff'\n", 0), 0u)
+            << run.err;
+      }
+      EXPECT_EQ(report_inputs(), std::vector<std::string>{"in.pho"});
+    }
+    EXPECT_TRUE(report_complete()) << read_file(path("report.cvt"));
+    EXPECT_EQ(fs::status(path("ff")).type(), fs::file_type::fifo);
+  }
+}
+
+// A FIFO as the report, without a reader, does not hold up the action: the
+// report cannot be written and the conversion goes on.
+TEST_F(Fault, FifoReportWithoutAReaderInBatch) {
+  write_file(path("in.pho"), "X1000Y1000D02*X2000Y2000D01*M02*");
+  ASSERT_EQ(mkfifo(path("report.cvt").c_str(), 0644), 0);
+  const Outcome run = run_convert(dir, {{"--in", "in.pho", "--out", "out"}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("Can't write file 'report.cvt'\n", 0), 0u) << run.err;
+  EXPECT_EQ(read_file(path("out")), "*D10*X1000Y1000D2*X2000Y2000D1*M02*");
+}
+
+// On the full screen as in batch: F1 says that it waits for a reader,
+// Ctrl-C stops the wait and the program goes on; a reader that comes gets
+// the conversion.
+TEST_F(Fault, FifoOutputOnTheFullScreen) {
+  if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  write_file(path("in.pho"), "X1000Y1000D02*X2000Y2000D01*M02*");
+  write_file(path("CONVERT.CNV"),
+             "[Convert Environment V2\n2 3 3 in.pho\n2 3 3 ff\n0 0 0\n1 1 0 0 0\n"
+             "0 0 0 0 10\n0 0\n0\n");
+  for (const bool read : {false, true}) {
+    SCOPED_TRACE(read ? "a reader comes" : "no reader");
+    fs::remove(path("ff"));
+    fs::remove(path("copy"));
+    ASSERT_EQ(mkfifo(path("ff").c_str(), 0644), 0);
+    photoplot_tests::TmuxSession tmux("convert-fifo-out");
+    ASSERT_TRUE(tmux.start(80, 25, "env PATH=/nonexistent " + std::string(BINARY_DIR) + "/bin/convert",
+                           dir));
+    ASSERT_TRUE(tmux.shows("Environment loaded from")) << tmux.screen();
+    tmux.keys("F1");
+    ASSERT_TRUE(tmux.shows("Waiting for a reader of file 'ff'; Ctrl-C stops it")) << tmux.screen();
+    if (read) {
+      FifoReader reader(path("ff"), path("copy"), 0);
+      EXPECT_EQ(reader.finish(), 0);
+      ASSERT_TRUE(tmux.shows("1 traces (H=0 V=0 45s=1 other=0)")) << tmux.screen();
+      EXPECT_EQ(read_file(path("copy")), "*D10*X1000Y1000D2*X2000Y2000D1*M02*");
+      EXPECT_EQ(report_inputs(), std::vector<std::string>{"in.pho"});
+    } else {
+      tmux.keys("C-c");
+      ASSERT_TRUE(tmux.shows("Aborted")) << tmux.screen();
+      EXPECT_TRUE(report_inputs().empty());
+    }
+    EXPECT_TRUE(report_complete());
+    EXPECT_FALSE(tmux.ended()) << tmux.screen();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.ends()) << tmux.screen();
   }
 }
 

@@ -1,6 +1,7 @@
 #include "convert/batch/file_list.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,6 +148,38 @@ int FileListService::open_input(const char* path) {
   return -1;
 }
 
+// A FIFO without a reader would hold a blocking open, where no Ctrl-C is
+// seen: it is opened without blocking (ENXIO until a reader comes) and
+// tried again while Ctrl-C is watched. Once open, writes block as usual.
+int FileListService::open_straight(const char* path) {
+  constexpr int look_ms = 100;
+  bool said = false;
+  for (;;) {
+    const int fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      const int flags = fcntl(fd, F_GETFL);
+      if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
+      close(fd);
+      break;
+    }
+    struct stat info {};
+    if (errno == EINTR) continue;
+    if (errno != ENXIO || stat(path, &info) != 0 || !S_ISFIFO(info.st_mode)) break;
+    if (!said) {
+      host_.post_status(
+          format_line("Waiting for a reader of file '%s'; Ctrl-C stops it", path).c_str());
+      said = true;
+    }
+    if (host_.poll_break()) {
+      host_.show_message_line("Aborted");
+      return -1;
+    }
+    poll(nullptr, 0, look_ms);
+  }
+  report_cant("write", path);
+  return -1;
+}
+
 int FileListService::confirm_overwrite(const char* path) {
   if (overwrite_confirmed_) return 1;
   overwrite_confirmed_ =
@@ -170,8 +203,8 @@ int FileListService::open_output(const char* path) {
   if (is_device_name(path)) {
     // The program's own standard output is shared, not opened anew, so
     // what follows it (the summary line) goes after the converted text.
-    output_fd_ = std::strcmp(path, "/dev/stdout") == 0 ? dup(STDOUT_FILENO)
-                                                        : open(path, O_WRONLY | O_CLOEXEC);
+    if (std::strcmp(path, "/dev/stdout") != 0) return output_fd_ = open_straight(path);
+    output_fd_ = dup(STDOUT_FILENO);
     if (output_fd_ < 0) report_cant("write", path);
     return output_fd_;
   }
@@ -201,9 +234,7 @@ int FileListService::open_output(const char* path) {
   if (!S_ISREG(info.st_mode)) {
     // A device or a pipe (/dev/stdout in a pipeline) is written straight:
     // there is no file to keep and nothing to rename over.
-    output_fd_ = open(path, O_WRONLY | O_CLOEXEC);
-    if (output_fd_ < 0) report_cant("write", path);
-    return output_fd_;
+    return output_fd_ = open_straight(path);
   }
   if (confirm_overwrite(path) == 0) return -1;
   if (!create_temporary_beside(path, temporary_)) {

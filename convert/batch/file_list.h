@@ -63,6 +63,8 @@ class FileListService : public FileService {
  private:
   bool is_excluded(const std::string& name) const;
   void report_cant(const char* verb, const char* name);
+  // Opens a device or a FIFO for writing as it is; -1 after its message.
+  int open_straight(const char* path);
 
   EngineHost& host_;
 

@@ -150,7 +150,9 @@ int Engine::read_int(int n) {
   return static_cast<int>(value < 100000 ? value : 100000);
 }
 
-int32_t Engine::read_coordinate() {
+// False for a number beyond what a coordinate holds: the input's block
+// cannot be read, whatever the output could take.
+bool Engine::read_coordinate(int32_t& value) {
   int64_t result = 0;
   bool pad = in_format.zero_suppression == zeros_trailing;
   // As written: every digit up to a decimal point counts.
@@ -162,7 +164,7 @@ int32_t Engine::read_coordinate() {
   }
   for (;;) {
     budget -= consume_digits(result, budget);
-    if (result > long_max) raise_error(error_number_too_large);
+    if (result > long_max) return false;
     if (reader.next_char != '.') break;
     budget = in_format.dec_digits;
     pad = true;
@@ -170,9 +172,10 @@ int32_t Engine::read_coordinate() {
   }
   if (pad && budget > 0) {
     result *= pow10(budget);
-    if (result > long_max) raise_error(error_number_too_large);
+    if (result > long_max) return false;
   }
-  return static_cast<int32_t>(negative ? -result : result);
+  value = static_cast<int32_t>(negative ? -result : result);
+  return true;
 }
 
 void Engine::write_comment_char(char c) {
@@ -421,6 +424,7 @@ bool Engine::parse_block() {
       continue;
     }
     fields.block_fields |= bit;
+    bool read = true;
     switch (c) {
       case 'D': fields.d_number = static_cast<int16_t>(read_int(3)); break;
       case 'G':
@@ -436,10 +440,16 @@ bool Engine::parse_block() {
         }
         break;
       case 'M': fields.m_number = static_cast<uint8_t>(read_int(2)); break;
-      case 'X': fields.x_value = read_coordinate(); break;
-      case 'Y': fields.y_value = read_coordinate(); break;
-      case 'I': fields.i_value = read_coordinate(); break;
-      default: fields.j_value = read_coordinate(); break;
+      case 'X': read = read_coordinate(fields.x_value); break;
+      case 'Y': read = read_coordinate(fields.y_value); break;
+      case 'I': read = read_coordinate(fields.i_value); break;
+      default: read = read_coordinate(fields.j_value); break;
+    }
+    if (!read) {
+      block_error(error_bad_block);
+      fields.block_fields = 0;
+      reader.text_position = 0;
+      continue;  // cur_char is now "*" or -1
     }
     advance();
   }

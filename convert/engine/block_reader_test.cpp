@@ -93,7 +93,8 @@ TEST(BlockReader, PlainBlocksReadAsAnyOther) {
 }
 
 TEST(BlockReader, TenDigitCoordinates) {
-  struct Case { uint8_t zeros; const char* text; int64_t x; };  // x -1: too large
+  // x -1: beyond what a coordinate holds, a block of the input that cannot be read
+  struct Case { uint8_t zeros; const char* text; int64_t x; };
   const Case cases[] = {
       {zeros_leading, "X2147483647*", 2147483647},
       {zeros_leading, "X-2147483647*", -2147483647},
@@ -114,7 +115,7 @@ TEST(BlockReader, TenDigitCoordinates) {
         f.engine->parse_block();
         ADD_FAILURE() << c.text << " read without error";
       } catch (const ConversionError& e) {
-        EXPECT_EQ(e.code(), error_number_too_large) << c.text;
+        EXPECT_EQ(e.code(), error_bad_block) << c.text;
       }
     } else {
       ASSERT_TRUE(f.engine->parse_block()) << c.text;
@@ -375,7 +376,8 @@ TEST(BlockReader, DigitsAsWrittenInAFileOfItsOwnFormat) {
       {1, zeros_leading, leading + "X100000Y2000D01*", "X100000Y2000D1*", ""},
       {1, zeros_leading, leading + "X-1000.5Y2.D01*", "X-1000500Y2000D1*", ""},
       {1, zeros_leading, leading + "X" + std::string(30, '0') + "1Y1D01*", "X1Y1D1*", ""},
-      {1, zeros_leading, leading + "X99999999999D01*", nullptr, "Number too large"},
+      // Beyond what a coordinate holds: the input's block cannot be read.
+      {1, zeros_leading, leading + "X99999999999D01*", nullptr, "Bad block"},
       // Trailing zeros omitted: the digits alone do not say the value.
       {1, zeros_leading, "%FSTAX23Y23*%X100000D01*", nullptr, "Bad block"},
       // A format given by the user holds as it is.
@@ -399,6 +401,46 @@ TEST(BlockReader, DigitsAsWrittenInAFileOfItsOwnFormat) {
       EXPECT_FALSE(f.result.files_ok) << c.input;
       ASSERT_EQ(f.host.messages.size(), 1u) << c.input;
       EXPECT_NE(f.host.messages[0].find(c.message), std::string::npos) << f.host.messages[0];
+    }
+  }
+}
+
+// A coordinate beyond what the reader holds is a bad block of the input,
+// asked as any other: under Inspect too, where there is no output, and
+// ignored it is dropped while the rest of the file is read.
+TEST(BlockReader, ACoordinateTheReaderCannotHoldIsABadBlock) {
+  struct Case {
+    uint8_t action;
+    uint8_t from_file;
+    std::string input;
+    const char* question;
+  };
+  const Case cases[] = {
+      {action_inspect, 1, "%FSLAX23Y23*%\nX123456789012D02*",
+       "Bad block: %FSLAX23Y23*%X123456789012?D02* Ignore"},
+      {action_convert, 1, "%FSLAX23Y23*%\nX1D02*Y-99999999999D01*",
+       "Bad block: Y-99999999999?D01* Ignore"},
+      {action_convert, 0, "X1D02*X1.1.1.1.1.1.1.1.1.1.1D01*",
+       "Bad block: X1.1.1.1.1.1.1.1.1.1.1?D01* Ignore"},
+  };
+  for (const Case& c : cases) {
+    for (const int answer : {1, 0}) {
+      SCOPED_TRACE(c.input + (answer == 0 ? " ignored" : " refused"));
+      EngineFixture f;
+      f.verify = false;
+      f.env.action = c.action;
+      f.env.in_format_from_file = c.from_file;
+      f.host.default_answer = answer;
+      f.convert(c.input + "X7D03*M02*");
+      ASSERT_EQ(f.host.questions.size(), 1u);
+      EXPECT_EQ(f.host.questions[0], c.question);
+      EXPECT_EQ(f.result.files_ok, answer == 0);
+      for (const std::string& message : f.host.messages) {
+        EXPECT_EQ(message.find("output"), std::string::npos) << message;
+      }
+      if (answer == 0) {
+        EXPECT_EQ(f.engine->statistics.total_pads, 1) << "the flash after it is read";
+      }
     }
   }
 }

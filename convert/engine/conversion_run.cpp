@@ -451,6 +451,14 @@ void Engine::handle_m_code() {
 
 // Old files often end without their M02; a Gerber-format file that does is
 // cut short, as is a region left open by the end of the file.
+// The block the end of the file cut short holds an end of plot (M02,
+// M00, M01, M30): the plot does end, but its block is not whole.
+bool Engine::cut_end_of_plot() const {
+  if (reader.text_position == 0 || !(fields.block_fields & field_m)) return false;
+  const int m = fields.m_number;
+  return m == 0 || m == 1 || m == 2 || m == 30;
+}
+
 void Engine::check_input_end() {
   // (A parameter left open has already said that the file ends there.)
   if (run.plot_ended || input_.read_failed || !parameter_closed_) return;
@@ -459,7 +467,7 @@ void Engine::check_input_end() {
   if (run.region) {
     report_block_error(error_region_not_closed);
   } else if (run.format_stated) {
-    report_block_error(error_ends_early);
+    report_block_error(cut_end_of_plot() ? error_last_block_not_ended : error_ends_early);
   }
 }
 

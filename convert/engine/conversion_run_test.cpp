@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert/engine/engine_test_support.h"
+#include "convert/engine/message_text.h"
 
 namespace convert {
 namespace {
@@ -411,6 +412,15 @@ TEST(ConversionRun, PlotThatEndsEarly) {
        "**%FSLAX23Y23*%X1D1*M02*X2D1*"},  // the second plot is cut
       {0, "%FSLAX23Y23*%X1D01*", "File ends early (no M02): %FSLAX23Y23*%X1D01* Ignore",
        "*D10*X1D1*"},
+      // Its end of plot is there, but the block that holds it is cut.
+      {option_comments, "%FSLAX23Y23*%X1D01*M02",
+       "File ends early (last block not ended): M02 Ignore", "**%FSLAX23Y23*%X1D1*"},
+      {option_comments, "%FSLAX23Y23*%X1D01*X2M30",
+       "File ends early (last block not ended): X2M30 Ignore", "**%FSLAX23Y23*%X1D1*"},
+      {0, "%FSLAX23Y23*%\nM02", "File ends early (last block not ended): %FSLAX23Y23*%M02 Ignore",
+       "*"},
+      {option_comments, "%FSLAX23Y23*%X1D01*M05", "File ends early (no M02): M05 Ignore",
+       "**%FSLAX23Y23*%X1D1*"},
       {option_comments, "%FSLAX23Y23*%G36*X1D02*X2D01*", "Region not closed (no G37): X2D01* Ignore",
        "**%FSLAX23Y23*%G36*X1D2*X2D1*"},
       {0, "G36*X1D02*X2D01*M02*", "Region not closed (no G37): M02* Ignore",
@@ -452,8 +462,10 @@ TEST(ConversionRun, PlotThatEndsEarly) {
       ASSERT_EQ(f.host.messages.size(), 1u) << c.input;
       const size_t at = c.error_at >= 0 ? static_cast<size_t>(c.error_at)
                                         : std::string(c.input).find_last_not_of("\r\n");
+      // Cut, as every message, to the screen's line.
       EXPECT_EQ(f.host.messages[0],
-                "\aError at char " + std::to_string(at) + ": " + error + ". Block=" + block);
+                ("\aError at char " + std::to_string(at) + ": " + error + ". Block=" + block)
+                    .substr(0, message_width));
     }
   }
 }

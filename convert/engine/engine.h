@@ -104,7 +104,7 @@ class Engine {
   // Consumes at most max digits from the lookahead into value (which stops
   // growing beyond 2^40); returns how many were taken.
   int consume_digits(int64_t& value, int max);
-  int32_t read_coordinate();
+  bool read_coordinate(int32_t& value);
   bool parse_block();
   bool parse_plain_block();
   void skip_block();
@@ -115,6 +115,7 @@ class Engine {
   // At the end of the input: the plot must have ended (a Gerber-format
   // file), and outside a region.
   void check_input_end();
+  bool cut_end_of_plot() const;
   void block_error(ErrorCode code);
   [[noreturn]] void raise_error(ErrorCode code);
   void write_comment_char(char c);

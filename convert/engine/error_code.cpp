@@ -20,6 +20,7 @@ const char* error_message(ErrorCode code) {
       "Parameter block not closed",
       "File ends early (no M02)",
       "Region not closed (no G37)",
+      "File ends early (last block not ended)",
   };
   if (code >= sizeof messages / sizeof messages[0]) return "";
   return messages[code];

@@ -24,6 +24,7 @@ enum ErrorCode : uint8_t {
   error_parameter_not_closed = 13,  // a "%" whose closing "%" never comes
   error_ends_early = 14,          // a Gerber-format file without its end of plot
   error_region_not_closed = 15,   // the plot ends inside a region
+  error_last_block_not_ended = 16,  // the end of plot is in a block the file cuts short
   error_cant_open = 100,
   error_aborted = 101,  // Ctrl-C inside a file
   error_no_aperture = 102,  // the aperture table lacks a D Code the file uses

@@ -76,9 +76,15 @@ class FileService {
   }
 
   // Creates or empties the action's report file ("report.cvt"). Returns a
-  // file descriptor, or -1 without a message (the engine reports it).
+  // file descriptor, or -1 without a message (the engine reports it). A
+  // FIFO without a reader fails at once (ENXIO) rather than hold up the
+  // action; once open, writes block as usual.
   virtual int create_report(const char* path) {
-    return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int flags = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
+    if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
   }
 
   // Closes the report file; false when closing failed.
