@@ -76,16 +76,11 @@ inline bool read_xyd_block(const unsigned char* start, const PlainFormat& format
 
 // The block a modal D Code leaves: an X, a Y or both, in that order, each
 // with at most eight digits and no sign, then the block end; it is what
-// the writer writes most. Read where it is used, as read_xyd_block; false
-// for anything else. present: the BlockFields bits of the fields read;
-// only their numbers are set.
-struct XyBlock {
-  int32_t x;
-  int32_t y;
-  uint8_t present;
-  const unsigned char* end;
-};
-inline bool read_xy_block(const unsigned char* start, const PlainFormat& format, XyBlock& block);
+// the writer writes most. Read where it is used, as read_xyd_block.
+// Returns the BlockFields bits of the fields read (only their numbers and
+// the end are set), 0 for anything else.
+inline uint8_t read_xy_block(const unsigned char* start, const PlainFormat& format,
+                             XydBlock& block);
 
 namespace plain_detail {
 
@@ -138,6 +133,23 @@ inline uint32_t non_digit_mask(const unsigned char* p) {
   return non_digits;
 }
 
+// The numbers of two coordinates' digits as the format reads them (short
+// ones padded with Trailing zero suppression); false beyond 32 bits.
+[[gnu::always_inline]] inline bool coordinate_values(const unsigned char* first, int first_count,
+                                                     const unsigned char* second,
+                                                     int second_count, const PlainFormat& format,
+                                                     uint64_t& first_value,
+                                                     uint64_t& second_value) {
+  first_value = digits_value(first, first_count);
+  second_value = digits_value(second, second_count);
+  if (format.trailing) {
+    first_value *= static_cast<uint64_t>(pow10(format.total_digits - first_count));
+    second_value *= static_cast<uint64_t>(pow10(format.total_digits - second_count));
+  }
+  return !((first_value > static_cast<uint64_t>(long_max)) |
+           (second_value > static_cast<uint64_t>(long_max)));
+}
+
 }  // namespace plain_detail
 
 // The two steps with the bytes that are no digit already known (the
@@ -167,13 +179,9 @@ inline uint32_t non_digit_mask(const unsigned char* p) {
   const int d_count = end - d - 1;
   const int most = format.xyd_digits;
   if ((x_count > most) | (y_count > most) | (d_count > 3)) return false;
-  uint64_t x_value = digits_value(start + 1, x_count);
-  uint64_t y_value = digits_value(start + y + 1, y_count);
-  if (format.trailing) {
-    x_value *= static_cast<uint64_t>(pow10(format.total_digits - x_count));
-    y_value *= static_cast<uint64_t>(pow10(format.total_digits - y_count));
-  }
-  if ((x_value > static_cast<uint64_t>(long_max)) | (y_value > static_cast<uint64_t>(long_max))) {
+  uint64_t x_value;
+  uint64_t y_value;
+  if (!coordinate_values(start + 1, x_count, start + y + 1, y_count, format, x_value, y_value)) {
     return false;
   }
   block.x = static_cast<int32_t>(x_value);
@@ -192,14 +200,15 @@ inline uint32_t non_digit_mask(const unsigned char* p) {
   return read_xyd_block(start, plain_detail::non_digit_mask(start), format, block);
 }
 
-[[gnu::always_inline]] inline bool read_xy_block(const unsigned char* start, uint32_t non_digits,
-                                                 const PlainFormat& format, XyBlock& block) {
+[[gnu::always_inline]] inline uint8_t read_xy_block(const unsigned char* start,
+                                                    uint32_t non_digits, const PlainFormat& format,
+                                                    XydBlock& block) {
   using namespace plain_detail;
   const unsigned char* const classes = format.classes;
   uint32_t rest = non_digits;
-  if (!(rest & 1)) return false;  // a digit first
+  if (!(rest & 1)) return 0;  // a digit first
   rest &= rest - 1;
-  if (rest == 0) return false;
+  if (rest == 0) return 0;
   const int second = __builtin_ctz(rest);
   rest &= rest - 1;
   // The third byte that is no digit, or none: only an X and a Y need it.
@@ -211,33 +220,28 @@ inline uint32_t non_digit_mask(const unsigned char* p) {
                     classes[start[third]] == plain_end;
   const bool one = ((first_class == plain_x) | (first_class == plain_y)) &
                    (second_class == plain_end);
-  if (!(both | one)) return false;
+  if (!(both | one)) return 0;
   const int end = both ? third : second;
   const int first_count = second - 1;
   const int second_count = both ? third - second - 1 : 0;
   const int most = format.xyd_digits;
-  if ((first_count > most) | (second_count > most)) return false;
-  uint64_t first_value = digits_value(start + 1, first_count);
-  uint64_t second_value = digits_value(start + second + 1, second_count);
-  if (format.trailing) {
-    first_value *= static_cast<uint64_t>(pow10(format.total_digits - first_count));
-    second_value *= static_cast<uint64_t>(pow10(format.total_digits - second_count));
-  }
-  if ((first_value > static_cast<uint64_t>(long_max)) |
-      (second_value > static_cast<uint64_t>(long_max))) {
-    return false;
+  if ((first_count > most) | (second_count > most)) return 0;
+  uint64_t first_value;
+  uint64_t second_value;
+  if (!coordinate_values(start + 1, first_count, start + second + 1, second_count, format,
+                         first_value, second_value)) {
+    return 0;
   }
   // A lone Y is the first field; the X and the Y of both are in order.
   const bool lone_y = first_class == plain_y;
   block.x = static_cast<int32_t>(first_value);
   block.y = static_cast<int32_t>(lone_y ? first_value : second_value);
-  block.present = both ? field_x | field_y : lone_y ? field_y : field_x;
   block.end = start + end;
-  return true;
+  return static_cast<uint8_t>(both ? field_x | field_y : lone_y ? field_y : field_x);
 }
 
-[[gnu::always_inline]] inline bool read_xy_block(const unsigned char* start,
-                                                 const PlainFormat& format, XyBlock& block) {
+[[gnu::always_inline]] inline uint8_t read_xy_block(const unsigned char* start,
+                                                    const PlainFormat& format, XydBlock& block) {
   return read_xy_block(start, plain_detail::non_digit_mask(start), format, block);
 }
 

@@ -53,13 +53,13 @@ Outcome read(const std::string& text, int total_digits = 6, bool trailing = fals
     o.end = xyd.end - buffer.data();
     return o;
   }
-  XyBlock xy;
-  if (!general_only && read_xy_block(buffer.data(), format, xy)) {
+  const uint8_t xy_present = general_only ? 0 : read_xy_block(buffer.data(), format, xyd);
+  if (xy_present != 0) {
     o.plain = true;
-    o.present = xy.present;
-    if (xy.present & field_x) o.values.push_back(xy.x);
-    if (xy.present & field_y) o.values.push_back(xy.y);
-    o.end = xy.end - buffer.data();
+    o.present = xy_present;
+    if (xy_present & field_x) o.values.push_back(xyd.x);
+    if (xy_present & field_y) o.values.push_back(xyd.y);
+    o.end = xyd.end - buffer.data();
     return o;
   }
   PlainBlock block;
@@ -211,16 +211,16 @@ TEST(PlainBlock, XyStepAgreesWithTheGeneralReading) {
     buffer.resize(buffer.size() + 1 + block_text_size, 0);
     PlainFormat format;
     build_plain_format(filter_with(c.block_end).data(), c.total, c.trailing, format);
-    XyBlock xy;
-    const bool taken = read_xy_block(buffer.data(), format, xy);
-    ASSERT_EQ(taken, c.taken);
-    if (!taken) continue;
+    XydBlock xy{};
+    const uint8_t present = read_xy_block(buffer.data(), format, xy);
+    ASSERT_EQ(present != 0, c.taken);
+    if (present == 0) continue;
     const Outcome general = read(c.text, c.total, c.trailing, c.block_end, true);
     ASSERT_TRUE(general.plain);
-    EXPECT_EQ(xy.present, general.present);
+    EXPECT_EQ(present, general.present);
     std::vector<int64_t> values;
-    if (xy.present & field_x) values.push_back(xy.x);
-    if (xy.present & field_y) values.push_back(xy.y);
+    if (present & field_x) values.push_back(xy.x);
+    if (present & field_y) values.push_back(xy.y);
     EXPECT_EQ(values, general.values);
     EXPECT_EQ(xy.end - buffer.data(), general.end);
   }
