@@ -434,12 +434,21 @@ void Engine::write_parameter_blocks(const std::vector<std::string>& blocks) {
   if (*start != reader.next_char) return false;
   BlockFields& f = fields;
   const unsigned char* end;
+  // One look at the bytes that are no digit serves both steps.
+  const uint32_t non_digits = plain_detail::non_digit_mask(start);
   XydBlock xyd;
-  if (read_xyd_block(start, plain_format_, xyd)) {
+  uint8_t xy_present;
+  if (read_xyd_block(start, non_digits, plain_format_, xyd)) {
     f.block_fields = field_x | field_y | field_d;
     f.x_value = xyd.x;
     f.y_value = xyd.y;
     f.d_number = static_cast<int16_t>(xyd.d);
+    end = xyd.end;
+  } else if ((xy_present = read_xy_block(start, non_digits, plain_format_, xyd)) != 0) {
+    // Fields that are not in the block keep their values.
+    f.block_fields = xy_present;
+    if (xy_present & field_x) f.x_value = xyd.x;
+    if (xy_present & field_y) f.y_value = xyd.y;
     end = xyd.end;
   } else {
     PlainBlock block;

@@ -302,6 +302,9 @@ class Engine {
   bool write_nothing = false;
   // Each output of Convert and Split is read back before it is settled.
   bool verify_outputs = true;
+  // The motions are counted for the report and the summary; a reading that
+  // only proves an output has no use for the counts.
+  bool count_statistics = true;
   // What the digest hooks add to instead of the engine's own: the reading
   // of an output, or a writing made again.
   PlotDigest* fixed_digest = nullptr;

@@ -211,8 +211,10 @@ bool Engine::write_motion(int g) {
   OutputState& o = output;
   // A region's contour is no trace, and a draw or flash before any aperture
   // is selected exposes nothing: they count for the extents only.
-  count_motion(g, run.region || o.aperture == 0 ? 2 : o.d_function, o.aperture, o.new_x, o.new_y,
-               o.delta_x, o.delta_y);
+  if (count_statistics) {
+    count_motion(g, run.region || o.aperture == 0 ? 2 : o.d_function, o.aperture, o.new_x,
+                 o.new_y, o.delta_x, o.delta_y);
+  }
   if (picture != nullptr && g == 1) picture_motion();
   if (g != o.last_g_out || (env.output_options & option_g)) {
     o.last_g_out = static_cast<uint8_t>(g);

@@ -74,6 +74,14 @@ struct XydBlock {
 };
 inline bool read_xyd_block(const unsigned char* start, const PlainFormat& format, XydBlock& block);
 
+// The block a modal D Code leaves: an X, a Y or both, in that order, each
+// with at most eight digits and no sign, then the block end; it is what
+// the writer writes most. Read where it is used, as read_xyd_block.
+// Returns the BlockFields bits of the fields read (only their numbers and
+// the end are set), 0 for anything else.
+inline uint8_t read_xy_block(const unsigned char* start, const PlainFormat& format,
+                             XydBlock& block);
+
 namespace plain_detail {
 
 inline constexpr uint64_t ones = 0x0101010101010101ULL;
@@ -125,13 +133,32 @@ inline uint32_t non_digit_mask(const unsigned char* p) {
   return non_digits;
 }
 
+// The numbers of two coordinates' digits as the format reads them (short
+// ones padded with Trailing zero suppression); false beyond 32 bits.
+[[gnu::always_inline]] inline bool coordinate_values(const unsigned char* first, int first_count,
+                                                     const unsigned char* second,
+                                                     int second_count, const PlainFormat& format,
+                                                     uint64_t& first_value,
+                                                     uint64_t& second_value) {
+  first_value = digits_value(first, first_count);
+  second_value = digits_value(second, second_count);
+  if (format.trailing) {
+    first_value *= static_cast<uint64_t>(pow10(format.total_digits - first_count));
+    second_value *= static_cast<uint64_t>(pow10(format.total_digits - second_count));
+  }
+  return !((first_value > static_cast<uint64_t>(long_max)) |
+           (second_value > static_cast<uint64_t>(long_max)));
+}
+
 }  // namespace plain_detail
 
-[[gnu::always_inline]] inline bool read_xyd_block(const unsigned char* start,
+// The two steps with the bytes that are no digit already known (the
+// non_digit_mask of start), so that one look serves both.
+[[gnu::always_inline]] inline bool read_xyd_block(const unsigned char* start, uint32_t non_digits,
                                                   const PlainFormat& format, XydBlock& block) {
   using namespace plain_detail;
   const unsigned char* const classes = format.classes;
-  uint32_t rest = non_digit_mask(start);
+  uint32_t rest = non_digits;
   if (!(rest & 1)) return false;  // a digit first
   rest &= rest - 1;               // the X
   if (rest == 0) return false;
@@ -152,13 +179,9 @@ inline uint32_t non_digit_mask(const unsigned char* p) {
   const int d_count = end - d - 1;
   const int most = format.xyd_digits;
   if ((x_count > most) | (y_count > most) | (d_count > 3)) return false;
-  uint64_t x_value = digits_value(start + 1, x_count);
-  uint64_t y_value = digits_value(start + y + 1, y_count);
-  if (format.trailing) {
-    x_value *= static_cast<uint64_t>(pow10(format.total_digits - x_count));
-    y_value *= static_cast<uint64_t>(pow10(format.total_digits - y_count));
-  }
-  if ((x_value > static_cast<uint64_t>(long_max)) | (y_value > static_cast<uint64_t>(long_max))) {
+  uint64_t x_value;
+  uint64_t y_value;
+  if (!coordinate_values(start + 1, x_count, start + y + 1, y_count, format, x_value, y_value)) {
     return false;
   }
   block.x = static_cast<int32_t>(x_value);
@@ -170,6 +193,56 @@ inline uint32_t non_digit_mask(const unsigned char* p) {
   block.d = d_value;
   block.end = start + end;
   return true;
+}
+
+[[gnu::always_inline]] inline bool read_xyd_block(const unsigned char* start,
+                                                  const PlainFormat& format, XydBlock& block) {
+  return read_xyd_block(start, plain_detail::non_digit_mask(start), format, block);
+}
+
+[[gnu::always_inline]] inline uint8_t read_xy_block(const unsigned char* start,
+                                                    uint32_t non_digits, const PlainFormat& format,
+                                                    XydBlock& block) {
+  using namespace plain_detail;
+  const unsigned char* const classes = format.classes;
+  uint32_t rest = non_digits;
+  if (!(rest & 1)) return 0;  // a digit first
+  rest &= rest - 1;
+  if (rest == 0) return 0;
+  const int second = __builtin_ctz(rest);
+  rest &= rest - 1;
+  // The third byte that is no digit, or none: only an X and a Y need it.
+  const int third = rest != 0 ? __builtin_ctz(rest) : 0;
+  const unsigned first_class = classes[start[0]];
+  const unsigned second_class = classes[start[second]];
+  // X then Y then the end; or one of them then the end.
+  const bool both = (first_class == plain_x) & (second_class == plain_y) & (third != 0) &&
+                    classes[start[third]] == plain_end;
+  const bool one = ((first_class == plain_x) | (first_class == plain_y)) &
+                   (second_class == plain_end);
+  if (!(both | one)) return 0;
+  const int end = both ? third : second;
+  const int first_count = second - 1;
+  const int second_count = both ? third - second - 1 : 0;
+  const int most = format.xyd_digits;
+  if ((first_count > most) | (second_count > most)) return 0;
+  uint64_t first_value;
+  uint64_t second_value;
+  if (!coordinate_values(start + 1, first_count, start + second + 1, second_count, format,
+                         first_value, second_value)) {
+    return 0;
+  }
+  // A lone Y is the first field; the X and the Y of both are in order.
+  const bool lone_y = first_class == plain_y;
+  block.x = static_cast<int32_t>(first_value);
+  block.y = static_cast<int32_t>(lone_y ? first_value : second_value);
+  block.end = start + end;
+  return static_cast<uint8_t>(both ? field_x | field_y : lone_y ? field_y : field_x);
+}
+
+[[gnu::always_inline]] inline uint8_t read_xy_block(const unsigned char* start,
+                                                    const PlainFormat& format, XydBlock& block) {
+  return read_xy_block(start, plain_detail::non_digit_mask(start), format, block);
 }
 
 }  // namespace convert

@@ -43,12 +43,22 @@ Outcome read(const std::string& text, int total_digits = 6, bool trailing = fals
   PlainFormat format;
   build_plain_format(filter.data(), total_digits, trailing, format);
   Outcome o;
-  // As the reader takes them: the X, Y, D block first, any other after.
+  // As the reader takes them: the X, Y, D block first, then the X and Y
+  // block, any other after.
   XydBlock xyd;
   if (!general_only && read_xyd_block(buffer.data(), format, xyd)) {
     o.plain = true;
     o.present = field_x | field_y | field_d;
     o.values = {xyd.d, xyd.x, xyd.y};
+    o.end = xyd.end - buffer.data();
+    return o;
+  }
+  const uint8_t xy_present = general_only ? 0 : read_xy_block(buffer.data(), format, xyd);
+  if (xy_present != 0) {
+    o.plain = true;
+    o.present = xy_present;
+    if (xy_present & field_x) o.values.push_back(xyd.x);
+    if (xy_present & field_y) o.values.push_back(xyd.y);
     o.end = xyd.end - buffer.data();
     return o;
   }
@@ -138,6 +148,82 @@ TEST(PlainBlock, XydStepAgreesWithTheGeneralReading) {
   EXPECT_EQ(xyd.y, 4960);
   EXPECT_EQ(xyd.d, 2);
   EXPECT_EQ(xyd.end - buffer.data(), 13);
+}
+
+// The block of a modal D Code (an X, a Y or both) is read in one step too:
+// where the step takes a block it must agree with the general reading, and
+// it must decline every other block, for the general reading to take it.
+TEST(PlainBlock, XyStepAgreesWithTheGeneralReading) {
+  struct Case {
+    const char* text;
+    int total;
+    bool trailing;
+    unsigned char block_end;
+    bool taken;  // by the step
+  };
+  const Case cases[] = {
+      {"X1234Y5678*", 6, false, '*', true},
+      {"X1234*", 6, false, '*', true},
+      {"Y5678*", 6, false, '*', true},
+      {"X0Y0*", 6, false, '*', true},
+      {"XY*", 6, false, '*', true},
+      {"X*", 6, false, '*', true},
+      {"Y*", 6, false, '*', true},
+      {"X12345678Y87654321*", 8, false, '*', true},
+      {"X15Y0015*", 5, true, '*', true},
+      {"Y15*", 5, true, '*', true},
+      {"X2*", 10, true, '*', true},
+      {"X1234Y5678*X1*", 6, false, '*', true},   // the next block is not read
+      {"X1234Y5678\nX1", 6, false, '\n', true},  // the output's own block end
+      {"X1234\nY5678\n", 6, false, '\n', true},
+      {"Y1\xaa", 6, false, '*', true},           // a "*" with the top bit
+      {"X1Y2D1*", 6, false, '*', false},         // the X, Y, D step's
+      {"X1D1*", 6, false, '*', false},
+      {"Y1D01*", 6, false, '*', false},
+      {"D1*", 6, false, '*', false},
+      {"Y1X2*", 6, false, '*', false},           // out of order
+      {"X1X2*", 6, false, '*', false},           // a field twice
+      {"Y1Y2*", 6, false, '*', false},
+      {"X1Y2Y3*", 6, false, '*', false},
+      {"G1X1Y2*", 6, false, '*', false},
+      {"X1Y2G1*", 6, false, '*', false},
+      {"X1Y2I3*", 6, false, '*', false},
+      {"X-1Y2*", 6, false, '*', false},          // a sign
+      {"X1Y-2*", 6, false, '*', false},
+      {"Y+2*", 6, false, '*', false},
+      {"X1.5*", 6, false, '*', false},           // a decimal point
+      {"X1 Y2*", 6, false, '*', false},          // a skipped byte
+      {"X1Y2", 6, false, '*', false},            // no block end before the buffer's end
+      {"X1Y2\r\n", 6, false, '\n', false},       // the carriage return is skipped
+      {"X1234567*", 6, false, '*', false},       // more than the format's digits
+      {"X1Y1234567*", 6, false, '*', false},
+      {"X123456789*", 10, false, '*', false},    // beyond the step's eight digits
+      {"X2147483648*", 10, false, '*', false},   // beyond 32 bits
+      {"X3*", 10, true, '*', false},             // 3000000000
+      {"Y1*", 0, false, '*', false},             // no digit in the format
+      {"x1*", 6, false, '*', false},             // lower case
+      {"1X1*", 6, false, '*', false},            // a digit first
+      {"*", 6, false, '*', false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<unsigned char> buffer(c.text, c.text + std::strlen(c.text));
+    buffer.resize(buffer.size() + 1 + block_text_size, 0);
+    PlainFormat format;
+    build_plain_format(filter_with(c.block_end).data(), c.total, c.trailing, format);
+    XydBlock xy{};
+    const uint8_t present = read_xy_block(buffer.data(), format, xy);
+    ASSERT_EQ(present != 0, c.taken);
+    if (present == 0) continue;
+    const Outcome general = read(c.text, c.total, c.trailing, c.block_end, true);
+    ASSERT_TRUE(general.plain);
+    EXPECT_EQ(present, general.present);
+    std::vector<int64_t> values;
+    if (present & field_x) values.push_back(xy.x);
+    if (present & field_y) values.push_back(xy.y);
+    EXPECT_EQ(values, general.values);
+    EXPECT_EQ(xy.end - buffer.data(), general.end);
+  }
 }
 
 TEST(PlainBlock, BlocksThatAreNotPlain) {

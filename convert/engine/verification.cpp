@@ -358,6 +358,7 @@ Reading read_output(const Environment& env, EngineHost& host, const std::string&
   QuietFiles quiet_files(nullptr);
   auto reader = std::make_unique<Engine>(settings, quiet, quiet_files);
   reader->verify_outputs = false;
+  reader->count_statistics = false;  // its report is never written
   reader->fixed_digest = &digest;
   reader->prepare_action();
   Reading reading;
