@@ -266,8 +266,11 @@ void Engine::write_parameter_block() {
   for (const int d : result.defined) aperture_use.defined.set(static_cast<size_t>(d));
   if (result.format && !run.gerber_format) {
     run.gerber_format = 1;
-    // The aperture a file of the old kind starts with is not one of this file.
-    if (output.aperture == 10 && output.aperture_out == 1000) output.aperture = 0;
+    // The aperture a file of the old kind starts with is not one of this
+    // file, unless the file selected it before its format.
+    if (output.aperture == 10 && output.aperture_out == 1000 && !output.aperture_chosen) {
+      output.aperture = 0;
+    }
     // A G70 or G71 before the format was not written: its units are needed.
     if (run.units_g_seen) write_units_g();
     // Without any statement of units a file is in inches: unless an %MO

@@ -340,6 +340,7 @@ void Engine::write_part_head() {
 bool Engine::select_aperture() {
   if (fields.d_number < 4) return false;
   output.aperture = fields.d_number;
+  output.aperture_chosen = 1;
   if (env.output_options & option_shutter) output.d_function = 2;
   return true;
 }
@@ -486,6 +487,7 @@ void Engine::reset_file_state() {
   // A Gerber-format file has no aperture until it selects one (0: none).
   o.aperture = run.gerber_format ? 0 : 10;
   o.aperture_out = 1000;
+  o.aperture_chosen = 0;
   reader.modal_g = 1;
   run.region = 0;
   if (picture != nullptr) picture->end_region();

@@ -96,6 +96,28 @@ TEST(ConversionRun, GerberFormatParameters) {
   EXPECT_EQ(plain.convert("%FSLAX23Y23*%X1000D02*"), "**%FSLAX23Y23*%%MOMM*%X25400D2*");
 }
 
+// A file's %FS after its first blocks: the D10 it selected before stays
+// selected, as any reader keeps it; the D10 a file of the old kind starts
+// with does not.
+TEST(ConversionRun, AnApertureSelectedBeforeTheFormatStaysSelected) {
+  for (const char* select : {"D10*", "G54D10*"}) {
+    SCOPED_TRACE(select);
+    EngineFixture f;
+    f.env.output_options = option_comments;
+    const std::string output =
+        f.convert(std::string(select) + "%FSLAX23Y23*%%ADD10C,0.01*%X1000D01*M02*");
+    EXPECT_NE(output.find("D10*X1000D1*"), std::string::npos) << output;
+    EXPECT_EQ(f.engine->statistics.trace_count[10], 1) << output;
+    EXPECT_TRUE(f.result.files_ok) << output;
+    EXPECT_EQ(f.result.files_verified, 1) << output;
+  }
+  EngineFixture f;
+  f.env.output_options = option_comments;
+  const std::string output = f.convert("%FSLAX23Y23*%%ADD10C,0.01*%X1000D01*M02*");
+  EXPECT_EQ(output.find("D10*X"), std::string::npos) << output;
+  EXPECT_EQ(f.engine->statistics.total_traces, 0) << output;
+}
+
 // A parameter that cannot be rewritten fails the file with its text quoted,
 // and nothing of it is written.
 TEST(ConversionRun, BadParameterBlocks) {

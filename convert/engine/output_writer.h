@@ -27,6 +27,7 @@ struct OutputState {
   uint8_t last_g_out = 1;
   int16_t aperture = 10;
   int16_t aperture_out = 1000;  // 1000: none written yet
+  uint8_t aperture_chosen = 0;  // a D Code of the file selected the aperture
 };
 
 // The output file, written through a fixed buffer with write(2). With
