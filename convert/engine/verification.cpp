@@ -21,6 +21,7 @@ void PlotDigest::begin_file() {
   region_left_open_ = false;
   ignored_ = 0;
   have_last_ = false;
+  flash_last_ = false;
   count_ = 0;
   hash_ = 0;
   chunks_.clear();
@@ -80,6 +81,7 @@ void PlotDigest::add_arc(PicturePoint from, PicturePoint to, PicturePoint centre
   const int16_t d = static_cast<int16_t>(region ? 0 : d_code);
   have_last_ = true;
   last_to_ = to;
+  flash_last_ = false;
   if (capture_part_ >= 0) {
     keep(kind, d, from, to, centre, clockwise, position);
     return;
@@ -113,6 +115,7 @@ void PlotDigest::end_region(uint32_t position) {
 
 void PlotDigest::region_mark(DigestKind kind, uint32_t position) {
   in_region_ = kind == DigestKind::region_start;
+  flash_last_ = false;
   if (capture_part_ >= 0) {
     keep(kind, 0, {}, {}, {}, false, position);
     return;

@@ -57,6 +57,7 @@ class PlotDigest {
     }
     have_last_ = true;
     last_to_ = to;
+    flash_last_ = false;
     if (capture_part_ >= 0) {
       keep(kind, d, from, to, {}, false, position);
       return;
@@ -67,9 +68,17 @@ class PlotDigest {
   }
   void add_arc(PicturePoint from, PicturePoint to, PicturePoint centre, bool clockwise,
                int d_code, bool region, uint32_t position);
+  // A flash where the last item flashed the same aperture in the same
+  // polarity adds nothing to the plot: it is no item (a reader drops it
+  // as a repeat, a writer may say it again).
   void add_flash(PicturePoint at, int d_code, bool region, uint32_t position) {
     have_last_ = false;
     const int16_t d = static_cast<int16_t>(region ? 0 : d_code);
+    if (flash_last_ && last_flash_ == at && last_flash_d_ == d && last_flash_dark_ == dark_) return;
+    flash_last_ = true;
+    last_flash_ = at;
+    last_flash_d_ = d;
+    last_flash_dark_ = dark_;
     if (capture_part_ >= 0) {
       keep(DigestKind::flash, d, at, at, {}, false, position);
       return;
@@ -143,6 +152,11 @@ class PlotDigest {
   // length 0 there is no item.
   bool have_last_ = false;
   PicturePoint last_to_;
+  // The last item was a flash: where, with which D Code, in which polarity.
+  bool flash_last_ = false;
+  PicturePoint last_flash_;
+  int16_t last_flash_d_ = 0;
+  bool last_flash_dark_ = true;
   uint64_t count_ = 0;
   uint64_t hash_ = 0;
   std::vector<uint64_t> chunks_;

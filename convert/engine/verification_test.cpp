@@ -291,5 +291,26 @@ TEST(Verification, ADrawOfLengthZeroCountsOnlyWhereItDrawsSomething) {
   EXPECT_NE(digest(true, true), digest(false, true));
 }
 
+// A flash again where the last item flashed the same aperture adds
+// nothing; with another aperture, in another polarity or after a draw it
+// does.
+TEST(Verification, AFlashRepeatedInPlaceCountsOnlyWhereItAddsSomething) {
+  const auto digest = [](int again, int d_code, bool clear, bool after_draw) {
+    PlotDigest d;
+    d.begin_file();
+    d.begin_input();
+    d.add_flash({5, 5}, 10, false, 0);
+    if (after_draw) d.add_stroke({5, 5}, {9, 5}, 10, false, 0);
+    d.set_polarity(!clear);
+    for (int i = 0; i < again; ++i) d.add_flash({5, 5}, d_code, false, 0);
+    return d.digests();
+  };
+  EXPECT_EQ(digest(1, 10, false, false), digest(0, 10, false, false));
+  EXPECT_EQ(digest(2, 11, false, false), digest(1, 11, false, false));
+  EXPECT_NE(digest(1, 11, false, false), digest(0, 11, false, false));
+  EXPECT_NE(digest(1, 10, true, false), digest(0, 10, true, false));
+  EXPECT_NE(digest(1, 10, false, true), digest(0, 10, false, true));
+}
+
 }  // namespace
 }  // namespace convert
