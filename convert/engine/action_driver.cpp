@@ -46,7 +46,7 @@ void Engine::prepare_output() {
       static_cast<uint8_t>(std::min(out_format.int_digits + out_format.dec_digits, pow10_max));
   output.zero_padded = out_format.zero_suppression == zeros_all ? 1 : 0;
   output.out_limit = pow10(output.out_total_digits);
-  output.fits_limit = out_format.zero_suppression == zeros_trailing && output.out_total_digits > 0
+  output.fits_limit = out_format.zero_suppression == zeros_trailing
                           ? static_cast<uint32_t>(std::min<int64_t>(output.out_limit, UINT32_MAX))
                           : UINT32_MAX;
   if (picture != nullptr) picture->set_units(out_format.units == units_mm, out_format.dec_digits);

@@ -22,7 +22,6 @@ TEST(OutputWriter, WriteNumberExamples) {
       {5, 5, zeros_trailing, 70, "000000007"},
       {5, 5, zeros_all, -5, "-0000000005"},
       {5, 5, zeros_leading, -2147483647 - 1, "-2147483648"},
-      {0, 0, zeros_trailing, 17, ""},       // no digits to write
   };
   for (const Case& c : cases) {
     EngineFixture f;
@@ -37,8 +36,13 @@ TEST(OutputWriter, WriteNumberExamples) {
 }
 
 TEST(OutputWriter, TrailingNumberTooLarge) {
-  for (int32_t v : {123456, -100000}) {
+  struct Case { uint8_t int_digits, dec_digits; int32_t v; };
+  // An output without digits holds nothing but 0: it must not drop the number.
+  for (const Case c : {Case{2, 3, 123456}, Case{2, 3, -100000}, Case{0, 0, 17}, Case{0, 0, -1}}) {
+    const int32_t v = c.v;
     EngineFixture f;
+    f.env.out_int_digits = c.int_digits;
+    f.env.out_dec_digits = c.dec_digits;
     f.env.out_zero_suppression = zeros_trailing;
     f.feed("");
     try {
