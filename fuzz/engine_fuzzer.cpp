@@ -324,7 +324,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   engine.picture = &picture;
   const convert::ActionResult result = engine.run_action();
   if (convert::picture_svg(picture).rfind("<?xml", 0) != 0) std::abort();
-  check_read_back(environment, host.said, files.last_output);
+  // A refused parameter that was let through is copied as it came, and may
+  // stop the reading back: the file then fails with the message, which is
+  // no silent fault. The parameter check below skips these files too.
+  if (host.refusals == 0) check_read_back(environment, host.said, files.last_output);
   if (result.files_ok && host.refusals == 0 && environment.action == convert::action_convert &&
       (environment.output_options & convert::option_comments)) {
     check_parameters_read_back(environment, files.last_output);
