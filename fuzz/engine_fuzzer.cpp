@@ -37,6 +37,7 @@ class FuzzHost : public convert::EngineHost {
     }
     const int answer = static_cast<int>(answers_ & 1);
     answers_ = (answers_ >> 1) | (static_cast<uint32_t>(answer) << 31);
+    if (answer == 0) ++ignored;
     return answer;
   }
   int ask_yes_no(const char*) override { return 1; }
@@ -49,6 +50,7 @@ class FuzzHost : public convert::EngineHost {
 
   std::vector<std::string> said;  // questions and messages, the first 64
   int refusals = 0;  // parameters refused: ignored, they are written as they came
+  int ignored = 0;   // errors answered "ignore"
 
  private:
   void keep(const char* text) {
@@ -324,10 +326,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   engine.picture = &picture;
   const convert::ActionResult result = engine.run_action();
   if (convert::picture_svg(picture).rfind("<?xml", 0) != 0) std::abort();
-  // A refused parameter that was let through is copied as it came, and may
-  // stop the reading back: the file then fails with the message, which is
-  // no silent fault. The parameter check below skips these files too.
-  if (host.refusals == 0) check_read_back(environment, host.said, files.last_output);
+  // After an error the user let through, what the writer means of the bad
+  // block and what a reader makes of its copy may differ (a refused
+  // parameter copied as it came, a D function read as an aperture): the file
+  // then fails with the message, which is no silent fault. Files read
+  // without such an answer must read back.
+  if (host.ignored == 0) check_read_back(environment, host.said, files.last_output);
   if (result.files_ok && host.refusals == 0 && environment.action == convert::action_convert &&
       (environment.output_options & convert::option_comments)) {
     check_parameters_read_back(environment, files.last_output);
