@@ -27,7 +27,7 @@
 #include "plot/plot_session.h"
 #include "plot/ports/pty_plotter.h"
 #include "plot/ports/serial_port.h"
-#include "plot/transmission.h"
+#include "plot/file_transfer.h"
 #include "plot/transmit_settings.h"
 #include "textui/services.h"
 #include "textui/testing/test_backends.h"

@@ -7,7 +7,7 @@
 #include "plot/ports/parallel_port.h"
 #include "plot/ports/serial_port.h"
 #include "plot/screens.h"
-#include "plot/transmission.h"
+#include "plot/file_transfer.h"
 #include "plot/transmission_host.h"
 #include "plot/transmit_settings.h"
 

@@ -4,7 +4,7 @@
 #include "plot/plot_session.h"
 #include "plot/program_texts.h"
 #include "plot/settings_form.h"
-#include "plot/transmission.h"
+#include "plot/file_transfer.h"
 #include "plot/transmit_settings.h"
 #include "textui/application.h"
 #include "textui/form.h"

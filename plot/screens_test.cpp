@@ -20,7 +20,7 @@
 #include "plot/program_texts.h"
 #include "plot/settings_form.h"
 #include "plot/transmit_settings.h"
-#include "plot/transmitter.h"
+#include "plot/screen_program.h"
 #include "tests/support/test_support.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"

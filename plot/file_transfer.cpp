@@ -1,4 +1,4 @@
-#include "plot/transmission.h"
+#include "plot/file_transfer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

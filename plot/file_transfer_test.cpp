@@ -1,4 +1,4 @@
-#include "plot/transmission.h"
+#include "plot/file_transfer.h"
 #include "plot/plot_session.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "plot/transmitter.h"
+#include "plot/screen_program.h"
 
 #include <string_view>
 
