@@ -1,0 +1,25 @@
+#include "plot/screen_session.h"
+
+#include "textui/messages.h"
+#include "textui/services.h"
+
+namespace plot {
+
+ScreenSession* active_session = nullptr;
+
+void ScreenTransmissionHost::post_message(const char* text) { textui::post_message("%s", text); }
+
+void ScreenTransmissionHost::post_status(const char* text) {
+  if (text == nullptr) {
+    textui::post_status(nullptr);
+  } else {
+    textui::post_status("%s", text);
+  }
+}
+
+bool ScreenTransmissionHost::poll_break() { return textui::poll_break() != 0; }
+
+// The host is only kept here, and used once the session stands.
+ScreenSession::ScreenSession() : PlotSession(screen_host_) {}
+
+}  // namespace plot
