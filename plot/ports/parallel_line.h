@@ -1,3 +1,5 @@
+// The system side of a parallel port, and the ppdev back-end the program
+// uses for it.
 #pragma once
 
 #include <cstdint>

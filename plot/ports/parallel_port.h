@@ -1,3 +1,5 @@
+// The parallel port driver: finding LPT n and sending a byte with a strobe
+// while the plotter is not busy.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The system side of a serial port, and the termios back-end the program
+// uses for it.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The serial port driver: opening and programming COM n, paced writes, the
+// receive side with its line errors, and waiting for the line to empty.
 #pragma once
 
 #include <climits>
