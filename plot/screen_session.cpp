@@ -1,5 +1,6 @@
 #include "plot/screen_session.h"
 
+#include "textui/application.h"
 #include "textui/messages.h"
 #include "textui/services.h"
 
@@ -21,5 +22,13 @@ bool ScreenTransmissionHost::poll_break() { return textui::poll_break() != 0; }
 
 // The host is only kept here, and used once the session stands.
 ScreenSession::ScreenSession() : PlotSession(screen_host_) {}
+
+ScreenSession::~ScreenSession() {
+  if (active_session != this) return;
+  active_session = nullptr;
+  textui::reset_message_routes();
+  textui::global_key_handler = nullptr;
+  textui::key_line_routine = nullptr;
+}
 
 }  // namespace plot

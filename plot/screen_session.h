@@ -23,6 +23,10 @@ class ScreenTransmissionHost final : public TransmissionHost {
 
 struct ScreenSession : PlotSession {
   ScreenSession();
+  // The active session's end takes the library's callbacks back from it.
+  ~ScreenSession();
+  ScreenSession(const ScreenSession&) = delete;
+  ScreenSession& operator=(const ScreenSession&) = delete;
 
   MessageLog log = {};
   int window_top_row = 16;  // first row of the open messages window; it ends at row 23

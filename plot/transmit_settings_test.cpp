@@ -91,6 +91,33 @@ TEST_F(SaveSettingsTest, ChangedRecordLandsAtItsOffsetAndNothingElseChanges) {
   EXPECT_EQ(directory_entries(directory), std::vector<std::string>{"plot"});  // no copy left behind
 }
 
+TEST_F(SaveSettingsTest, RecordLandsWhereverItStandsInAFileOfAnySize) {
+  // The copy is made in pieces of 64 KB: a record at the start, across the
+  // end of a piece, at the start of the next one or at the end of the file.
+  const size_t piece = 65536;
+  struct Case {
+    size_t length, at;
+  };
+  const Case cases[] = {{200000, 0}, {200000, piece - 20}, {200000, piece}, {200000, 2 * piece - 1},
+                        {200000, 200000 - sizeof record}, {sizeof record, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "a record at " << c.at << " of " << c.length);
+    TransmitSettings recorded = default_transmit_settings();
+    recorded.file_offset = static_cast<uint32_t>(c.at);
+    std::string contents(c.length, '\0');
+    for (size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 13 + 1);
+    contents.replace(c.at, sizeof recorded, reinterpret_cast<const char*>(&recorded), sizeof recorded);
+    write_file(program, contents);
+    record.file_offset = recorded.file_offset;
+    session.settings_changed = 1;
+    save_settings(session, &record, sizeof record);
+    std::string expected = contents;
+    expected.replace(c.at, sizeof record, reinterpret_cast<const char*>(&record), sizeof record);
+    EXPECT_TRUE(read_file(program) == expected);
+    EXPECT_EQ(directory_entries(directory), std::vector<std::string>{"plot"});
+  }
+}
+
 TEST_F(SaveSettingsTest, NothingIsWrittenWhenItMustNotBe) {
   struct Case {
     const char* why;
