@@ -12,16 +12,17 @@
 #include "textui/keyboard.h"
 #include "textui/screen.h"
 #include "textui/services.h"
+#include "textui/ui_state.h"
 
 namespace plot {
 
 void start_transmitter(ScreenSession& session) {
   textui::start_services();
   use_message_log(session);
-  textui::global_key_handler = transmit_key_handler;
-  textui::key_line_routine = [] { show_status_line(*active_session); };
-  textui::program_key_reader = textui::read_key;
-  textui::help_text = std::string_view(plot_help_text, plot_help_text_size);
+  textui::ui_state.hooks.global_key_handler = transmit_key_handler;
+  textui::ui_state.hooks.key_line_routine = [] { show_status_line(*active_session); };
+  textui::ui_state.hooks.program_key_reader = textui::read_key;
+  textui::ui_state.hooks.help_text = std::string_view(plot_help_text, plot_help_text_size);
   session.serial.poll_break = textui::poll_break;
   session.parallel.poll_break = textui::poll_break;
   unscramble_texts();

@@ -1,8 +1,8 @@
 #include "plot/screen_session.h"
 
-#include "textui/application.h"
 #include "textui/messages.h"
 #include "textui/services.h"
+#include "textui/ui_state.h"
 
 namespace plot {
 
@@ -27,8 +27,8 @@ ScreenSession::~ScreenSession() {
   if (active_session != this) return;
   active_session = nullptr;
   textui::reset_message_routes();
-  textui::global_key_handler = nullptr;
-  textui::key_line_routine = nullptr;
+  textui::ui_state.hooks.global_key_handler = nullptr;
+  textui::ui_state.hooks.key_line_routine = nullptr;
 }
 
 }  // namespace plot

@@ -12,6 +12,7 @@
 #include "textui/messages.h"
 #include "textui/screen.h"
 #include "textui/services.h"
+#include "textui/ui_state.h"
 
 namespace plot {
 
@@ -28,7 +29,7 @@ void messages_screen(ScreenSession& session) {
   for (;;) {
     textui::read_program_key();
     if (transmit_key_handler() != 0) {
-      textui::messages_mode = 0;
+      textui::ui_state.messages.messages_mode = 0;
       return;
     }
   }
@@ -36,7 +37,7 @@ void messages_screen(ScreenSession& session) {
 
 int transmit_key_handler() {
   ScreenSession& session = *active_session;
-  switch (textui::key_code) {
+  switch (textui::last_key()) {
     case textui::key_esc:
       save_settings(session, &session.settings, sizeof session.settings);
       textui::screen_setup();

@@ -18,14 +18,15 @@
 #include "plot/ports/simulated_parallel_line.h"
 #include "plot/ports/simulated_serial_line.h"
 #include "plot/program_texts.h"
+#include "plot/screen_program.h"
 #include "plot/settings_form.h"
 #include "plot/transmit_settings.h"
-#include "plot/screen_program.h"
 #include "tests/support/test_support.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/screen.h"
 #include "textui/testing/test_backends.h"
+#include "textui/ui_state.h"
 #include "textui/utilities.h"
 
 namespace plot {
@@ -54,7 +55,7 @@ class ScreensTest : public testing::Test {
     session.parallel_ready = 0;
     session.program_file_name = nullptr;
     session.settings_changed = 0;
-    textui::messages_mode = 0;
+    textui::ui_state.messages.messages_mode = 0;
   }
   std::vector<std::string> logged() const {
     std::vector<std::string> texts;
@@ -275,7 +276,7 @@ TEST_F(ScreensTest, KeyHandlerSwitchesScreensAndIgnoresOtherKeys) {
   };
   for (const Case& c : cases) {
     session.current_screen = c.before;
-    textui::key_code = c.key;
+    textui::ui_state.keys.key_code = c.key;
     EXPECT_EQ(transmit_key_handler(), c.result) << std::hex << c.key;
     EXPECT_EQ(session.current_screen, c.after) << std::hex << c.key;
   }
@@ -283,7 +284,7 @@ TEST_F(ScreensTest, KeyHandlerSwitchesScreensAndIgnoresOtherKeys) {
 
 TEST_F(ScreensTest, F9ShowsTheHelpTextCentred) {
   tt::script_key(textui::key_esc);  // leaves the help viewer
-  textui::key_code = textui::key_f9;
+  textui::ui_state.keys.key_code = textui::key_f9;
   EXPECT_EQ(transmit_key_handler(), 1);
   std::string screen = "\n";
   for (int row = 0; row < 25; ++row) screen += tt::row_text(row) + "\n";
@@ -305,7 +306,7 @@ TEST_F(ScreensTest, MessagesScreenShowsTheLast24AndF1SendsFromThere) {
   session.current_screen = messages_screen;
   messages_screen(session);
   EXPECT_EQ(session.current_screen, main_screen);
-  EXPECT_EQ(textui::messages_mode, 0);
+  EXPECT_EQ(textui::ui_state.messages.messages_mode, 0);
   EXPECT_EQ(std::string(serial.output.begin(), serial.output.end()), "some plot data");
   // The transfer's message scrolled up the full window.
   EXPECT_EQ(trimmed(tt::row_text(23)), "File '" + file + "' transmitted: 14 characters");

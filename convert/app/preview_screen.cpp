@@ -14,6 +14,7 @@
 #include "textui/messages.h"
 #include "textui/screen.h"
 #include "textui/services.h"
+#include "textui/ui_state.h"
 
 namespace convert {
 
@@ -45,8 +46,8 @@ class PreviewHost final : public EngineHost {
  public:
   PreviewHost(std::string& error, const std::string& file_name)
       : error_(error), file_name_(file_name) {}
-  int ask_not_yes(const char* text) override { return textui::ask_not_yes(text); }
-  int ask_yes_no(const char* text) override { return textui::ask_yes_no(text); }
+  int ask_not_yes(const char* text) override { return textui::answered_not_yes(text) ? 1 : 0; }
+  int ask_yes_no(const char* text) override { return textui::answered_yes(text) ? 1 : 0; }
   void post_message(const char* text) override { error_ = without_tone(text); }
   // The action's progress line, in the picture's own words.
   void post_status(const char* text) override {
@@ -87,9 +88,10 @@ void read_preview(const Environment& in_force, PreviewReading& reading) {
     return;
   }
 
-  const textui::TextRoutine kept_route = textui::message_routine;
+  textui::TextRoutine& message_route = textui::ui_state.messages.routes.message_routine;
+  const textui::TextRoutine kept_route = message_route;
   captured_message = &error;
-  textui::message_routine = capture_message;
+  message_route = capture_message;
   bool read_ok = false;
   file_service().walk_file_list(
       [&](const char* in, const char* out, int, int) {
@@ -98,7 +100,7 @@ void read_preview(const Environment& in_force, PreviewReading& reading) {
         return 0;  // the first file only
       },
       settings.in_file_name, settings.out_file_name, 1);
-  textui::message_routine = kept_route;
+  message_route = kept_route;
   captured_message = nullptr;
 
   if (!read_ok) {

@@ -10,14 +10,14 @@ namespace {
 
 class ScreenHost final : public EngineHost {
  public:
-  int ask_not_yes(const char* text) override { return textui::ask_not_yes(text); }
-  int ask_yes_no(const char* text) override { return textui::ask_yes_no(text); }
+  int ask_not_yes(const char* text) override { return textui::answered_not_yes(text) ? 1 : 0; }
+  int ask_yes_no(const char* text) override { return textui::answered_yes(text) ? 1 : 0; }
   void post_message(const char* text) override { textui::post_message("%s", text); }
   void post_status(const char* text) override {
     if (text != nullptr) {
       textui::post_status("%s", text);
-    } else if (textui::status_routine != nullptr) {
-      textui::status_routine(nullptr);
+    } else {
+      textui::post_status(nullptr);
     }
   }
   void show_message_line(const char* text) override { textui::show_message_line(text); }
