@@ -13,7 +13,7 @@
 #include <string>
 
 #include "convert/batch/environment_file.h"
-#include "convert/app/screen_host.h"
+#include "convert/app/convert_session.h"
 #include "textui/messages.h"
 
 namespace {
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   convert::Environment first;
   std::string path;
-  if (!convert::load_environment(first, path, name.c_str(), convert::screen_host())) return 0;
+  if (!convert::load_environment(first, path, name.c_str(), convert::session.host)) return 0;
   if (path != name + ".CNV") std::abort();
   // The loader keeps every field in its range.
   if (first.in_int_digits > convert::int_digits_max || first.in_dec_digits > convert::dec_digits_max ||
@@ -129,10 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     std::abort();
   }
 
-  if (!convert::save_environment(first, path, convert::screen_host())) std::abort();
+  if (!convert::save_environment(first, path, convert::session.host)) std::abort();
   convert::Environment second;
   std::string again;
-  if (!convert::load_environment(second, again, name.c_str(), convert::screen_host())) {
+  if (!convert::load_environment(second, again, name.c_str(), convert::session.host)) {
     std::fprintf(stderr, "a saved environment file does not load\n");
     std::abort();
   }

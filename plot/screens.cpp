@@ -17,9 +17,10 @@
 namespace plot {
 
 void main_screen() {
-  textui::write_heading(1, title_text());
+  textui::write_heading(1, title_text().c_str());
   messages_window(16);
-  textui::run_form(banner_text(), settings_form, &session.current_field, settings_field_count);
+  textui::run_form(banner_text().c_str(), settings_form, &session.current_field,
+                   settings_field_count);
 }
 
 void messages_screen() {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/batch/file_list.h"
-#include "convert/app/test_directory.h"
+#include "tests/support/test_directory.h"
 #include "convert/engine/engine.h"
 #include "tests/gerber_samples.h"
 

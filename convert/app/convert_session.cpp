@@ -4,4 +4,9 @@ namespace convert {
 
 ConvertSession session;
 
+void ConvertSession::reset() {
+  static_cast<ConvertRecords&>(*this) = ConvertRecords{};
+  engine.clear_statistics();
+}
+
 }  // namespace convert

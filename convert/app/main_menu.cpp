@@ -16,17 +16,17 @@ using textui::kind_text;
 
 constexpr std::uint8_t none = textui::no_link;
 
-const char* const action_choices[] = {"Convert", "Inspect", "Split", nullptr};
-const char* const in_zero_choices[] = {"Trailing", "Leading", nullptr};
-const char* const out_zero_choices[] = {"Trailing", "Leading", "All", nullptr};
-const char* const int_digit_choices[] = {"0", "1", "2", "3", "4", "5", nullptr};
-const char* const dec_digit_choices[] = {"0", "1", "2", "3", "4", "5", "6", nullptr};
-const char* const unit_choices[] = {"Inch", "MM", nullptr};
-const char* const option_choices[] = {"D", "G", "G54", "LF", "XY", "%", "Sh", "Arcs", nullptr};
-const char* const block_end_choices[] = {"*", "$", "CR", "LF", nullptr};
-const char* const mode_choices[] = {"Incremental", "Absolute", nullptr};
-const char* const arc_choices[] = {"Quadrant", "360", nullptr};
-const char* const d03_choices[] = {"No", "Yes", nullptr};
+constexpr const char* const action_choices[] = {"Convert", "Inspect", "Split", nullptr};
+constexpr const char* const in_zero_choices[] = {"Trailing", "Leading", nullptr};
+constexpr const char* const out_zero_choices[] = {"Trailing", "Leading", "All", nullptr};
+constexpr const char* const int_digit_choices[] = {"0", "1", "2", "3", "4", "5", nullptr};
+constexpr const char* const dec_digit_choices[] = {"0", "1", "2", "3", "4", "5", "6", nullptr};
+constexpr const char* const unit_choices[] = {"Inch", "MM", nullptr};
+constexpr const char* const option_choices[] = {"D", "G", "G54", "LF", "XY", "%", "Sh", "Arcs", nullptr};
+constexpr const char* const block_end_choices[] = {"*", "$", "CR", "LF", nullptr};
+constexpr const char* const mode_choices[] = {"Incremental", "Absolute", nullptr};
+constexpr const char* const arc_choices[] = {"Quadrant", "360", nullptr};
+constexpr const char* const d03_choices[] = {"No", "Yes", nullptr};
 
 constexpr textui::ChangeRoutine unchanged = textui::accept_always;
 
@@ -86,10 +86,10 @@ const FormField main_menu_fields[main_menu_field_count] = {
 };
 
 int main_menu_screen() {
-  textui::write_heading(1, title_text);
+  textui::write_heading(1, title_text().c_str());
   textui::write_text(3, 13, textui::role_caption, "I N P U T");
   textui::write_text(3, 58, textui::role_caption, "O U T P U T");
-  return textui::run_form(banner_text, main_menu_fields, &session.main_menu_current,
+  return textui::run_form(banner_text().c_str(), main_menu_fields, &session.main_menu_current,
                           main_menu_field_count);
 }
 

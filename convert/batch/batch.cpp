@@ -17,6 +17,7 @@
 #include "posix/file_names.h"
 #include "posix/program_name.h"
 #include "posix/signals.h"
+#include "posix/text.h"
 
 namespace convert {
 namespace {
@@ -74,15 +75,8 @@ constexpr const char* usage_tail =
 // Questions show at most 80 characters, as on the message line.
 constexpr std::size_t question_room = 80 - (sizeof "?(Y/N): " - 1);
 
-const char* without_tone(const char* text) {
-  if (text == nullptr) return "";
-  return text[0] == '\a' || text[0] == 6 ? text + 1 : text;
-}
-
-bool has_tone(const char* text) { return text[0] == '\a' || text[0] == 6; }
-
 void print_line(std::FILE* stream, const char* text) {
-  std::fprintf(stream, "%s\n", without_tone(text));
+  std::fprintf(stream, "%s\n", text != nullptr ? posix::without_tone(text) : "");
   std::fflush(stream);
 }
 
@@ -94,7 +88,7 @@ bool answer_question(const std::string& question, bool yes) {
 }
 
 // Names a wildcard list leaves out besides the library's own.
-const char* const application_extensions[] = {"CNV", nullptr};
+constexpr const char* const application_extensions[] = {"CNV", nullptr};
 
 // The command line as the engine's surroundings: messages on standard error
 // without their tone byte, the summary on standard output, questions
@@ -104,17 +98,16 @@ class BatchHost final : public EngineHost {
   explicit BatchHost(const CommandLine& line) : line_(line) {}
 
   int ask_not_yes(const char* text) override {
-    return answer_question(without_tone(text), line_.ignore_errors) ? 0 : 1;
+    return answer_question(posix::without_tone(text), line_.ignore_errors) ? 0 : 1;
   }
   bool ignores_every_error() const override { return line_.ignore_errors; }
   int ask_yes_no(const char* text) override {
-    return answer_question(std::string(without_tone(text)).substr(0, question_room), line_.yes)
-               ? 1
-               : 0;
+    const std::string question = std::string(posix::without_tone(text)).substr(0, question_room);
+    return answer_question(question, line_.yes) ? 1 : 0;
   }
   // Quiet keeps the errors: they sound a tone.
   void post_message(const char* text) override {
-    if (text != nullptr && (!line_.quiet || has_tone(text))) print_line(stderr, text);
+    if (text != nullptr && (!line_.quiet || posix::has_tone(text))) print_line(stderr, text);
   }
   void post_status(const char* text) override {
     if (text != nullptr && !line_.quiet) print_line(stderr, text);

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <span>
 
 namespace convert {
 namespace {
@@ -42,7 +44,7 @@ bool read_int(const std::string& text, int& value) {
 
 // Shortest text that reads back as the same value.
 template <typename Real>
-std::string real_text(Real value) {
+std::string shortest_real_text(Real value) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
@@ -55,7 +57,7 @@ struct Word {
   uint8_t value;
 };
 
-bool read_word(const std::string& text, const std::vector<Word>& words, uint8_t& value) {
+bool read_word(const std::string& text, std::span<const Word> words, uint8_t& value) {
   for (const Word& w : words) {
     if (same(text, w.name) || (w.short_name != nullptr && same(text, w.short_name))) {
       value = w.value;
@@ -65,29 +67,28 @@ bool read_word(const std::string& text, const std::vector<Word>& words, uint8_t&
   return false;
 }
 
-const char* word_name(const std::vector<Word>& words, uint8_t value) {
+const char* word_name(std::span<const Word> words, uint8_t value) {
   for (const Word& w : words) {
     if (w.value == value) return w.name;
   }
   return "?";
 }
 
-const std::vector<Word> in_zero_words = {{"trailing", "T", zeros_trailing},
-                                         {"leading", "L", zeros_leading}};
-const std::vector<Word> out_zero_words = {
+constexpr Word in_zero_words[] = {{"trailing", "T", zeros_trailing},
+                                   {"leading", "L", zeros_leading}};
+constexpr Word out_zero_words[] = {
     {"trailing", "T", zeros_trailing}, {"leading", "L", zeros_leading}, {"all", "A", zeros_all}};
-const std::vector<Word> mode_words = {{"absolute", "A", coordinates_absolute},
-                                      {"incremental", "I", coordinates_incremental}};
-const std::vector<Word> unit_words = {{"inch", "in", units_inch}, {"mm", nullptr, units_mm}};
-const std::vector<Word> block_end_words = {{"*", nullptr, 0}, {"$", nullptr, 1},
-                                           {"cr", nullptr, 2}, {"lf", nullptr, 3}};
-const std::vector<Word> arc_words = {{"quadrant", nullptr, arcs_quadrant},
-                                     {"360", nullptr, arcs_360}};
-const std::vector<Word> action_words = {{"convert", nullptr, action_convert},
-                                        {"inspect", nullptr, action_inspect},
-                                        {"split", nullptr, action_split}};
+constexpr Word mode_words[] = {{"absolute", "A", coordinates_absolute},
+                               {"incremental", "I", coordinates_incremental}};
+constexpr Word unit_words[] = {{"inch", "in", units_inch}, {"mm", nullptr, units_mm}};
+constexpr Word block_end_words[] = {{"*", nullptr, 0}, {"$", nullptr, 1}, {"cr", nullptr, 2},
+                                    {"lf", nullptr, 3}};
+constexpr Word arc_words[] = {{"quadrant", nullptr, arcs_quadrant}, {"360", nullptr, arcs_360}};
+constexpr Word action_words[] = {{"convert", nullptr, action_convert},
+                                 {"inspect", nullptr, action_inspect},
+                                 {"split", nullptr, action_split}};
 
-const char* const option_labels[8] = {"D", "G", "G54", "LF", "XY", "%", "Sh", "Arcs"};
+constexpr const char* option_labels[8] = {"D", "G", "G54", "LF", "XY", "%", "Sh", "Arcs"};
 
 // The fields of a format; an empty field keeps what the environment holds.
 struct FormatFields {
@@ -98,7 +99,7 @@ struct FormatFields {
   int units = -1;
 };
 
-bool read_format(const std::string& text, const std::vector<Word>& zero_words,
+bool read_format(const std::string& text, std::span<const Word> zero_words,
                  FormatFields& format) {
   const std::vector<std::string> parts = split(text, ',');
   if (parts.size() > 4) return false;
@@ -113,12 +114,12 @@ bool read_format(const std::string& text, const std::vector<Word>& zero_words,
     format.dec_digits = digits[2] - '0';
     if (format.int_digits > int_digits_max || format.dec_digits > dec_digits_max) return false;
   }
-  const std::vector<Word>* words[] = {&zero_words, &mode_words, &unit_words};
+  const std::span<const Word> words[] = {zero_words, mode_words, unit_words};
   int* fields[] = {&format.zeros, &format.mode, &format.units};
   for (std::size_t i = 1; i < parts.size(); ++i) {
     if (parts[i].empty()) continue;
     uint8_t value = 0;
-    if (!read_word(parts[i], *words[i - 1], value)) return false;
+    if (!read_word(parts[i], words[i - 1], value)) return false;
     *fields[i - 1] = value;
   }
   return true;
@@ -137,7 +138,7 @@ void store_format(const FormatFields& f, uint8_t& int_digits, uint8_t& dec_digit
   store(units, f.units);
 }
 
-std::string format_text(int int_digits, int dec_digits, const std::vector<Word>& zero_words,
+std::string format_text(int int_digits, int dec_digits, std::span<const Word> zero_words,
                         uint8_t zeros, uint8_t mode, uint8_t units) {
   return std::to_string(int_digits) + "." + std::to_string(dec_digits) + "," +
          word_name(zero_words, zeros) + "," + word_name(mode_words, mode) + "," +
@@ -152,7 +153,7 @@ bool read_flag(const std::string&, Setting& setting, std::string&) {
 }
 
 // A field chosen by a word.
-template <uint8_t Environment::*field, const std::vector<Word>& words>
+template <uint8_t Environment::*field, const auto& words>
 bool read_choice(const std::string& text, Setting& setting, std::string&) {
   uint8_t value = 0;
   if (!read_word(text, words, value)) return false;
@@ -160,7 +161,7 @@ bool read_choice(const std::string& text, Setting& setting, std::string&) {
   return true;
 }
 
-template <uint8_t Environment::*field, const std::vector<Word>& words>
+template <uint8_t Environment::*field, const auto& words>
 std::string show_choice(const Environment& e) {
   return word_name(words, e.*field);
 }
@@ -298,7 +299,7 @@ bool read_chords(const std::string& value, Setting& setting, std::string&) {
 
 // Shown only while arcs are written as chords: the option turns them on.
 std::string show_chords(const Environment& e) {
-  return (e.output_options & option_arcs) != 0 ? real_text(e.chord_angle.degrees) : "";
+  return (e.output_options & option_arcs) != 0 ? shortest_real_text(e.chord_angle.degrees) : "";
 }
 
 std::string show_d03_modal(const Environment& e) {
@@ -320,7 +321,7 @@ bool read_offset(const std::string& value, Setting& setting, std::string&) {
 }
 
 std::string show_offset(const Environment& e) {
-  return real_text(e.x_offset) + "," + real_text(e.y_offset);
+  return shortest_real_text(e.x_offset) + "," + shortest_real_text(e.y_offset);
 }
 
 bool read_rotate(const std::string& value, Setting& setting, std::string&) {
@@ -330,7 +331,7 @@ bool read_rotate(const std::string& value, Setting& setting, std::string&) {
   return true;
 }
 
-std::string show_rotate(const Environment& e) { return real_text(e.rotation.degrees); }
+std::string show_rotate(const Environment& e) { return shortest_real_text(e.rotation.degrees); }
 
 std::string show_mirror(const Environment& e) { return e.mirror ? "--mirror" : "--no-mirror"; }
 
@@ -348,8 +349,8 @@ bool read_scale(const std::string& value, Setting& setting, std::string&) {
 }
 
 std::string show_scale(const Environment& e) {
-  if (e.scale_x == e.scale_y) return real_text(e.scale_x);
-  return real_text(e.scale_x) + "," + real_text(e.scale_y);
+  if (e.scale_x == e.scale_y) return shortest_real_text(e.scale_x);
+  return shortest_real_text(e.scale_x) + "," + shortest_real_text(e.scale_y);
 }
 
 // One item of --dmap: first..last of the input D Codes go to to (each to the
@@ -477,7 +478,7 @@ constexpr const char* out_format_takes =
     "M.N,ZEROS,MODE,UNITS (such as 3.5,leading,incremental,mm or 3.5,L,I,mm)";
 
 // The setting rows come in the order they are applied and shown.
-const std::vector<OptionRow> rows = {
+constexpr OptionRow rows[] = {
     {"--action", "ACTION", "convert (the default), inspect or split (Split below)", read_action,
      nullptr, nullptr, show_action},
     {"--in", "PATTERN", "the input file or a wildcard pattern of files", read_in, nullptr, nullptr,
@@ -556,7 +557,7 @@ const OptionRow* find_row(const std::string& argument) {
 
 }  // namespace
 
-const std::vector<OptionRow>& option_rows() { return rows; }
+std::span<const OptionRow> option_rows() { return rows; }
 
 void CommandLine::apply(Environment& environment) const {
   std::vector<std::pair<std::size_t, Setting>> ordered = settings;
@@ -623,7 +624,7 @@ bool parse_command_line(const std::vector<std::string>& arguments, CommandLine& 
     if (row->read != nullptr) {
       Setting setting;
       ok = row->read(value, setting, error);
-      if (ok) line.settings.emplace_back(static_cast<std::size_t>(row - rows.data()), setting);
+      if (ok) line.settings.emplace_back(static_cast<std::size_t>(row - std::begin(rows)), setting);
     } else {
       ok = row->take(value, line, error);
     }

@@ -22,6 +22,7 @@
 #include "convert/engine/message_text.h"
 #include "posix/file_names.h"
 #include "posix/signals.h"
+#include "posix/text.h"
 #include "posix/write_all.h"
 
 namespace convert {
@@ -66,12 +67,12 @@ class ItemScanner {
       negative = c == '-';
       c = std::getc(file_);
     }
-    if (!is_digit(c)) {
+    if (!posix::is_digit(c)) {
       if (c != EOF) std::ungetc(c, file_);
       return false;
     }
     long magnitude = 0;
-    for (; is_digit(c); c = std::getc(file_)) {
+    for (; posix::is_digit(c); c = std::getc(file_)) {
       if (magnitude < saturated) magnitude = magnitude * 10 + (c - '0');
     }
     if (c != EOF) std::ungetc(c, file_);
@@ -98,10 +99,10 @@ class ItemScanner {
       c = std::getc(file_);
     }
     bool digits = false;
-    for (; is_digit(c); c = std::getc(file_)) take(c), digits = true;
+    for (; posix::is_digit(c); c = std::getc(file_)) take(c), digits = true;
     if (c == '.') {
       take(c);
-      for (c = std::getc(file_); is_digit(c); c = std::getc(file_)) take(c), digits = true;
+      for (c = std::getc(file_); posix::is_digit(c); c = std::getc(file_)) take(c), digits = true;
     }
     if (!digits) {
       if (c != EOF) std::ungetc(c, file_);
@@ -114,9 +115,9 @@ class ItemScanner {
         exponent.push_back(static_cast<char>(c));
         c = std::getc(file_);
       }
-      if (is_digit(c)) {
+      if (posix::is_digit(c)) {
         for (char e : exponent) take(e);
-        for (; is_digit(c); c = std::getc(file_)) take(c);
+        for (; posix::is_digit(c); c = std::getc(file_)) take(c);
       }
     }
     if (c != EOF) std::ungetc(c, file_);
@@ -157,7 +158,6 @@ class ItemScanner {
   static constexpr long saturated = 100000000;
   static constexpr std::size_t max_real_length = 400;
 
-  static bool is_digit(int c) { return c >= '0' && c <= '9'; }
   static bool is_space(int c) { return c != EOF && std::isspace(c) != 0; }
 
   void skip_space() {
@@ -316,7 +316,7 @@ void append_format(std::string& text, const char* format, ...) {
 // "%f" in the C locale: six decimals and a point, whatever the locale. A
 // value too small for six decimals would come back as 0 (for a scale: not
 // valid, so the default); it is written in full with an exponent instead.
-std::string real_text(double value) {
+std::string six_decimals_text(double value) {
   char buffer[400];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
                               std::chars_format::fixed, 6);
@@ -354,13 +354,13 @@ std::string environment_text(const Environment& e) {
                 name_word(e.in_file_name, defaults.in_file_name).c_str());
   append_format(text, "\n%d %d %d %s", e.out_int_digits, e.out_dec_digits, out_flags,
                 name_word(e.out_file_name, defaults.out_file_name).c_str());
-  append_format(text, "\n%s %s %d", real_text(e.x_offset).c_str(),
-                real_text(e.y_offset).c_str(), e.output_options);
+  append_format(text, "\n%s %s %d", six_decimals_text(e.x_offset).c_str(),
+                six_decimals_text(e.y_offset).c_str(), e.output_options);
   append_format(text, "\n%s %s %d %d %d\n%d %d %d %s %s\n%d %d\n",
-                real_text(e.scale_x).c_str(), real_text(e.scale_y).c_str(), e.rotation_class,
-                e.mirror, e.in_block_end, e.out_block_end, e.in_units, e.out_units,
-                real_text(e.rotation.degrees).c_str(), real_text(e.chord_angle.degrees).c_str(),
-                e.arc_mode, e.d03_modal);
+                six_decimals_text(e.scale_x).c_str(), six_decimals_text(e.scale_y).c_str(),
+                e.rotation_class, e.mirror, e.in_block_end, e.out_block_end, e.in_units,
+                e.out_units, six_decimals_text(e.rotation.degrees).c_str(),
+                six_decimals_text(e.chord_angle.degrees).c_str(), e.arc_mode, e.d03_modal);
   append_format(text, "%d\n", transcoded);
   for (int d = 4; d < d_code_count; ++d) {
     if (e.d_code_map[d] != d) append_format(text, "%d %d\n", d, e.d_code_map[d]);

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/app/screen_host.h"
-#include "convert/app/test_directory.h"
+#include "convert/app/convert_session.h"
+#include "tests/support/test_directory.h"
 
 namespace convert {
 namespace {
@@ -43,7 +43,7 @@ class EnvironmentFile : public testing::TestDirectory {
     write_file("CONVERT.CNV", text);
     posted_messages.clear();
     std::string path;
-    return load_environment(e, path, "CONVERT", screen_host());
+    return load_environment(e, path, "CONVERT", session.host);
   }
 
   std::string saved_path_;
@@ -51,7 +51,7 @@ class EnvironmentFile : public testing::TestDirectory {
 
 TEST_F(EnvironmentFile, DefaultsAreWrittenByteForByte) {
   const Environment e;
-  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", screen_host()));
+  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", session.host));
   EXPECT_EQ(read_file("CONVERT.CNV"), default_file);
   ASSERT_EQ(posted_messages.size(), 1u);
   EXPECT_EQ(posted_messages[0], "Saved to 'CONVERT.CNV'");
@@ -88,14 +88,14 @@ TEST_F(EnvironmentFile, WrittenFileReadsBackEveryField) {
   e.d_code_map[11] = 20;
   e.d_code_map[12] = 0;
   e.d_code_map[999] = 4;
-  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", screen_host()));
+  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", session.host));
 
   const std::string text = read_file("CONVERT.CNV");
   EXPECT_NE(text.find("\r\n3\r\n11 20\r\n12 0\r\n999 4\r\n"), std::string::npos) << text;
 
   Environment r;
   std::string path;
-  ASSERT_TRUE(load_environment(r, path, "CONVERT", screen_host()));
+  ASSERT_TRUE(load_environment(r, path, "CONVERT", session.host));
   EXPECT_EQ(r.in_int_digits, 3);
   EXPECT_EQ(r.in_dec_digits, 5);
   EXPECT_EQ(r.in_zero_suppression, zeros_trailing);
@@ -130,12 +130,12 @@ TEST_F(EnvironmentFile, ScaleTooSmallForSixDecimalsSurvivesTheRoundTrip) {
   Environment e;
   e.scale_x = 2.5e-7;  // "%f" alone writes 0.000000, which reads back as the default 1.0
   e.scale_y = 0.0000004;
-  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", screen_host()));
+  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", session.host));
   EXPECT_NE(read_file("CONVERT.CNV").find("\r\n0.000000 0.000000 0\r\n"), std::string::npos)
       << "ordinary reals keep six decimals";
   Environment r;
   std::string path;
-  ASSERT_TRUE(load_environment(r, path, "CONVERT", screen_host()));
+  ASSERT_TRUE(load_environment(r, path, "CONVERT", session.host));
   EXPECT_DOUBLE_EQ(r.scale_x, 2.5e-7);
   EXPECT_DOUBLE_EQ(r.scale_y, 0.0000004);
 }
@@ -145,10 +145,10 @@ TEST_F(EnvironmentFile, EmptyOrSpacedNamesNeverShiftTheItems) {
   e.in_file_name[0] = '\0';
   std::snprintf(e.out_file_name, sizeof e.out_file_name, "%s", "my out.pho");
   e.x_offset = 2.0f;
-  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", screen_host()));
+  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", session.host));
   Environment r;
   std::string path;
-  ASSERT_TRUE(load_environment(r, path, "CONVERT", screen_host()));
+  ASSERT_TRUE(load_environment(r, path, "CONVERT", session.host));
   EXPECT_STREQ(r.in_file_name, "in.pho");
   EXPECT_STREQ(r.out_file_name, "my");
   EXPECT_FLOAT_EQ(r.x_offset, 2.0f);
@@ -160,18 +160,18 @@ TEST_F(EnvironmentFile, ApertureTableIsKeptAfterThePairs) {
   Environment e;
   e.d_code_map[12] = 0;
   std::snprintf(e.aperture_table, sizeof e.aperture_table, "%s", "../gap/ekf.gap");
-  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", screen_host()));
+  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", session.host));
   const std::string text = read_file("CONVERT.CNV");
   EXPECT_TRUE(text.ends_with("\r\n0 0\r\n1\r\n12 0\r\nApertures ../gap/ekf.gap\r\n")) << text;
 
   Environment r;
   std::string path;
-  ASSERT_TRUE(load_environment(r, path, "CONVERT", screen_host()));
+  ASSERT_TRUE(load_environment(r, path, "CONVERT", session.host));
   EXPECT_STREQ(r.aperture_table, "../gap/ekf.gap");
   EXPECT_EQ(r.d_code_map[12], 0);
 
   r.aperture_table[0] = '\0';
-  ASSERT_TRUE(save_environment(r, "CONVERT.CNV", screen_host()));
+  ASSERT_TRUE(save_environment(r, "CONVERT.CNV", session.host));
   EXPECT_EQ(read_file("CONVERT.CNV").find("Apertures"), std::string::npos);
 }
 
@@ -405,7 +405,7 @@ TEST_F(EnvironmentFile, SearchFindsCurrentDirectoryThenPath) {
 
   Environment e;
   std::string path;
-  EXPECT_TRUE(load_environment(e, path, "JOB", screen_host()));
+  EXPECT_TRUE(load_environment(e, path, "JOB", session.host));
   EXPECT_EQ(path, here + "/first/second.d/JOB.CNV");
   EXPECT_GT(path.size(), 34u);
 }
@@ -413,16 +413,16 @@ TEST_F(EnvironmentFile, SearchFindsCurrentDirectoryThenPath) {
 TEST_F(EnvironmentFile, NoFileAnywhereKeepsDefaultsAndSaveCreatesItHere) {
   Environment e;
   std::string path;
-  EXPECT_FALSE(load_environment(e, path, "CONVERT", screen_host()));
+  EXPECT_FALSE(load_environment(e, path, "CONVERT", session.host));
   EXPECT_TRUE(posted_messages.empty());
   EXPECT_EQ(path, "CONVERT.CNV");
   EXPECT_EQ(e.d_code_map[12], 12);
-  ASSERT_TRUE(save_environment(e, path, screen_host()));
+  ASSERT_TRUE(save_environment(e, path, session.host));
   EXPECT_EQ(read_file("CONVERT.CNV"), default_file);
 }
 
 TEST_F(EnvironmentFile, FailedSaveKeepsTheOldFile) {
-  EXPECT_FALSE(save_environment(Environment{}, "missing/CONVERT.CNV", screen_host()));
+  EXPECT_FALSE(save_environment(Environment{}, "missing/CONVERT.CNV", session.host));
   ASSERT_EQ(posted_messages.size(), 1u);
   EXPECT_EQ(posted_messages[0], "\aCan't write file 'missing/CONVERT.CNV'");
 
@@ -435,7 +435,7 @@ TEST_F(EnvironmentFile, FailedSaveKeepsTheOldFile) {
   {
     testing::FileSizeLimit limit(200);
     ASSERT_TRUE(limit.active());
-    saved_ok = save_environment(e, "CONVERT.CNV", screen_host());
+    saved_ok = save_environment(e, "CONVERT.CNV", session.host);
   }
 
   EXPECT_FALSE(saved_ok);

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "convert/batch/safe_replace.h"
-#include "convert/app/screen_host.h"
-#include "convert/app/test_directory.h"
+#include "convert/app/convert_session.h"
+#include "tests/support/test_directory.h"
 
 namespace convert {
 namespace {
@@ -61,7 +61,7 @@ class FileList : public testing::TestDirectory {
     return files.close_output(path, result);
   }
 
-  FileListService files{screen_host()};
+  FileListService files{session.host};
   std::vector<Call> calls;
 };
 
