@@ -290,7 +290,7 @@ TEST_F(ConvertProgram, F7ReadsWithTheApertureTable) {
 TEST_F(ConvertProgram, F1AnswersByScreen) {
   write_file("in.pho", five_d_codes);
   convert::start_up(nullptr);
-  environment.action = convert::action_inspect;  // no output, so no overwrite question
+  environment.action = convert::Action::inspect;  // no output, so no overwrite question
   const struct {
     convert::ScreenOperation screen;
     int answer;
@@ -694,8 +694,8 @@ TEST_F(ConvertProgram, AnyKeysAndMouseInputInAnyOrderKeepTheSettingsValid) {
       const int mapped = environment.d_code_map[d];
       ASSERT_TRUE(mapped == 0 || (mapped >= 4 && mapped <= 999)) << d << " -> " << mapped;
     }
-    EXPECT_LE(environment.action, 2);
-    EXPECT_LE(environment.out_zero_suppression, 2);
+    EXPECT_LE(static_cast<int>(environment.action), 2);
+    EXPECT_LE(static_cast<int>(environment.out_format.zero_suppression), 2);
     EXPECT_LE(environment.in_block_end, 3);
     EXPECT_NE(environment.in_file_name[0], '\0');
     EXPECT_GT(environment.scale_x, 0.0);

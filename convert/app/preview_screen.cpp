@@ -70,7 +70,7 @@ void read_preview(const Environment& in_force, PreviewReading& reading) {
   reading = PreviewReading{};
   // As Convert reads: the plot transformations of the settings apply.
   Environment settings = in_force;
-  settings.action = action_convert;
+  settings.action = Action::convert;
   std::string error;
   PreviewHost host(error, reading.file_name);
   // The file list's own messages ("Can't read file ...") go the same way.

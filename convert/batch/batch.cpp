@@ -173,10 +173,10 @@ std::string svg_conflict(const Environment& environment, FileListService& files,
     if (same_file(svg_name, input)) return "an input";
   }
   if (same_file(svg_name, "report.cvt")) return "the report";
-  if (environment.action == action_inspect) return "";
+  if (environment.action == Action::inspect) return "";
   std::vector<std::string> outputs;
   const bool wildcard = posix::has_wildcard(environment.in_file_name) != 0;
-  if (environment.action == action_split) {
+  if (environment.action == Action::split) {
     // Every part of every file: NAME.01, NAME.02, ...
     for (int n = 1; n < 1000; ++n) {
       outputs.push_back(files.numbered_name(environment.out_file_name, n));

@@ -10,7 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <span>
+#include <type_traits>
+
+#include "posix/text.h"
 
 namespace convert {
 namespace {
@@ -51,14 +55,16 @@ std::string shortest_real_text(Real value) {
 }
 
 // A choice among words; each word may also be written as its short form.
+template <typename Value>
 struct Word {
   const char* name;
   const char* short_name;  // null: none
-  uint8_t value;
+  Value value;
 };
 
-bool read_word(const std::string& text, std::span<const Word> words, uint8_t& value) {
-  for (const Word& w : words) {
+template <typename Value, std::size_t N>
+bool read_word(const std::string& text, const Word<Value> (&words)[N], Value& value) {
+  for (const Word<Value>& w : words) {
     if (same(text, w.name) || (w.short_name != nullptr && same(text, w.short_name))) {
       value = w.value;
       return true;
@@ -67,82 +73,88 @@ bool read_word(const std::string& text, std::span<const Word> words, uint8_t& va
   return false;
 }
 
-const char* word_name(std::span<const Word> words, uint8_t value) {
-  for (const Word& w : words) {
+template <typename Value, std::size_t N>
+const char* word_name(const Word<Value> (&words)[N], Value value) {
+  for (const Word<Value>& w : words) {
     if (w.value == value) return w.name;
   }
   return "?";
 }
 
-constexpr Word in_zero_words[] = {{"trailing", "T", zeros_trailing},
-                                   {"leading", "L", zeros_leading}};
-constexpr Word out_zero_words[] = {
-    {"trailing", "T", zeros_trailing}, {"leading", "L", zeros_leading}, {"all", "A", zeros_all}};
-constexpr Word mode_words[] = {{"absolute", "A", coordinates_absolute},
-                               {"incremental", "I", coordinates_incremental}};
-constexpr Word unit_words[] = {{"inch", "in", units_inch}, {"mm", nullptr, units_mm}};
-constexpr Word block_end_words[] = {{"*", nullptr, 0}, {"$", nullptr, 1}, {"cr", nullptr, 2},
-                                    {"lf", nullptr, 3}};
-constexpr Word arc_words[] = {{"quadrant", nullptr, arcs_quadrant}, {"360", nullptr, arcs_360}};
-constexpr Word action_words[] = {{"convert", nullptr, action_convert},
-                                 {"inspect", nullptr, action_inspect},
-                                 {"split", nullptr, action_split}};
+constexpr Word<ZeroSuppression> in_zero_words[] = {{"trailing", "T", ZeroSuppression::trailing},
+                                                   {"leading", "L", ZeroSuppression::leading}};
+constexpr Word<ZeroSuppression> out_zero_words[] = {{"trailing", "T", ZeroSuppression::trailing},
+                                                    {"leading", "L", ZeroSuppression::leading},
+                                                    {"all", "A", ZeroSuppression::all}};
+constexpr Word<CoordinateMode> mode_words[] = {{"absolute", "A", CoordinateMode::absolute},
+                                               {"incremental", "I", CoordinateMode::incremental}};
+constexpr Word<Units> unit_words[] = {{"inch", "in", Units::inch}, {"mm", nullptr, Units::mm}};
+// An index of block_end_table.
+constexpr Word<uint8_t> block_end_words[] = {{"*", nullptr, 0}, {"$", nullptr, 1},
+                                             {"cr", nullptr, 2}, {"lf", nullptr, 3}};
+constexpr Word<ArcMode> arc_words[] = {{"quadrant", nullptr, ArcMode::quadrant},
+                                       {"360", nullptr, ArcMode::full_circle}};
+constexpr Word<Action> action_words[] = {{"convert", nullptr, Action::convert},
+                                         {"inspect", nullptr, Action::inspect},
+                                         {"split", nullptr, Action::split}};
 
 constexpr const char* option_labels[8] = {"D", "G", "G54", "LF", "XY", "%", "Sh", "Arcs"};
 
 // The fields of a format; an empty field keeps what the environment holds.
 struct FormatFields {
-  int int_digits = -1;
-  int dec_digits = -1;
-  int zeros = -1;
-  int mode = -1;
-  int units = -1;
+  std::optional<uint8_t> int_digits;
+  std::optional<uint8_t> dec_digits;
+  std::optional<ZeroSuppression> zeros;
+  std::optional<CoordinateMode> mode;
+  std::optional<Units> units;
 };
 
-bool read_format(const std::string& text, std::span<const Word> zero_words,
+// The word of a field given, if it is one of words.
+template <typename Value, std::size_t N>
+bool read_field(const std::vector<std::string>& parts, std::size_t i,
+                const Word<Value> (&words)[N], std::optional<Value>& field) {
+  if (i >= parts.size() || parts[i].empty()) return true;
+  Value value{};
+  if (!read_word(parts[i], words, value)) return false;
+  field = value;
+  return true;
+}
+
+template <std::size_t N>
+bool read_format(const std::string& text, const Word<ZeroSuppression> (&zero_words)[N],
                  FormatFields& format) {
   const std::vector<std::string> parts = split(text, ',');
   if (parts.size() > 4) return false;
   const std::string& digits = parts[0];
   if (!digits.empty()) {
-    if (digits.size() != 3 || digits[1] != '.' ||
-        !std::isdigit(static_cast<unsigned char>(digits[0])) ||
-        !std::isdigit(static_cast<unsigned char>(digits[2]))) {
+    if (digits.size() != 3 || digits[1] != '.' || !posix::is_digit(digits[0]) ||
+        !posix::is_digit(digits[2])) {
       return false;
     }
-    format.int_digits = digits[0] - '0';
-    format.dec_digits = digits[2] - '0';
-    if (format.int_digits > int_digits_max || format.dec_digits > dec_digits_max) return false;
+    format.int_digits = static_cast<uint8_t>(digits[0] - '0');
+    format.dec_digits = static_cast<uint8_t>(digits[2] - '0');
+    if (*format.int_digits > int_digits_max || *format.dec_digits > dec_digits_max) return false;
   }
-  const std::span<const Word> words[] = {zero_words, mode_words, unit_words};
-  int* fields[] = {&format.zeros, &format.mode, &format.units};
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    if (parts[i].empty()) continue;
-    uint8_t value = 0;
-    if (!read_word(parts[i], words[i - 1], value)) return false;
-    *fields[i - 1] = value;
-  }
-  return true;
+  return read_field(parts, 1, zero_words, format.zeros) &&
+         read_field(parts, 2, mode_words, format.mode) &&
+         read_field(parts, 3, unit_words, format.units);
 }
 
-void store(uint8_t& field, int value) {
-  if (value >= 0) field = static_cast<uint8_t>(value);
+void store_format(const FormatFields& f, NumberFormat& format) {
+  format.int_digits = f.int_digits.value_or(format.int_digits);
+  format.dec_digits = f.dec_digits.value_or(format.dec_digits);
+  format.zero_suppression = f.zeros.value_or(format.zero_suppression);
+  format.coordinate_mode = f.mode.value_or(format.coordinate_mode);
+  format.units = f.units.value_or(format.units);
 }
 
-void store_format(const FormatFields& f, uint8_t& int_digits, uint8_t& dec_digits,
-                  uint8_t& zeros, uint8_t& mode, uint8_t& units) {
-  store(int_digits, f.int_digits);
-  store(dec_digits, f.dec_digits);
-  store(zeros, f.zeros);
-  store(mode, f.mode);
-  store(units, f.units);
-}
-
-std::string format_text(int int_digits, int dec_digits, std::span<const Word> zero_words,
-                        uint8_t zeros, uint8_t mode, uint8_t units) {
-  return std::to_string(int_digits) + "." + std::to_string(dec_digits) + "," +
-         word_name(zero_words, zeros) + "," + word_name(mode_words, mode) + "," +
-         word_name(unit_words, units);
+template <std::size_t N>
+std::string format_text(const NumberFormat& format,
+                        const Word<ZeroSuppression> (&zero_words)[N]) {
+  return std::to_string(format.int_digits) + "." + std::to_string(format.dec_digits) + "," +
+         word_name(zero_words, format.zero_suppression) + "," +
+         word_name(mode_words, format.coordinate_mode) + "," +
+         word_name(unit_words, format.units);
 }
 
 // A field set to one value by a flag.
@@ -153,15 +165,15 @@ bool read_flag(const std::string&, Setting& setting, std::string&) {
 }
 
 // A field chosen by a word.
-template <uint8_t Environment::*field, const auto& words>
+template <auto field, const auto& words>
 bool read_choice(const std::string& text, Setting& setting, std::string&) {
-  uint8_t value = 0;
+  std::remove_cvref_t<decltype(Environment{}.*field)> value{};
   if (!read_word(text, words, value)) return false;
   setting = [value](Environment& e) { e.*field = value; };
   return true;
 }
 
-template <uint8_t Environment::*field, const auto& words>
+template <auto field, const auto& words>
 std::string show_choice(const Environment& e) {
   return word_name(words, e.*field);
 }
@@ -169,7 +181,7 @@ std::string show_choice(const Environment& e) {
 // Setting rows.
 
 bool read_action(const std::string& value, Setting& setting, std::string& error) {
-  uint8_t action = 0;
+  Action action = Action::convert;
   if (!read_word(value, action_words, action)) {
     error = "unknown action '" + value + "' (convert, inspect or split)";
     return false;
@@ -235,32 +247,28 @@ bool read_in_format(const std::string& value, Setting& setting, std::string&) {
   if (!read_format(value, in_zero_words, f)) return false;
   setting = [f](Environment& e) {
     e.in_format_from_file = 0;
-    store_format(f, e.in_int_digits, e.in_dec_digits, e.in_zero_suppression,
-                 e.in_coordinate_mode, e.in_units);
+    store_format(f, e.in_format);
   };
   return true;
 }
 
 std::string show_in_format(const Environment& e) {
   if (e.in_format_from_file) return "auto";
-  return format_text(e.in_int_digits, e.in_dec_digits, in_zero_words, e.in_zero_suppression,
-                     e.in_coordinate_mode, e.in_units);
+  return format_text(e.in_format, in_zero_words);
 }
 
 bool read_out_format(const std::string& value, Setting& setting, std::string&) {
   FormatFields f;
   if (!read_format(value, out_zero_words, f)) return false;
   setting = [f](Environment& e) {
-    store_format(f, e.out_int_digits, e.out_dec_digits, e.out_zero_suppression,
-                 e.out_coordinate_mode, e.out_units);
+    store_format(f, e.out_format);
   };
   return true;
 }
 
 std::string show_out_format(const Environment& e) {
   if (e.out_format_from_input) return "";  // each output in its input's format
-  return format_text(e.out_int_digits, e.out_dec_digits, out_zero_words, e.out_zero_suppression,
-                     e.out_coordinate_mode, e.out_units);
+  return format_text(e.out_format, out_zero_words);
 }
 
 bool read_options(const std::string& value, Setting& setting, std::string&) {

@@ -292,7 +292,7 @@ std::string FileListService::timestamp_text() {
   const std::time_t now = std::time(nullptr);
   std::tm local {};
   if (localtime_r(&now, &local) == nullptr) local = std::tm{};
-  char text[64];
+  char text[128];
   std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %d\n", days[local.tm_wday % 7],
                 months[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min,
                 local.tm_sec, local.tm_year + 1900);
