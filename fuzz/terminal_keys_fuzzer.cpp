@@ -16,6 +16,7 @@
 #include "textui/platform/curses_include.h"
 #include "textui/platform/terminal_keys.h"
 #include "textui/testing/test_backends.h"
+#include "textui/ui_state.h"
 
 namespace {
 
@@ -64,9 +65,9 @@ std::size_t read_all(textui::platform::TerminalKeys& keys) {
       }
       ++codes;
     }
-    if (textui::mouse_state.event_pending) {
+    if (textui::ui_state.keys.mouse.event_pending) {
       textui::translate_mouse_event();
-      textui::mouse_state.event_pending = 0;
+      textui::ui_state.keys.mouse.event_pending = 0;
     }
   }
   return codes;

@@ -9,6 +9,7 @@
 #include "plot/port_setup.h"
 #include "textui/messages.h"
 #include "posix/signals.h"
+#include "textui/ui_state.h"
 
 namespace plot {
 
@@ -48,8 +49,8 @@ void no_progress(const char*) {}
 
 int run_batch(const CommandLine& line) {
   posix::install_break_signal();
-  textui::message_routine = print_message;
-  textui::status_routine = isatty(STDERR_FILENO) ? print_progress : no_progress;
+  textui::ui_state.messages.routes.message_routine = print_message;
+  textui::ui_state.messages.routes.status_routine = isatty(STDERR_FILENO) ? print_progress : no_progress;
   session.host = &break_flag_host();
   session.serial.poll_break = poll_session_break;
   session.parallel.poll_break = poll_session_break;

@@ -9,6 +9,7 @@
 #include "textui/messages.h"
 #include "textui/screen.h"
 #include "textui/testing/test_backends.h"
+#include "textui/ui_state.h"
 #include "textui/utilities.h"
 
 namespace plot {
@@ -22,9 +23,9 @@ class MessageLogTest : public testing::Test {
     tt::use_test_backends();
     use_message_log();
     session = PlotSession{};
-    textui::messages_mode = 0;
+    textui::ui_state.messages.messages_mode = 0;
   }
-  void TearDown() override { textui::messages_mode = 0; }
+  void TearDown() override { textui::ui_state.messages.messages_mode = 0; }
   static std::string trimmed_row(int row) {
     std::string text = tt::row_text(row);
     return text.substr(0, text.find_last_not_of(' ') + 1);
@@ -46,7 +47,7 @@ TEST_F(MessageLogTest, MainScreenShowsEarlierMessagesAtTheBottomOfItsWindow) {
   for (int row = 0; row < 25; ++row) EXPECT_EQ(trimmed_row(row), "") << row;
   messages_window(16);
   EXPECT_EQ(trimmed_row(15), std::string(36, ' ') + "Messages");
-  EXPECT_EQ(tt::attr_at(15, 36), textui::attr_table[textui::role_highlight]);
+  EXPECT_EQ(tt::attr_at(15, 36), textui::ui_state.screen.attr_table[textui::role_highlight]);
   for (int row = 16; row <= 20; ++row) EXPECT_EQ(trimmed_row(row), "") << row;
   EXPECT_EQ(trimmed_row(21), "one");
   EXPECT_EQ(trimmed_row(22), "two");
@@ -110,15 +111,15 @@ TEST_F(MessageLogTest, ProgressTextSitsCentredBetweenTriangles) {
   textui::post_status("%3d%%", 40);
   EXPECT_STREQ(session.status_text, " 40%");
   EXPECT_EQ(tt::row_text(24, 34, 12), "\x10\x10\x10\x10 40%\x11\x11\x11\x11");
-  EXPECT_EQ(tt::attr_at(24, 38), textui::attr_table[textui::role_heading]);
-  EXPECT_EQ(tt::attr_at(24, 34), textui::attr_table[12]);
-  EXPECT_EQ(tt::attr_at(24, 45), textui::attr_table[12]);
+  EXPECT_EQ(tt::attr_at(24, 38), textui::ui_state.screen.attr_table[textui::role_heading]);
+  EXPECT_EQ(tt::attr_at(24, 34), textui::ui_state.screen.attr_table[12]);
+  EXPECT_EQ(tt::attr_at(24, 45), textui::ui_state.screen.attr_table[12]);
   EXPECT_EQ(tt::row_text(24, 0, 34), std::string(34, ' '));
   // Clearing it brings back the key help line.
   textui::post_status(nullptr);
   EXPECT_STREQ(session.status_text, "");
   EXPECT_EQ(trimmed_row(24).substr(trimmed_row(24).find_first_not_of(' ')), key_help_line);
-  EXPECT_EQ(tt::attr_at(24, 40), textui::attr_table[textui::role_key_line]);
+  EXPECT_EQ(tt::attr_at(24, 40), textui::ui_state.screen.attr_table[textui::role_key_line]);
 }
 
 TEST_F(MessageLogTest, WithoutAWindowTheStatusIsKeptButNotDrawn) {
@@ -136,11 +137,11 @@ std::string row_24_while_asked;
 
 TEST_F(MessageLogTest, QuestionIsAskedOnRow24AndTheStatusLineComesBack) {
   messages_window(16);
-  textui::answer_routine = [](const char*) -> int {
+  textui::ui_state.messages.routes.answer_routine = [](const char*) -> int {
     row_24_while_asked = tt::row_text(24);
     return 'y';
   };
-  EXPECT_EQ(textui::ask_yes_no("Retry"), 1);
+  EXPECT_EQ(textui::answered_yes("Retry"), true);
   EXPECT_NE(row_24_while_asked.find("\x10Retry?(Y/N): \x11"), std::string::npos) << row_24_while_asked;
   EXPECT_NE(trimmed_row(24).find(key_help_line), std::string::npos);
   EXPECT_EQ(session.status_text[0], '\0');  // a question does not change the status text

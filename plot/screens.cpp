@@ -13,6 +13,7 @@
 #include "textui/messages.h"
 #include "textui/screen.h"
 #include "textui/services.h"
+#include "textui/ui_state.h"
 
 namespace plot {
 
@@ -30,14 +31,14 @@ void messages_screen() {
   for (;;) {
     textui::read_program_key();
     if (transmit_key_handler() != 0) {
-      textui::messages_mode = 0;
+      textui::ui_state.messages.messages_mode = 0;
       return;
     }
   }
 }
 
 int transmit_key_handler() {
-  switch (textui::key_code) {
+  switch (textui::last_key()) {
     case textui::key_esc:
       save_settings(&session.settings, sizeof session.settings);
       textui::screen_setup();

@@ -26,6 +26,7 @@
 #include "textui/messages.h"
 #include "textui/screen.h"
 #include "textui/testing/test_backends.h"
+#include "textui/ui_state.h"
 #include "textui/utilities.h"
 
 namespace plot {
@@ -56,7 +57,7 @@ class ScreensTest : public testing::Test {
     session.parallel.line = &system_parallel_line();
     session.program_file_name = nullptr;
     session.settings_changed = 0;
-    textui::messages_mode = 0;
+    textui::ui_state.messages.messages_mode = 0;
   }
   static std::vector<std::string> logged() {
     std::vector<std::string> texts;
@@ -274,7 +275,7 @@ TEST_F(ScreensTest, KeyHandlerSwitchesScreensAndIgnoresOtherKeys) {
   };
   for (const Case& c : cases) {
     session.current_screen = c.before;
-    textui::key_code = c.key;
+    textui::ui_state.keys.key_code = c.key;
     EXPECT_EQ(transmit_key_handler(), c.result) << std::hex << c.key;
     EXPECT_EQ(session.current_screen, c.after) << std::hex << c.key;
   }
@@ -282,7 +283,7 @@ TEST_F(ScreensTest, KeyHandlerSwitchesScreensAndIgnoresOtherKeys) {
 
 TEST_F(ScreensTest, F9ShowsTheHelpTextCentred) {
   tt::script_key(textui::key_esc);  // leaves the help viewer
-  textui::key_code = textui::key_f9;
+  textui::ui_state.keys.key_code = textui::key_f9;
   EXPECT_EQ(transmit_key_handler(), 1);
   std::string screen = "\n";
   for (int row = 0; row < 25; ++row) screen += tt::row_text(row) + "\n";
@@ -304,7 +305,7 @@ TEST_F(ScreensTest, MessagesScreenShowsTheLast24AndF1SendsFromThere) {
   session.current_screen = messages_screen;
   messages_screen();
   EXPECT_EQ(session.current_screen, main_screen);
-  EXPECT_EQ(textui::messages_mode, 0);
+  EXPECT_EQ(textui::ui_state.messages.messages_mode, 0);
   EXPECT_EQ(std::string(serial.output.begin(), serial.output.end()), "some plot data");
   // The transfer's message scrolled up the full window.
   EXPECT_EQ(trimmed(tt::row_text(23)), "File '" + file + "' transmitted: 14 characters");

@@ -11,6 +11,7 @@
 
 #include "plot/plot_session.h"
 #include "textui/messages.h"
+#include "posix/file_names.h"
 
 namespace plot {
 
@@ -73,7 +74,7 @@ char* make_env_file_name(char* env_name, size_t size, const char* name) {
   size_t directory = slash != nullptr ? static_cast<size_t>(slash - name) + 1 : 0;
   if (directory >= size) directory = size - 1;
   std::memcpy(env_name, name, directory);
-  textui::make_file_name(env_name + directory, name + directory, "env", size - directory);
+  posix::make_file_name(env_name + directory, name + directory, "env", size - directory);
   return env_name;
 }
 

@@ -26,6 +26,7 @@
 #include "textui/messages.h"
 #include "textui/services.h"
 #include "textui/testing/test_backends.h"
+#include "textui/ui_state.h"
 #include "textui/utilities.h"
 
 namespace plot {
@@ -68,7 +69,7 @@ class TransmissionTest : public testing::Test {
     tt::use_test_backends();
     use_message_log();
     session = PlotSession{};
-    textui::status_routine = record_status;
+    textui::ui_state.messages.routes.status_routine = record_status;
     statuses.clear();
     clock_readings = {1000};
     session.clock = scripted_clock;

@@ -12,6 +12,7 @@
 #include "textui/keyboard.h"
 #include "textui/screen.h"
 #include "textui/services.h"
+#include "textui/ui_state.h"
 
 namespace plot {
 
@@ -31,10 +32,10 @@ void start_transmitter() {
   session.host = &screen_host;
   textui::start_services();
   use_message_log();
-  textui::global_key_handler = transmit_key_handler;
-  textui::key_line_routine = show_status_line;
-  textui::program_key_reader = textui::read_key;
-  textui::help_text = std::string_view(plot_help_text, plot_help_text_size);
+  textui::ui_state.hooks.global_key_handler = transmit_key_handler;
+  textui::ui_state.hooks.key_line_routine = show_status_line;
+  textui::ui_state.hooks.program_key_reader = textui::read_key;
+  textui::ui_state.hooks.help_text = std::string_view(plot_help_text, plot_help_text_size);
   session.serial.poll_break = textui::poll_break;
   session.parallel.poll_break = textui::poll_break;
   // The record comes from the program file as it was written.

@@ -6,13 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "posix/file_names.h"
 #include "textui/application.h"
 #include "textui/keyboard.h"
 #include "textui/screen.h"
 #include "textui/testing/test_backends.h"
+#include "textui/ui_state.h"
 
 namespace textui {
 namespace {
+
+using posix::make_file_name;
+using posix::set_extension;
 
 using testing::attr_at;
 using testing::row_text;
@@ -39,7 +44,8 @@ class MessagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::use_test_backends();
-        program_key_reader = key_reader_seeing_row;
+        ui_state.messages.routes = message_line_routes();
+        ui_state.hooks.program_key_reader = key_reader_seeing_row;
         row_at_question.clear();
     }
 };
@@ -49,7 +55,7 @@ TEST_F(MessagesTest, PostMessageSoundsTonePrefixAndShowsCentred) {
     EXPECT_STREQ(text, "\aCan't read file 'x.pho'");
     EXPECT_EQ(testing::tones(), beep_tones);
     EXPECT_EQ(row_text(23), centred("Can't read file 'x.pho'"));
-    EXPECT_STREQ(pending_message, "Can't read file 'x.pho'");
+    EXPECT_STREQ(ui_state.messages.pending_message, "Can't read file 'x.pho'");
 
     testing::clear_tones();
     post_message("\006low");
@@ -82,16 +88,16 @@ TEST_F(MessagesTest, YesNoAnswers) {
     };
     for (auto c : cases) {
         testing::script_key(c.key);
-        EXPECT_EQ(ask_yes_no("q"), c.yes_no) << std::hex << c.key;
-        EXPECT_EQ(key_code, 0);
+        EXPECT_EQ(answered_yes("q"), c.yes_no) << std::hex << c.key;
+        EXPECT_EQ(ui_state.keys.key_code, 0);
         testing::script_key(c.key);
-        EXPECT_EQ(ask_not_yes("q"), c.not_yes) << std::hex << c.key;
+        EXPECT_EQ(answered_not_yes("q"), c.not_yes) << std::hex << c.key;
     }
 }
 
 TEST_F(MessagesTest, QuestionIsAPromptBetweenMarks) {
     testing::script_key(0x1579);
-    EXPECT_EQ(ask_yes_no("File 'a.pho' exists. Overwrite"), 1);
+    EXPECT_EQ(answered_yes("File 'a.pho' exists. Overwrite"), 1);
     const std::string question = "File 'a.pho' exists. Overwrite?(Y/N): ";
     int col = centre_col(question.c_str());
     EXPECT_EQ(row_at_question, centred(question).replace(static_cast<std::size_t>(col) - 4, 4, "\x10\x10\x10\x10")
@@ -104,12 +110,12 @@ TEST_F(MessagesTest, QuestionIsAPromptBetweenMarks) {
 TEST_F(MessagesTest, PromptColours) {
     show_prompt("abc");
     int col = centre_col("abc");
-    EXPECT_EQ(attr_at(23, col), attr_table[4]);
-    EXPECT_EQ(attr_at(23, col - 1), attr_table[12]);
-    EXPECT_EQ(attr_at(23, col - 4), attr_table[12]);
-    EXPECT_EQ(attr_at(23, col - 5), attr_table[0]);
-    EXPECT_EQ(attr_at(23, col + 3), attr_table[12]);
-    EXPECT_EQ(attr_at(23, col + 7), attr_table[0]);
+    EXPECT_EQ(attr_at(23, col), ui_state.screen.attr_table[4]);
+    EXPECT_EQ(attr_at(23, col - 1), ui_state.screen.attr_table[12]);
+    EXPECT_EQ(attr_at(23, col - 4), ui_state.screen.attr_table[12]);
+    EXPECT_EQ(attr_at(23, col - 5), ui_state.screen.attr_table[0]);
+    EXPECT_EQ(attr_at(23, col + 3), ui_state.screen.attr_table[12]);
+    EXPECT_EQ(attr_at(23, col + 7), ui_state.screen.attr_table[0]);
 }
 
 TEST_F(MessagesTest, QuietQuestionHasNoTone) {
@@ -127,18 +133,18 @@ TEST_F(MessagesTest, AnswerPutsTheProgressTextBack) {
     EXPECT_NE(row_at_question.find("Disk full. Continue?(Y/N): "), std::string::npos);
     std::string progress = "Converting file 'a.pho' to file 'b.pho'";
     EXPECT_NE(row_text(23).find("\x10" + progress + "\x11"), std::string::npos);
-    EXPECT_EQ(pending_message[0], '\0');
+    EXPECT_EQ(ui_state.messages.pending_message[0], '\0');
 }
 
 TEST_F(MessagesTest, OverlongQuestionsStillEndWithTheirQuestion) {
     const std::string long_text(120, 'e');
     struct Case {
-        int (*ask)(const char*);
+        bool (*ask)(const char*);
         const char* ending;
     };
     const Case cases[] = {
-        {ask_yes_no, "e?(Y/N): "},
-        {ask_yes_no_quiet, "e?(Y/N): "},
+        {answered_yes, "e?(Y/N): "},
+        {answered_yes_quiet, "e?(Y/N): "},
         {ask_continue, "e. Continue?(Y/N): "},
         {ask_ignore, "e. Ignore?(Y/N): "},
     };
@@ -153,9 +159,9 @@ TEST_F(MessagesTest, OverlongQuestionsStillEndWithTheirQuestion) {
 
 TEST_F(MessagesTest, StatusNullClearsRowAndPrompt) {
     post_status("working");
-    EXPECT_STREQ(prompt_text, "working");
+    EXPECT_STREQ(ui_state.messages.prompt_text, "working");
     post_status(nullptr);
-    EXPECT_EQ(prompt_text[0], '\0');
+    EXPECT_EQ(ui_state.messages.prompt_text[0], '\0');
     EXPECT_EQ(row_text(23), std::string(80, ' '));
 }
 
@@ -177,15 +183,15 @@ TEST_F(MessagesTest, StandardReports) {
 std::vector<std::string> shown;
 TEST_F(MessagesTest, RoutesCanBeReplaced) {
     shown.clear();
-    message_routine = [](const char* t) { shown.push_back(std::string("m:") + t); };
-    status_routine = [](const char* t) { shown.push_back(std::string("s:") + (t ? t : "null")); };
-    prompt_display = [](const char* t) { shown.push_back(std::string("q:") + t); };
-    prompt_restore = nullptr;
-    answer_routine = [](const char*) { return 0x1579; };
+    ui_state.messages.routes.message_routine = [](const char* t) { shown.push_back(std::string("m:") + t); };
+    ui_state.messages.routes.status_routine = [](const char* t) { shown.push_back(std::string("s:") + (t ? t : "null")); };
+    ui_state.messages.routes.prompt_display = [](const char* t) { shown.push_back(std::string("q:") + t); };
+    ui_state.messages.routes.prompt_restore = nullptr;
+    ui_state.messages.routes.answer_routine = [](const char*) { return 0x1579; };
     post_message("one");
     post_status("two");
     post_status(nullptr);
-    EXPECT_EQ(ask_yes_no("three"), 1);
+    EXPECT_EQ(answered_yes("three"), 1);
     EXPECT_EQ(shown, (std::vector<std::string>{"m:one", "s:two", "s:null", "q:\athree?(Y/N): "}));
     EXPECT_EQ(row_text(23), std::string(80, ' '));
 }

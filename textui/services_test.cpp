@@ -10,6 +10,7 @@
 #include "textui/keyboard.h"
 #include "textui/screen.h"
 #include "textui/testing/test_backends.h"
+#include "textui/ui_state.h"
 
 namespace textui {
 namespace {
@@ -24,7 +25,8 @@ class ServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::use_test_backends();
-        program_key_reader = read_and_note;
+        ui_state.messages.routes = message_line_routes();
+        ui_state.hooks.program_key_reader = read_and_note;
         question_row.clear();
     }
     void TearDown() override { restore_break_handler(); }
@@ -32,7 +34,7 @@ protected:
 
 TEST_F(ServicesTest, PollBreakWithRealSignals) {
     install_break_handlers();
-    EXPECT_TRUE(break_handlers_installed);
+    EXPECT_TRUE(ui_state.break_handlers_installed);
     EXPECT_EQ(poll_break(), 0);
     std::raise(SIGINT);
     std::raise(SIGINT);
@@ -89,7 +91,7 @@ TEST_F(ServicesTest, LinuxDeviceErrors) {
 TEST_F(ServicesTest, EndProgramRestoresAndEnds) {
     std::signal(SIGINT, SIG_IGN);
     start_services();
-    EXPECT_EQ(mouse_state.have_mouse, 1);
+    EXPECT_EQ(ui_state.keys.mouse.have_mouse, 1);
     EXPECT_THROW(end_program(), testing::ProgramEnded);
     struct sigaction now {};
     sigaction(SIGINT, nullptr, &now);

@@ -12,11 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "posix/file_names.h"
 #include "tests/support/test_support.h"
 #include "textui/testing/test_backends.h"
 
 namespace textui {
 namespace {
+
+using posix::expand_wildcard;
+using posix::file_name_part;
+using posix::find_extension;
+using posix::has_wildcard;
 
 namespace fs = std::filesystem;
 using testing::Tone;

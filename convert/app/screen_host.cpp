@@ -5,17 +5,19 @@
 
 namespace convert {
 
-int ScreenHost::ask_not_yes(const char* text) { return textui::ask_not_yes(text); }
+int ScreenHost::ask_not_yes(const char* text) {
+  return textui::answered_not_yes(text) ? 1 : 0;
+}
 
-int ScreenHost::ask_yes_no(const char* text) { return textui::ask_yes_no(text); }
+int ScreenHost::ask_yes_no(const char* text) { return textui::answered_yes(text) ? 1 : 0; }
 
 void ScreenHost::post_message(const char* text) { textui::post_message("%s", text); }
 
 void ScreenHost::post_status(const char* text) {
   if (text != nullptr) {
     textui::post_status("%s", text);
-  } else if (textui::status_routine != nullptr) {
-    textui::status_routine(nullptr);
+  } else {
+    textui::post_status(nullptr);
   }
 }
 

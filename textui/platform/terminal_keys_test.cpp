@@ -14,6 +14,7 @@
 #include "textui/keyboard.h"
 #include "textui/platform/curses_include.h"
 #include "textui/testing/test_backends.h"
+#include "textui/ui_state.h"
 
 namespace textui::platform {
 namespace {
@@ -189,7 +190,7 @@ TEST(TerminalKeys, MouseReportsBecomeMickeysAndPresses) {
     EXPECT_EQ(driver.motion_h, 32);
     EXPECT_EQ(driver.motion_v, -16);
     report(2, 14, 3, 'M');  // right button press
-    EXPECT_EQ(mouse_state.button_bits, 0x04);
+    EXPECT_EQ(ui_state.keys.mouse.button_bits, 0x04);
 }
 
 TEST(TerminalKeys, CharacterCodesWithoutATerminal) {

@@ -38,9 +38,9 @@ struct TestSetup {
     bool setup_screen = true;     // run screen_setup
 };
 
-// Puts the whole library on the test back-ends with a fresh cell buffer and
-// fresh state (ui_state: key code, mouse, editing modes, message routes and
-// lines; application hooks, break flag, directory search).
+// Puts the whole library on the test back-ends with a fresh state (ui_state:
+// the screen, keys and mouse, hooks, editing modes, message routes and
+// lines), no break pending and no directory search.
 void use_test_backends(const TestSetup& setup = {});
 
 void script_key(std::uint16_t code);
