@@ -73,8 +73,6 @@ void run_action_on_screen() {
 
 }  // namespace
 
-constexpr const char* const environment_extensions[] = {"CNV", nullptr};
-
 void start_up(const char* name) {
   session.reset();
   textui::ProgramHooks& hooks = textui::ui_state.hooks;
@@ -87,7 +85,7 @@ void start_up(const char* name) {
   textui::ui_state.messages.routes = textui::message_line_routes();
 
   textui::start_services();
-  session.files.register_extensions(environment_extensions);
+  session.files.register_extensions({environment_extension});
   // A message it posts is drawn on the first screen by the loop.
   load_environment(session.environment, session.environment_path,
                    name != nullptr ? name : "CONVERT", session.host);

@@ -8,10 +8,6 @@ namespace convert {
 // handler answers non-zero.
 using ScreenOperation = int (*)();
 
-// The extensions of environment files, which a wildcard list leaves out;
-// null-ended.
-extern const char* const environment_extensions[];
-
 // Start-up up to the screen loop: every record to its start value, then
 // the services, the excluded extensions, the environment file named
 // (nullptr: "CONVERT"), the main menu as current screen and the screen.

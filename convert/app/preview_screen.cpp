@@ -8,6 +8,7 @@
 #include "convert/app/convert_program.h"
 #include "convert/app/convert_session.h"
 #include "convert/app/main_menu.h"
+#include "convert/batch/environment_file.h"
 #include "convert/engine/engine.h"
 #include "convert/engine/message_text.h"
 #include "textui/keyboard.h"
@@ -76,7 +77,7 @@ void read_preview(const Environment& in_force, PreviewReading& reading) {
   PreviewHost host(error, reading.file_name);
   // The file list's own messages ("Can't read file ...") go the same way.
   FileListService files(host);
-  files.register_extensions(environment_extensions);
+  files.register_extensions({environment_extension});
   auto engine = std::make_unique<Engine>(settings, host, files);
   engine->picture = &reading.picture;
   engine->write_nothing = true;

@@ -87,8 +87,6 @@ bool answer_question(const std::string& question, bool yes) {
   return yes;
 }
 
-// Names a wildcard list leaves out besides the library's own.
-constexpr const char* const application_extensions[] = {"CNV", nullptr};
 
 // The command line as the engine's surroundings: messages on standard error
 // without their tone byte, the summary on standard output, questions
@@ -209,7 +207,7 @@ int run_action(Environment& environment, BatchHost& host, const CommandLine& lin
   const posix::SizeLimitFailsWrites size_limit_fails_the_write;
 
   FileListService files(host);
-  files.register_extensions(application_extensions);
+  files.register_extensions({environment_extension});
   Engine engine(environment, host, files);
   Picture picture;
   if (!svg_name.empty()) engine.picture = &picture;
@@ -293,7 +291,7 @@ int run_batch(const std::vector<std::string>& arguments) {
   if (!line.svg_name.empty()) {
     SilentHost silent;
     FileListService files(silent);
-    files.register_extensions(application_extensions);
+    files.register_extensions({environment_extension});
     const std::string conflict = svg_conflict(environment, files, line.svg_name);
     if (!conflict.empty()) {
       std::fprintf(stderr, "convert: --svg '%s' is %s of the action\n", line.svg_name.c_str(),

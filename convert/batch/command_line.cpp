@@ -55,17 +55,18 @@ std::string shortest_real_text(Real value) {
 }
 
 // A choice among words; each word may also be written as its short form.
+// The words are held in the table itself: it needs no relocation.
 template <typename Value>
 struct Word {
-  const char* name;
-  const char* short_name;  // null: none
+  char name[12];
+  char short_name[3];  // empty: none
   Value value;
 };
 
 template <typename Value, std::size_t N>
 bool read_word(const std::string& text, const Word<Value> (&words)[N], Value& value) {
   for (const Word<Value>& w : words) {
-    if (same(text, w.name) || (w.short_name != nullptr && same(text, w.short_name))) {
+    if (same(text, w.name) || (w.short_name[0] != '\0' && same(text, w.short_name))) {
       value = w.value;
       return true;
     }
@@ -88,17 +89,17 @@ constexpr Word<ZeroSuppression> out_zero_words[] = {{"trailing", "T", ZeroSuppre
                                                     {"all", "A", ZeroSuppression::all}};
 constexpr Word<CoordinateMode> mode_words[] = {{"absolute", "A", CoordinateMode::absolute},
                                                {"incremental", "I", CoordinateMode::incremental}};
-constexpr Word<Units> unit_words[] = {{"inch", "in", Units::inch}, {"mm", nullptr, Units::mm}};
+constexpr Word<Units> unit_words[] = {{"inch", "in", Units::inch}, {"mm", "", Units::mm}};
 // An index of block_end_table.
-constexpr Word<uint8_t> block_end_words[] = {{"*", nullptr, 0}, {"$", nullptr, 1},
-                                             {"cr", nullptr, 2}, {"lf", nullptr, 3}};
-constexpr Word<ArcMode> arc_words[] = {{"quadrant", nullptr, ArcMode::quadrant},
-                                       {"360", nullptr, ArcMode::full_circle}};
-constexpr Word<Action> action_words[] = {{"convert", nullptr, Action::convert},
-                                         {"inspect", nullptr, Action::inspect},
-                                         {"split", nullptr, Action::split}};
+constexpr Word<uint8_t> block_end_words[] = {{"*", "", 0}, {"$", "", 1},
+                                             {"cr", "", 2}, {"lf", "", 3}};
+constexpr Word<ArcMode> arc_words[] = {{"quadrant", "", ArcMode::quadrant},
+                                       {"360", "", ArcMode::full_circle}};
+constexpr Word<Action> action_words[] = {{"convert", "", Action::convert},
+                                         {"inspect", "", Action::inspect},
+                                         {"split", "", Action::split}};
 
-constexpr const char* option_labels[8] = {"D", "G", "G54", "LF", "XY", "%", "Sh", "Arcs"};
+constexpr char option_labels[8][5] = {"D", "G", "G54", "LF", "XY", "%", "Sh", "Arcs"};
 
 // The fields of a format; an empty field keeps what the environment holds.
 struct FormatFields {

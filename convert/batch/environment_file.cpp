@@ -402,7 +402,7 @@ std::string environment_file_name(const char* name) {
   const std::string base = given.substr(directory.size());
   const std::size_t size = base.size() + sizeof ".CNV";
   std::unique_ptr<char[]> built(new char[size]);
-  posix::make_file_name(built.get(), base.c_str(), "CNV", size);
+  posix::make_file_name(built.get(), base.c_str(), environment_extension, size);
   return directory + built.get();
 }
 

@@ -46,11 +46,8 @@ void FileListService::report_cant(const char* verb, const char* name) {
   host_.post_message(format_line("\aCan't %s file '%s'", verb, name).c_str());
 }
 
-void FileListService::register_extensions(const char* const* extensions) {
-  application_extensions_.clear();
-  for (; extensions != nullptr && *extensions != nullptr; ++extensions) {
-    application_extensions_.emplace_back(*extensions);
-  }
+void FileListService::register_extensions(std::initializer_list<std::string_view> extensions) {
+  application_extensions_.assign(extensions.begin(), extensions.end());
 }
 
 bool FileListService::is_excluded(const std::string& name) const {

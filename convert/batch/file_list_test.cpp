@@ -37,8 +37,7 @@ class FileList : public testing::TestDirectory {
  protected:
   void SetUp() override {
     TestDirectory::SetUp();
-    static const char* const cnv[] = {"CNV", nullptr};
-    files.register_extensions(cnv);
+    files.register_extensions({"CNV"});
   }
 
   // Walks the pattern, recording every call; stop_at makes that call stop
