@@ -1,12 +1,12 @@
 #include "convert/app/d_code_screens.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "convert/app/convert_session.h"
+#include "posix/text.h"
 #include "textui/form.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
@@ -44,8 +44,8 @@ constexpr textui::ListBox list_with(const std::uint8_t* stop, textui::DrawItemRo
 // Digits with blanks around them; an empty cell is none.
 bool digits_only(const char* text) {
   while (*text == ' ') ++text;
-  if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
-  while (std::isdigit(static_cast<unsigned char>(*text))) ++text;
+  if (!posix::is_digit(*text)) return false;
+  while (posix::is_digit(*text)) ++text;
   while (*text == ' ') ++text;
   return *text == '\0';
 }
