@@ -26,12 +26,12 @@
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/screen.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 
 namespace {
 
-namespace tt = textui::testing;
+namespace tt = test_support;
 convert::Environment& environment = convert::session.environment;
 
 // D Codes 10 and 11 used, and 150, 151, 152 flashed once each.
