@@ -31,7 +31,7 @@
 #include "plot/file_transfer.h"
 #include "plot/transmit_settings.h"
 #include "textui/services.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   const int baud_choice = baud == 300 ? 0 : baud == 1200 ? 1 : baud == 2400 ? 2 : baud == 4800 ? 3 : baud == 9600 ? 4 : 5;
 
   // No terminal: the library's test back-ends, plot's own message routes.
-  textui::testing::use_test_backends();
+  test_support::use_test_backends();
   plot::ScreenSession session;
   plot::use_message_log(session);
   session.serial.poll_break = session.parallel.poll_break = textui::poll_break;

@@ -7,10 +7,10 @@
 
 #include "textui/help_viewer.h"
 #include "textui/keyboard.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 
-namespace tt = textui::testing;
+namespace tt = test_support;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   static const std::uint16_t keys[] = {textui::key_pgdn, textui::key_pgup, textui::key_home,

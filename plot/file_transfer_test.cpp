@@ -25,14 +25,14 @@
 #include "tests/support/test_support.h"
 #include "textui/messages.h"
 #include "textui/services.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 #include "textui/utilities.h"
 
 namespace plot {
 namespace {
 
-namespace tt = textui::testing;
+namespace tt = test_support;
 using test_support::write_file;
 
 std::vector<std::string> statuses;

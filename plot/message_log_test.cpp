@@ -8,14 +8,14 @@
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/screen.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 #include "textui/utilities.h"
 
 namespace plot {
 namespace {
 
-namespace tt = textui::testing;
+namespace tt = test_support;
 
 class MessageLogTest : public testing::Test {
  protected:

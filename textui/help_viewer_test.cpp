@@ -8,15 +8,15 @@
 
 #include "textui/application.h"
 #include "textui/keyboard.h"
-#include "textui/form_test_script.h"
+#include "tests/support/form_test_script.h"
 #include "textui/screen.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 
 namespace textui {
 namespace {
 
-namespace tt = textui::testing;
+namespace tt = test_support;
 
 using Screen = std::vector<Cell>;
 

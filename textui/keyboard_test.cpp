@@ -8,19 +8,19 @@
 #include "textui/application.h"
 #include "textui/messages.h"
 #include "textui/screen.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 
 namespace textui {
 namespace {
 
-using testing::script_key;
-using testing::script_mouse;
+using test_support::script_key;
+using test_support::script_mouse;
 
 class KeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::use_test_backends();
+        test_support::use_test_backends();
         ui_state.messages.routes = message_line_routes();
         init_mouse();
     }
@@ -57,7 +57,7 @@ TEST_F(KeyboardTest, MouseMovementTranslation) {
         {"one key per event however large", {{-500, 0, key_left}, {0, 0, 0}}},
     };
     for (const auto& c : cases) {
-        testing::use_test_backends();
+        test_support::use_test_backends();
         init_mouse();
         for (auto e : c.events) script_mouse(mouse_moved, e.dh, e.dv);
         for (auto e : c.events) EXPECT_EQ(read_key(), e.key) << c.name;
@@ -102,7 +102,7 @@ TEST_F(KeyboardTest, GetKeySkipsMouseEventsWithoutKeyAndEmptiesPendingMessage) {
     EXPECT_EQ(get_key(), key_f3);
     EXPECT_EQ(ui_state.keys.key_code, key_f3);
     EXPECT_EQ(ui_state.messages.pending_message[0], '\0');
-    EXPECT_THROW(get_key(), testing::ScriptExhausted);
+    EXPECT_THROW(get_key(), test_support::ScriptExhausted);
 }
 
 int idle_calls = 0;
@@ -123,7 +123,7 @@ TEST_F(KeyboardTest, GetKeyRunsTheIdleRoutineWhileNothingWaits) {
 TEST_F(KeyboardTest, PressesReachNobodyWithoutAnInstalledHandler) {
     struct Case {
         const char* name;
-        testing::TestSetup setup;
+        test_support::TestSetup setup;
         int init_calls;
         std::uint8_t have_mouse;
     };
@@ -133,7 +133,7 @@ TEST_F(KeyboardTest, PressesReachNobodyWithoutAnInstalledHandler) {
         {"reset at the end", {}, 2, 1},
     };
     for (const auto& c : cases) {
-        testing::use_test_backends(c.setup);
+        test_support::use_test_backends(c.setup);
         for (int i = 0; i < c.init_calls; ++i) init_mouse();
         EXPECT_EQ(ui_state.keys.mouse.have_mouse, c.have_mouse) << c.name;
         script_mouse(mouse_left_press);
@@ -145,33 +145,33 @@ TEST_F(KeyboardTest, PressesReachNobodyWithoutAnInstalledHandler) {
 }
 
 TEST_F(KeyboardTest, MapMouseButtonsKeepsOnSpaceAndStopsOnEsc) {
-    testing::script_keys({key_space, key_f5, 0x1E61, key_esc, key_f9});
+    test_support::script_keys({key_space, key_f5, 0x1E61, key_esc, key_f9});
     map_mouse_buttons();
     EXPECT_EQ(ui_state.keys.mouse.button_keys[0], 0x4900);
     EXPECT_EQ(ui_state.keys.mouse.button_keys[1], 0x3F00);
     EXPECT_EQ(ui_state.keys.mouse.button_keys[2], 0x1E61);
     EXPECT_EQ(ui_state.keys.mouse.button_keys[3], key_enter);
-    EXPECT_NE(testing::row_text(23).find(
+    EXPECT_NE(test_support::row_text(23).find(
                   "Press key to be mapped to Left button (Menu) (Esc=quit,Space=same):"),
               std::string::npos);
-    EXPECT_EQ(testing::script_left(), 1u);
+    EXPECT_EQ(test_support::script_left(), 1u);
 }
 
 TEST_F(KeyboardTest, MapMouseButtonsAllSixThenDone) {
-    testing::script_keys({key_f1, key_f2, key_f3, key_f4, key_f5, key_f6});
+    test_support::script_keys({key_f1, key_f2, key_f3, key_f4, key_f5, key_f6});
     map_mouse_buttons();
     EXPECT_EQ(ui_state.keys.mouse.button_keys[5], key_f6);
-    EXPECT_EQ(testing::row_text(23, 38, 4), "Done");
+    EXPECT_EQ(test_support::row_text(23, 38, 4), "Done");
 }
 
 TEST_F(KeyboardTest, MapMouseButtonsWithoutMouse) {
-    testing::use_test_backends({.mouse = false});
+    test_support::use_test_backends({.mouse = false});
     ui_state.messages.routes = message_line_routes();
     init_mouse();
     map_mouse_buttons();
-    EXPECT_NE(testing::row_text(23).find("Can't find MOUSE"), std::string::npos);
-    EXPECT_EQ(testing::row_text(23).find('\a'), std::string::npos);
-    EXPECT_EQ(testing::tones().size(), 2u);  // the error beep
+    EXPECT_NE(test_support::row_text(23).find("Can't find MOUSE"), std::string::npos);
+    EXPECT_EQ(test_support::row_text(23).find('\a'), std::string::npos);
+    EXPECT_EQ(test_support::tones().size(), 2u);  // the error beep
 }
 
 }  // namespace

@@ -13,15 +13,15 @@
 #include "textui/application.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
-#include "textui/form_test_script.h"
+#include "tests/support/form_test_script.h"
 #include "textui/screen.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 
 namespace textui {
 namespace {
 
-namespace tt = textui::testing;
+namespace tt = test_support;
 
 std::deque<std::uint16_t>& script = tt::key_script;
 std::function<void()>& on_read = tt::on_key_read;

@@ -10,7 +10,7 @@
 #include "textui/application.h"
 #include "textui/keyboard.h"
 #include "textui/screen.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 
 namespace textui {
@@ -19,9 +19,9 @@ namespace {
 using posix::make_file_name;
 using posix::set_extension;
 
-using testing::attr_at;
-using testing::row_text;
-using testing::Tone;
+using test_support::attr_at;
+using test_support::row_text;
+using test_support::Tone;
 
 const std::vector<Tone> beep_tones = {{440, 55}, {880, 165}};
 const std::vector<Tone> low_beep_tones = {{440, 55}, {349, 110}};
@@ -43,7 +43,7 @@ std::string centred(const std::string& text) {
 class MessagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::use_test_backends();
+        test_support::use_test_backends();
         ui_state.messages.routes = message_line_routes();
         ui_state.hooks.program_key_reader = key_reader_seeing_row;
         row_at_question.clear();
@@ -53,13 +53,13 @@ protected:
 TEST_F(MessagesTest, PostMessageSoundsTonePrefixAndShowsCentred) {
     char* text = post_message("\aCan't %s file '%s'", "read", "x.pho");
     EXPECT_STREQ(text, "\aCan't read file 'x.pho'");
-    EXPECT_EQ(testing::tones(), beep_tones);
+    EXPECT_EQ(test_support::tones(), beep_tones);
     EXPECT_EQ(row_text(23), centred("Can't read file 'x.pho'"));
     EXPECT_STREQ(ui_state.messages.pending_message, "Can't read file 'x.pho'");
 
-    testing::clear_tones();
+    test_support::clear_tones();
     post_message("\006low");
-    EXPECT_EQ(testing::tones(), low_beep_tones);
+    EXPECT_EQ(test_support::tones(), low_beep_tones);
     EXPECT_EQ(row_text(23), centred("low"));
 }
 
@@ -87,22 +87,22 @@ TEST_F(MessagesTest, YesNoAnswers) {
         {0x1579, 1, 0}, {0x1559, 1, 0}, {0x314E, 0, 1}, {key_esc, 0, 1}, {key_enter, 0, 1}, {key_f1, 0, 1},
     };
     for (auto c : cases) {
-        testing::script_key(c.key);
+        test_support::script_key(c.key);
         EXPECT_EQ(answered_yes("q"), c.yes_no) << std::hex << c.key;
         EXPECT_EQ(ui_state.keys.key_code, 0);
-        testing::script_key(c.key);
+        test_support::script_key(c.key);
         EXPECT_EQ(answered_not_yes("q"), c.not_yes) << std::hex << c.key;
     }
 }
 
 TEST_F(MessagesTest, QuestionIsAPromptBetweenMarks) {
-    testing::script_key(0x1579);
+    test_support::script_key(0x1579);
     EXPECT_EQ(answered_yes("File 'a.pho' exists. Overwrite"), 1);
     const std::string question = "File 'a.pho' exists. Overwrite?(Y/N): ";
     int col = centre_col(question.c_str());
     EXPECT_EQ(row_at_question, centred(question).replace(static_cast<std::size_t>(col) - 4, 4, "\x10\x10\x10\x10")
                                    .replace(static_cast<std::size_t>(col) + question.size(), 4, "\x11\x11\x11\x11"));
-    EXPECT_EQ(testing::tones(), beep_tones);
+    EXPECT_EQ(test_support::tones(), beep_tones);
     // Afterwards the row is blank again: no progress text, no message.
     EXPECT_EQ(row_text(23), std::string(80, ' '));
 }
@@ -119,16 +119,16 @@ TEST_F(MessagesTest, PromptColours) {
 }
 
 TEST_F(MessagesTest, QuietQuestionHasNoTone) {
-    testing::script_key(0x1559);
+    test_support::script_key(0x1559);
     EXPECT_EQ(ask_are_you_sure(), 1);
-    EXPECT_TRUE(testing::tones().empty());
+    EXPECT_TRUE(test_support::tones().empty());
     EXPECT_NE(row_at_question.find("Are you sure?(Y/N): "), std::string::npos);
 }
 
 TEST_F(MessagesTest, AnswerPutsTheProgressTextBack) {
     post_status("Converting file '%s' to file '%s'", "a.pho", "b.pho");
     post_message("a message");
-    testing::script_key(0x314E);
+    test_support::script_key(0x314E);
     EXPECT_EQ(ask_continue("Disk full"), 0);
     EXPECT_NE(row_at_question.find("Disk full. Continue?(Y/N): "), std::string::npos);
     std::string progress = "Converting file 'a.pho' to file 'b.pho'";
@@ -149,7 +149,7 @@ TEST_F(MessagesTest, OverlongQuestionsStillEndWithTheirQuestion) {
         {ask_ignore, "e. Ignore?(Y/N): "},
     };
     for (auto c : cases) {
-        testing::script_key(key_enter);
+        test_support::script_key(key_enter);
         c.ask(long_text.c_str());
         std::string ending = c.ending;
         EXPECT_EQ(row_at_question.substr(80 - ending.size()), ending);

@@ -6,18 +6,18 @@
 #include <cstring>
 #include <string>
 
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 
 namespace textui {
 namespace {
 
-using testing::attr_at;
-using testing::row_text;
+using test_support::attr_at;
+using test_support::row_text;
 
 class ScreenTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::use_test_backends(); }
+    void SetUp() override { test_support::use_test_backends(); }
 
     // Every cell holds a different value, so that a stray write shows.
     static void fill_pattern() {
@@ -40,7 +40,7 @@ TEST_F(ScreenTest, SetupChoosesTablesByColourSupport) {
     EXPECT_EQ(ui_state.screen.frame_attr, 3);
     EXPECT_EQ(ui_state.screen.separator_cell, 0x09CD);
 
-    testing::use_test_backends({.monochrome = true});
+    test_support::use_test_backends({.monochrome = true});
     EXPECT_EQ(ui_state.screen.mode, 7);
     EXPECT_EQ(ui_state.screen.attr_table[1], 0x70);
     EXPECT_EQ(ui_state.screen.attr_table[12], 0x8F);
@@ -220,7 +220,7 @@ TEST_F(ScreenTest, CursorRow25HidesAndBellRings) {
     restore_cursor();
     EXPECT_EQ(cursor_row(), 25);
     bell();
-    EXPECT_EQ(testing::bells(), 1);
+    EXPECT_EQ(test_support::bells(), 1);
 }
 
 }  // namespace

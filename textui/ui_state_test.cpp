@@ -10,7 +10,7 @@
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/screen.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
 
 namespace textui {
 namespace {
@@ -101,7 +101,7 @@ void expect_start_values() {
 
 // What the entry points do shows in the object's members.
 TEST(UiState, TheEntryPointsActOnIt) {
-    testing::use_test_backends();
+    test_support::use_test_backends();
     write_text(2, 3, role_normal, "ab");
     EXPECT_EQ(cell_char(ui_state.screen.cells[2][3]), 'a');
     EXPECT_EQ(cell_char(ui_state.screen.cells[2][4]), 'b');
@@ -111,7 +111,7 @@ TEST(UiState, TheEntryPointsActOnIt) {
     EXPECT_EQ(ui_state.screen.mode, 3);
     EXPECT_EQ(role_attr(role_highlight), ui_state.screen.attr_table[role_highlight]);
 
-    testing::script_key(key_f2);
+    test_support::script_key(key_f2);
     EXPECT_EQ(read_key(), key_f2);
     EXPECT_EQ(ui_state.keys.key_code, key_f2);
     EXPECT_EQ(last_key(), key_f2);
@@ -122,7 +122,7 @@ TEST(UiState, TheEntryPointsActOnIt) {
     post_status("asking");
     EXPECT_STREQ(ui_state.messages.prompt_text, "asking");
 
-    testing::script_text("7");
+    test_support::script_text("7");
     ui_state.keys.key_code = 0;
     read_key();
     EXPECT_EQ(line_edit_key(ui_state.keys.key_code), LineKey::text_changed);
@@ -137,7 +137,7 @@ TEST(UiState, OneAssignmentPutsEverythingBack) {
 
 TEST(UiState, TheTestBackEndsStartFromAFreshState) {
     change_everything();
-    testing::use_test_backends({.setup_screen = false});
+    test_support::use_test_backends({.setup_screen = false});
     expect_start_values();
 }
 

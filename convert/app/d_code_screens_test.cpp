@@ -9,17 +9,17 @@
 
 #include "convert/app/convert_program.h"
 #include "convert/app/convert_session.h"
-#include "convert/app/test_directory.h"
+#include "tests/support/test_directory.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/screen.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 
 namespace convert {
 namespace {
 
-namespace tt = textui::testing;
+namespace tt = test_support;
 
 class TranscodingScreen : public testing::TestDirectory {
  protected:

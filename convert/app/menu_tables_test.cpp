@@ -10,7 +10,7 @@
 #include "convert/app/convert_session.h"
 #include "convert/app/main_menu.h"
 #include "convert/app/transform_menu.h"
-#include "textui/testing/form_links.h"
+#include "tests/support/form_links.h"
 
 namespace convert {
 namespace {
@@ -33,8 +33,8 @@ struct Menu {
   int count;
   std::vector<Row> rows;
 
-  std::vector<textui::testing::FieldMoves> moves() const {
-    std::vector<textui::testing::FieldMoves> all;
+  std::vector<test_support::FieldMoves> moves() const {
+    std::vector<test_support::FieldMoves> all;
     for (const Row& r : rows) {
       const auto to = [&r](int field) { return field == stays ? r.field : field; };
       all.push_back({r.field, to(r.left), to(r.right), to(r.up), to(r.down)});
@@ -50,23 +50,23 @@ Menu main_menu() {
       {field_in_file, e.in_file_name, stays, field_action, field_in_zeros, field_in_int_digits},
       {field_out_file, e.out_file_name, field_action, stays, field_out_zeros, field_out_int_digits},
       {field_action, &e.action, field_in_file, field_out_file, field_in_units, field_options},
-      {field_in_zeros, &e.in_zero_suppression, stays, field_in_mode, stays, field_in_file},
-      {field_out_zeros, &e.out_zero_suppression,
+      {field_in_zeros, &e.in_format.zero_suppression, stays, field_in_mode, stays, field_in_file},
+      {field_out_zeros, &e.out_format.zero_suppression,
        field_in_units, field_out_mode, stays, field_out_file},
-      {field_in_int_digits, &e.in_int_digits, stays, field_in_dec_digits, field_in_file, stays},
-      {field_in_dec_digits, &e.in_dec_digits,
+      {field_in_int_digits, &e.in_format.int_digits, stays, field_in_dec_digits, field_in_file, stays},
+      {field_in_dec_digits, &e.in_format.dec_digits,
        field_in_int_digits, field_in_eob, field_in_file, stays},
-      {field_out_int_digits, &e.out_int_digits,
+      {field_out_int_digits, &e.out_format.int_digits,
        field_out_eob, field_out_dec_digits, field_out_file, stays},
-      {field_out_dec_digits, &e.out_dec_digits, field_out_int_digits, stays, field_out_file, stays},
-      {field_in_units, &e.in_units, field_in_mode, field_out_zeros, stays, field_in_file},
+      {field_out_dec_digits, &e.out_format.dec_digits, field_out_int_digits, stays, field_out_file, stays},
+      {field_in_units, &e.in_format.units, field_in_mode, field_out_zeros, stays, field_in_file},
       {field_options, &e.output_options, field_arcs, field_out_eob, field_action, stays},
       {field_in_eob, &e.in_block_end, field_in_dec_digits, field_arcs, field_in_file, stays},
       {field_out_eob, &e.out_block_end, field_options, field_out_int_digits, field_out_file, stays},
-      {field_out_mode, &e.out_coordinate_mode,
+      {field_out_mode, &e.out_format.coordinate_mode,
        field_out_zeros, field_out_units, stays, field_out_file},
-      {field_in_mode, &e.in_coordinate_mode, field_in_zeros, field_in_units, stays, field_in_file},
-      {field_out_units, &e.out_units, field_out_mode, stays, stays, field_out_file},
+      {field_in_mode, &e.in_format.coordinate_mode, field_in_zeros, field_in_units, stays, field_in_file},
+      {field_out_units, &e.out_format.units, field_out_mode, stays, stays, field_out_file},
       {field_arcs, &e.arc_mode, field_in_eob, field_options, field_in_file, field_d03_modal},
       {field_d03_modal, &e.d03_modal, field_in_eob, field_options, field_arcs, stays},
   }};
@@ -102,13 +102,13 @@ TEST(MenuTables, EachFieldNameIsTheRowOfItsSetting) {
 
 TEST(MenuTables, EveryLinkLeadsToAFieldThatCanBeEnteredTheWayItsKeyPoints) {
   for (const Menu& menu : menus) {
-    EXPECT_EQ(textui::testing::link_faults(menu.fields, menu.count), Faults{}) << menu.name;
+    EXPECT_EQ(test_support::link_faults(menu.fields, menu.count), Faults{}) << menu.name;
   }
 }
 
 TEST(MenuTables, EachArrowMovesToTheFieldBesideIt) {
   for (const Menu& menu : menus) {
-    EXPECT_EQ(textui::testing::move_faults(menu.fields, menu.count, menu.moves()), Faults{})
+    EXPECT_EQ(test_support::move_faults(menu.fields, menu.count, menu.moves()), Faults{})
         << menu.name;
   }
 }

@@ -84,7 +84,7 @@ bool Engine::refill_input() {
 void Engine::start_reader() {
   build_filter();
   build_plain_format(filter_, reader.in_total_digits,
-                     in_format.zero_suppression == zeros_trailing, plain_format_);
+                     in_format.zero_suppression == ZeroSuppression::trailing, plain_format_);
   input_.consumed = 0;
   parameter_closed_ = true;
   reader.error_char_pos = 0;
@@ -154,7 +154,7 @@ int Engine::read_int(int n) {
 // cannot be read, whatever the output could take.
 bool Engine::read_coordinate(int32_t& value) {
   int64_t result = 0;
-  bool pad = in_format.zero_suppression == zeros_trailing;
+  bool pad = in_format.zero_suppression == ZeroSuppression::trailing;
   // As written: every digit up to a decimal point counts.
   int budget = reader.digits_as_written ? INT_MAX : reader.in_total_digits;
   bool negative = false;
@@ -192,7 +192,7 @@ ParameterSetup Engine::parameter_setup() const {
   setup.d_code_map = env.d_code_map;
   const TransformSetup& t = transform_setup;
   if (t.input_units != out_format.units) {
-    setup.transform.unit_factor = out_format.units == units_mm ? INCH_MM : 1.0 / INCH_MM;
+    setup.transform.unit_factor = out_format.units == Units::mm ? INCH_MM : 1.0 / INCH_MM;
   }
   static constexpr double quarter_turns[] = {0.0, 90.0, 180.0, 270.0};
   setup.transform.rotation_degrees =
@@ -201,7 +201,7 @@ ParameterSetup Engine::parameter_setup() const {
   // A pipe cannot be read twice.
   setup.copies_by_rereading =
       input_.fd >= 0 && !input_.waits && ::lseek(input_.fd, 0, SEEK_CUR) >= 0;
-  if (env.action != action_inspect) {
+  if (env.action != Action::inspect) {
     setup.move.scale_x = env.scale_x;
     setup.move.scale_y = env.scale_y;
     setup.move.offset_x = env.x_offset;
@@ -277,10 +277,10 @@ void Engine::write_parameter_block() {
     // follows, the first block after the parameters says millimetres.
     run.units_pending =
         !run.units_g_seen && !run.units_mo_seen && !run.table_header &&
-        result.input_units < 0 && out_format.units == units_mm;
+        result.input_units < 0 && out_format.units == Units::mm;
   }
   if (result.repeat) {
-    const double unit = static_cast<double>(pow10(env.out_dec_digits));
+    const double unit = static_cast<double>(pow10(env.out_format.dec_digits));
     const int32_t x = checked_round(result.repeat_origin.x * unit);
     const int32_t y = checked_round(result.repeat_origin.y * unit);
     if (x != run.repeat_x || y != run.repeat_y) run.repeat_moved = 1;
@@ -292,9 +292,10 @@ void Engine::write_parameter_block() {
     run.units_mo_seen = 1;
     run.units_pending = 0;
   }
-  if (result.input_units >= 0 && result.input_units != transform_setup.input_units) {
+  if (result.input_units >= 0 &&
+      result.input_units != static_cast<int>(transform_setup.input_units)) {
     // As G70 and G71: the input is in these units from here on.
-    set_up_transform(result.input_units);
+    set_up_transform(static_cast<Units>(result.input_units));
     reset_position();
   }
 }

@@ -97,7 +97,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
   }
   input_.fd = files.open_input(input_name);
   stamp_input();
-  if (input_.fd >= 0 && table_loaded && env.action != action_inspect) {
+  if (input_.fd >= 0 && table_loaded && env.action != Action::inspect) {
     // The output is not touched when the table cannot serve the file.
     run.file_error = check_table_apertures(input_name);
     if (run.file_error != error_none) {
@@ -127,11 +127,11 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     run.questions = 0;
     run.unshown_errors = 0;
     try {
-      write_file_line(input_name, env.action == action_inspect ? nullptr : run.output_name.c_str());
+      write_file_line(input_name, env.action == Action::inspect ? nullptr : run.output_name.c_str());
       begin_input(input_.fd);
       reset_file_state();
-      if (table_loaded && env.action != action_inspect) write_table_header();
-      if (table_loaded && env.action == action_inspect && picture != nullptr) {
+      if (table_loaded && env.action != Action::inspect) write_table_header();
+      if (table_loaded && env.action == Action::inspect && picture != nullptr) {
         picture_table_apertures();
       }
       write_block_end();
@@ -183,7 +183,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
   }
   close_input();
   finish_output();
-  if (run.file_error == error_none && table_loaded && env.action == action_inspect &&
+  if (run.file_error == error_none && table_loaded && env.action == Action::inspect &&
       report_table_use(aperture_use, true) != 0) {
     run.file_error = error_no_aperture;
   }
@@ -272,7 +272,7 @@ bool Engine::dispatch_g(int g) {
     case 71: {
       const int32_t out_x = output.out_x;
       const int32_t out_y = output.out_y;
-      set_up_transform(g == 70 ? units_inch : units_mm);
+      set_up_transform(g == 70 ? Units::inch : Units::mm);
       reset_position();
       run.units_g_seen = 1;
       if (run.gerber_format && (env.output_options & option_comments)) {
@@ -302,7 +302,7 @@ bool Engine::dispatch_g(int g) {
       } else {
         fields.x_value = fields.y_value = 0;
       }
-      put_text(out_format.coordinate_mode == coordinates_absolute ? "G90" : "G91");
+      put_text(out_format.coordinate_mode == CoordinateMode::absolute ? "G90" : "G91");
       write_block_end();
       return true;
     default:
@@ -313,7 +313,7 @@ bool Engine::dispatch_g(int g) {
 
 // The units of a Gerber-format output, where the input had G70 or G71.
 void Engine::write_units_g() {
-  const char* code = out_format.units == units_mm ? "G71" : "G70";
+  const char* code = out_format.units == Units::mm ? "G71" : "G70";
   put_text(code);
   write_block_end();
   part_head.note_units_code(code);
@@ -434,7 +434,7 @@ void Engine::handle_m_code() {
       }
       run.plot_ended = 1;
       if (reader.next_char == -1) return;
-      if (env.action == action_split) {
+      if (env.action == Action::split) {
         // A part that did not read back has said so, as has a Ctrl-C.
         if (!finish_output()) {
           raise_error(run.file_error == error_none ? error_disk_write : run.file_error);
@@ -443,7 +443,7 @@ void Engine::handle_m_code() {
         write_file_line(run.input_name.c_str(), run.output_name.c_str());
       }
       reset_file_state();
-      if (env.action == action_split) write_part_head();
+      if (env.action == Action::split) write_part_head();
       post_progress();
       return;
     case 64:
@@ -496,16 +496,16 @@ void Engine::reset_file_state() {
   o.last_g_out = 1;
   fields.g_number = 1;
   fields.d_number = 2;
-  arcs.quadrant_mode = env.arc_mode == arcs_quadrant ? 1 : 0;
+  arcs.quadrant_mode = env.arc_mode == ArcMode::quadrant ? 1 : 0;
   // Where the output states no mode it is read as the input is.
   arcs.out_quadrant_mode = arcs.quadrant_mode;
-  if (env.action == action_inspect) {
+  if (env.action == Action::inspect) {
     run.offset_x = run.offset_y = 0;
   } else {
     run.offset_x = checked_round(static_cast<double>(env.x_offset) * run.in_unit_factor);
     run.offset_y = checked_round(static_cast<double>(env.y_offset) * run.in_unit_factor);
   }
-  run.absolute_input = in_format.coordinate_mode;
+  run.absolute_input = in_format.coordinate_mode == CoordinateMode::absolute ? 1 : 0;
   run.repeat_x = run.repeat_y = 0;
   run.repeat_moved = 0;
   copy_pass_.active = false;
@@ -515,7 +515,7 @@ void Engine::reset_file_state() {
 
 void Engine::post_progress() {
   const std::string text =
-      env.action == action_inspect
+      env.action == Action::inspect
           ? format_line("Inspecting file '%s'", run.input_name.c_str())
           : format_line("Converting file '%s' to file '%s'", run.input_name.c_str(),
                         run.output_name.c_str());
@@ -561,11 +561,11 @@ void Engine::reset_position() {
 }
 
 bool Engine::open_run_output() {
-  if (env.action == action_split) {
+  if (env.action == Action::split) {
     run.output_name = files.numbered_name(run.output_name.c_str(), run.split_counter);
     ++run.split_counter;
   }
-  const bool discard = env.action == action_inspect || write_nothing;
+  const bool discard = env.action == Action::inspect || write_nothing;
   const int fd = files.open_output(discard ? "NUL" : run.output_name.c_str());
   begin_output(fd, discard);
   output_stream_.write_back = fd >= 0 && files.syncs_output();
@@ -601,7 +601,7 @@ bool Engine::finish_output() {
     }
     run.file_error = error_disk_write;
   }
-  const bool discard = env.action == action_inspect || write_nothing;
+  const bool discard = env.action == Action::inspect || write_nothing;
   const char* path = discard ? "NUL" : run.output_name.c_str();
   if (run.file_error == 0 && !verify_written_output()) {
     digest = nullptr;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "posix/text.h"
+
 namespace convert {
 namespace {
 
@@ -11,45 +13,24 @@ namespace {
 // aperture macro is not needed.
 constexpr std::size_t block_kept = 256;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // G04 (or G4 and no more digits) starts a comment that runs to the block end.
 bool is_comment_start(const std::string& block) {
   return block == "G04" || (block.size() == 3 && block.compare(0, 2, "G4") == 0 &&
-                            !is_digit(block[2]));
+                            !posix::is_digit(block[2]));
 }
 
 }  // namespace
 
-namespace {
-
-InputFormat numeric_format(uint8_t int_digits, uint8_t dec_digits, uint8_t zero_suppression,
-                           uint8_t coordinate_mode, uint8_t units) {
-  return InputFormat{int_digits, dec_digits, zero_suppression, coordinate_mode, units};
-}
-
-}  // namespace
-
-InputFormat input_format_of(const Environment& e) {
-  return numeric_format(e.in_int_digits, e.in_dec_digits, e.in_zero_suppression,
-                        e.in_coordinate_mode, e.in_units);
-}
-
-OutputFormat output_format_of(const Environment& e) {
-  return numeric_format(e.out_int_digits, e.out_dec_digits, e.out_zero_suppression,
-                        e.out_coordinate_mode, e.out_units);
-}
-
-std::string precision_lost(const InputFormat& input, const OutputFormat& output) {
+std::string precision_lost(const NumberFormat& input, const NumberFormat& output) {
   // The unit of each in millimetres.
-  const auto unit_mm = [](int decimals, int units) {
-    return std::pow(10.0, -decimals) * (units == units_mm ? 1.0 : 25.4);
+  const auto unit_mm = [](int decimals, Units units) {
+    return std::pow(10.0, -decimals) * (units == Units::mm ? 1.0 : 25.4);
   };
   if (unit_mm(output.dec_digits, output.units) <=
       unit_mm(input.dec_digits, input.units) * (1 + 1e-9)) {
     return "";
   }
-  const auto unit_name = [](int units) { return units == units_mm ? "mm" : "inch"; };
+  const auto unit_name = [](Units units) { return units == Units::mm ? "mm" : "inch"; };
   char unit[16];
   std::snprintf(unit, sizeof unit, "%.*f", output.dec_digits, std::pow(10.0, -output.dec_digits));
   char text[120];
@@ -104,11 +85,11 @@ void InputFormatScan::end_data_block() {
     if (letter == 'G' || letter == 'M') {
       std::size_t end = i + 1;
       int number = 0;
-      while (end < block.size() && is_digit(block[end]) && number < 1000) {
+      while (end < block.size() && posix::is_digit(block[end]) && number < 1000) {
         number = number * 10 + (block[end++] - '0');
       }
-      if (letter == 'G' && number == 70) format_.units = units_inch;
-      if (letter == 'G' && number == 71) format_.units = units_mm;
+      if (letter == 'G' && number == 70) format_.units = Units::inch;
+      if (letter == 'G' && number == 71) format_.units = Units::mm;
       if (letter == 'M' && (number == 0 || number == 2 || number == 30)) done_ = true;
     }
   }
@@ -130,9 +111,9 @@ void InputFormatScan::read_statement(const std::string& statement) {
   if (statement.compare(0, 2, "FS") == 0) {
     read_format_statement(statement);
   } else if (statement == "MOIN") {
-    format_.units = units_inch;
+    format_.units = Units::inch;
   } else if (statement == "MOMM") {
-    format_.units = units_mm;
+    format_.units = Units::mm;
   } else if (statement.compare(0, 2, "MO") == 0 && problem_.empty()) {
     problem_ = "%" + statement + " is not a unit";
   }
@@ -143,16 +124,17 @@ void InputFormatScan::read_statement(const std::string& statement) {
 void InputFormatScan::read_format_statement(const std::string& statement) {
   const std::string quoted = "%" + statement;
   std::size_t i = 2;
-  uint8_t zeros = zeros_leading;
+  ZeroSuppression zeros = ZeroSuppression::leading;
   if (i < statement.size() && (statement[i] == 'L' || statement[i] == 'T' || statement[i] == 'D')) {
-    zeros = statement[i] == 'T' ? zeros_trailing : zeros_leading;
+    zeros = statement[i] == 'T' ? ZeroSuppression::trailing : ZeroSuppression::leading;
     ++i;
   }
   if (i >= statement.size() || (statement[i] != 'A' && statement[i] != 'I')) {
     if (problem_.empty()) problem_ = quoted + " is not a format";
     return;
   }
-  const uint8_t mode = statement[i] == 'A' ? coordinates_absolute : coordinates_incremental;
+  const CoordinateMode mode =
+      statement[i] == 'A' ? CoordinateMode::absolute : CoordinateMode::incremental;
   ++i;
   int x = -1, y = -1;
   while (i < statement.size()) {
@@ -160,8 +142,8 @@ void InputFormatScan::read_format_statement(const std::string& statement) {
     const std::size_t digits = letter == 'X' || letter == 'Y' ? 2 : 1;
     const bool known = letter == 'X' || letter == 'Y' || letter == 'N' || letter == 'G' ||
                        letter == 'D' || letter == 'M';
-    if (!known || i + digits >= statement.size() || !is_digit(statement[i + 1]) ||
-        (digits == 2 && !is_digit(statement[i + 2]))) {
+    if (!known || i + digits >= statement.size() || !posix::is_digit(statement[i + 1]) ||
+        (digits == 2 && !posix::is_digit(statement[i + 2]))) {
       if (problem_.empty()) problem_ = quoted + " is not a format";
       return;
     }
@@ -196,7 +178,7 @@ void InputFormatScan::read_format_statement(const std::string& statement) {
   format_.coordinate_mode = mode;
 }
 
-bool InputFormatScan::result(InputFormat& format, std::string& problem) const {
+bool InputFormatScan::result(NumberFormat& format, std::string& problem) const {
   if (!problem_.empty()) {
     problem = problem_;
     return false;

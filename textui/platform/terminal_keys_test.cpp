@@ -13,7 +13,7 @@
 
 #include "textui/keyboard.h"
 #include "textui/platform/curses_include.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 
 namespace textui::platform {
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeysTest, ::testing::Values("xterm-2
 
 TEST(TerminalKeys, MouseReportsBecomeMickeysAndPresses) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    testing::use_test_backends();
+    test_support::use_test_backends();
     MouseDriver driver;
     driver.present = true;
     unsigned buttons;

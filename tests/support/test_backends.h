@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace textui::testing {
+namespace test_support {
 
 // Thrown by a key reader when the script has run out, so that a test of a
 // loop that never returns can end.
@@ -68,4 +68,4 @@ std::string row_text(int row, int col = 0, int count = -1);
 std::uint8_t attr_at(int row, int col);
 std::uint8_t char_at(int row, int col);
 
-}  // namespace textui::testing
+}  // namespace test_support

@@ -1,4 +1,4 @@
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
 
 #include <cstring>
 #include <deque>
@@ -13,7 +13,9 @@
 #include "textui/ui_state.h"
 #include "textui/utilities.h"
 
-namespace textui::testing {
+namespace test_support {
+
+using namespace textui;  // the back-ends stand in for the library's own
 
 namespace {
 
@@ -171,4 +173,4 @@ std::string row_text(int row, int col, int count) {
 std::uint8_t attr_at(int row, int col) { return cell_attr(read_cell(row, col)); }
 std::uint8_t char_at(int row, int col) { return cell_char(read_cell(row, col)); }
 
-}  // namespace textui::testing
+}  // namespace test_support
