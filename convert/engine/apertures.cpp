@@ -5,11 +5,11 @@
 
 #include "convert/engine/macros.h"
 
+#include "posix/text.h"
+
 namespace convert {
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 struct Template {
   char letter;
@@ -151,7 +151,7 @@ bool parse_aperture_definition(std::string_view text, ApertureDefinition& out,
   text.remove_prefix(3);
   size_t digits = 0;
   int64_t code = 0;
-  while (digits < text.size() && is_digit(text[digits]) && code <= INT32_MAX) {
+  while (digits < text.size() && posix::is_digit(text[digits]) && code <= INT32_MAX) {
     code = code * 10 + (text[digits] - '0');
     ++digits;
   }

@@ -13,12 +13,11 @@
 #include "convert/engine/message_text.h"
 #include "convert/engine/plain_block.h"
 #include "convert/engine/powers.h"
+#include "posix/text.h"
 
 namespace convert {
 
 namespace {
-
-bool is_digit(int16_t c) { return c >= '0' && c <= '9'; }
 
 // Whether one of the commands of a parameter block's text has one of the
 // two-letter codes.
@@ -100,7 +99,7 @@ void Engine::start_reader() {
 int Engine::consume_digits(int64_t& value, int max) {
   constexpr int64_t cap = int64_t{1} << 40;
   int16_t next = reader.next_char;
-  if (max <= 0 || !is_digit(next)) return 0;
+  if (max <= 0 || !posix::is_digit(next)) return 0;
   const unsigned char* const buffer = input_.buffer;
   char* const text = reader.block_text;
   size_t position = input_.position;
@@ -133,7 +132,7 @@ int Engine::consume_digits(int64_t& value, int max) {
         break;
       }
     }
-  } while (taken < max && is_digit(next));
+  } while (taken < max && posix::is_digit(next));
   input_.position = position;
   reader.text_position = text_position;
   reader.cur_char = cur;

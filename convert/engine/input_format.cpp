@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "posix/text.h"
+
 namespace convert {
 namespace {
 
@@ -11,12 +13,10 @@ namespace {
 // aperture macro is not needed.
 constexpr std::size_t block_kept = 256;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // G04 (or G4 and no more digits) starts a comment that runs to the block end.
 bool is_comment_start(const std::string& block) {
   return block == "G04" || (block.size() == 3 && block.compare(0, 2, "G4") == 0 &&
-                            !is_digit(block[2]));
+                            !posix::is_digit(block[2]));
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ void InputFormatScan::end_data_block() {
     if (letter == 'G' || letter == 'M') {
       std::size_t end = i + 1;
       int number = 0;
-      while (end < block.size() && is_digit(block[end]) && number < 1000) {
+      while (end < block.size() && posix::is_digit(block[end]) && number < 1000) {
         number = number * 10 + (block[end++] - '0');
       }
       if (letter == 'G' && number == 70) format_.units = units_inch;
@@ -160,8 +160,8 @@ void InputFormatScan::read_format_statement(const std::string& statement) {
     const std::size_t digits = letter == 'X' || letter == 'Y' ? 2 : 1;
     const bool known = letter == 'X' || letter == 'Y' || letter == 'N' || letter == 'G' ||
                        letter == 'D' || letter == 'M';
-    if (!known || i + digits >= statement.size() || !is_digit(statement[i + 1]) ||
-        (digits == 2 && !is_digit(statement[i + 2]))) {
+    if (!known || i + digits >= statement.size() || !posix::is_digit(statement[i + 1]) ||
+        (digits == 2 && !posix::is_digit(statement[i + 2]))) {
       if (problem_.empty()) problem_ = quoted + " is not a format";
       return;
     }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "posix/text.h"
+
 namespace convert {
 
 namespace {
@@ -20,8 +22,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
   return s;
 }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 using Roles = std::vector<ModifierRole>;
 
@@ -418,7 +418,7 @@ bool split_macro_statement(std::string_view text, MacroStatement& out, std::stri
     return check_macro_expression(out.modifiers.back(), error);
   }
   size_t end = 0;
-  while (end < body.size() && is_digit(body[end])) ++end;
+  while (end < body.size() && posix::is_digit(body[end])) ++end;
   double code = 0.0;
   if (end == 0 || end > 3 || !parse_aperture_number(body.substr(0, end), code)) {
     error = "Bad macro primitive";

@@ -8,13 +8,13 @@
 #include "convert/engine/error_code.h"
 #include "convert/engine/image_parameters.h"
 #include "convert/engine/macros.h"
+#include "posix/text.h"
 
 namespace convert {
 
 namespace {
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The two letters that name a command, in upper case.
 std::string code_of(std::string_view command) {
@@ -33,11 +33,11 @@ bool rewrite_format(std::string_view command, const ParameterSetup& setup, std::
     const char c = upper(rest[0]);
     rest.remove_prefix(1);
     if (c == 'X' || c == 'Y') {
-      if (rest.size() < 2 || !is_digit(rest[0]) || !is_digit(rest[1])) return false;
+      if (rest.size() < 2 || !posix::is_digit(rest[0]) || !posix::is_digit(rest[1])) return false;
       rest.remove_prefix(2);
       (c == 'X' ? x : y) = true;
     } else if ((c == 'N' || c == 'G' || c == 'D' || c == 'M') && !rest.empty() &&
-               is_digit(rest[0])) {
+               posix::is_digit(rest[0])) {
       rest.remove_prefix(1);
     } else if (c != 'L' && c != 'T' && c != 'D' && c != 'A' && c != 'I') {
       return false;
@@ -56,7 +56,7 @@ bool rewrite_format(std::string_view command, const ParameterSetup& setup, std::
 int leading_d_code(std::string_view command) {
   int d = 0;
   size_t i = 3;
-  for (; i < command.size() && is_digit(command[i]) && d < d_code_count; ++i) {
+  for (; i < command.size() && posix::is_digit(command[i]) && d < d_code_count; ++i) {
     d = d * 10 + (command[i] - '0');
   }
   return i > 3 && d >= 4 && d < d_code_count ? d : -1;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "convert/engine/engine_test_support.h"
+#include "tests/support/engine_test_support.h"
 
 namespace convert {
 namespace {

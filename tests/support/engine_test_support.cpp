@@ -1,4 +1,4 @@
-#include "convert/engine/engine_test_support.h"
+#include "tests/support/engine_test_support.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
