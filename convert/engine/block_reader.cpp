@@ -300,9 +300,9 @@ void Engine::write_parameter_block() {
 
 namespace {
 
-constexpr const char* object_codes[4] = {"LP", "LM", "LR", "LS"};
+constexpr char object_codes[4][3] = {"LP", "LM", "LR", "LS"};
 // What each one is before any is stated.
-constexpr const char* object_defaults[4] = {"LPD*", "LMN*", "LR0*", "LS1*"};
+constexpr char object_defaults[4][5] = {"LPD*", "LMN*", "LR0*", "LS1*"};
 
 }  // namespace
 

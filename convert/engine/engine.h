@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/engine/aperture_table.h"
+#include "convert/engine/aperture_table_file.h"
 #include "convert/engine/arcs.h"
 #include "convert/engine/block_reader.h"
 #include "convert/engine/conversion_run.h"
@@ -26,7 +26,7 @@
 #include "convert/engine/plain_block.h"
 #include "convert/engine/powers.h"
 #include "convert/engine/statistics.h"
-#include "convert/engine/table_apertures.h"
+#include "convert/engine/aperture_table_use.h"
 #include "convert/engine/transform.h"
 #include "convert/engine/verification.h"
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/engine/apertures.h"
+#include "convert/engine/aperture_definitions.h"
 #include "convert/engine/error_code.h"
 #include "convert/engine/image_parameters.h"
 

@@ -1,4 +1,4 @@
-#include "convert/engine/apertures.h"
+#include "convert/engine/aperture_definitions.h"
 
 #include <cmath>
 #include <numbers>
@@ -86,7 +86,7 @@ std::string number(double v) {
 // which is unique in the output.
 std::string turned_shape_macro(const ApertureDefinition& d, double unit, double angle,
                                std::string& name) {
-  static const char* const names[] = {"TURNED_C", "TURNED_R", "TURNED_O"};
+  static constexpr char names[][9] = {"TURNED_C", "TURNED_R", "TURNED_O"};
   name = names[static_cast<int>(d.shape)] + std::to_string(d.d_code);
   const std::vector<double>& m = d.modifiers;
   std::string text = "AM" + name + "*";

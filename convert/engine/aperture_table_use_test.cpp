@@ -1,4 +1,4 @@
-#include "convert/engine/table_apertures.h"
+#include "convert/engine/aperture_table_use.h"
 
 #include <gtest/gtest.h>
 
