@@ -45,8 +45,12 @@ class PreviewHost final : public EngineHost {
  public:
   PreviewHost(std::string& error, const std::string& file_name)
       : error_(error), file_name_(file_name) {}
-  int ask_not_yes(const char* text) override { return textui::ask_not_yes(text); }
-  int ask_yes_no(const char* text) override { return textui::ask_yes_no(text); }
+  ErrorAnswer ask_not_yes(const char* text) override {
+    return textui::ask_not_yes(text) == 0 ? ErrorAnswer::ignore : ErrorAnswer::give_up;
+  }
+  YesNo ask_yes_no(const char* text) override {
+    return textui::ask_yes_no(text) != 0 ? YesNo::yes : YesNo::no;
+  }
   void post_message(const char* text) override { error_ = without_tone(text); }
   // The action's progress line, in the picture's own words.
   void post_status(const char* text) override {

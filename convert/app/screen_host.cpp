@@ -10,8 +10,12 @@ namespace {
 
 class ScreenHost final : public EngineHost {
  public:
-  int ask_not_yes(const char* text) override { return textui::ask_not_yes(text); }
-  int ask_yes_no(const char* text) override { return textui::ask_yes_no(text); }
+  ErrorAnswer ask_not_yes(const char* text) override {
+    return textui::ask_not_yes(text) == 0 ? ErrorAnswer::ignore : ErrorAnswer::give_up;
+  }
+  YesNo ask_yes_no(const char* text) override {
+    return textui::ask_yes_no(text) != 0 ? YesNo::yes : YesNo::no;
+  }
   void post_message(const char* text) override { textui::post_message("%s", text); }
   void post_status(const char* text) override {
     if (text != nullptr) {

@@ -21,8 +21,8 @@ namespace {
 class QuietHost : public EngineHost {
  public:
   explicit QuietHost(EngineHost& host) : host_(host) {}
-  int ask_not_yes(const char*) override { return 0; }
-  int ask_yes_no(const char*) override { return 0; }
+  ErrorAnswer ask_not_yes(const char*) override { return ErrorAnswer::ignore; }
+  YesNo ask_yes_no(const char*) override { return YesNo::no; }
   void post_message(const char*) override {}
   void post_status(const char*) override {}
   void show_message_line(const char*) override {}

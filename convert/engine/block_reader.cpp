@@ -689,7 +689,7 @@ void Engine::report_block_error(ErrorCode code) {
   }
   ++run.questions;
   const std::string text = format_line("%s: %s Ignore", error_message(code), reader.block_text);
-  if (host.ask_not_yes(text.c_str()) == 0) {
+  if (host.ask_not_yes(text.c_str()) == ErrorAnswer::ignore) {
     reader.error_char_pos = 0;
     if (digest != nullptr) digest->note_ignored(code);
     return;
