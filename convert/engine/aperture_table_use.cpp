@@ -79,7 +79,7 @@ bool Engine::load_aperture_table() {
   const bool waits = waits_for_data(fd);
   char buffer[8192];
   while (content.size() <= aperture_table_max) {
-    if (waits && !wait_for_data(fd)) {
+    if (waits && !wait_for_data(fd, host)) {
       files.close_input(fd);
       host.show_message_line("Aborted");
       return false;

@@ -1,46 +1,10 @@
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "convert/engine/engine.h"
 #include "convert/engine/message_text.h"
 #include "convert/engine/powers.h"
 
 namespace convert {
-
-void Engine::close_input() {
-  if (input_.fd >= 0) files.close_input(input_.fd);
-  input_.fd = -1;
-  input_.at_end = true;
-  input_.position = input_.length = 0;
-}
-
-namespace {
-
-int64_t modified_ns(const struct stat& info) {
-  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-}
-
-}  // namespace
-
-void Engine::stamp_input() {
-  struct stat info {};
-  input_.stamped = input_.fd >= 0 && ::fstat(input_.fd, &info) == 0 && S_ISREG(info.st_mode);
-  input_.size = info.st_size;
-  input_.modified_ns = modified_ns(info);
-}
-
-bool Engine::input_changed(const char* input_name) {
-  if (!input_.stamped || input_.fd < 0) return false;
-  struct stat info {};
-  if (::fstat(input_.fd, &info) != 0) return true;
-  return info.st_size != input_.size || modified_ns(info) != input_.modified_ns ||
-         !files.names_input(input_name, input_.fd);
-}
 
 void Engine::post_error_line(ErrorCode code) {
   host.post_message(format_line("\aError at char %lu: %s. Block=%s",
@@ -55,22 +19,7 @@ bool Engine::take_file_format(const char* input_name) {
   if (!env.in_format_from_file) return true;
   InputFormatScan scan(reader.in_block_end_char);
   std::string problem;
-  off_t offset = 0;
-  for (;;) {
-    const ssize_t n = ::pread(input_.fd, input_.buffer, InputStream::first_read, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      problem = errno == ESPIPE ? "not a plain file" : std::strerror(errno);
-      break;
-    }
-    if (n == 0 || !scan.feed(input_.buffer, static_cast<size_t>(n))) break;
-    offset += n;
-    // A head that never ends (/dev/zero) can be stopped as a conversion can.
-    if (offset % (4 * InputStream::first_read) == 0 && host.poll_break()) {
-      host.show_message_line("Aborted");
-      return false;
-    }
-  }
+  if (!reader.scan_head(scan, problem)) return false;
   if (problem.empty() && scan.result(in_format, problem)) {
     prepare_input();
     if (env.out_format_from_input) {
@@ -95,17 +44,16 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     host.show_message_line("Aborted");
     return false;
   }
-  input_.fd = files.open_input(input_name);
-  stamp_input();
-  if (input_.fd >= 0 && table_loaded && env.action != action_inspect) {
+  const bool opened = reader.open(input_name);
+  if (opened && table_loaded && env.action != action_inspect) {
     // The output is not touched when the table cannot serve the file.
     run.file_error = check_table_apertures(input_name);
     if (run.file_error != error_none) {
-      close_input();
+      reader.close();
       return false;
     }
   }
-  if (input_.fd < 0 || !take_file_format(input_name) || !open_run_output()) {
+  if (!opened || !take_file_format(input_name) || !open_run_output()) {
     run.file_error = error_cant_open;
   } else {
     ++files_begun;
@@ -128,7 +76,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     run.unshown_errors = 0;
     try {
       write_file_line(input_name, env.action == action_inspect ? nullptr : run.output_name.c_str());
-      begin_input(input_.fd);
+      reader.begin();
       reset_file_state();
       if (table_loaded && env.action != action_inspect) write_table_header();
       if (table_loaded && env.action == action_inspect && picture != nullptr) {
@@ -153,14 +101,14 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
       } else if (e.code() == error_not_verified) {
         // A part of a Split did not read back as written: it has said where.
       } else {
-        skip_block();
+        reader.skip_block();
         if (reader.error_char_pos == 0) reader.error_char_pos = char_count() - 1;
         post_error_line(e.code());
       }
     } catch (...) {
       // Anything else from the host: the files are closed as after an error.
       run.file_error = error_disk_write;
-      close_input();
+      reader.close();
       finish_output();
       throw;
     }
@@ -169,19 +117,19 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
                                     static_cast<unsigned long>(run.unshown_errors), input_name)
                             .c_str());
     }
-    if (input_.read_failed && run.file_error == 0) {
+    if (reader.read_failed() && run.file_error == 0) {
       run.file_error = error_cant_open;
       host.post_message(format_line("\aCan't %s file '%s'", "read", input_name).c_str());
     }
     // Truncated, written or renamed over meanwhile: what was read is no
     // file's content, and must not replace an output.
-    if (run.file_error == 0 && input_changed(input_name)) {
+    if (run.file_error == 0 && reader.input_changed(input_name)) {
       run.file_error = error_input_changed;
       host.post_message(
           format_line("\aFile changed while it was read: '%s'", input_name).c_str());
     }
   }
-  close_input();
+  reader.close();
   finish_output();
   if (run.file_error == error_none && table_loaded && env.action == action_inspect &&
       report_table_use(aperture_use, true) != 0) {
@@ -470,7 +418,7 @@ bool Engine::cut_end_of_plot() const {
 
 void Engine::check_input_end() {
   // (A parameter left open has already said that the file ends there.)
-  if (run.plot_ended || input_.read_failed || !parameter_closed_) return;
+  if (run.plot_ended || reader.read_failed() || !reader.parameter_closed()) return;
   // A block cut by the end is shown as far as it came.
   if (reader.text_position != 0) reader.block_text[reader.text_position] = '\0';
   if (run.region) {
@@ -521,30 +469,6 @@ void Engine::post_progress() {
   host.post_status(text.c_str());
 }
 
-void Engine::look_for_break() {
-  constexpr unsigned refills_per_look = 4;
-  if (++refills_since_look_ < refills_per_look) return;
-  refills_since_look_ = 0;
-  if (host.poll_break()) raise_error(error_aborted);
-}
-
-bool Engine::wait_for_data(int fd) {
-  constexpr int look_ms = 100;
-  pollfd wanted{fd, POLLIN, 0};
-  for (;;) {
-    const int ready = ::poll(&wanted, 1, look_ms);
-    if (ready > 0) return true;
-    // A poll that fails for another reason leaves it to the read to say why.
-    if (ready < 0 && errno != EINTR) return true;
-    if (host.poll_break()) return false;
-  }
-}
-
-bool waits_for_data(int fd) {
-  struct stat info {};
-  return fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
-}
-
 // Incremental input starts at the offset, so the first motion carries it on
 // both axes whatever fields it has.
 void Engine::reset_position() {
@@ -570,15 +494,6 @@ bool Engine::open_run_output() {
   output_stream_.write_back = fd >= 0 && files.syncs_output();
   begin_digest(discard || fd < 0);
   return fd >= 0;
-}
-
-void Engine::begin_input(int fd) {
-  input_.fd = fd;
-  input_.at_end = false;
-  input_.read_failed = false;
-  input_.waits = waits_for_data(fd);
-  input_.position = input_.length = 0;
-  start_reader();
 }
 
 void Engine::begin_output(int fd, bool discard) {

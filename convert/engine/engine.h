@@ -41,7 +41,7 @@ struct ActionResult {
   bool file_begun = false;  // a file was begun: its input and output were opened
 };
 
-class Engine {
+class Engine : private BlockReaderEvents {
  public:
   Engine(const Environment& environment, EngineHost& host, FileService& files);
   Engine(const Engine&) = delete;
@@ -87,29 +87,15 @@ class Engine {
   // Streams of the file being converted: the input is read from fd from its
   // start (the reader is primed), the output goes to fd (nothing is written
   // with discard, as for the null device).
-  void begin_input(int fd);
+  void begin_input(int fd) { reader.begin(fd); }
   void begin_output(int fd, bool discard);
 
-  // Block reader.
-  void start_reader();
-  // Bytes read from the input so far, skipped ones included.
-  uint32_t char_count() const {
-    return input_.consumed + static_cast<uint32_t>(input_.position);
-  }
-  // The bytes read up to the end of the block under way (the lookahead
-  // not among them).
-  uint32_t read_position() const { return char_count() - (reader.next_char >= 0 ? 1 : 0); }
-  void read_char();
-  int read_int(int n);
-  // Consumes at most max digits from the lookahead into value (which stops
-  // growing beyond 2^40); returns how many were taken.
-  int consume_digits(int64_t& value, int max);
-  bool read_coordinate(int32_t& value);
-  bool parse_block();
-  bool parse_plain_block();
-  void skip_block();
+  // The reader's, for the writer and the digest.
+  uint32_t char_count() const { return reader.char_count(); }
+  uint32_t read_position() const { return reader.read_position(); }
+  bool parse_block() { return reader.parse_block(); }
   // The block-error question; an answer of ignore returns.
-  void report_block_error(ErrorCode code);
+  void report_block_error(ErrorCode code) override;
   // Where nobody reads the questions, at most this many of a file are shown.
   static constexpr uint32_t shown_questions_max = 100;
   // At the end of the input: the plot must have ended (a Gerber-format
@@ -119,16 +105,9 @@ class Engine {
   void block_error(ErrorCode code);
   [[noreturn]] void raise_error(ErrorCode code);
   void write_comment_char(char c);
-  // The reader's next character; a "%" ahead starts a parameter block,
-  // which is read whole, byte for byte.
-  void advance() {
-    if (reader.next_char == '%') {
-      read_parameter_block();
-    } else {
-      read_char();
-    }
-  }
-  void read_parameter_block();
+  // A parameter block the reader has read whole, written as the output
+  // needs it.
+  void parameter_block() override;
   void write_parameter_block();
   // At the end of a block of step and repeat copies (the next %SR, the end
   // of the plot or of the input): true when the input was set back to the
@@ -136,9 +115,6 @@ class Engine {
   bool next_repeat_copy();
   void write_parameter_blocks(const std::vector<std::string>& blocks);
   ParameterSetup parameter_setup() const;
-  // The G number of at most two digits ahead, not consumed; -1 when unseen.
-  int peek_g_number();
-  bool take_second_g();
 
   // Apertures from the table that goes with the input.
   // Reads it before anything is touched; false after its message.
@@ -279,8 +255,8 @@ class Engine {
   EngineHost& host;
   FileService& files;
 
-  BlockReader reader;
-  BlockFields fields;
+  BlockFields fields;  // the reader's
+  BlockReader reader{in_format, host, files, fields, *this};
   RunState run;
   TransformSetup transform_setup;
   OutputState output;
@@ -312,35 +288,13 @@ class Engine {
   int verified_files = 0;
 
  private:
-  int16_t fetch_char();
-  bool refill_input();
-  // Every few input buffers (some thousands of blocks): Ctrl-C fails the
-  // file under way, so an input that never ends can still be stopped.
-  void look_for_break();
-  // Until fd has data or has ended: true, or false after a Ctrl-C.
-  bool wait_for_data(int fd);
-  void close_input();
-  // Takes the open input's size and modification time; input_changed is
-  // true when they are no longer so, or when input_name now names another
-  // file. Inputs that are not plain files are never taken as changed.
-  void stamp_input();
-  bool input_changed(const char* input_name);
-  void build_filter();
   void post_error_line(ErrorCode code);
 
   // Says once an action that the output keeps fewer decimals than the input.
   void say_precision_lost();
 
-  InputStream input_;
   bool precision_said_ = false;
-  std::string parameter_text_;    // the inside of the last parameter block
-  bool parameter_closed_ = true;  // it ended with its "%" (not with the file)
-  bool parameter_too_long_ = false;
-  uint32_t parameter_start_ = 0;  // character position of its opening "%"
-  unsigned refills_since_look_ = 0;
   OutputStream output_stream_;
-  unsigned char filter_[256] = {};
-  PlainFormat plain_format_;  // made for each file
   PlotDigest own_digest_;
   // The %LP, %LM, %LR and %LS in force in the output ("" for none yet).
   std::string object_state_[4];
@@ -363,58 +317,6 @@ class Engine {
   void begin_repeat_copies(const RepeatCopies& copies);
   void note_object_state(const std::vector<std::string>& blocks);
 };
-
-// The character filter: a byte is reduced to 7 bits and counted; "%" to "z"
-// are kept (letters in upper case), the input block end becomes "*", the
-// rest is skipped.
-inline int16_t Engine::fetch_char() {
-  size_t position = input_.position;
-  // "%" to "Z" pass unchanged, whatever the block end.
-  const auto unchanged = [](unsigned char b) {
-    return static_cast<unsigned>(b - '%') <= static_cast<unsigned>('Z' - '%');
-  };
-  if (position < input_.length) {
-    const unsigned char* const at = input_.buffer + position;
-    if (unchanged(at[0])) {
-      input_.position = position + 1;
-      return at[0];
-    }
-    // Mostly a line end between blocks: one skipped byte, or two for CR LF,
-    // then one that passes unchanged. (The bytes after the input are there:
-    // a zero and room.)
-    const size_t skipped = filter_[at[0]] != 0 ? 0 : filter_[at[1]] != 0 ? 1 : 2;
-    if (skipped != 0 && position + skipped < input_.length && unchanged(at[skipped])) {
-      input_.position = position + skipped + 1;
-      return at[skipped];
-    }
-  }
-  for (;;) {
-    if (position == input_.length) {
-      input_.position = position;
-      if (!refill_input()) return -1;
-      position = 0;
-    }
-    const unsigned char c = filter_[input_.buffer[position++]];
-    if (c != 0) {
-      input_.position = position;
-      return c;
-    }
-  }
-}
-
-inline void Engine::read_char() {
-  const int16_t c = reader.next_char;
-  if (c >= 0) {
-    // The text first: a character store may alias the other fields.
-    const int position = reader.text_position;
-    if (position < block_text_kept) {
-      reader.block_text[position] = static_cast<char>(c);
-      reader.text_position = position + 1;
-    }
-    reader.next_char = fetch_char();
-  }
-  reader.cur_char = c;
-}
 
 inline char* Engine::reserve_output(size_t n) {
   if (OutputStream::buffer_size - output_stream_.length < n && !flush_output()) {
