@@ -204,6 +204,7 @@ bool Engine::dispatch_g(int g) {
       if (digest != nullptr) digest_region(run.region != 0);
       put_code('G', g);
       write_block_end();
+      if (g == 37) output.contour_d01 = output.last_d_out == 1;
       return true;
     case 54:
       if (!select_aperture()) {

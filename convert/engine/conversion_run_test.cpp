@@ -57,6 +57,9 @@ TEST(ConversionRun, Regions) {
        "*G36*X100D2*X200D1*G37*D10*X300D1*"},
       {0, 11, "G01G36*X100D02*X200D01*G37*", "*D10*G36*X100D2*X200D1*G37*"},
       {0, 11, "G36*D11*X100D02*X200D01*G37*X300D01*", "*D10*G36*X100D2*X200D1*G37*D11*X300D1*"},
+      // The contour's D01s exposed nothing: a D01 where it ended is a dot.
+      {0, 11, "D11*G36*X100D02*X200D01*Y100*X100Y0*G37*D02*D01*",
+       "*D11*G36*X100D2*X200D1*Y100*X100Y0*G37*D1*"},
   };
   for (const Case& c : cases) {
     EngineFixture f;

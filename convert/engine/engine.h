@@ -358,7 +358,8 @@ inline void Engine::emit_linear_if_due() {
   }
   if (!(fields.block_fields & (field_x | field_y | field_d))) return;
   const bool opens_shutter = (o.d_function == 3 && o.last_d_out != 3) ||
-                             (o.d_function == 1 && o.last_d_out != 1);
+                             (o.d_function == 1 && (o.last_d_out != 1 || o.contour_d01));
+  if (opens_shutter && o.contour_d01) o.last_d_out = 0;  // its D01 is written
   const bool starts_contour = run.region && o.d_function == 2 && (fields.block_fields & field_d);
   if (starts_contour) o.last_d_out = 0;  // a block of its own D02, not an empty one
   if (opens_shutter || starts_contour) write_linear_block();

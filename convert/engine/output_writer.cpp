@@ -193,6 +193,7 @@ char* Engine::put_d_function(char* p) {
     *p++ = static_cast<char>('0' + d);
   }
   o.last_d_out = d;
+  o.contour_d01 = 0;
   if (d == 3 && !env.d03_modal) o.d_function = 2;
   return p;
 }

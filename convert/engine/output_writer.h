@@ -24,6 +24,9 @@ struct OutputState {
   uint8_t xy_every_block = 0;
   uint8_t d_function = 2;      // 1 draw, 2 move, 3 flash
   uint8_t last_d_out = 0;      // 0 forces the next D function out
+  // The last D01 written was a region's contour edge, which exposed
+  // nothing: a D01 that does not move opens the shutter (a dot).
+  uint8_t contour_d01 = 0;
   uint8_t last_g_out = 1;
   int16_t aperture = 10;
   int16_t aperture_out = 1000;  // 1000: none written yet

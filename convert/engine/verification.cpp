@@ -116,6 +116,8 @@ void PlotDigest::end_region(uint32_t position) {
 void PlotDigest::region_mark(DigestKind kind, uint32_t position) {
   in_region_ = kind == DigestKind::region_start;
   flash_last_ = false;
+  // A region's edges are no draw: a dot where the contour ended is one.
+  have_last_ = false;
   if (capture_part_ >= 0) {
     keep(kind, 0, {}, {}, {}, false, position);
     return;

@@ -289,6 +289,18 @@ TEST(Verification, ADrawOfLengthZeroCountsOnlyWhereItDrawsSomething) {
   };
   EXPECT_EQ(digest(true, false), digest(false, false));
   EXPECT_NE(digest(true, true), digest(false, true));
+  // A region's edges are no draw: a dot where the contour ended is one.
+  const auto after_region = [](bool with_dot) {
+    PlotDigest d;
+    d.begin_file();
+    d.begin_input();
+    d.begin_region(0);
+    d.add_stroke({0, 0}, {10, 0}, 10, true, 0);
+    d.end_region(0);
+    if (with_dot) d.add_stroke({10, 0}, {10, 0}, 10, false, 0);
+    return d.digests();
+  };
+  EXPECT_NE(after_region(true), after_region(false));
 }
 
 // A flash again where the last item flashed the same aperture adds
