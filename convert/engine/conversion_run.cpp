@@ -36,7 +36,7 @@ bool Engine::take_file_format(const char* input_name) {
 }
 
 bool Engine::run_file(const char* input_name, const char* output_name) {
-  report.first_report_line = true;
+  report.begin_file();
   run.input_name = input_name;
   run.output_name = output_name;
   run.file_error = error_none;
@@ -75,7 +75,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     run.questions = 0;
     run.unshown_errors = 0;
     try {
-      write_file_line(input_name, env.action == action_inspect ? nullptr : run.output_name.c_str());
+      report.write_file_line(input_name, env.action == action_inspect ? nullptr : run.output_name.c_str());
       reader.begin();
       reset_file_state();
       if (table_loaded && env.action != action_inspect) write_table_header();
@@ -388,7 +388,7 @@ void Engine::handle_m_code() {
           raise_error(run.file_error == error_none ? error_disk_write : run.file_error);
         }
         if (!open_run_output()) raise_error(error_disk_write);
-        write_file_line(run.input_name.c_str(), run.output_name.c_str());
+        report.write_file_line(run.input_name.c_str(), run.output_name.c_str());
       }
       reset_file_state();
       if (env.action == action_split) write_part_head();

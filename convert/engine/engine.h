@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/engine/action_report.h"
 #include "convert/engine/aperture_table_file.h"
 #include "convert/engine/arcs.h"
 #include "convert/engine/block_reader.h"
@@ -49,9 +50,13 @@ class Engine : private BlockReaderEvents {
 
   // Action driver.
   ActionResult run_action();
-  void write_report_tables();
-  // highest_d_code from the counts of this action.
-  void find_highest_d_code();
+  // The report's, for the hosts.
+  void clear_statistics() { report.clear_statistics(); }
+  void find_highest_d_code() { report.find_highest_d_code(); }
+  bool d_code_used(int d) const { return report.d_code_used(d); }
+  bool d_code_transcoded(int d) const { return report.d_code_transcoded(d); }
+  std::string summary_line() const { return report.summary_line(); }
+  std::string corners_line() const { return report.corners_line(); }
   // Everything run_action derives from the Environment before the walk.
   void prepare_action();
   // The values derived from in_format.
@@ -235,17 +240,6 @@ class Engine : private BlockReaderEvents {
   // written is kept) or a Ctrl-C stopped the reading.
   bool verify_written_output();
 
-  // Statistics.
-  void clear_statistics();
-  void count_motion(int g, int exposure, int aperture, int32_t new_x, int32_t new_y,
-                    int32_t delta_x, int32_t delta_y);
-  void write_file_line(const char* input_name, const char* output_name);
-  bool d_code_used(int d) const;
-  bool d_code_transcoded(int d) const;
-  std::string summary_line() const;
-  std::string corners_line() const;
-  void report_write(const std::string& text);
-
   const Environment& env;
   // The input's format: the settings', or the file's own.
   InputFormat in_format;
@@ -261,8 +255,8 @@ class Engine : private BlockReaderEvents {
   TransformSetup transform_setup;
   OutputState output;
   ArcState arcs;
-  PlotStatistics statistics;
-  ReportFile report;
+  ActionReport report{env, out_format, host};
+  PlotStatistics& statistics = report.statistics;
   ParameterRewriter parameters;
   ApertureTable table;
   bool table_loaded = false;
@@ -323,28 +317,6 @@ inline char* Engine::reserve_output(size_t n) {
     raise_error(error_disk_write);
   }
   return output_stream_.buffer + output_stream_.length;
-}
-
-inline void Engine::count_motion(int g, int exposure, int aperture, int32_t new_x, int32_t new_y,
-                          int32_t delta_x, int32_t delta_y) {
-  PlotStatistics& s = statistics;
-  // Counted without branches: the directions of traces follow no pattern
-  // that a branch could guess.
-  const bool trace = exposure == 1;
-  s.trace_count[aperture] += trace;
-  s.pad_count[aperture] += exposure == 3;
-  // (& rather than &&: each operand is worked out, none is branched on.)
-  const bool line = trace & (g == 1);
-  const bool vertical = delta_x == 0;
-  const bool horizontal = !vertical & (delta_y == 0);
-  const bool diagonal = !vertical & !horizontal & (std::llabs(delta_x) == std::llabs(delta_y));
-  const bool other = !vertical & !horizontal & !diagonal;
-  const int direction = trace_vertical * vertical + trace_diagonal * diagonal + trace_other * other;
-  s.line_traces[direction] += line;
-  s.min_x = std::min(s.min_x, new_x);
-  s.max_x = std::max(s.max_x, new_x);
-  s.min_y = std::min(s.min_y, new_y);
-  s.max_y = std::max(s.max_y, new_y);
 }
 
 // A move of length 0 is dropped. The first flash at a point, and a draw of

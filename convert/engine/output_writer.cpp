@@ -213,7 +213,7 @@ bool Engine::write_motion(int g) {
   // A region's contour is no trace, and a draw or flash before any aperture
   // is selected exposes nothing: they count for the extents only.
   if (count_statistics) {
-    count_motion(g, run.region || o.aperture == 0 ? 2 : o.d_function, o.aperture, o.new_x,
+    report.count_motion(g, run.region || o.aperture == 0 ? 2 : o.d_function, o.aperture, o.new_x,
                  o.new_y, o.delta_x, o.delta_y);
   }
   if (picture != nullptr && g == 1) picture_motion();
