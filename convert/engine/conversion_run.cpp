@@ -171,40 +171,11 @@ bool Engine::dispatch_g(int g) {
       linear_motion();
       return true;
     case 2: case 20: case 21:
-    case 3: case 30: case 31: {
-      const int direction = (g == 2 || g == 20 || g == 21) ? 2 : 3;
-      reader.modal_g = static_cast<uint8_t>(direction);
-      if (!transform_setup.equal_scales) {
-        block_error(error_cant_scale_circles);
-        return false;
-      }
-      const int32_t from_x = run.pos_x;
-      const int32_t from_y = run.pos_y;
-      if (prepare_motion()) {
-        run.step_x = static_cast<int64_t>(run.pos_x) - from_x;
-        run.step_y = static_cast<int64_t>(run.pos_y) - from_y;
-        write_arc_block(direction);
-      }
-      return true;
-    }
+    case 3: case 30: case 31:
+      return arc_motion((g == 2 || g == 20 || g == 21) ? 2 : 3);
     case 36:
     case 37:
-      // Regions are written through whatever the options: without them the
-      // contours would be drawn as traces.
-      // The aperture selected before a region stays where the input put it.
-      if (g == 36 && !run.region) write_aperture_change();
-      run.region = g == 36 ? 1 : 0;
-      if (picture != nullptr) {
-        if (run.region) {
-          picture->begin_region();
-        } else {
-          picture->end_region();
-        }
-      }
-      if (digest != nullptr) digest_region(run.region != 0);
-      put_code('G', g);
-      write_block_end();
-      if (g == 37) output.contour_d01 = output.last_d_out == 1;
+      region_edge(g == 36);
       return true;
     case 54:
       if (!select_aperture()) {
@@ -217,22 +188,9 @@ bool Engine::dispatch_g(int g) {
       if (prepare_motion()) emit_linear_if_due();
       return true;
     case 70:
-    case 71: {
-      const int32_t out_x = output.out_x;
-      const int32_t out_y = output.out_y;
-      set_up_transform(g == 70 ? units_inch : units_mm);
-      reset_position();
-      run.units_g_seen = 1;
-      if (run.gerber_format && (env.output_options & option_comments)) {
-        write_units_g();  // read back, it starts the position again
-      } else {
-        // Not in the output: its pen stays where it is, and an incremental
-        // step goes on from there.
-        output.out_x = out_x;
-        output.out_y = out_y;
-      }
+    case 71:
+      units_change(g == 70 ? units_inch : units_mm);
       return true;
-    }
     case 74:
     case 75:
       arcs.quadrant_mode = g == 74 ? 1 : 0;
@@ -242,21 +200,76 @@ bool Engine::dispatch_g(int g) {
       return true;
     case 90:
     case 91:
-      run.absolute_input = g == 90 ? 1 : 0;
-      if (g == 90) {
-        // Absolute values are relative to the offset origin.
-        fields.x_value = checked_long(static_cast<int64_t>(run.pos_x) - run.offset_x);
-        fields.y_value = checked_long(static_cast<int64_t>(run.pos_y) - run.offset_y);
-      } else {
-        fields.x_value = fields.y_value = 0;
-      }
-      put_text(out_format.coordinate_mode == coordinates_absolute ? "G90" : "G91");
-      write_block_end();
+      coordinate_mode_change(g == 90);
       return true;
     default:
       block_error(error_invalid_g_code);
       return false;
   }
+}
+
+bool Engine::arc_motion(int direction) {
+  reader.modal_g = static_cast<uint8_t>(direction);
+  if (!transform_setup.equal_scales) {
+    block_error(error_cant_scale_circles);
+    return false;
+  }
+  const int32_t from_x = run.pos_x;
+  const int32_t from_y = run.pos_y;
+  if (prepare_motion()) {
+    run.step_x = static_cast<int64_t>(run.pos_x) - from_x;
+    run.step_y = static_cast<int64_t>(run.pos_y) - from_y;
+    write_arc_block(direction);
+  }
+  return true;
+}
+
+// Regions are written through whatever the options: without them the
+// contours would be drawn as traces.
+void Engine::region_edge(bool begin) {
+  // The aperture selected before a region stays where the input put it.
+  if (begin && !run.region) write_aperture_change();
+  run.region = begin ? 1 : 0;
+  if (picture != nullptr) {
+    if (run.region) {
+      picture->begin_region();
+    } else {
+      picture->end_region();
+    }
+  }
+  if (digest != nullptr) digest_region(run.region != 0);
+  put_code('G', begin ? 36 : 37);
+  write_block_end();
+  if (!begin) output.contour_d01 = output.last_d_out == 1;
+}
+
+void Engine::units_change(int units) {
+  const int32_t out_x = output.out_x;
+  const int32_t out_y = output.out_y;
+  set_up_transform(units);
+  reset_position();
+  run.units_g_seen = 1;
+  if (run.gerber_format && (env.output_options & option_comments)) {
+    write_units_g();  // read back, it starts the position again
+  } else {
+    // Not in the output: its pen stays where it is, and an incremental
+    // step goes on from there.
+    output.out_x = out_x;
+    output.out_y = out_y;
+  }
+}
+
+void Engine::coordinate_mode_change(bool absolute) {
+  run.absolute_input = absolute ? 1 : 0;
+  if (absolute) {
+    // Absolute values are relative to the offset origin.
+    fields.x_value = checked_long(static_cast<int64_t>(run.pos_x) - run.offset_x);
+    fields.y_value = checked_long(static_cast<int64_t>(run.pos_y) - run.offset_y);
+  } else {
+    fields.x_value = fields.y_value = 0;
+  }
+  put_text(out_format.coordinate_mode == coordinates_absolute ? "G90" : "G91");
+  write_block_end();
 }
 
 // The units of a Gerber-format output, where the input had G70 or G71.

@@ -81,6 +81,13 @@ class Engine : private BlockReaderEvents {
   bool finish_output();
   void dispatch_block();
   bool dispatch_g(int g);
+  // The G codes of dispatch_g that take more than a line: an arc (false
+  // when it cannot be written), a region's start or end, G70 or G71, G90
+  // or G91.
+  bool arc_motion(int direction);
+  void region_edge(bool begin);
+  void units_change(int units);
+  void coordinate_mode_change(bool absolute);
   // G00 and G01: the interpolation is linear from here on.
   void linear_motion() {
     reader.modal_g = 1;
