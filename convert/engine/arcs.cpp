@@ -60,7 +60,7 @@ bool Engine::quadrant_arcs_as_360() const {
 
 // G74 or G75 for the mode the arcs after it are written in.
 void Engine::write_arc_mode(bool quadrant) {
-  put_code('G', quadrant ? 74 : 75);
+  output_stream_.put_code('G', quadrant ? 74 : 75);
   write_block_end();
   arcs.out_quadrant_mode = quadrant ? 1 : 0;
 }
@@ -132,11 +132,11 @@ void Engine::write_arc_block(int g) {
 #endif
   write_motion(g);
   if (ci != 0 || o.xy_every_block) {
-    put_char('I');
+    output_stream_.put_char('I');
     write_number(ci);
   }
   if (cj != 0 || o.xy_every_block) {
-    put_char('J');
+    output_stream_.put_char('J');
     write_number(cj);
   }
   write_d_function();

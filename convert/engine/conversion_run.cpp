@@ -146,7 +146,7 @@ void Engine::dispatch_block() {
   run.plot_ended = 0;
   if (run.units_pending) {
     run.units_pending = 0;
-    put_text("%MOMM*%");
+    output_stream_.put_text("%MOMM*%");
     part_head.note_parameter("MOMM*");
   }
   if (fields.mode_g != 0) dispatch_g(fields.mode_g);
@@ -238,7 +238,7 @@ void Engine::region_edge(bool begin) {
     }
   }
   if (digest != nullptr) digest_region(run.region != 0);
-  put_code('G', begin ? 36 : 37);
+  output_stream_.put_code('G', begin ? 36 : 37);
   write_block_end();
   if (!begin) output.contour_d01 = output.last_d_out == 1;
 }
@@ -268,14 +268,14 @@ void Engine::coordinate_mode_change(bool absolute) {
   } else {
     fields.x_value = fields.y_value = 0;
   }
-  put_text(out_format.coordinate_mode == coordinates_absolute ? "G90" : "G91");
+  output_stream_.put_text(out_format.coordinate_mode == coordinates_absolute ? "G90" : "G91");
   write_block_end();
 }
 
 // The units of a Gerber-format output, where the input had G70 or G71.
 void Engine::write_units_g() {
   const char* code = out_format.units == units_mm ? "G71" : "G70";
-  put_text(code);
+  output_stream_.put_text(code);
   write_block_end();
   part_head.note_units_code(code);
 }
@@ -287,7 +287,7 @@ void Engine::write_part_head() {
   // An old-style file whose output starts with the table's header has one too.
   if ((!run.gerber_format && !run.table_header) || part_head.empty()) return;
   for (const std::string& block : part_head.blocks()) {
-    put_text(block.c_str());
+    output_stream_.put_text(block.c_str());
     if (block[0] == '%') {
       write_comment_char(reader.out_block_end_char);
     } else {
@@ -369,10 +369,10 @@ bool Engine::write_aperture_change() {
   }
   o.aperture_out = o.aperture;
   if (env.output_options & (option_g | option_g54)) {
-    put_text("G54");
+    output_stream_.put_text("G54");
     o.last_g_out = 54;
   }
-  put_code('D', mapped);
+  output_stream_.put_code('D', mapped);
   write_block_end();
   o.last_d_out = 0;
   aperture_use.selected.set(o.aperture);
@@ -388,7 +388,7 @@ void Engine::handle_m_code() {
       // The end of the plot ends a block of step and repeat copies.
       if (next_repeat_copy()) return;
       if (run.region) report_block_error(error_region_not_closed);
-      put_text("M02");
+      output_stream_.put_text("M02");
       write_block_end();
       if (digest != nullptr) {
         digest->note_end_of_plot(output_stream_.written + output_stream_.length);
@@ -511,19 +511,14 @@ bool Engine::open_run_output() {
 }
 
 void Engine::begin_output(int fd, bool discard) {
-  output_stream_.fd = fd;
-  output_stream_.length = 0;
-  output_stream_.failed = false;
-  output_stream_.discard = discard;
-  output_stream_.write_back = false;
-  output_stream_.written = output_stream_.write_back_start = 0;
+  output_stream_.begin(fd, discard);
 }
 
 bool Engine::finish_output() {
   OutputStream& s = output_stream_;
   if (s.fd < 0) return run.file_error == 0;
   const bool reported = s.failed;  // a failed write already ended the file with its message
-  if (!flush_output()) {
+  if (!output_stream_.flush()) {
     if (!reported) {
       host.post_message(format_line("\a%s", error_message(error_disk_write)).c_str());
     }

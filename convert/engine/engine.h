@@ -206,13 +206,7 @@ class Engine : private BlockReaderEvents {
   void write_linear_block();
   void emit_linear_if_due();
   void split_long_step(int64_t dx, int64_t dy);
-  void put_char(char c);
-  // Room for n more bytes in the output buffer (flushing it when full).
-  char* reserve_output(size_t n);
-  void put_text(const char* text);
-  void put_code(char letter, int number);  // "G1", "D10"
-  bool flush_output();
-  void start_write_back();
+  bool flush_output() { return output_stream_.flush(); }
 
   // Arcs.
   void write_arc_block(int g);
@@ -319,13 +313,6 @@ class Engine : private BlockReaderEvents {
   void note_object_state(const std::vector<std::string>& blocks);
 };
 
-inline char* Engine::reserve_output(size_t n) {
-  if (OutputStream::buffer_size - output_stream_.length < n && !flush_output()) {
-    raise_error(error_disk_write);
-  }
-  return output_stream_.buffer + output_stream_.length;
-}
-
 // A move of length 0 is dropped. The first flash at a point, and a draw of
 // length 0 made with the shutter closed (a round pad), are written; so is
 // every D02 in a region, which starts a contour where it stands.
@@ -360,12 +347,6 @@ inline void Engine::digest_motion() {
   const PicturePoint from{static_cast<int32_t>(static_cast<int64_t>(o.new_x) - o.delta_x),
                           static_cast<int32_t>(static_cast<int64_t>(o.new_y) - o.delta_y)};
   digest->add_stroke(from, to, d_code, run.region != 0, read_position());
-}
-
-inline void Engine::put_char(char c) {
-  if (output_stream_.discard) return;
-  *reserve_output(1) = c;
-  ++output_stream_.length;
 }
 
 }  // namespace convert

@@ -49,7 +49,7 @@ void Engine::parameter_block() {
 }
 
 void Engine::write_comment_char(char c) {
-  if (env.output_options & option_comments) put_char(c);
+  if (env.output_options & option_comments) output_stream_.put_char(c);
 }
 
 ParameterSetup Engine::parameter_setup() const {
@@ -119,7 +119,7 @@ void Engine::write_parameter_block() {
   if (run.units_pending && result.input_units < 0 && !result.blocks.empty() &&
       (result.blocks[0].rfind("AD", 0) == 0 || result.blocks[0].rfind("AM", 0) == 0)) {
     run.units_pending = 0;
-    put_text("%MOMM*%");
+    output_stream_.put_text("%MOMM*%");
     part_head.note_parameter("MOMM*");
   }
   if (!result.blocks.empty()) write_comment_char(reader.out_block_end_char);
@@ -281,9 +281,9 @@ void Engine::write_parameter_blocks(const std::vector<std::string>& blocks) {
   if (picture != nullptr) picture_parameters(blocks);
   if (digest != nullptr) digest->note_parameters(blocks);
   for (const std::string& block : blocks) {
-    put_char('%');
-    put_text(block.c_str());
-    put_char('%');
+    output_stream_.put_char('%');
+    output_stream_.put_text(block.c_str());
+    output_stream_.put_char('%');
     part_head.note_parameter(block);
   }
 }
