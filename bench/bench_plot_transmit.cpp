@@ -20,17 +20,18 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "plot/message_log.h"
-#include "plot/plot_session.h"
+#include "plot/screen_session.h"
 #include "plot/ports/pty_plotter.h"
 #include "plot/ports/serial_port.h"
-#include "plot/transmission.h"
+#include "plot/file_transfer.h"
 #include "plot/transmit_settings.h"
 #include "textui/services.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
 
 namespace {
 
@@ -45,13 +46,13 @@ double seconds_of(clockid_t clock) {
 // reading it.
 class CountedLine final : public plot::SerialLine {
  public:
-  bool open(const char* path) override { return line_.open(path); }
-  void close() override { line_.close(); }
-  bool raise_modem_lines() override { return line_.raise_modem_lines(); }
-  plot::ProgramResult program(int baud, uint8_t line_control) override { return line_.program(baud, line_control); }
-  bool read_back(int* baud, uint8_t* line_control) override { return line_.read_back(baud, line_control); }
+  bool open(const char* path) override { return line_->open(path); }
+  void close() override { line_->close(); }
+  bool raise_modem_lines() override { return line_->raise_modem_lines(); }
+  plot::ProgramResult program(int baud, uint8_t line_control) override { return line_->program(baud, line_control); }
+  bool read_back(int* baud, uint8_t* line_control) override { return line_->read_back(baud, line_control); }
   int read(unsigned char* buffer, int size) override {
-    int got = line_.read(buffer, size);
+    int got = line_->read(buffer, size);
     for (int i = 0; i < got; ++i) {
       if (buffer[i] != 0x13 || xoff_at < 0) continue;
       most_written_after_xoff = std::max(most_written_after_xoff, written - xoff_written);
@@ -61,17 +62,17 @@ class CountedLine final : public plot::SerialLine {
     return got;
   }
   int write(const unsigned char* bytes, int size) override {
-    int put = line_.write(bytes, size);
+    int put = line_->write(bytes, size);
     ++writes;
     if (put > 0) written += put;
     return put;
   }
-  int queued_output() override { return line_.queued_output(); }
-  bool drain() override { return line_.drain(); }
-  int64_t now_us() override { return line_.now_us(); }
+  int queued_output() override { return line_->queued_output(); }
+  bool drain() override { return line_->drain(); }
+  int64_t now_us() override { return line_->now_us(); }
   void wait(int microseconds, plot::WaitFor what) override {
     double start = seconds_of(CLOCK_MONOTONIC);
-    line_.wait(microseconds, what);
+    line_->wait(microseconds, what);
     ++wake_ups;
     if ((seconds_of(CLOCK_MONOTONIC) - start) * 1e6 > microseconds + 1000) ++late_wake_ups;
   }
@@ -89,7 +90,7 @@ class CountedLine final : public plot::SerialLine {
   double latest_xoff_seen = 0;
 
  private:
-  plot::SerialLine& line_ = plot::system_serial_line();
+  std::unique_ptr<plot::SerialLine> line_ = plot::make_termios_line();
   std::atomic<long> xoff_written{0};
   std::atomic<double> xoff_at{-1};
 };
@@ -104,9 +105,10 @@ int main(int argc, char** argv) {
   const int baud_choice = baud == 300 ? 0 : baud == 1200 ? 1 : baud == 2400 ? 2 : baud == 4800 ? 3 : baud == 9600 ? 4 : 5;
 
   // No terminal: the library's test back-ends, plot's own message routes.
-  textui::testing::use_test_backends();
-  plot::use_message_log();
-  plot::session.serial.poll_break = plot::session.parallel.poll_break = textui::poll_break;
+  test_support::use_test_backends();
+  plot::ScreenSession session;
+  plot::use_message_log(session);
+  session.serial.poll_break = session.parallel.poll_break = textui::poll_break;
 
   char directory[] = "/tmp/plot-bench-XXXXXX";
   if (mkdtemp(directory) == nullptr) return 1;
@@ -122,17 +124,17 @@ int main(int argc, char** argv) {
   plot::PtyPlotter plotter(behaviour);
   CountedLine counted;
   plotter.on_xoff = [&counted](long) { counted.xoff_sent(); };
-  plot::session.serial.line = &counted;
+  session.serial.line = &counted;
   if (!plotter.ready()) {
     std::fprintf(stderr, "bench_plot_transmit: no pseudo-terminal\n");
     return 1;
   }
   setenv("PLOT_COM1", plotter.device().c_str(), 1);
-  if (plot::uart_open(plot::session.serial, 1, baud_choice, 1, 0) != 1) {
+  if (plot::uart_open(session.serial, 1, baud_choice, 1, 0) != 1) {
     std::fprintf(stderr, "bench_plot_transmit: cannot open %s\n", plotter.device().c_str());
     return 1;
   }
-  plot::session.serial.serial_ready = 1;
+  session.serial.serial_ready = 1;
 
   std::thread plotter_side([&] {
     plotter.run([&] { return plotter.received() < static_cast<long>(contents.size()); },
@@ -140,12 +142,12 @@ int main(int argc, char** argv) {
   });
   double wall_start = seconds_of(CLOCK_MONOTONIC);
   double cpu_start = seconds_of(CLOCK_THREAD_CPUTIME_ID);
-  plot::transmit_file(file.c_str());
+  plot::transmit_file(session, file.c_str());
   double cpu_used = seconds_of(CLOCK_THREAD_CPUTIME_ID) - cpu_start;
   plotter_side.join();
   double wall = seconds_of(CLOCK_MONOTONIC) - wall_start;
 
-  const plot::MessageLog& log = plot::session.log;
+  const plot::MessageLog& log = session.log;
   double line_seconds = static_cast<double>(plotter.received()) * 10.0 / baud;
   // The time the plotter held the sender is not the line's to use.
   double line_time = plotter.busy_seconds() - plotter.paused_seconds();
@@ -167,7 +169,7 @@ int main(int argc, char** argv) {
   // Ctrl-C a second into sending the file again.
   plot::PtyPlotter second(plot::PlotterBehaviour{baud, 0, 0, 0, nullptr});
   setenv("PLOT_COM1", second.device().c_str(), 1);
-  if (plot::uart_open(plot::session.serial, 1, baud_choice, 1, 0) != 1) return 1;
+  if (plot::uart_open(session.serial, 1, baud_choice, 1, 0) != 1) return 1;
   long at_break = 0;
   std::atomic<bool> stopping{false};
   std::thread second_side([&] {
@@ -179,7 +181,7 @@ int main(int argc, char** argv) {
                  }
                });
   });
-  plot::transmit_file(file.c_str());
+  plot::transmit_file(session, file.c_str());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   stopping = true;
   second_side.join();

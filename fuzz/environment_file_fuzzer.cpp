@@ -15,6 +15,7 @@
 #include "convert/batch/environment_file.h"
 #include "convert/app/screen_host.h"
 #include "textui/messages.h"
+#include "textui/ui_state.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ void check_kept(const convert::Environment& first, const convert::Environment& s
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-  textui::message_routine = ignore_message;
+  textui::ui_state.messages.routes.message_routine = ignore_message;
   const std::string name = work_directory() + "/FUZZ";
   write_file(name + ".CNV", bytes, size);
 

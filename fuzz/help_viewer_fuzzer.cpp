@@ -7,9 +7,10 @@
 
 #include "textui/help_viewer.h"
 #include "textui/keyboard.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
+#include "textui/ui_state.h"
 
-namespace tt = textui::testing;
+namespace tt = test_support;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   static const std::uint16_t keys[] = {textui::key_pgdn, textui::key_pgup, textui::key_home,
@@ -26,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   const std::string text(reinterpret_cast<const char*>(bytes) + start + key_count,
                          size - start - key_count);
-  textui::help_text = text;
+  textui::ui_state.hooks.help_text = text;
   textui::show_help();
-  textui::help_text = {};
+  textui::ui_state.hooks.help_text = {};
 
   // Esc ends the viewer, so every scripted key was read, and the text never
   // covers the status line.

@@ -15,7 +15,8 @@
 #include "textui/platform/backends.h"
 #include "textui/platform/curses_include.h"
 #include "textui/platform/terminal_keys.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
+#include "textui/ui_state.h"
 
 namespace {
 
@@ -64,9 +65,9 @@ std::size_t read_all(textui::platform::TerminalKeys& keys) {
       }
       ++codes;
     }
-    if (textui::mouse_state.event_pending) {
+    if (textui::ui_state.keys.mouse.event_pending) {
       textui::translate_mouse_event();
-      textui::mouse_state.event_pending = 0;
+      textui::ui_state.keys.mouse.event_pending = 0;
     }
   }
   return codes;
@@ -76,7 +77,7 @@ std::size_t read_all(textui::platform::TerminalKeys& keys) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   Terminal& t = terminal();
-  textui::testing::use_test_backends();
+  test_support::use_test_backends();
   textui::init_mouse();
   auto& mouse = textui::platform::backends().mouse;
   textui::platform::TerminalKeys keys([] { return stdscr; }, [] {}, &mouse);

@@ -1,3 +1,4 @@
+// plot --batch: one file sent from a script, without the screen.
 #pragma once
 
 #include "plot/command_line.h"

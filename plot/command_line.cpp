@@ -2,75 +2,88 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "posix/program_name.h"
+#include "posix/text.h"
 
 namespace plot {
 
 namespace {
 
+// The options by what they store; each is taken in take_option.
+enum class OptionId : uint8_t { batch, env, port, baud, bits, parity, stop, help, version };
+
+// Texts in place, not pointers: the table is read-only data as it stands.
 struct Option {
-  const char* name;
-  const char* value;  // the value's form for --help; null: takes none
-  const char* help;
-  // Stores the value; false when it is not one the option takes.
-  bool (*take)(CommandLine& line, const char* value);
+  char name[12];
+  char value[32];  // the value's form for --help; empty: takes none
+  char help[48];
+  OptionId id;
 };
 
-// The index of `text` in a null-terminated list of words, or -1.
-int word_index(const char* const* words, const char* text) {
-  for (int i = 0; words[i] != nullptr; ++i) {
-    if (std::strcmp(words[i], text) == 0) return i;
-  }
-  return -1;
-}
+constexpr char baud_words[6][6] = {"300", "1200", "2400", "4800", "9600", "19200"};
+constexpr char bits_words[2][2] = {"7", "8"};
+constexpr char parity_words[3][5] = {"none", "even", "odd"};
 
-bool take_choice(int* choice, const char* const* words, const char* value) {
-  *choice = word_index(words, value);
+// Stores the index of `value` in `words`; false when it is none of them.
+template <std::size_t count, std::size_t length>
+bool take_choice(int* choice, const char (&words)[count][length], const char* value) {
+  *choice = -1;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::strcmp(words[i], value) == 0) *choice = static_cast<int>(i);
+  }
   return *choice >= 0;
 }
 
-constexpr const char* baud_words[] = {"300", "1200", "2400", "4800", "9600", "19200", nullptr};
-constexpr const char* bits_words[] = {"7", "8", nullptr};
-constexpr const char* parity_words[] = {"none", "even", "odd", nullptr};
-
-const Option options[] = {
-    {"--batch", "FILE", "send FILE with the saved settings",
-     [](CommandLine& l, const char* v) {
-       l.action = CommandLine::Action::batch;
-       l.file = v;
-       return v[0] != '\0';
-     }},
-    {"--env", nullptr, "send its plotter environment file first",
-     [](CommandLine& l, const char*) { return l.env = true; }},
-    {"--port", "COM1..COM4|LPT1..LPT4|DEVICE", "the port, or a serial device's path",
-     [](CommandLine& l, const char* v) {
-       l.port = v;
-       return v[0] != '\0';
-     }},
-    {"--baud", "300|1200|2400|4800|9600|19200", "the serial line's speed",
-     [](CommandLine& l, const char* v) { return take_choice(&l.baud_choice, baud_words, v); }},
-    {"--bits", "7|8", "data bits", [](CommandLine& l, const char* v) { return take_choice(&l.bits_choice, bits_words, v); }},
-    {"--parity", "none|even|odd", "parity",
-     [](CommandLine& l, const char* v) { return take_choice(&l.parity_choice, parity_words, v); }},
-    {"--stop", "1|2", "stop bits",
-     [](CommandLine& l, const char* v) {
-       l.stop_bits = std::strcmp(v, "1") == 0 ? 1 : std::strcmp(v, "2") == 0 ? 2 : 0;
-       return l.stop_bits != 0;
-     }},
-    {"--help", nullptr, "show this help",
-     [](CommandLine& l, const char*) {
-       l.action = CommandLine::Action::help;
-       return true;
-     }},
-    {"--version", nullptr, "show the version",
-     [](CommandLine& l, const char*) {
-       l.action = CommandLine::Action::version;
-       return true;
-     }},
+constexpr Option options[] = {
+    {"--batch", "FILE", "send FILE with the saved settings", OptionId::batch},
+    {"--env", "", "send its plotter environment file first", OptionId::env},
+    {"--port", "COM1..COM4|LPT1..LPT4|DEVICE", "the port, or a serial device's path", OptionId::port},
+    {"--baud", "300|1200|2400|4800|9600|19200", "the serial line's speed", OptionId::baud},
+    {"--bits", "7|8", "data bits", OptionId::bits},
+    {"--parity", "none|even|odd", "parity", OptionId::parity},
+    {"--stop", "1|2", "stop bits", OptionId::stop},
+    {"--help", "", "show this help", OptionId::help},
+    {"--version", "", "show the version", OptionId::version},
 };
+
+bool takes_value(const Option& option) { return option.value[0] != '\0'; }
+
+// Stores the option's value; false when it is not one the option takes.
+bool take_option(CommandLine& line, OptionId id, const char* value) {
+  switch (id) {
+    case OptionId::batch:
+      line.action = CommandLine::Action::batch;
+      line.file = value;
+      return value[0] != '\0';
+    case OptionId::env:
+      return line.env = true;
+    case OptionId::port:
+      line.port = value;
+      return value[0] != '\0';
+    case OptionId::baud:
+      return take_choice(&line.baud_choice, baud_words, value);
+    case OptionId::bits:
+      return take_choice(&line.bits_choice, bits_words, value);
+    case OptionId::parity:
+      return take_choice(&line.parity_choice, parity_words, value);
+    case OptionId::stop:
+      line.stop_bits = std::strcmp(value, "1") == 0 ? 1 : std::strcmp(value, "2") == 0 ? 2 : 0;
+      return line.stop_bits != 0;
+    case OptionId::help:
+      line.action = CommandLine::Action::help;
+      return true;
+    case OptionId::version:
+      line.action = CommandLine::Action::version;
+      return true;
+  }
+  return false;
+}
 
 const Option* find_option(const char* word) {
   for (const Option& option : options) {
@@ -97,7 +110,7 @@ bool looks_like_port_name(const std::string& port) {
   if (port.size() < 4 || (strncasecmp(port.c_str(), "COM", 3) != 0 && strncasecmp(port.c_str(), "LPT", 3) != 0)) {
     return false;
   }
-  return port.find_first_not_of("0123456789", 3) == std::string::npos;
+  return std::all_of(port.begin() + 3, port.end(), [](char c) { return posix::is_digit(c); });
 }
 
 }  // namespace
@@ -123,11 +136,11 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     const Option* option = find_option(word);
     if (option == nullptr) return wrong(std::string("unknown option '") + word + "'");
     const char* value = "";
-    if (option->value != nullptr) {
+    if (takes_value(*option)) {
       if (i + 1 >= argc) return wrong(std::string(word) + " needs " + option->value);
       value = argv[++i];
     }
-    if (!option->take(line, value)) return wrong(std::string(word) + " takes " + option->value + ", not '" + value + "'");
+    if (!take_option(line, option->id, value)) return wrong(std::string(word) + " takes " + option->value + ", not '" + value + "'");
   }
   if (line.action == CommandLine::Action::screen && options_seen) return wrong("the options need --batch FILE");
   return line;
@@ -180,7 +193,7 @@ void print_usage(std::FILE* out) {
                name, name);
   for (const Option& option : options) {
     std::string left = option.name;
-    if (option.value != nullptr) left = left + " " + option.value;
+    if (takes_value(option)) left = left + " " + option.value;
     // Two blanks at least between an option and its text, for help2man.
     std::fprintf(out, "  %-36s  %s\n", left.c_str(), option.help);
   }

@@ -1,3 +1,5 @@
+// plot's command line: what it asks for, its use on the settings of one
+// run, and the --help text.
 #pragma once
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 
 #include "plot/batch_send.h"
 #include "plot/command_line.h"
-#include "plot/transmitter.h"
+#include "plot/screen_program.h"
 #include "posix/program_name.h"
 
 int main(int argc, char** argv) {

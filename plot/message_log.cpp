@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "plot/plot_session.h"
-
+#include "plot/screen_session.h"
 #include "textui/messages.h"
 #include "textui/screen.h"
+#include "textui/ui_state.h"
 
 namespace plot {
 
@@ -24,9 +24,9 @@ void copy_cut(char* target, const char* text) {
 }
 
 // Moves the window's rows up by one and blanks the bottom row.
-void scroll_window_up() {
+void scroll_window_up(const ScreenSession& session) {
   for (int row = session.window_top_row; row < bottom_row; ++row) {
-    std::memcpy(textui::screen_cells[row], textui::screen_cells[row + 1], sizeof textui::screen_cells[row]);
+    std::memcpy(textui::ui_state.screen.cells[row], textui::ui_state.screen.cells[row + 1], sizeof textui::ui_state.screen.cells[row]);
   }
   textui::fill_cells(bottom_row, 0, blank_attr, textui::screen_cols, ' ');
 }
@@ -46,12 +46,12 @@ void draw_marked_text(const char* text) {
 
 }  // namespace
 
-void log_message(const char* text) {
+void log_message(ScreenSession& session, const char* text) {
   if (text == nullptr || text[0] == '\0') return;
   text = textui::take_tone_prefix(text);
-  if (textui::messages_mode == 1) {
+  if (textui::ui_state.messages.messages_mode == 1) {
     textui::save_cursor();
-    scroll_window_up();
+    scroll_window_up(session);
     textui::write_text(bottom_row, 0, textui::role_normal, text);
     textui::restore_cursor();
     textui::refresh_display();
@@ -60,8 +60,8 @@ void log_message(const char* text) {
   copy_cut(session.log.entries[session.log.newest], text);
 }
 
-void messages_window(int top) {
-  textui::messages_mode = 1;
+void messages_window(ScreenSession& session, int top) {
+  textui::ui_state.messages.messages_mode = 1;
   if (top >= 1 && top <= 22) {
     textui::clear_row(top - 1);
     textui::write_text(top - 1, 36, textui::role_highlight, "Messages");
@@ -76,20 +76,20 @@ void messages_window(int top) {
   }
 }
 
-void set_status_text(const char* text) {
+void set_status_text(ScreenSession& session, const char* text) {
   if (text == nullptr) {
     session.status_text[0] = '\0';
-    show_status_line();
+    show_status_line(session);
     return;
   }
   copy_cut(session.status_text, textui::take_tone_prefix(text));
-  if (textui::messages_mode == 1) draw_marked_text(session.status_text);
+  if (textui::ui_state.messages.messages_mode == 1) draw_marked_text(session.status_text);
 }
 
-void show_status_line() {
+void show_status_line(ScreenSession& session) {
   if (session.status_text[0] != '\0') {
-    if (textui::messages_mode == 1) draw_marked_text(session.status_text);
-  } else if (textui::messages_mode == 1) {
+    if (textui::ui_state.messages.messages_mode == 1) draw_marked_text(session.status_text);
+  } else if (textui::ui_state.messages.messages_mode == 1) {
     textui::clear_row(status_row);
     textui::write_centred(status_row, textui::role_key_line, key_help_line);
     textui::refresh_display();
@@ -98,14 +98,16 @@ void show_status_line() {
 
 void show_question(const char* text) {
   text = textui::take_tone_prefix(text);
-  if (textui::messages_mode == 1) draw_marked_text(text);
+  if (textui::ui_state.messages.messages_mode == 1) draw_marked_text(text);
 }
 
-void use_message_log() {
-  textui::message_routine = log_message;
-  textui::status_routine = set_status_text;
-  textui::prompt_display = show_question;
-  textui::prompt_restore = show_status_line;
+void use_message_log(ScreenSession& session) {
+  active_session = &session;
+  textui::MessageRoutes& routes = textui::ui_state.messages.routes;
+  routes.message_routine = [](const char* text) { log_message(*active_session, text); };
+  routes.status_routine = [](const char* text) { set_status_text(*active_session, text); };
+  routes.prompt_display = show_question;
+  routes.prompt_restore = [] { show_status_line(*active_session); };
 }
 
 }  // namespace plot

@@ -1,21 +1,25 @@
+// Everything one run of plot keeps, on the screen or in a batch send: the
+// settings, the ports, the file under way and the host its messages go to.
 #pragma once
 
 #include <climits>
 #include <cstdint>
 
-#include "plot/message_log.h"
+#include "plot/file_transfer.h"
 #include "plot/ports/parallel_port.h"
 #include "plot/ports/serial_port.h"
-#include "plot/screens.h"
-#include "plot/transmission.h"
 #include "plot/transmission_host.h"
 #include "plot/transmit_settings.h"
 
 namespace plot {
 
-// Everything plot keeps while it runs. A fresh session, as at start, is
-// `session = PlotSession{}`; the settings form points into this one.
+// Passed to whatever sends, sets up a port or saves the settings. The ports
+// point into it, so it is neither copied nor moved.
 struct PlotSession {
+  explicit PlotSession(TransmissionHost& session_host) : host(&session_host) {}
+  PlotSession(const PlotSession&) = delete;
+  PlotSession& operator=(const PlotSession&) = delete;
+
   // The settings in use: the record as the program file holds it, changed
   // by the form or for one run by the command line.
   TransmitSettings settings = settings_record;
@@ -29,21 +33,10 @@ struct PlotSession {
   uint8_t parallel_ready = 0;  // the last search found the parallel port
 
   Transmission transmission;
-  // Where the transmission looks for Ctrl-C; the screen puts its own.
-  TransmissionHost* host = &break_flag_host();
+  // Where the transmission's messages go and where it looks for Ctrl-C.
+  TransmissionHost* host;
   // Seconds on a clock that only goes forward; tests set their own.
   int64_t (*clock)() = monotonic_seconds;
-
-  MessageLog log = {};
-  int window_top_row = 16;  // first row of the open messages window; it ends at row 23
-  char status_text[log_text_max + 1] = {};  // row 24's text; empty when none is shown
-
-  bool progress_shown = false;  // a batch run's progress stands on standard error
-
-  uint8_t current_field = 0;  // the form's field with the cursor, kept between visits
-  ScreenRoutine current_screen = main_screen;
 };
-
-extern PlotSession session;
 
 }  // namespace plot

@@ -5,14 +5,13 @@
 #include <cstring>
 
 #include "plot/plot_session.h"
-#include "textui/messages.h"
 
 namespace plot {
 
-const char* const baud_captions[7] = {"300", "1200", "2400", "4800", "9600", "19.2", nullptr};
-const char* const port_captions[3] = {"Serial", "Parallel", nullptr};
-const char* const bits_captions[3] = {"7", "8", nullptr};
-const char* const parity_captions[4] = {"No", "Even", "Odd", nullptr};
+const char baud_captions[6][5] = {"300", "1200", "2400", "4800", "9600", "19.2"};
+const char port_captions[2][9] = {"Serial", "Parallel"};
+const char bits_captions[2][2] = {"7", "8"};
+const char parity_captions[3][5] = {"No", "Even", "Odd"};
 
 namespace {
 
@@ -35,7 +34,7 @@ const char* parity_caption(uint8_t line_control) {
 
 }  // namespace
 
-void set_up_port() {
+void set_up_port(PlotSession& session) {
   const TransmitSettings& settings = session.settings;
   SerialPort& serial = session.serial;
   serial.serial_ready = 0;
@@ -44,10 +43,10 @@ void set_up_port() {
 
   if (settings.port_choice == 1) {
     if (find_lpt(session.parallel) != 0) {
-      textui::post_message("LPT%d at address %X", settings.lpt_number, session.parallel.data_port);
+      post_message(*session.host, "LPT%d at address %X", settings.lpt_number, session.parallel.data_port);
       session.parallel_ready = 1;
     } else {
-      textui::post_message("\aLPT%d not found", settings.lpt_number);
+      post_message(*session.host, "\aLPT%d not found", settings.lpt_number);
     }
     return;
   }
@@ -57,17 +56,17 @@ void set_up_port() {
                 session.stop_bits));
   if (!serial.serial_ready) {
     if (serial.open_error != 0) {
-      textui::post_message("\aCan't open '%s': %s", serial.device, std::strerror(serial.open_error));
+      post_message(*session.host, "\aCan't open '%s': %s", serial.device, std::strerror(serial.open_error));
     } else {
-      textui::post_message("\aCOM%d not found", settings.com_number);
+      post_message(*session.host, "\aCOM%d not found", settings.com_number);
     }
     return;
   }
   // The line as the device took it, which may not be all that was asked.
   char baud_text[16];
-  textui::post_message("COM%d set to %s baud, %d data, %d stop, %s parity", settings.com_number,
-                       baud_caption(serial.baud, baud_text, sizeof baud_text), (serial.line_control & lcr_word_length) + 5,
-                       (serial.line_control & lcr_two_stop) ? 2 : 1, parity_caption(serial.line_control));
+  post_message(*session.host, "COM%d set to %s baud, %d data, %d stop, %s parity", settings.com_number,
+               baud_caption(serial.baud, baud_text, sizeof baud_text), (serial.line_control & lcr_word_length) + 5,
+               (serial.line_control & lcr_two_stop) ? 2 : 1, parity_caption(serial.line_control));
   serial.xoff_received = 0;
   unsigned char discarded = 0;
   for (int i = 0; i < drain_polls && uart_poll(serial, &discarded) != PollResult::nothing; ++i) {

@@ -1,10 +1,9 @@
 #include "plot/screens.h"
 
 #include "plot/message_log.h"
-#include "plot/plot_session.h"
 #include "plot/program_texts.h"
+#include "plot/screen_session.h"
 #include "plot/settings_form.h"
-#include "plot/transmission.h"
 #include "plot/transmit_settings.h"
 #include "textui/application.h"
 #include "textui/form.h"
@@ -13,36 +12,38 @@
 #include "textui/messages.h"
 #include "textui/screen.h"
 #include "textui/services.h"
+#include "textui/ui_state.h"
 
 namespace plot {
 
-void main_screen() {
+void main_screen(ScreenSession& session) {
   textui::write_heading(1, title_text());
-  messages_window(16);
-  textui::run_form(banner_text(), settings_form, &session.current_field, settings_field_count);
+  messages_window(session, 16);
+  textui::run_form(banner_text(), session.form.fields, &session.current_field, settings_field_count);
 }
 
-void messages_screen() {
-  messages_window(0);
-  show_status_line();
+void messages_screen(ScreenSession& session) {
+  messages_window(session, 0);
+  show_status_line(session);
   textui::set_cursor(24, 0);
   for (;;) {
     textui::read_program_key();
     if (transmit_key_handler() != 0) {
-      textui::messages_mode = 0;
+      textui::ui_state.messages.messages_mode = 0;
       return;
     }
   }
 }
 
 int transmit_key_handler() {
-  switch (textui::key_code) {
+  ScreenSession& session = *active_session;
+  switch (textui::last_key()) {
     case textui::key_esc:
-      save_settings(&session.settings, sizeof session.settings);
+      save_settings(session, &session.settings, sizeof session.settings);
       textui::screen_setup();
       textui::end_program();
     case textui::key_f1:
-      transmit_file(session.settings.plot_file_name);
+      transmit_file(session, session.settings.plot_file_name);
       return 0;
     case textui::key_f3:
       session.current_screen = main_screen;

@@ -2,7 +2,7 @@
 // back-ends with simulated ports.
 
 #include "plot/screens.h"
-#include "plot/plot_session.h"
+#include "plot/screen_session.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,26 +18,26 @@
 #include "plot/ports/simulated_parallel_line.h"
 #include "plot/ports/simulated_serial_line.h"
 #include "plot/program_texts.h"
+#include "plot/screen_program.h"
 #include "plot/settings_form.h"
 #include "plot/transmit_settings.h"
-#include "plot/transmitter.h"
 #include "tests/support/test_support.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/screen.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
+#include "textui/ui_state.h"
 #include "textui/utilities.h"
 
 namespace plot {
 namespace {
 
-namespace tt = textui::testing;
+namespace tt = test_support;
 
 class ScreensTest : public testing::Test {
  protected:
   void SetUp() override {
     tt::use_test_backends();
-    session = PlotSession{};
     session.settings = default_transmit_settings();
     session.settings_changed = 0;
     session.current_field = 0;
@@ -46,19 +46,18 @@ class ScreensTest : public testing::Test {
     session.parallel_ready = 0;
     session.parallel = ParallelPort{};
     session.parallel.line = &parallel;
-    start_transmitter();
+    start_transmitter(session);
     session.program_file_name = nullptr;  // never this test program's own file
     tt::clear_tones();
   }
   void TearDown() override {
     session.serial = SerialPort{};
     session.parallel_ready = 0;
-    session.parallel.line = &system_parallel_line();
     session.program_file_name = nullptr;
     session.settings_changed = 0;
-    textui::messages_mode = 0;
+    textui::ui_state.messages.messages_mode = 0;
   }
-  static std::vector<std::string> logged() {
+  std::vector<std::string> logged() const {
     std::vector<std::string> texts;
     for (int i = 1; i <= session.log.newest; ++i) texts.push_back(session.log.entries[i]);
     return texts;
@@ -68,8 +67,9 @@ class ScreensTest : public testing::Test {
     return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
   }
   // Runs the main screen on the scripted keys until they run out.
-  static void run_main_screen_on_script() { EXPECT_THROW(main_screen(), tt::ScriptExhausted); }
+  void run_main_screen_on_script() { EXPECT_THROW(main_screen(session), tt::ScriptExhausted); }
 
+  ScreenSession session;
   SimulatedSerialLine serial;
   SimulatedParallelLine parallel;
 };
@@ -85,7 +85,7 @@ TEST_F(ScreensTest, StartUpOpensTheDefaultPortAndOnlyLogsTheOutcome) {
 
 TEST_F(ScreensTest, StartUpEndsAFileNameThatLacksItsEndByte) {
   std::memset(session.settings.plot_file_name, 'A', sizeof session.settings.plot_file_name);
-  start_transmitter();
+  start_transmitter(session);
   session.program_file_name = nullptr;
   EXPECT_EQ(std::strlen(session.settings.plot_file_name), 30u);
 }
@@ -142,7 +142,7 @@ TEST_F(ScreensTest, PortSetUpLogsWhatItFound) {
     serial = SimulatedSerialLine{};
     parallel = SimulatedParallelLine{};
     c.choose(session.settings, serial, parallel);
-    set_up_port();
+    set_up_port(session);
     EXPECT_EQ(logged(), std::vector<std::string>{c.message});
     EXPECT_EQ(session.serial.serial_ready, c.serial_ready);
     EXPECT_EQ(session.parallel_ready, c.parallel_ready);
@@ -153,7 +153,7 @@ TEST_F(ScreensTest, PortSetUpLogsWhatItFound) {
 TEST_F(ScreensTest, PortSetUpClearsThePauseAndDrainsAtMostFiveLooks) {
   session.serial.xoff_received = 1;
   serial.queue_input("\x13" "abcdefg");
-  set_up_port();
+  set_up_port(session);
   EXPECT_EQ(session.serial.xoff_received, 0);
   unsigned char c = 0;
   ASSERT_EQ(uart_poll(session.serial, &c), PollResult::byte);
@@ -230,6 +230,8 @@ TEST_F(ScreensTest, ArrowKeysMoveBetweenTheSettingsFields) {
 }
 
 TEST(SettingsForm, EveryLinkLeadsToAFieldThatCanBeEntered) {
+  ScreenSession session;
+  const textui::FormField* settings_form = session.form.fields;
   for (int i = 0; i < settings_field_count; ++i) {
     const textui::FormField& field = settings_form[i];
     if (field.kind == textui::kind_none) continue;
@@ -274,7 +276,7 @@ TEST_F(ScreensTest, KeyHandlerSwitchesScreensAndIgnoresOtherKeys) {
   };
   for (const Case& c : cases) {
     session.current_screen = c.before;
-    textui::key_code = c.key;
+    textui::ui_state.keys.key_code = c.key;
     EXPECT_EQ(transmit_key_handler(), c.result) << std::hex << c.key;
     EXPECT_EQ(session.current_screen, c.after) << std::hex << c.key;
   }
@@ -282,7 +284,7 @@ TEST_F(ScreensTest, KeyHandlerSwitchesScreensAndIgnoresOtherKeys) {
 
 TEST_F(ScreensTest, F9ShowsTheHelpTextCentred) {
   tt::script_key(textui::key_esc);  // leaves the help viewer
-  textui::key_code = textui::key_f9;
+  textui::ui_state.keys.key_code = textui::key_f9;
   EXPECT_EQ(transmit_key_handler(), 1);
   std::string screen = "\n";
   for (int row = 0; row < 25; ++row) screen += tt::row_text(row) + "\n";
@@ -302,9 +304,9 @@ TEST_F(ScreensTest, MessagesScreenShowsTheLast24AndF1SendsFromThere) {
   std::strcpy(session.settings.plot_file_name, file.c_str());
   tt::script_keys({textui::key_f1, textui::key_f3});
   session.current_screen = messages_screen;
-  messages_screen();
+  messages_screen(session);
   EXPECT_EQ(session.current_screen, main_screen);
-  EXPECT_EQ(textui::messages_mode, 0);
+  EXPECT_EQ(textui::ui_state.messages.messages_mode, 0);
   EXPECT_EQ(std::string(serial.output.begin(), serial.output.end()), "some plot data");
   // The transfer's message scrolled up the full window.
   EXPECT_EQ(trimmed(tt::row_text(23)), "File '" + file + "' transmitted: 14 characters");
@@ -328,7 +330,7 @@ TEST_F(ScreensTest, EscSavesChangedSettingsIntoTheProgramFileAndEnds) {
 
   tt::script_text("NEW.PHO");
   tt::script_keys({textui::key_enter, textui::key_esc});
-  EXPECT_THROW(main_screen(), tt::ProgramEnded);
+  EXPECT_THROW(main_screen(session), tt::ProgramEnded);
   std::string saved = test_support::read_file(program);
   ASSERT_EQ(saved.size(), contents.size());
   EXPECT_EQ(saved.compare(64 + 12, 8, std::string("NEW.PHO\0", 8)), 0);

@@ -1,3 +1,5 @@
+// The settings form of the main screen: its fields, the links between them
+// and the captions of their choices.
 #pragma once
 
 #include <cstdint>
@@ -5,6 +7,8 @@
 #include "textui/form.h"
 
 namespace plot {
+
+struct TransmitSettings;
 
 // The fields of the settings form by their place in the table; the links
 // between them name these.
@@ -22,7 +26,22 @@ enum SettingsField : std::uint8_t {
 
 constexpr int settings_field_count = field_lpt + 1;
 
-// The settings menu of the main screen.
-extern const textui::FormField settings_form[settings_field_count];
+// The settings menu of the main screen, on one session's settings. A change
+// marks the active session's settings changed; a port setting reopens its port.
+struct SettingsForm {
+  explicit SettingsForm(TransmitSettings& settings);
+  SettingsForm(const SettingsForm&) = delete;
+  SettingsForm& operator=(const SettingsForm&) = delete;
+
+  textui::FormField fields[settings_field_count];
+
+ private:
+  // The captions as the form takes them: null-ended lists.
+  const char* baud_choices_[7];
+  const char* port_choices_[3];
+  const char* bits_choices_[3];
+  const char* parity_choices_[4];
+  const char* env_choices_[3];
+};
 
 }  // namespace plot

@@ -1,24 +1,22 @@
 #include "plot/transmission_host.h"
 
-#include "plot/plot_session.h"
-#include "posix/signals.h"
+#include <cstdarg>
+#include <cstdio>
+#include <string>
 
 namespace plot {
 
-namespace {
-
-class BreakFlagHost final : public TransmissionHost {
- public:
-  bool poll_break() override { return posix::take_break(); }
-};
-
-}  // namespace
-
-TransmissionHost& break_flag_host() {
-  static BreakFlagHost host;
-  return host;
+void post_message(TransmissionHost& host, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  host.post_message(text.c_str());
 }
-
-int poll_session_break() { return session.host->poll_break() ? 1 : 0; }
 
 }  // namespace plot

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -12,9 +13,13 @@
 
 #include "plot/plot_session.h"
 #include "posix/signals.h"
+#include "posix/write_all.h"
 
 namespace plot {
 
+// Global, and writable data, because it is the program file's own bytes:
+// the build finds this record in the file and writes its offset into it,
+// and save_settings writes a changed copy back over it.
 TransmitSettings settings_record = default_transmit_settings();
 
 namespace {
@@ -31,18 +36,6 @@ bool read_exactly(int fd, void* buffer, size_t size, off_t offset) {
   return true;
 }
 
-bool write_exactly(int fd, const void* buffer, size_t size, off_t offset) {
-  const char* from = static_cast<const char*>(buffer);
-  while (size > 0) {
-    ssize_t put = pwrite(fd, from, size, offset);
-    if (put <= 0) return false;
-    from += put;
-    size -= static_cast<size_t>(put);
-    offset += put;
-  }
-  return true;
-}
-
 bool in_group(gid_t group) {
   if (group == getegid()) return true;
   gid_t groups[256];
@@ -53,15 +46,22 @@ bool in_group(gid_t group) {
   return false;
 }
 
-// Copies the whole program file into `copy`, then the record over its place.
+// Copies the whole program file into the new file `copy`, front to back,
+// with the record in place of the bytes at `offset`.
 bool write_patched_copy(int original, int copy, off_t length, off_t offset, const void* record, size_t size) {
+  const char* record_bytes = static_cast<const char*>(record);
+  const off_t record_end = offset + static_cast<off_t>(size);
   char buffer[65536];
   for (off_t at = 0; at < length;) {
     size_t part = static_cast<size_t>(length - at < static_cast<off_t>(sizeof buffer) ? length - at : sizeof buffer);
-    if (!read_exactly(original, buffer, part, at) || !write_exactly(copy, buffer, part, at)) return false;
+    if (!read_exactly(original, buffer, part, at)) return false;
+    const off_t from = std::max(at, offset);
+    const off_t to = std::min(at + static_cast<off_t>(part), record_end);
+    if (from < to) std::memcpy(buffer + (from - at), record_bytes + (from - offset), static_cast<size_t>(to - from));
+    if (!posix::write_all(copy, buffer, part)) return false;
     at += static_cast<off_t>(part);
   }
-  return write_exactly(copy, record, size, offset) && fsync(copy) == 0;
+  return fsync(copy) == 0;
 }
 
 // Whether the file's own permission bits let this user write it. The
@@ -94,7 +94,7 @@ void mend_settings(TransmitSettings& settings) {
   settings.plot_file_name[sizeof settings.plot_file_name - 1] = '\0';
 }
 
-void find_program_file_name() {
+void find_program_file_name(PlotSession& session) {
   char* path = session.program_path;
   ssize_t length = readlink("/proc/self/exe", path, sizeof session.program_path - 1);
   if (length <= 0) {
@@ -105,7 +105,7 @@ void find_program_file_name() {
   session.program_file_name = path;
 }
 
-void save_settings(const TransmitSettings* record, std::size_t size) {
+void save_settings(PlotSession& session, const TransmitSettings* record, std::size_t size) {
   if (session.settings_changed == 0) return;
   session.settings_changed = 0;
   const char* program_file_name = session.program_file_name;

@@ -1,3 +1,5 @@
+// plot's settings record, kept inside its own program file: its layout,
+// its defaults, its mending after a read and its save.
 #pragma once
 
 #include <bit>
@@ -5,6 +7,8 @@
 #include <cstdint>
 
 namespace plot {
+
+struct PlotSession;
 
 // plot's settings, kept inside its own program file: the build records the
 // record's file offset in its first field, and Esc after a change writes
@@ -44,7 +48,7 @@ constexpr TransmitSettings default_transmit_settings() {
 }
 
 // The record as the program file holds it, in the program's initialised
-// data; the session starts from it.
+// data; every session starts from a copy.
 extern TransmitSettings settings_record;
 
 // A record read from the program file may be damaged: every field outside
@@ -52,13 +56,14 @@ extern TransmitSettings settings_record;
 void mend_settings(TransmitSettings& settings);
 
 // Finds the program's own file (/proc/self/exe) and keeps it in the session.
-void find_program_file_name();
+void find_program_file_name(PlotSession& session);
 
 // After a change, writes the record back into the program file. A running
 // program cannot open its own file for writing, so a patched copy is made
 // beside it with the original's owner, group and mode, and renamed over
 // it; only a file its user may write is saved. Every failure is silent and
-// leaves the file as it was.
-void save_settings(const TransmitSettings* record, std::size_t size);
+// leaves the file as it was. Only after a change in the session
+// (settings_changed, which it clears).
+void save_settings(PlotSession& session, const TransmitSettings* record, std::size_t size);
 
 }  // namespace plot

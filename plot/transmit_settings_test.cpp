@@ -1,5 +1,6 @@
 #include "plot/transmit_settings.h"
 #include "plot/plot_session.h"
+#include "plot/transmission_host.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -19,6 +20,14 @@ namespace {
 
 using test_support::read_file;
 using test_support::write_file;
+
+// The settings are saved and found without a word to the host.
+class SilentHost final : public TransmissionHost {
+ public:
+  void post_message(const char* text) override { ADD_FAILURE() << "message: " << text; }
+  void post_status(const char*) override { ADD_FAILURE() << "status"; }
+  bool poll_break() override { return false; }
+};
 
 std::vector<std::string> directory_entries(const std::string& directory) {
   std::vector<std::string> names;
@@ -60,6 +69,8 @@ class SaveSettingsTest : public testing::Test {
     EXPECT_EQ(directory_entries(directory), std::vector<std::string>{"plot"});
   }
 
+  SilentHost host;
+  PlotSession session{host};
   test_support::TemporaryDirectory temporary{"plot-settings"};
   const std::string directory = temporary.path();
   std::string program, original;
@@ -67,7 +78,7 @@ class SaveSettingsTest : public testing::Test {
 };
 
 TEST_F(SaveSettingsTest, ChangedRecordLandsAtItsOffsetAndNothingElseChanges) {
-  save_settings(&record, sizeof record);
+  save_settings(session, &record, sizeof record);
   std::string saved = read_file(program);
   std::string expected = original;
   expected.replace(record_at, sizeof record, reinterpret_cast<const char*>(&record), sizeof record);
@@ -78,6 +89,33 @@ TEST_F(SaveSettingsTest, ChangedRecordLandsAtItsOffsetAndNothingElseChanges) {
   EXPECT_EQ(info.st_mode & 07777, 0751u);
   EXPECT_EQ(session.settings_changed, 0);
   EXPECT_EQ(directory_entries(directory), std::vector<std::string>{"plot"});  // no copy left behind
+}
+
+TEST_F(SaveSettingsTest, RecordLandsWhereverItStandsInAFileOfAnySize) {
+  // The copy is made in pieces of 64 KB: a record at the start, across the
+  // end of a piece, at the start of the next one or at the end of the file.
+  const size_t piece = 65536;
+  struct Case {
+    size_t length, at;
+  };
+  const Case cases[] = {{200000, 0}, {200000, piece - 20}, {200000, piece}, {200000, 2 * piece - 1},
+                        {200000, 200000 - sizeof record}, {sizeof record, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "a record at " << c.at << " of " << c.length);
+    TransmitSettings recorded = default_transmit_settings();
+    recorded.file_offset = static_cast<uint32_t>(c.at);
+    std::string contents(c.length, '\0');
+    for (size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 13 + 1);
+    contents.replace(c.at, sizeof recorded, reinterpret_cast<const char*>(&recorded), sizeof recorded);
+    write_file(program, contents);
+    record.file_offset = recorded.file_offset;
+    session.settings_changed = 1;
+    save_settings(session, &record, sizeof record);
+    std::string expected = contents;
+    expected.replace(c.at, sizeof record, reinterpret_cast<const char*>(&record), sizeof record);
+    EXPECT_TRUE(read_file(program) == expected);
+    EXPECT_EQ(directory_entries(directory), std::vector<std::string>{"plot"});
+  }
 }
 
 TEST_F(SaveSettingsTest, NothingIsWrittenWhenItMustNotBe) {
@@ -99,7 +137,7 @@ TEST_F(SaveSettingsTest, NothingIsWrittenWhenItMustNotBe) {
     session.settings_changed = c.changed;
     record.file_offset = c.file_offset;
     session.program_file_name = c.name_known ? program.c_str() : nullptr;
-    save_settings(&record, sizeof record);
+    save_settings(session, &record, sizeof record);
     expect_untouched();
     EXPECT_EQ(session.settings_changed, 0);
   }
@@ -108,7 +146,7 @@ TEST_F(SaveSettingsTest, NothingIsWrittenWhenItMustNotBe) {
 TEST_F(SaveSettingsTest, MissingProgramFileIsSilent) {
   std::string gone = directory + "/moved-away";
   session.program_file_name = gone.c_str();
-  save_settings(&record, sizeof record);
+  save_settings(session, &record, sizeof record);
   expect_untouched();
 }
 
@@ -120,7 +158,7 @@ TEST_F(SaveSettingsTest, CopyThatCannotBeWrittenLeavesTheOriginalWhole) {
   small.rlim_cur = 4096;
   void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  save_settings(&record, sizeof record);
+  save_settings(session, &record, sizeof record);
   setrlimit(RLIMIT_FSIZE, &saved_limit);
   signal(SIGXFSZ, old_handler);
   expect_untouched();
@@ -131,7 +169,7 @@ TEST_F(SaveSettingsTest, CopyThatCannotBeCreatedLeavesTheOriginalWhole) {
   std::string long_name = directory + "/" + std::string(250, 'p');
   ASSERT_EQ(rename(program.c_str(), long_name.c_str()), 0);
   session.program_file_name = long_name.c_str();
-  save_settings(&record, sizeof record);
+  save_settings(session, &record, sizeof record);
   EXPECT_EQ(read_file(long_name), original);
   EXPECT_EQ(directory_entries(directory), std::vector<std::string>{std::string(250, 'p')});
 }
@@ -140,7 +178,7 @@ TEST_F(SaveSettingsTest, FileItsUserMayNotWriteIsLeftAlone) {
   struct stat before;
   ASSERT_EQ(chmod(program.c_str(), 0555), 0);  // read-only, even for the superuser
   ASSERT_EQ(stat(program.c_str(), &before), 0);
-  save_settings(&record, sizeof record);
+  save_settings(session, &record, sizeof record);
   expect_untouched();
   struct stat after;
   ASSERT_EQ(stat(program.c_str(), &after), 0);
@@ -154,7 +192,7 @@ TEST_F(SaveSettingsTest, SavedFileKeepsItsOwnerGroupAndMode) {
   if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to give the file away";
   ASSERT_EQ(chown(program.c_str(), 65534, 65534), 0);
   ASSERT_EQ(chmod(program.c_str(), 04775), 0);  // set-user-ID survives too
-  save_settings(&record, sizeof record);
+  save_settings(session, &record, sizeof record);
   struct stat info;
   ASSERT_EQ(stat(program.c_str(), &info), 0);
   EXPECT_EQ(read_file(program).substr(record_at, sizeof record),
@@ -171,7 +209,7 @@ TEST_F(SaveSettingsTest, FileSizeLimitFailsTheSaveInsteadOfEndingTheProgram) {
   small.rlim_cur = 4096;
   void (*old_handler)(int) = signal(SIGXFSZ, SIG_DFL);  // as the program starts
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  save_settings(&record, sizeof record);
+  save_settings(session, &record, sizeof record);
   setrlimit(RLIMIT_FSIZE, &saved_limit);
   void (*after)(int) = signal(SIGXFSZ, old_handler);
   expect_untouched();
@@ -224,7 +262,9 @@ TEST(MendSettings, EachFieldOutOfRangeTakesItsDefault) {
 }
 
 TEST(ProgramFileName, IsThisProgramsOwnFile) {
-  find_program_file_name();
+  SilentHost host;
+  PlotSession session{host};
+  find_program_file_name(session);
   ASSERT_NE(session.program_file_name, nullptr);
   struct stat named, running;
   ASSERT_EQ(stat(session.program_file_name, &named), 0);

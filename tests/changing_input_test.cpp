@@ -20,6 +20,7 @@
 #include "convert/engine/engine.h"
 #include "tests/support/test_support.h"
 #include "textui/messages.h"
+#include "textui/ui_state.h"
 
 namespace convert {
 namespace {
@@ -62,7 +63,7 @@ class Host : public EngineHost {
 class ChangingInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    textui::message_routine = record_message;
+    textui::ui_state.messages.routes.message_routine = record_message;
     messages.clear();
   }
   void TearDown() override { textui::reset_message_routes(); }

@@ -18,11 +18,11 @@
 #include <gtest/gtest.h>
 
 #include "convert/app/test_directory.h"
-#include "tests/run_convert.h"
+#include "tests/support/run_convert.h"
 
 namespace {
 
-using photoplot_tests::ConvertRun;
+using test_support::ConvertRun;
 
 // An environment file of version 2 from its lines 2 to 7 and the pairs.
 std::string environment(const std::string& in, const std::string& out,
@@ -38,7 +38,7 @@ class ConvertBatch : public convert::testing::TestDirectory {
   ConvertRun convert(const std::vector<std::string>& arguments) {
     std::vector<std::string> all{"--batch"};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    return photoplot_tests::run_convert(directory_.string(), all);
+    return test_support::run_convert(directory_.string(), all);
   }
   bool exists(const std::string& path) const {
     struct stat info {};
@@ -47,7 +47,7 @@ class ConvertBatch : public convert::testing::TestDirectory {
 };
 
 TEST_F(ConvertBatch, CommandLineOfTheProgram) {
-  const ConvertRun help = photoplot_tests::run_convert(directory_.string(), {"--help"});
+  const ConvertRun help = test_support::run_convert(directory_.string(), {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: convert [NAME]\n", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("--ignore-errors"), std::string::npos);
@@ -61,7 +61,7 @@ TEST_F(ConvertBatch, CommandLineOfTheProgram) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--batch", "--rotate", "400", "--help"},
         std::vector<std::string>{"JOB", "--bogus", "--help"}}) {
-    const ConvertRun run = photoplot_tests::run_convert(directory_.string(), arguments);
+    const ConvertRun run = test_support::run_convert(directory_.string(), arguments);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, help.out);
     EXPECT_EQ(run.err, "");
@@ -70,7 +70,7 @@ TEST_F(ConvertBatch, CommandLineOfTheProgram) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--version"}, std::vector<std::string>{"--batch", "--version"},
         std::vector<std::string>{"--bogus", "--version"}}) {
-    const ConvertRun version = photoplot_tests::run_convert(directory_.string(), arguments);
+    const ConvertRun version = test_support::run_convert(directory_.string(), arguments);
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("convert ") + PHOTOPLOT_VERSION + "\n");
   }
@@ -92,7 +92,7 @@ TEST_F(ConvertBatch, CommandLineOfTheProgram) {
       {{"ONE", "TWO"}, "only one environment file name may be given"},
   };
   for (const Case& c : usage_errors) {
-    const ConvertRun run = photoplot_tests::run_convert(directory_.string(), c.arguments);
+    const ConvertRun run = test_support::run_convert(directory_.string(), c.arguments);
     EXPECT_EQ(run.status, 2) << c.error;
     EXPECT_EQ(run.err, std::string("convert: ") + c.error + "\nTry 'convert --help'.\n");
     EXPECT_TRUE(run.out.empty());
@@ -104,16 +104,16 @@ TEST_F(ConvertBatch, CommandLineOfTheProgram) {
                     (directory_ / "photoplot-convert").c_str()),
             0);
   const std::string renamed = (directory_ / "photoplot-convert").string();
-  const ConvertRun named_help = photoplot_tests::run_program(renamed, directory_.string(), {"--help"});
+  const ConvertRun named_help = test_support::run_program(renamed, directory_.string(), {"--help"});
   EXPECT_EQ(named_help.out.rfind("usage: photoplot-convert [NAME]\n"
                                  "  or:  photoplot-convert --batch [OPTION]... [NAME]\n", 0), 0u)
       << named_help.out;
   const ConvertRun named_error =
-      photoplot_tests::run_program(renamed, directory_.string(), {"--batch", "--rotate", "x"});
+      test_support::run_program(renamed, directory_.string(), {"--batch", "--rotate", "x"});
   EXPECT_EQ(named_error.err,
             "photoplot-convert: --rotate takes degrees from 0 up to (not including) 360, not 'x'\n"
             "Try 'photoplot-convert --help'.\n");
-  EXPECT_EQ(photoplot_tests::run_program(renamed, directory_.string(), {"--version"}).out,
+  EXPECT_EQ(test_support::run_program(renamed, directory_.string(), {"--version"}).out,
             std::string("photoplot-convert ") + PHOTOPLOT_VERSION + "\n");
 }
 
@@ -337,7 +337,7 @@ TEST_F(ConvertBatch, FullDiskFailsTheFileAndKeepsTheOldOne) {
   write_file("in.pho", input);
   write_file("out.pho", "old output");
   const ConvertRun run =
-      photoplot_tests::run_convert(directory_.string(), {"--batch", "--yes"}, 4096);
+      test_support::run_convert(directory_.string(), {"--batch", "--yes"}, 4096);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("Disk write error (Disk full, etc.)"), std::string::npos) << run.err;
   EXPECT_EQ(read_file("out.pho"), "old output");
@@ -531,7 +531,7 @@ TEST_F(ConvertBatch, SignalsWhileWritingNeverLoseTheOldFile) {
   ASSERT_EQ(mkfifo("in.pho", 0644), 0);
   for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(signal_number);
-    const pid_t pid = photoplot_tests::start_convert(directory_.string(), {"--batch", "--yes"});
+    const pid_t pid = test_support::start_convert(directory_.string(), {"--batch", "--yes"});
     // Opened without blocking, so a program that never reads cannot hang the
     // test.
     int pipe = -1;
@@ -547,7 +547,7 @@ TEST_F(ConvertBatch, SignalsWhileWritingNeverLoseTheOldFile) {
     // without one.
     bool writing = false;
     for (int i = 0; i < 1000 && !writing; ++i) {
-      writing = photoplot_tests::unnamed_file_size(pid, directory_.string()) >= 0;
+      writing = test_support::unnamed_file_size(pid, directory_.string()) >= 0;
       for (const std::string& name : entries()) writing |= name.rfind(".out.pho", 0) == 0;
       if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -563,7 +563,7 @@ TEST_F(ConvertBatch, SignalsWhileWritingNeverLoseTheOldFile) {
       EXPECT_TRUE(sent == 8 || errno == EPIPE) << strerror(errno);
     }
     close(pipe);
-    const ConvertRun run = photoplot_tests::finish_convert(directory_.string(), pid);
+    const ConvertRun run = test_support::finish_convert(directory_.string(), pid);
     if (signal_number == SIGINT) {
       if (run.status == 0) {
         EXPECT_EQ(read_file("out.pho"), "*D10*X100D1*X200*");

@@ -26,11 +26,12 @@
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/screen.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
+#include "textui/ui_state.h"
 
 namespace {
 
-namespace tt = textui::testing;
+namespace tt = test_support;
 convert::Environment& environment = convert::session.environment;
 
 // D Codes 10 and 11 used, and 150, 151, 152 flashed once each.
@@ -57,8 +58,8 @@ class ConvertProgram : public ::testing::Test {
     saved_path_ = path != nullptr ? path : "";
     setenv("PATH", (directory_ / "nowhere").c_str(), 1);
     tt::use_test_backends();
-    textui::edit_mode = false;
-    textui::insert_mode = false;
+    textui::ui_state.form.edit_mode = false;
+    textui::ui_state.form.insert_mode = false;
   }
 
   void TearDown() override {
@@ -140,7 +141,7 @@ TEST_F(ConvertProgram, StartsWithDefaultsAndNoMessageWithoutEnvironmentFile) {
         << "row " << p.row << " column " << p.col;
   }
   // The defaults are the highlighted choices: Leading, Absolute, Inch, 2 and 3, "*".
-  const int highlight = textui::attr_table[textui::role_highlight];
+  const int highlight = textui::ui_state.screen.attr_table[textui::role_highlight];
   for (auto [row, col] : {std::pair{6, 1}, {6, 58}, {6, 12}, {5, 26}, {17, 1}, {18, 6}, {18, 15}}) {
     EXPECT_EQ(tt::attr_at(row, col), highlight) << "row " << row << " column " << col;
   }
@@ -259,7 +260,7 @@ TEST_F(ConvertProgram, F7ReadsWithoutWritingOrTouchingTheCounts) {
   for (int row = 1; row <= 22; ++row) {
     if (tt::row_text(row, 0, 1) == "+") {
       ++origin;
-      EXPECT_EQ(tt::attr_at(row, 0), textui::attr_table[textui::role_heading]);
+      EXPECT_EQ(tt::attr_at(row, 0), textui::ui_state.screen.attr_table[textui::role_heading]);
     }
   }
   EXPECT_EQ(origin, 1) << "the origin, at the line's left end";
@@ -300,7 +301,7 @@ TEST_F(ConvertProgram, F1AnswersByScreen) {
                {convert::transform_screen, 1}};
   for (const auto& c : cases) {
     convert::session.current_screen = c.screen;
-    textui::key_code = textui::key_f1;
+    textui::ui_state.keys.key_code = textui::key_f1;
     EXPECT_EQ(convert::convert_key_handler(), c.answer);
     EXPECT_EQ(convert::session.current_screen, c.screen);
   }
@@ -321,11 +322,11 @@ TEST_F(ConvertProgram, F1OnTheCountsScreenRebuildsItWithTheNewCounts) {
             "Counts of D Codes used for traces (left) and pads (right)");
   EXPECT_EQ(tt::row_text(4, 0, 15), "10 :0     1    ");
   EXPECT_EQ(tt::row_text(4, 16, 15), "11 :1     0    ");
-  EXPECT_EQ(tt::attr_at(4, 16), textui::attr_table[textui::role_highlight]);
-  EXPECT_EQ(tt::attr_at(4, 32), textui::attr_table[textui::role_normal]);  // D12 unused
+  EXPECT_EQ(tt::attr_at(4, 16), textui::ui_state.screen.attr_table[textui::role_highlight]);
+  EXPECT_EQ(tt::attr_at(4, 32), textui::ui_state.screen.attr_table[textui::role_normal]);  // D12 unused
   EXPECT_EQ(trimmed(tt::row_text(22)), convert::engine().corners_line());
   EXPECT_EQ(tt::attr_at(22, textui::centre_col(convert::engine().corners_line().c_str())),
-            textui::attr_table[textui::role_caption]);
+            textui::ui_state.screen.attr_table[textui::role_caption]);
 }
 
 TEST_F(ConvertProgram, F3ReturnsToTheFieldLastUsed) {
@@ -587,9 +588,9 @@ TEST_F(ConvertProgram, AutoTranscodingRenumbersTheUsedCodesIntoFreeOnes) {
   // and the used D Code 10 highlighted.
   EXPECT_EQ(convert::session.current_screen, convert::transcoding_screen);
   EXPECT_EQ(tt::row_text(4, 0, 11), "D10 : 10   ");
-  EXPECT_EQ(tt::attr_at(4, 16), textui::attr_table[textui::role_highlight]);
+  EXPECT_EQ(tt::attr_at(4, 16), textui::ui_state.screen.attr_table[textui::role_highlight]);
   EXPECT_EQ(tt::row_text(4, 32, 11), "D12 : 12   ");
-  EXPECT_EQ(tt::attr_at(4, 32), textui::attr_table[textui::role_normal]);
+  EXPECT_EQ(tt::attr_at(4, 32), textui::ui_state.screen.attr_table[textui::role_normal]);
   EXPECT_EQ(trimmed(tt::row_text(1)),
             "4-999; 0=Delete; Alt-A=Auto transcode; Alt-D=Don't transcode");
 }

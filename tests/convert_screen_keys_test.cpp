@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
-#include "tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ using test_support::read_file;
 class ConvertScreen : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (!test_support::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     directory_ = temporary_.path();
     for (const char* file : {"CONVERT.CNV", "board.pho"}) {
       fs::copy_file(fs::path(SOURCE_DIR) / "examples" / file, directory_ / file);
@@ -30,7 +30,7 @@ class ConvertScreen : public ::testing::TestWithParam<const char*> {
 
   // Starts convert with the variables; its exit status goes to "status".
   void start(const std::string& variables) {
-    const std::string script = "cd " + photoplot_tests::shell_quoted(directory_.string()) +
+    const std::string script = "cd " + test_support::shell_quoted(directory_.string()) +
                                " && stty -g > before.stty; env " + variables + " " +
                                std::string(BINARY_DIR) + "/bin/convert; echo $? > status; " +
                                "stty -g > after.stty";
@@ -50,7 +50,7 @@ class ConvertScreen : public ::testing::TestWithParam<const char*> {
 
   test_support::TemporaryDirectory temporary_{"convert-screen"};
   fs::path directory_;
-  photoplot_tests::TmuxSession tmux_{"convert-screen"};
+  test_support::TmuxSession tmux_{"convert-screen"};
 };
 
 TEST_P(ConvertScreen, TypedCharactersEditCellsAndOnlyPagingKeysPage) {
@@ -155,7 +155,7 @@ TEST_P(ConvertScreen, TheMessageLineTellsHowAnActionEnded) {
   ASSERT_TRUE(tmux_.shows("Do you want to overwrite file 'board.gbr'")) << tmux_.screen();
   tmux_.keys("y");
   ASSERT_TRUE(tmux_.shows("Can't write file 'report.cvt'")) << tmux_.screen();
-  EXPECT_FALSE(photoplot_tests::eventually([&] { return on_screen("traces (H="); },
+  EXPECT_FALSE(test_support::eventually([&] { return on_screen("traces (H="); },
                                            std::chrono::seconds(1)))
       << tmux_.screen();
   EXPECT_TRUE(on_screen("Can't write file 'report.cvt'")) << tmux_.screen();
@@ -177,7 +177,7 @@ TEST_P(ConvertScreen, TheMessageLineTellsHowAnActionEnded) {
   ASSERT_TRUE(tmux_.shows("-120.000")) << tmux_.screen();
   tmux_.type("abc");
   tmux_.keys("Enter");
-  ASSERT_TRUE(photoplot_tests::eventually([&] { return !on_screen("-120.000"); }))
+  ASSERT_TRUE(test_support::eventually([&] { return !on_screen("-120.000"); }))
       << tmux_.screen();
   // Both offsets show 0.
   const std::string screen = tmux_.screen();
@@ -200,16 +200,16 @@ INSTANTIATE_TEST_SUITE_P(Terminals, ConvertScreen,
 
 // A terminal that cannot place the cursor would leave the program blind.
 TEST(ConvertOnADumbTerminal, RefusesToStart) {
-  if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  if (!test_support::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   const test_support::TemporaryDirectory temporary("convert-dumb");
   const fs::path directory = temporary.path();
-  photoplot_tests::TmuxSession tmux("convert-dumb");
+  test_support::TmuxSession tmux("convert-dumb");
   ASSERT_TRUE(tmux.start(80, 25,
                          "env TERM=dumb " + std::string(BINARY_DIR) +
                              "/bin/convert 2> stderr; echo $? > status",
                          directory.string()));
   // The pane may be gone at once: wait for the status the shell writes.
-  EXPECT_TRUE(photoplot_tests::eventually([&] { return !read_file(directory / "status").empty(); }));
+  EXPECT_TRUE(test_support::eventually([&] { return !read_file(directory / "status").empty(); }));
   EXPECT_EQ(read_file(directory / "status"), "1\n");
   EXPECT_EQ(read_file(directory / "stderr"),
             "Can't use the terminal type 'dumb': it cannot place the cursor.\n");

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
-#include "tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ bool has_padded_point(const std::string& text) {
 class ConvertTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (!test_support::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     for (const char* file : {"CONVERT.CNV", "board.pho"}) {
       std::filesystem::copy_file(std::filesystem::path(SOURCE_DIR) / "examples" / file,
                                  directory_ / file);
@@ -63,7 +63,7 @@ class ConvertTerminal : public ::testing::Test {
 
   test_support::TemporaryDirectory temporary_{"convert-terminal"};
   const std::filesystem::path directory_ = temporary_.path();
-  photoplot_tests::TmuxSession tmux_{"convert-terminal"};
+  test_support::TmuxSession tmux_{"convert-terminal"};
 };
 
 TEST_F(ConvertTerminal, ConvertsMovesThroughTheScreensShellsOutAndEndsCleanly) {
@@ -148,7 +148,7 @@ TEST_F(ConvertTerminal, ConvertsMovesThroughTheScreensShellsOutAndEndsCleanly) {
 class ClearedAtExit : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ClearedAtExit, NothingOfTheFormStaysBehind) {
-  if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  if (!test_support::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   test_support::TemporaryDirectory directory{"cleared-at-exit"};
   for (const char* program : {"convert", "plot"}) {
     SCOPED_TRACE(std::string(program) + " with TERM=" + GetParam());
@@ -156,7 +156,7 @@ TEST_P(ClearedAtExit, NothingOfTheFormStaysBehind) {
     const std::string copy = directory.path() + "/" + program;
     std::filesystem::copy_file(std::string(BINARY_DIR) + "/bin/" + program, copy,
                                std::filesystem::copy_options::overwrite_existing);
-    photoplot_tests::TmuxSession tmux{"cleared-at-exit"};
+    test_support::TmuxSession tmux{"cleared-at-exit"};
     ASSERT_TRUE(tmux.start(80, 25,
                            "echo before; TERM=" + std::string(GetParam()) + " " + copy +
                                "; echo after; exec sleep 60",
@@ -175,9 +175,9 @@ TEST_P(ClearedAtExit, NothingOfTheFormStaysBehind) {
 // Ended by a signal, the same: the bytes written then leave out the
 // terminal's padding ("$<50>" in vt100's clear), which would show as text.
 TEST_P(ClearedAtExit, AlsoWhenASignalEndsTheProgram) {
-  if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  if (!test_support::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   test_support::TemporaryDirectory directory{"cleared-at-signal"};
-  photoplot_tests::TmuxSession tmux{"cleared-at-signal"};
+  test_support::TmuxSession tmux{"cleared-at-signal"};
   ASSERT_TRUE(tmux.start(80, 25,
                          "echo before; TERM=" + std::string(GetParam()) + " " + BINARY_DIR +
                              "/bin/convert </dev/tty & while [ ! -e started ]; do sleep 0.1; "

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "eventually.h"
-#include "run_convert.h"
-#include "tmux_session.h"
+#include "tests/support/eventually.h"
+#include "tests/support/run_convert.h"
+#include "tests/support/tmux_session.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -134,7 +134,7 @@ std::string photoplot(std::size_t size, unsigned seed = 1) {
   return text + "M02*\n";
 }
 
-using Outcome = photoplot_tests::ConvertRun;
+using Outcome = test_support::ConvertRun;
 
 // How convert is started.
 struct Launch {
@@ -151,7 +151,7 @@ class Convert {
     arguments.insert(arguments.end(), launch.arguments.begin(), launch.arguments.end());
     const rlim_t limit = launch.file_size_limit < 0 ? RLIM_INFINITY
                                                     : static_cast<rlim_t>(launch.file_size_limit);
-    pid_ = photoplot_tests::start_convert(dir, arguments, limit, launch.user);
+    pid_ = test_support::start_convert(dir, arguments, limit, launch.user);
   }
   ~Convert() {
     if (pid_ > 0 && !done_) {
@@ -166,7 +166,7 @@ class Convert {
 
   Outcome finish() {
     done_ = true;
-    return photoplot_tests::finish_convert(dir_, pid_);
+    return test_support::finish_convert(dir_, pid_);
   }
 
  private:
@@ -184,7 +184,7 @@ Outcome run_convert(const std::string& dir, const Launch& launch) {
 // catch a file while it grows; false when it never did.
 template <typename Test>
 bool wait_for(Test test) {
-  return photoplot_tests::eventually(test, std::chrono::seconds(60), std::chrono::microseconds(200));
+  return test_support::eventually(test, std::chrono::seconds(60), std::chrono::microseconds(200));
 }
 
 class Fault : public ::testing::Test {
@@ -234,7 +234,7 @@ class Fault : public ::testing::Test {
 // nothing is left behind; elsewhere at most the one named temporary file.
 TEST_F(Fault, KilledInTheMiddleOfAnInPlaceConversionKeepsTheOriginal) {
   const std::string original = photoplot(60u << 20);
-  const bool unnamed = photoplot_tests::has_unnamed_files(dir);
+  const bool unnamed = test_support::has_unnamed_files(dir);
   for (const long written : {256L << 10, static_cast<long>(original.size() / 2)}) {
     SCOPED_TRACE(written);
     write_file(path("big.pho"), original);
@@ -242,7 +242,7 @@ TEST_F(Fault, KilledInTheMiddleOfAnInPlaceConversionKeepsTheOriginal) {
     // Kill it once that much of the new text is written.
     std::string temporary;
     const bool writing = wait_for([&] {
-      if (unnamed) return photoplot_tests::unnamed_file_size(convert.pid(), dir) > written;
+      if (unnamed) return test_support::unnamed_file_size(convert.pid(), dir) > written;
       for (const std::string& name : names()) {
         if (name != "big.pho" && file_size(path(name)) > written) temporary = name;
       }
@@ -512,7 +512,7 @@ TEST_F(Fault, CtrlCDuringALongActionStopsBeforeTheNextFile) {
 // the progress shows at once and Ctrl-C fails the file under way, keeping
 // its old output; the program goes on.
 TEST_F(Fault, CtrlCInTheFullScreenProgram) {
-  if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  if (!test_support::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
   for (const std::string input : {"*.pho", "/dev/zero", "fifo", "silent fifo"}) {
     SCOPED_TRACE(input);
@@ -528,7 +528,7 @@ TEST_F(Fault, CtrlCInTheFullScreenProgram) {
     write_file(path("out.01"), "the old output\n");
     write_file(path("out"), "the old output\n");
 
-    photoplot_tests::TmuxSession tmux("convert-fault");
+    test_support::TmuxSession tmux("convert-fault");
     ASSERT_TRUE(tmux.start(80, 25, "env PATH=/nonexistent " + std::string(BINARY_DIR) + "/bin/convert",
                            dir));
     ASSERT_TRUE(tmux.shows("Environment loaded from")) << tmux.screen();
@@ -678,7 +678,7 @@ TEST_F(Fault, FifoReportWithoutAReaderInBatch) {
 // Ctrl-C stops the wait and the program goes on; a reader that comes gets
 // the conversion.
 TEST_F(Fault, FifoOutputOnTheFullScreen) {
-  if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  if (!test_support::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   write_file(path("in.pho"), "X1000Y1000D02*X2000Y2000D01*M02*");
   write_file(path("CONVERT.CNV"),
              "[Convert Environment V2\n2 3 3 in.pho\n2 3 3 ff\n0 0 0\n1 1 0 0 0\n"
@@ -688,7 +688,7 @@ TEST_F(Fault, FifoOutputOnTheFullScreen) {
     fs::remove(path("ff"));
     fs::remove(path("copy"));
     ASSERT_EQ(mkfifo(path("ff").c_str(), 0644), 0);
-    photoplot_tests::TmuxSession tmux("convert-fifo-out");
+    test_support::TmuxSession tmux("convert-fifo-out");
     ASSERT_TRUE(tmux.start(80, 25, "env PATH=/nonexistent " + std::string(BINARY_DIR) + "/bin/convert",
                            dir));
     ASSERT_TRUE(tmux.shows("Environment loaded from")) << tmux.screen();
@@ -754,13 +754,13 @@ TEST_F(Fault, FifoApertureTableInBatch) {
 // temporary file is left, the report is complete and the program goes on;
 // at its end the terminal is as it was.
 TEST_F(Fault, FileSizeLimitOnTheFullScreen) {
-  if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  if (!test_support::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   write_file(path("CONVERT.CNV"),
              "[Convert Environment V2\n2 3 3 in.pho\n2 3 3 out.pho\n0 0 0\n1 1 0 0 0\n"
              "0 0 0 0 10\n0 0\n0\n");
   write_file(path("in.pho"), photoplot(200 << 10));
   write_file(path("out.pho"), "the old output\n");
-  photoplot_tests::TmuxSession tmux("convert-size-limit");
+  test_support::TmuxSession tmux("convert-size-limit");
   ASSERT_TRUE(tmux.start(80, 25,
                          "stty -g > .before; ulimit -f 16; env PATH=/nonexistent " +
                              std::string(BINARY_DIR) +
@@ -790,13 +790,13 @@ TEST_F(Fault, FileSizeLimitOnTheFullScreen) {
 // temporary file has a name while it is written or (where the file system
 // allows) none.
 TEST_F(Fault, TerminatedOnTheFullScreenLeavesNoTemporaryFile) {
-  if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  if (!test_support::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   write_file(path("CONVERT.CNV"),
              "[Convert Environment V2\n2 3 3 in.pho\n2 3 3 out.pho\n0 0 0\n1 1 0 0 0\n"
              "0 0 0 0 10\n0 0\n0\n");
   write_file(path("in.pho"), photoplot(80u << 20, 9));
   const std::string old_output = photoplot(1u << 20, 10);
-  const bool can_be_unnamed = photoplot_tests::has_unnamed_files(dir);
+  const bool can_be_unnamed = test_support::has_unnamed_files(dir);
   for (const bool named : {true, false}) {
     if (!named && !can_be_unnamed) continue;
     SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
@@ -806,7 +806,7 @@ TEST_F(Fault, TerminatedOnTheFullScreenLeavesNoTemporaryFile) {
         named ? std::string("LD_PRELOAD=") + NO_UNNAMED_FILES +
                     " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
               : std::string();
-    photoplot_tests::TmuxSession tmux("convert-terminated");
+    test_support::TmuxSession tmux("convert-terminated");
     ASSERT_TRUE(tmux.start(80, 25,
                            "echo $$ > .pid; exec env " + preload + "PATH=/nonexistent " +
                                std::string(BINARY_DIR) + "/bin/convert",
@@ -820,7 +820,7 @@ TEST_F(Fault, TerminatedOnTheFullScreenLeavesNoTemporaryFile) {
     const long written = 256L << 10;
     std::string temporary;
     const bool writing = wait_for([&] {
-      if (!named) return photoplot_tests::unnamed_file_size(pid, dir) > written;
+      if (!named) return test_support::unnamed_file_size(pid, dir) > written;
       for (const std::string& name : names()) {
         if (name.rfind(".out.pho-", 0) == 0 && file_size(path(name)) > written) temporary = name;
       }
@@ -840,14 +840,14 @@ TEST_F(Fault, TerminatedOnTheFullScreenLeavesNoTemporaryFile) {
 // directory is a file, the report's name a directory): the message line
 // says both, the output's first.
 TEST_F(Fault, OutputAndReportBothFailingOnTheFullScreen) {
-  if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  if (!test_support::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   write_file(path("CONVERT.CNV"),
              "[Convert Environment V2\n2 3 3 in.pho\n2 3 3 file/out.pho\n0 0 0\n1 1 0 0 0\n"
              "0 0 0 0 10\n0 0\n0\n");
   write_file(path("in.pho"), photoplot(1000));
   write_file(path("file"), "a file, not a directory\n");
   ASSERT_TRUE(fs::create_directory(path("report.cvt")));
-  photoplot_tests::TmuxSession tmux("convert-both-fail");
+  test_support::TmuxSession tmux("convert-both-fail");
   ASSERT_TRUE(tmux.start(80, 25, "env PATH=/nonexistent " + std::string(BINARY_DIR) +
                                      "/bin/convert", dir));
   ASSERT_TRUE(tmux.shows("Environment loaded from")) << tmux.screen();

@@ -10,6 +10,7 @@
 #include "textui/keyboard.h"
 #include "textui/screen.h"
 #include "textui/services.h"
+#include "textui/ui_state.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ const char demo_help[] =
     "\xFF";
 
 int demo_key_handler() {
-  switch (key_code) {
+  switch (last_key()) {
     case key_esc:
       screen_setup();
       end_program();
@@ -77,9 +78,10 @@ void demo_key_line() { write_centred(24, role_key_line, "Esc=Quit;F9=Help"); }
 
 int main() {
   start_services();
-  global_key_handler = demo_key_handler;
-  key_line_routine = demo_key_line;
-  help_text = {demo_help, sizeof demo_help - 1};
+  ui_state.hooks.global_key_handler = demo_key_handler;
+  ui_state.hooks.key_line_routine = demo_key_line;
+  ui_state.hooks.help_text = {demo_help, sizeof demo_help - 1};
+  ui_state.messages.routes = message_line_routes();
   std::uint8_t current = 0;
   screen_setup();
   for (;;) {

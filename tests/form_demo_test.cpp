@@ -4,20 +4,20 @@
 
 #include <string>
 
-#include "tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
 class FormDemoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (!test_support::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     std::string program = std::string(BINARY_DIR) + "/tests/form_demo";
     // The shell reports the exit status on the terminal the program gave back.
     ASSERT_TRUE(tmux.start(80, 25, program + "; echo \"form_demo exited with $?\"; sleep 60"));
   }
 
-  photoplot_tests::TmuxSession tmux{"form-demo"};
+  test_support::TmuxSession tmux{"form-demo"};
 };
 
 TEST_F(FormDemoTest, EditsChoosesTogglesAndPagesTheHelp) {

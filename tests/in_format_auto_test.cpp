@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "convert/app/test_directory.h"
-#include "tests/gerber_samples.h"
-#include "tests/run_convert.h"
+#include "tests/support/gerber_samples.h"
+#include "tests/support/run_convert.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ class InFormatAuto : public convert::testing::TestDirectory,
 TEST_P(InFormatAuto, ConvertsTheSampleAsItsDeclaredFormatDoes) {
   const Sample& s = GetParam();
   SKIP_UNLESS_AT_HAND(s.file);
-  ASSERT_EQ(symlink(photoplot_tests::gerber_path(s.file).c_str(), "sample.gbr"), 0);
+  ASSERT_EQ(symlink(test_support::gerber_path(s.file).c_str(), "sample.gbr"), 0);
   auto convert = [&](const char* format, const char* out) {
     std::vector<std::string> arguments{"--batch",      "--in",         "sample.gbr",
                                        "--out",        out,            "--in-format",
@@ -82,11 +82,11 @@ TEST_P(InFormatAuto, ConvertsTheSampleAsItsDeclaredFormatDoes) {
     if (s.d03_modal) arguments.push_back("--d03-modal");
     // auto keeps the file's parameters by itself: the option "%".
     if (std::string(format) != "auto") arguments.insert(arguments.end(), {"--options", "%"});
-    return photoplot_tests::run_convert(directory_.string(), arguments);
+    return test_support::run_convert(directory_.string(), arguments);
   };
-  const photoplot_tests::ConvertRun declared = convert(s.format, "declared.gbr");
+  const test_support::ConvertRun declared = convert(s.format, "declared.gbr");
   ASSERT_EQ(declared.status, 0) << declared.err;
-  const photoplot_tests::ConvertRun automatic = convert("auto", "auto.gbr");
+  const test_support::ConvertRun automatic = convert("auto", "auto.gbr");
   EXPECT_EQ(automatic.status, 0) << automatic.err;
   EXPECT_EQ(automatic.out, declared.out);
   const std::string output = read_file("auto.gbr");

@@ -23,12 +23,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/png_image.h"
-#include "tests/run_convert.h"
+#include "tests/support/png_image.h"
+#include "tests/support/run_convert.h"
 #include "tests/support/samples.h"
 #include "tests/support/test_support.h"
 
-namespace photoplot_tests {
+namespace test_support {
 namespace {
 
 struct GapAperture {
@@ -349,4 +349,4 @@ TEST_F(LegacyRescue, BadTablesTouchNothingAndInspectChecksThePair) {
 }
 
 }  // namespace
-}  // namespace photoplot_tests
+}  // namespace test_support

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/png_image.h"
-#include "tests/run_convert.h"
+#include "tests/support/png_image.h"
+#include "tests/support/run_convert.h"
 #include "tests/support/test_support.h"
 
-namespace photoplot_tests {
+namespace test_support {
 namespace {
 
 struct Fixture {
@@ -145,4 +145,4 @@ TEST(NotUnderstoodParameter, RefusedOrCopiedWhole) {
 }
 
 }  // namespace
-}  // namespace photoplot_tests
+}  // namespace test_support

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "plotter_process.h"
+#include "tests/support/plotter_process.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-using photoplot_tests::eventually;
+using test_support::eventually;
 using test_support::read_file;
 
 struct PlotRun {
@@ -69,7 +69,7 @@ class PlotBatch : public ::testing::Test {
   test_support::TemporaryDirectory temporary{"plot-batch"};
   const std::string dir = temporary.path();
   std::string plot_file;
-  photoplot_tests::PlotterProcess plotter;
+  test_support::PlotterProcess plotter;
 };
 
 TEST_F(PlotBatch, SendsTheFileWithTheLineOfTheCommandLineAndSavesNothing) {

@@ -16,20 +16,20 @@
 #include <thread>
 #include <vector>
 
-#include "plotter_process.h"
+#include "tests/support/plotter_process.h"
 #include "tests/support/test_support.h"
-#include "tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
 using test_support::read_file;
 
-using photoplot_tests::eventually;
+using test_support::eventually;
 
 class PlotFault : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (!test_support::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     // Its own copy: Esc writes the changed file name into the program file.
     std::filesystem::copy_file(std::string(BINARY_DIR) + "/bin/plot", dir + "/plot");
     // More than the pseudo-terminal and the line hold, in a pattern that
@@ -76,8 +76,8 @@ class PlotFault : public ::testing::Test {
   test_support::TemporaryDirectory temporary{"plot_fault"};
   const std::string dir = temporary.path();
   std::string plot_file;
-  photoplot_tests::TmuxSession tmux{"plot-fault"};
-  photoplot_tests::PlotterProcess plotter;
+  test_support::TmuxSession tmux{"plot-fault"};
+  test_support::PlotterProcess plotter;
 };
 
 TEST_F(PlotFault, PlotterThatNeverSendsXonIsLeftWithCtrlC) {

@@ -19,9 +19,9 @@
 #include <string>
 
 #include "plot/transmit_settings.h"
-#include "plotter_process.h"
+#include "tests/support/plotter_process.h"
 #include "tests/support/test_support.h"
-#include "tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
@@ -32,13 +32,13 @@ constexpr size_t sent_length = 4000;
 
 using test_support::read_file;
 
-using photoplot_tests::eventually;
-using photoplot_tests::run_command;
+using test_support::eventually;
+using test_support::run_command;
 
 class PlotTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (!test_support::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     program = directory + "/plot";
     built = read_file(std::string(BINARY_DIR) + "/bin/plot");
     ASSERT_FALSE(built.empty());
@@ -79,7 +79,7 @@ class PlotTerminalTest : public ::testing::Test {
   void start_plot(const std::string& limits = "") {
     std::string command = limits + "env PLOT_COM1='" + directory + "/com1' TERM=xterm-256color '" + program +
                           "'; echo $? > exit_status";
-    ASSERT_TRUE(tmux.start(80, 25, "sh -c " + photoplot_tests::shell_quoted(command), directory));
+    ASSERT_TRUE(tmux.start(80, 25, "sh -c " + test_support::shell_quoted(command), directory));
     ASSERT_TRUE(tmux.shows("P H O T O P L O T")) << tmux.screen();
   }
 
@@ -116,8 +116,8 @@ class PlotTerminalTest : public ::testing::Test {
   std::string program;
   std::string built;     // the program as the build made it
   std::string original;  // the copy before the test ran it
-  photoplot_tests::TmuxSession tmux{"plot-terminal"};
-  photoplot_tests::PlotterProcess plotter;
+  test_support::TmuxSession tmux{"plot-terminal"};
+  test_support::PlotterProcess plotter;
 };
 
 TEST_F(PlotTerminalTest, SendsASampleFileWithProgressAndRemembersItsName) {
@@ -182,7 +182,7 @@ TEST(PlotProgramFile, HoldsItsTitleAndBannerOnlyScrambled) {
 
 // A changed file name, then Esc: the program ends with status 0 and the
 // terminal back as it was.
-void change_name_and_quit(photoplot_tests::TmuxSession& tmux, const std::string& directory) {
+void change_name_and_quit(test_support::TmuxSession& tmux, const std::string& directory) {
   tmux.type("NEW.PHO");
   tmux.keys("Enter Escape");
   ASSERT_TRUE(tmux.ends()) << tmux.screen();

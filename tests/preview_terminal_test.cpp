@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
-#include "tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ const char* const rotated_rows[] = {
 class PreviewTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (!test_support::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     const std::filesystem::path dir = directory_.path();
     test_support::write_file(
         dir / "sq.pho",
@@ -105,11 +105,11 @@ class PreviewTerminal : public ::testing::Test {
   }
 
   bool shows_picture(const char* const (&rows)[22]) const {
-    return photoplot_tests::eventually([&] { return picture() == expected(rows); });
+    return test_support::eventually([&] { return picture() == expected(rows); });
   }
 
   test_support::TemporaryDirectory directory_{"convert-preview"};
-  photoplot_tests::TmuxSession tmux_{"preview"};
+  test_support::TmuxSession tmux_{"preview"};
 };
 
 TEST_F(PreviewTerminal, DrawsZoomsPansAndTurnsWithTheSettings) {
@@ -127,7 +127,7 @@ TEST_F(PreviewTerminal, DrawsZoomsPansAndTurnsWithTheSettings) {
   EXPECT_TRUE(shows_picture(fit_rows)) << tmux_.screen();
 
   tmux_.keys("Right");
-  ASSERT_TRUE(photoplot_tests::eventually([&] { return picture() != expected(fit_rows); }))
+  ASSERT_TRUE(test_support::eventually([&] { return picture() != expected(fit_rows); }))
       << tmux_.screen();
   tmux_.keys("Home");
   EXPECT_TRUE(shows_picture(fit_rows)) << tmux_.screen();

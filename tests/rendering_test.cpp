@@ -14,12 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/gerber_samples.h"
-#include "tests/png_image.h"
-#include "tests/run_convert.h"
+#include "tests/support/gerber_samples.h"
+#include "tests/support/png_image.h"
+#include "tests/support/run_convert.h"
 #include "tests/support/test_support.h"
 
-namespace photoplot_tests {
+namespace test_support {
 namespace {
 
 // Conversions whose pictures are known to differ, and why. Quadrant-mode
@@ -460,4 +460,4 @@ INSTANTIATE_TEST_SUITE_P(Samples, SplitRendering,
 INSTANTIATE_TEST_SUITE_P(Fixtures, SplitRendering, ::testing::ValuesIn(gerber_fixtures));
 
 }  // namespace
-}  // namespace photoplot_tests
+}  // namespace test_support

@@ -12,7 +12,7 @@
 #include "convert/batch/file_list.h"
 #include "convert/app/test_directory.h"
 #include "convert/engine/engine.h"
-#include "tests/gerber_samples.h"
+#include "tests/support/gerber_samples.h"
 
 namespace convert {
 namespace {
@@ -171,7 +171,7 @@ class Samples : public testing::TestDirectory {
     for (const Sample& s : files) {
       SCOPED_TRACE(s.file);
       std::filesystem::remove("sample.gbr");
-      ASSERT_EQ(symlink(photoplot_tests::gerber_path(s.file).c_str(), "sample.gbr"), 0);
+      ASSERT_EQ(symlink(test_support::gerber_path(s.file).c_str(), "sample.gbr"), 0);
       std::filesystem::remove("same.gbr");
 
       const std::string text = read_file("sample.gbr");
@@ -212,7 +212,7 @@ class Samples : public testing::TestDirectory {
       for (const char* name : {"sample.gbr", "direct.gbr", "wide.gbr", "back.gbr"}) {
         std::filesystem::remove(name);
       }
-      ASSERT_EQ(symlink(photoplot_tests::gerber_path(s.file).c_str(), "sample.gbr"), 0);
+      ASSERT_EQ(symlink(test_support::gerber_path(s.file).c_str(), "sample.gbr"), 0);
       EXPECT_TRUE(run(s, action_convert, "sample.gbr", "direct.gbr").ok);
       EXPECT_TRUE(run(s, action_convert, "sample.gbr", "wide.gbr", 3, 5, 1).ok);
       Sample wide = s;

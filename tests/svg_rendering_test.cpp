@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/gerber_samples.h"
-#include "tests/png_image.h"
-#include "tests/run_convert.h"
+#include "tests/support/gerber_samples.h"
+#include "tests/support/png_image.h"
+#include "tests/support/run_convert.h"
 #include "tests/support/test_support.h"
 
-namespace photoplot_tests {
+namespace test_support {
 namespace {
 
 constexpr double dpi = 400.0;
@@ -133,4 +133,4 @@ INSTANTIATE_TEST_SUITE_P(Samples, SvgRendering, ::testing::ValuesIn(gerber_sampl
 INSTANTIATE_TEST_SUITE_P(Fixtures, SvgRendering, ::testing::ValuesIn(gerber_fixtures));
 
 }  // namespace
-}  // namespace photoplot_tests
+}  // namespace test_support

@@ -21,19 +21,19 @@ using namespace textui;
 namespace {
 
 void draw_box(int top, int left, int height, int width) {
-    fill_cells(top, left, frame_attr, 1, 0xDA);
-    fill_cells(top, left + 1, frame_attr, width - 2, 0xC4);
-    fill_cells(top, left + width - 1, frame_attr, 1, 0xBF);
+    fill_cells(top, left, frame_attr(), 1, 0xDA);
+    fill_cells(top, left + 1, frame_attr(), width - 2, 0xC4);
+    fill_cells(top, left + width - 1, frame_attr(), 1, 0xBF);
     for (int r = top + 1; r < top + height - 1; ++r) {
-        fill_cells(r, left, frame_attr, 1, 0xB3);
-        fill_cells(r, left + width - 1, frame_attr, 1, 0xB3);
+        fill_cells(r, left, frame_attr(), 1, 0xB3);
+        fill_cells(r, left + width - 1, frame_attr(), 1, 0xB3);
     }
-    fill_cells(top + 2, left, frame_attr, 1, 0xC3);
-    fill_cells(top + 2, left + 1, frame_attr, width - 2, 0xC4);
-    fill_cells(top + 2, left + width - 1, frame_attr, 1, 0xB4);
-    fill_cells(top + height - 1, left, frame_attr, 1, 0xC0);
-    fill_cells(top + height - 1, left + 1, frame_attr, width - 2, 0xC4);
-    fill_cells(top + height - 1, left + width - 1, frame_attr, 1, 0xD9);
+    fill_cells(top + 2, left, frame_attr(), 1, 0xC3);
+    fill_cells(top + 2, left + 1, frame_attr(), width - 2, 0xC4);
+    fill_cells(top + 2, left + width - 1, frame_attr(), 1, 0xB4);
+    fill_cells(top + height - 1, left, frame_attr(), 1, 0xC0);
+    fill_cells(top + height - 1, left + 1, frame_attr(), width - 2, 0xC4);
+    fill_cells(top + height - 1, left + width - 1, frame_attr(), 1, 0xD9);
 }
 
 void draw_screen() {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
-#include "tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ std::vector<std::vector<Style>> parse_styles(const std::string& capture) {
 class TerminalScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!photoplot_tests::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+        if (!test_support::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
         ASSERT_TRUE(tmux.start(80, 25, "sh"));
         ASSERT_TRUE(shell_answers()) << tmux.screen();
     }
@@ -148,7 +148,7 @@ protected:
     }
 
     bool demo_gone() {
-        return photoplot_tests::eventually([&] { return kill(pid, 0) != 0; });
+        return test_support::eventually([&] { return kill(pid, 0) != 0; });
     }
 
     // The terminal is back in its normal mode: main screen, no mouse
@@ -170,7 +170,7 @@ protected:
 
     test_support::TemporaryDirectory temporary{"textui_screen"};
     const std::string dir = temporary.path();
-    photoplot_tests::TmuxSession tmux{"textui-screen"};
+    test_support::TmuxSession tmux{"textui-screen"};
     pid_t pid = 0;
 };
 

@@ -1,4 +1,5 @@
-// The routines each program hands to the library, set once at start-up.
+// The routines each program hands to the library, set once at start-up in
+// ui_state.hooks (ui_state.h), and their callers.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +9,6 @@ namespace textui {
 using KeyHandler = int (*)();
 using Routine = void (*)();
 using KeyReader = std::uint16_t (*)();
-
-// Called after every field or key; non-zero ends the screen. Null: 0.
-extern KeyHandler global_key_handler;
-// Draws the key summary on row 24. Null: nothing.
-extern Routine key_line_routine;
-// Called by get_key while no input waits. Null: nothing.
-extern Routine idle_routine;
-// The program's key reader: get_key (the default) or read_key.
-extern KeyReader program_key_reader;
 
 int call_key_handler();
 void call_key_line();

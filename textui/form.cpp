@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "posix/file_names.h"
+#include "posix/text.h"
 #include "textui/application.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
@@ -15,13 +17,8 @@
 
 namespace textui {
 
-bool& edit_mode = ui_state.edit_mode;
-bool& insert_mode = ui_state.insert_mode;
-char (&edit_buffer)[edit_buffer_size] = ui_state.edit_buffer;
-
 namespace {
 
-constexpr int max_line_width = 80;
 // Bit sets have eight bits: rows beyond them cannot be shown or toggled.
 constexpr int max_bit_rows = 8;
 
@@ -36,16 +33,9 @@ constexpr int box_tee_right = 0xB4;
 constexpr int box_tee_top = 0xC2;
 constexpr int box_tee_bottom = 0xC1;
 
-// The form run_form is running, for draw_form.
-const FormField* form_fields = nullptr;
-int form_count = 0;
-
-// The line editor's state.
-bool line_started = false;
-int line_pos = 0;
-int line_width = 1;
-int line_length = 0;  // after the edit finished: length without trailing blanks
-char work_line[max_line_width + 1];
+FormState& form() { return ui_state.form; }
+LineEditorState& line() { return ui_state.line; }
+std::uint16_t& the_key() { return ui_state.keys.key_code; }
 
 // Writes the part of the text that falls in columns lo .. hi - 1.
 void write_clipped_text(int row, int col, int role, const char* text, int lo, int hi) {
@@ -111,9 +101,9 @@ int inner_rows(const FormField& field) {
 
 std::uint8_t* byte_value(const FormField& field) { return static_cast<std::uint8_t*>(field.value); }
 
-void put_frame(int row, int col, int ch) { fill_cells(row, col, frame_attr, 1, ch); }
+void put_frame(int row, int col, int ch) { fill_cells(row, col, frame_attr(), 1, ch); }
 
-void frame_line(int row, int col, int width) { fill_cells(row, col, frame_attr, width, box_horizontal); }
+void frame_line(int row, int col, int width) { fill_cells(row, col, frame_attr(), width, box_horizontal); }
 
 // A caption centred on `mid`, kept inside columns lo .. hi - 1 so that it
 // never overwrites the box lines; one too wide for them shows its start.
@@ -141,53 +131,53 @@ void colour_bit_row(const FormField& field, int k) {
 }
 
 // Offers the edited value to the validator and stores it when accepted.
-// Returns 0 when refused.
-int offer_real(const FormField& field, double value) {
+// False when refused.
+bool offer_real(const FormField& field, double value) {
   // A float variable cannot hold what is beyond its range.
-  if (field.kind == kind_float && std::isfinite(value) && std::fabs(value) > FLT_MAX) return 0;
-  if (field.aux.real != nullptr && field.aux.real(value) == 0) return 0;
+  if (field.kind == kind_float && std::isfinite(value) && std::fabs(value) > FLT_MAX) return false;
+  if (field.aux.real != nullptr && field.aux.real(value) == 0) return false;
   if (field.kind == kind_float)
     *static_cast<float*>(field.value) = static_cast<float>(value);
   else
     *static_cast<double*>(field.value) = value;
   call_change(field);
-  return 1;
+  return true;
 }
 
-int offer_int(const FormField& field, std::int16_t value) {
-  if (field.aux.integer != nullptr && field.aux.integer(value) == 0) return 0;
+bool offer_int(const FormField& field, std::int16_t value) {
+  if (field.aux.integer != nullptr && field.aux.integer(value) == 0) return false;
   *static_cast<std::int16_t*>(field.value) = value;
   call_change(field);
-  return 1;
+  return true;
 }
 
-int offer_text(const FormField& field, const char* text) {
-  if (field.aux.text != nullptr && field.aux.text(text) == 0) return 0;
+bool offer_text(const FormField& field, const char* text) {
+  if (field.aux.text != nullptr && field.aux.text(text) == 0) return false;
   // The variable holds width + 1 bytes.
   std::size_t n = strnlen(text, field.width);
   char* target = static_cast<char*>(field.value);
   std::memmove(target, text, n);
   target[n] = '\0';
   call_change(field);
-  return 1;
+  return true;
 }
 
-int offer_edit_buffer(const FormField& field) {
+bool offer_edit_buffer(const FormField& field) {
   switch (field.kind) {
     case kind_float:
-    case kind_double: return offer_real(field, text_to_real(edit_buffer));
-    case kind_int: return offer_int(field, text_to_int16(edit_buffer));
-    default: return offer_text(field, edit_buffer);
+    case kind_double: return offer_real(field, text_to_real(form().edit_buffer));
+    case kind_int: return offer_int(field, text_to_int16(form().edit_buffer));
+    default: return offer_text(field, form().edit_buffer);
   }
 }
 
-int edit_text_like(const FormField& field) {
+bool edit_text_like(const FormField& field) {
   for (;;) {
     place_cursor(field.row, field.col);
     format_field_value(field);
     read_program_key();
-    int result = 1;
-    std::uint8_t ch = key_char(key_code);
+    bool result = true;
+    std::uint8_t ch = key_char(the_key());
     if (field.kind == kind_int && (ch == '=' || ch == 8)) {
       auto stored = static_cast<std::uint16_t>(*static_cast<std::int16_t*>(field.value));
       auto stepped = static_cast<std::uint16_t>(ch == '=' ? stored + 1 : stored - 1);
@@ -197,23 +187,23 @@ int edit_text_like(const FormField& field) {
       EditEnd r = line_edit(field.row, field.col, field_width(field), role_highlight);
       if (r == EditEnd::cancelled) {
         draw_field_value(field);
-        return 1;
+        return true;
       }
-      if (r == EditEnd::not_started && field.kind != kind_text) return 1;
+      if (r == EditEnd::not_started && field.kind != kind_text) return true;
       if (r == EditEnd::accepted) {
         result = offer_edit_buffer(field);
         draw_field_value(field);
       }
     }
-    if (field.kind == kind_text && key_code == key_alt_x) {
-      if (expand_wildcard(static_cast<char*>(field.value), field.width) != 0) {
+    if (field.kind == kind_text && the_key() == key_alt_x) {
+      if (posix::expand_wildcard(static_cast<char*>(field.value), field.width) != 0) {
         call_change(field);
         draw_field_value(field);
         continue;
       }
-      result = 0;
+      result = false;
     }
-    if (result == 0) beep();
+    if (!result) beep();
     return result;
   }
 }
@@ -235,18 +225,18 @@ bool move_row(const FormField& field, std::uint16_t key, int& i, int rows) {
   return field.down == no_link;
 }
 
-int edit_choice(const FormField& field) {
+bool edit_choice(const FormField& field) {
   int n = caption_count(field);
   std::uint8_t* value = byte_value(field);
   int i = *value < n ? *value : 0;
   for (;;) {
     place_cursor(field.row + i, field.col);
     read_program_key();
-    switch (key_code) {
+    switch (the_key()) {
       case 0: break;  // a mouse event without a key
       case key_down:
       case key_up:
-        if (!move_row(field, key_code, i, n)) return 1;
+        if (!move_row(field, the_key(), i, n)) return true;
         break;
       case key_enter:
         if (n == 0) break;
@@ -255,12 +245,12 @@ int edit_choice(const FormField& field) {
         call_change(field);
         draw_field_value(field);
         break;
-      default: return 1;
+      default: return true;
     }
   }
 }
 
-int edit_bit_set(const FormField& field) {
+bool edit_bit_set(const FormField& field) {
   int rows = inner_rows(field);
   int half = field_width(field) / 2;
   std::uint8_t* value = byte_value(field);
@@ -269,7 +259,7 @@ int edit_bit_set(const FormField& field) {
   for (;;) {
     place_cursor(field.row + i, right_column ? field.col + half + 1 : field.col);
     read_program_key();
-    switch (key_code) {
+    switch (the_key()) {
       case 0: break;
       case key_enter:
         if (rows == 0) break;
@@ -282,52 +272,54 @@ int edit_bit_set(const FormField& field) {
         break;
       case key_up:
       case key_down:
-        if (!move_row(field, key_code, i, rows)) return 1;
+        if (!move_row(field, the_key(), i, rows)) return true;
         break;
       case key_left:
         if (right_column)
           right_column = false;
         else if (field.left != no_link)
-          return 1;
+          return true;
         break;
       case key_right:
         if (!right_column)
           right_column = true;
         else if (field.right != no_link)
-          return 1;
+          return true;
         break;
-      default: return 1;
+      default: return true;
     }
   }
 }
 
-int edit_button(const FormField& field) {
+bool edit_button(const FormField& field) {
   int caption_row = field.row - 2;
   place_cursor(caption_row, field.col);
   read_program_key();
-  if (key_code == key_enter) {
+  if (the_key() == key_enter) {
     set_run_role(caption_row, field.col, field_width(field), role_highlight);
     call_change(field);
     set_run_role(caption_row, field.col, field_width(field), role_normal);
   }
-  return 1;
+  return true;
 }
 
 void restart_line() {
-  line_pos = 0;
-  std::memset(work_line, ' ', static_cast<std::size_t>(line_width));
-  work_line[line_width] = '\0';
-  if (edit_mode) {
-    std::size_t n = strnlen(edit_buffer, static_cast<std::size_t>(line_width));
-    std::memcpy(work_line, edit_buffer, n);
+  LineEditorState& ed = line();
+  ed.pos = 0;
+  std::memset(ed.work_line, ' ', static_cast<std::size_t>(ed.width));
+  ed.work_line[ed.width] = '\0';
+  if (form().edit_mode) {
+    std::size_t n = strnlen(form().edit_buffer, static_cast<std::size_t>(ed.width));
+    std::memcpy(ed.work_line, form().edit_buffer, n);
   }
-  line_started = true;
+  ed.started = true;
 }
 
-int finish_line() {
-  line_length = line_width;
-  while (line_length > 0 && work_line[line_length - 1] == ' ') --line_length;
-  return 0;
+LineKey finish_line() {
+  LineEditorState& ed = line();
+  ed.length = ed.width;
+  while (ed.length > 0 && ed.work_line[ed.length - 1] == ' ') --ed.length;
+  return LineKey::finished;
 }
 
 // Index of a field that can be entered: `index` itself, else the first one.
@@ -361,7 +353,7 @@ std::int16_t text_to_int16(const char* text) {
   bool negative = *p == '-';
   if (*p == '-' || *p == '+') ++p;
   std::uint16_t value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*p - '0'));
+  for (; posix::is_digit(*p); ++p) value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*p - '0'));
   if (negative) value = static_cast<std::uint16_t>(0u - value);
   return static_cast<std::int16_t>(value);
 }
@@ -390,18 +382,20 @@ int accept_always(std::int16_t) { return 1; }
 int accept_always(const char*) { return 1; }
 int accept_always(void*) { return 1; }
 
+const char* edited_text() { return form().edit_buffer; }
+
 void format_field_value(const FormField& field) {
-  edit_buffer[0] = '\0';
+  form().edit_buffer[0] = '\0';
   if (field.value != nullptr) {
     switch (field.kind) {
       case kind_float:
-        format_real(edit_buffer, edit_buffer_size, *static_cast<const float*>(field.value), real_fixed);
+        format_real(form().edit_buffer, edit_buffer_size, *static_cast<const float*>(field.value), real_fixed);
         break;
       case kind_double:
-        format_real(edit_buffer, edit_buffer_size, *static_cast<const double*>(field.value), real_general);
+        format_real(form().edit_buffer, edit_buffer_size, *static_cast<const double*>(field.value), real_general);
         break;
       case kind_int: {
-        auto result = std::to_chars(edit_buffer, edit_buffer + edit_buffer_size - 1,
+        auto result = std::to_chars(form().edit_buffer, form().edit_buffer + edit_buffer_size - 1,
                                     *static_cast<const std::int16_t*>(field.value));
         *result.ptr = '\0';
         break;
@@ -409,14 +403,14 @@ void format_field_value(const FormField& field) {
       case kind_text: {
         std::size_t n = strnlen(static_cast<const char*>(field.value), field.width);
         n = std::min(n, edit_buffer_size - 1);
-        std::memcpy(edit_buffer, field.value, n);
-        edit_buffer[n] = '\0';
+        std::memcpy(form().edit_buffer, field.value, n);
+        form().edit_buffer[n] = '\0';
         break;
       }
       default: break;
     }
   }
-  edit_buffer[std::min<std::size_t>(field.width, edit_buffer_size - 1)] = '\0';
+  form().edit_buffer[std::min<std::size_t>(field.width, edit_buffer_size - 1)] = '\0';
 }
 
 void draw_field_frame(const FormField& field) {
@@ -481,7 +475,7 @@ void draw_field_value(const FormField& field) {
   if (is_text_like(field.kind)) {
     blank(field.row, field.col, w);
     format_field_value(field);
-    write_clipped_text(field.row, field.col, role_normal, edit_buffer, field.col, field.col + w);
+    write_clipped_text(field.row, field.col, role_normal, form().edit_buffer, field.col, field.col + w);
   } else if (field.kind == kind_choice) {
     std::uint8_t selected = *byte_value(field);
     if (selected < caption_count(field)) set_run_role(field.row + selected, field.col, w, role_highlight);
@@ -490,14 +484,14 @@ void draw_field_value(const FormField& field) {
   }
 }
 
-int edit_field(const FormField& field) {
+bool edit_field(const FormField& field) {
   if (field.value == nullptr && field.kind != kind_button) {
     // Nothing to edit: still take a key so the form can move on.
     if (is_enterable(field.kind)) {
       place_cursor(field.row, field.col);
       read_program_key();
     }
-    return 1;
+    return true;
   }
   if (is_text_like(field.kind)) return edit_text_like(field);
   switch (field.kind) {
@@ -505,14 +499,14 @@ int edit_field(const FormField& field) {
     case kind_pairs:
     case kind_flags: return edit_bit_set(field);
     case kind_button: return edit_button(field);
-    default: return 1;
+    default: return true;
   }
 }
 
 void draw_form() {
-  for (int i = 0; i < form_count; ++i) {
-    draw_field_frame(form_fields[i]);
-    draw_field_value(form_fields[i]);
+  for (int i = 0; i < form().count; ++i) {
+    draw_field_frame(form().fields[i]);
+    draw_field_value(form().fields[i]);
   }
 }
 
@@ -521,8 +515,8 @@ int run_form(const char* title, const FormField* fields, std::uint8_t* current, 
   if (current == nullptr) current = &own_current;
   if (fields == nullptr) count = 0;
   count = std::clamp(count, 0, 255);
-  form_fields = fields;
-  form_count = count;
+  form().fields = fields;
+  form().count = count;
   if (title != nullptr) write_title(0, title);
   draw_form();
   call_key_line();
@@ -536,89 +530,93 @@ int run_form(const char* title, const FormField* fields, std::uint8_t* current, 
     }
     int answer = call_key_handler();
     if (answer != 0) {
-      messages_mode = 0;
+      ui_state.messages.messages_mode = 0;
       return answer;
     }
     if (index < 0) continue;
-    if (key_code == key_alt_b) {
+    if (the_key() == key_alt_b) {
       map_mouse_buttons();
       continue;
     }
-    *current = static_cast<std::uint8_t>(next_field(fields, count, index, key_code));
+    *current = static_cast<std::uint8_t>(next_field(fields, count, index, the_key()));
   }
 }
 
 EditEnd line_edit(int row, int col, int width, int role) {
   // A mouse event without a key must not start an edit: it would blank the value.
-  if (key_code == 0) return EditEnd::not_started;
-  line_width = std::clamp(width, 1, max_line_width);
-  line_started = false;
-  if (line_edit_key(key_code) == 0) return EditEnd::not_started;
+  if (the_key() == 0) return EditEnd::not_started;
+  LineEditorState& ed = line();
+  ed.width = std::clamp(width, 1, max_line_width);
+  ed.started = false;
+  if (line_edit_key(the_key()) == LineKey::finished) return EditEnd::not_started;
   bool changed = true;
   for (;;) {
-    if (changed) write_text(row, col, edit_mode ? role + 2 : role, work_line);
-    place_cursor(row, col + line_pos);
+    if (changed) write_text(row, col, form().edit_mode ? role + 2 : role, ed.work_line);
+    place_cursor(row, col + ed.pos);
     read_program_key();
-    int r = line_edit_key(key_code);
-    if (r == 0) break;
-    changed = r == 1;
+    LineKey r = line_edit_key(the_key());
+    if (r == LineKey::finished) break;
+    changed = r == LineKey::text_changed;
   }
-  if (key_char(key_code) == 27) {
-    key_code = 0;
+  if (key_char(the_key()) == 27) {
+    the_key() = 0;
     return EditEnd::cancelled;
   }
-  std::memcpy(edit_buffer, work_line, static_cast<std::size_t>(line_length));
-  edit_buffer[line_length] = '\0';
+  std::memcpy(form().edit_buffer, ed.work_line, static_cast<std::size_t>(ed.length));
+  form().edit_buffer[ed.length] = '\0';
   return EditEnd::accepted;
 }
 
-int line_edit_key(std::uint16_t key) {
+LineKey line_edit_key(std::uint16_t key) {
+  FormState& f = form();
   if (key == key_alt_e) {
-    edit_mode = !edit_mode;
+    f.edit_mode = !f.edit_mode;
     restart_line();
-  } else if (!line_started) {
+  } else if (!line().started) {
     restart_line();
   }
-  const int w = line_width;
+  LineEditorState& ed = line();
+  char* text = ed.work_line;
+  const int w = ed.width;
   const std::uint8_t ch = key_char(key);
   if (ch >= 0x20 && ch <= 0x7E) {
-    if (insert_mode) std::memmove(work_line + line_pos + 1, work_line + line_pos, static_cast<std::size_t>(w - line_pos - 1));
-    work_line[line_pos] = static_cast<char>(ch);
-    if (line_pos + 1 < w) ++line_pos;
-    return 1;
+    if (f.insert_mode) std::memmove(text + ed.pos + 1, text + ed.pos, static_cast<std::size_t>(w - ed.pos - 1));
+    text[ed.pos] = static_cast<char>(ch);
+    if (ed.pos + 1 < w) ++ed.pos;
+    return LineKey::text_changed;
   }
   if (ch == 8) {
-    if (line_pos > 0) {
-      std::memmove(work_line + line_pos - 1, work_line + line_pos, static_cast<std::size_t>(w - line_pos));
-      work_line[w - 1] = ' ';
-      --line_pos;
+    if (ed.pos > 0) {
+      std::memmove(text + ed.pos - 1, text + ed.pos, static_cast<std::size_t>(w - ed.pos));
+      text[w - 1] = ' ';
+      --ed.pos;
     }
-    return 1;
+    return LineKey::text_changed;
   }
   if (key == key_delete) {
-    std::memmove(work_line + line_pos, work_line + line_pos + 1, static_cast<std::size_t>(w - line_pos - 1));
-    work_line[w - 1] = ' ';
-    return 1;
+    std::memmove(text + ed.pos, text + ed.pos + 1, static_cast<std::size_t>(w - ed.pos - 1));
+    text[w - 1] = ' ';
+    return LineKey::text_changed;
   }
-  if (key == 0 || key == key_alt_e) return 1;
-  if (edit_mode) {
-    if (key == key_left && line_pos > 0) {
-      --line_pos;
-      return -1;
+  if (key == 0 || key == key_alt_e) return LineKey::text_changed;
+  if (f.edit_mode) {
+    if (key == key_left && ed.pos > 0) {
+      --ed.pos;
+      return LineKey::cursor_moved;
     }
-    if (key == key_right && line_pos + 1 < w) {
-      ++line_pos;
-      return -1;
+    if (key == key_right && ed.pos + 1 < w) {
+      ++ed.pos;
+      return LineKey::cursor_moved;
     }
     if (key == key_insert) {
-      insert_mode = !insert_mode;
-      return -1;
+      f.insert_mode = !f.insert_mode;
+      return LineKey::cursor_moved;
     }
   }
   return finish_line();
 }
 
-int popup_field(FormField& field) {
+bool popup_field(FormField& field) {
   field.width = static_cast<std::uint8_t>(std::min<int>(field.width, screen_cols - 2));
   const int g = inner_rows(field);
   int height = field.kind == kind_button ? 3 : 5;
@@ -644,14 +642,14 @@ int popup_field(FormField& field) {
   save_rect(top, left, height, box_width, saved);
   draw_field_frame(field);
   draw_field_value(field);
-  while (edit_field(field) == 0) {
+  while (!edit_field(field)) {
   }
   restore_rect(top, left, height, box_width, saved);
-  if (key_code == key_esc) {
-    key_code = 0;
-    return 0;
+  if (the_key() == key_esc) {
+    the_key() = 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
 }  // namespace textui

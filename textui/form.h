@@ -58,13 +58,11 @@ struct FormField {
 
 inline constexpr std::size_t edit_buffer_size = 98;
 
-// Alt-E toggles edit_mode (edit the value instead of typing over it);
-// Insert toggles insert_mode while editing. Both last for the whole run.
-// (These three are views of ui_state's members: ui_state.h.)
-extern bool& edit_mode;
-extern bool& insert_mode;
-// The value's text while a field is visited, and the text a line edit accepted.
-extern char (&edit_buffer)[edit_buffer_size];
+// The editing modes (Alt-E, Insert) and the edit buffer, the value's text
+// while a field is visited and the text a line edit accepted, are
+// ui_state.form (ui_state.h).
+// The edit buffer's text.
+const char* edited_text();
 
 // Shows the form under the title and runs it until the program's global key
 // handler answers non-zero; returns that answer. `current` keeps the cursor's
@@ -80,25 +78,29 @@ void draw_field_value(const FormField& field);
 // The value's text, cut to the field's width, into edit_buffer.
 void format_field_value(const FormField& field);
 // Works in one field until a key comes that the field does not use; that key
-// stays in key_code. Returns 0 when a new value was refused, else 1.
-int edit_field(const FormField& field);
+// stays in the last key. False when a new value was refused.
+bool edit_field(const FormField& field);
 
 // How a line edit ended.
 enum class EditEnd {
-  not_started,  // the key in key_code is no editing key: nothing drawn
-  cancelled,    // with Esc; key_code is then 0
-  accepted,     // the text is in edit_buffer; key_code holds the key that ended it
+  not_started,  // the last key is no editing key: nothing drawn
+  cancelled,    // with Esc; the last key is then 0
+  accepted,     // the text is in the edit buffer; the last key is the one that ended it
 };
-// Edits a line of text starting with the key in key_code.
+// Edits a line of text starting with the last key.
 EditEnd line_edit(int row, int col, int width, int role);
-// One key of the line editor: 1 text changed, -1 only the cursor moved,
-// 0 the edit is finished.
-int line_edit_key(std::uint16_t key);
+// What one key did to the line editor.
+enum class LineKey {
+  text_changed,
+  cursor_moved,  // only the cursor moved
+  finished,      // the edit is finished
+};
+LineKey line_edit_key(std::uint16_t key);
 
 // Shows one field in a box at the text cursor and edits it there; the field's
-// row, column and links are rewritten. Returns 0 when left with Esc before
-// anything was typed, else 1.
-int popup_field(FormField& field);
+// row, column and links are rewritten. False when left with Esc before
+// anything was typed.
+bool popup_field(FormField& field);
 
 // The conversions of accepted text: blanks and tabs skipped, then the longest
 // number at the start (0 when there is none). Integers keep their low 16 bits.

@@ -16,14 +16,15 @@
 #include "tests/support/test_support.h"
 #include "textui/application.h"
 #include "textui/keyboard.h"
-#include "textui/form_test_script.h"
+#include "tests/support/form_test_script.h"
 #include "textui/screen.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
+#include "textui/ui_state.h"
 
 namespace textui {
 namespace {
 
-namespace tt = textui::testing;
+namespace tt = test_support;
 
 using Keys = std::vector<std::uint16_t>;
 
@@ -74,8 +75,8 @@ class FormTest : public tt::ScriptedKeysTest {
  protected:
   void SetUp() override {
     ScriptedKeysTest::SetUp();
-    edit_mode = false;
-    insert_mode = false;
+    ui_state.form.edit_mode = false;
+    ui_state.form.insert_mode = false;
     changes = 0;
     changed_value = nullptr;
     offered_ints.clear();
@@ -83,8 +84,8 @@ class FormTest : public tt::ScriptedKeysTest {
   }
   void TearDown() override {
     ScriptedKeysTest::TearDown();
-    edit_mode = false;
-    insert_mode = false;
+    ui_state.form.edit_mode = false;
+    ui_state.form.insert_mode = false;
   }
 
   // Runs the form over the keys and a final F3 that leaves it.
@@ -112,8 +113,8 @@ class LineEditTest : public FormTest, public ::testing::WithParamInterface<LineC
 
 TEST_P(LineEditTest, StoresTheEditedText) {
   const LineCase& c = GetParam();
-  edit_mode = c.edit;
-  insert_mode = c.insert;
+  ui_state.form.edit_mode = c.edit;
+  ui_state.form.insert_mode = c.insert;
   char text[6] = {};
   std::strcpy(text, c.initial);
   FormField fields[] = {
@@ -148,9 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FormTest, EscInsideAnEditIsConsumedButFirstEscReachesTheKeyHandler) {
   static std::vector<std::uint16_t> handled;
   handled.clear();
-  global_key_handler = [] {
-    handled.push_back(key_code);
-    return key_code == key_f3 ? 1 : 0;
+  ui_state.hooks.global_key_handler = [] {
+    handled.push_back(ui_state.keys.key_code);
+    return ui_state.keys.key_code == key_f3 ? 1 : 0;
   };
   char text[6] = "abc";
   FormField fields[] = {
@@ -177,7 +178,7 @@ TEST_F(FormTest, AMouseEventWithoutAKeyNeitherStartsAnEditNorMovesTheCursor) {
 }
 
 TEST_F(FormTest, EditModeArrowsAtTheEndsAcceptAndMoveToTheNeighbour) {
-  edit_mode = true;
+  ui_state.form.edit_mode = true;
   char first[6] = "abc";
   char second[6] = "xyz";
   FormField fields[] = {
@@ -319,9 +320,9 @@ TEST_F(FormTest, ChoiceCursorMovesWithoutSelectingUntilEnter) {
   EXPECT_EQ(values, (std::vector<int>{0, 0, 0, 0, 2, 2}));
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(current, 1);
-  EXPECT_EQ(tt::attr_at(7, 10), attr_table[role_highlight]);
-  EXPECT_EQ(tt::attr_at(7, 14), attr_table[role_highlight]);
-  EXPECT_EQ(tt::attr_at(5, 10), attr_table[role_normal]);
+  EXPECT_EQ(tt::attr_at(7, 10), ui_state.screen.attr_table[role_highlight]);
+  EXPECT_EQ(tt::attr_at(7, 14), ui_state.screen.attr_table[role_highlight]);
+  EXPECT_EQ(tt::attr_at(5, 10), ui_state.screen.attr_table[role_normal]);
 }
 
 TEST_F(FormTest, PairsStartInTheRightColumnWhenBitZeroIsSetAndEnterClearsIt) {
@@ -336,10 +337,10 @@ TEST_F(FormTest, PairsStartInTheRightColumnWhenBitZeroIsSetAndEnterClearsIt) {
   EXPECT_EQ(modal, 0x80);
   EXPECT_EQ(tt::row_text(5, 10, 9), " No \xB3 Yes");
   EXPECT_EQ(changes, 1);
-  EXPECT_EQ(tt::attr_at(5, 10), attr_table[role_highlight]);
-  EXPECT_EQ(tt::attr_at(5, 13), attr_table[role_highlight]);
-  EXPECT_EQ(tt::attr_at(5, 15), attr_table[role_normal]);
-  EXPECT_EQ(tt::attr_at(5, 18), attr_table[role_normal]);
+  EXPECT_EQ(tt::attr_at(5, 10), ui_state.screen.attr_table[role_highlight]);
+  EXPECT_EQ(tt::attr_at(5, 13), ui_state.screen.attr_table[role_highlight]);
+  EXPECT_EQ(tt::attr_at(5, 15), ui_state.screen.attr_table[role_normal]);
+  EXPECT_EQ(tt::attr_at(5, 18), ui_state.screen.attr_table[role_normal]);
 }
 
 TEST_F(FormTest, FlagsColourEachRowByItsBit) {
@@ -351,9 +352,9 @@ TEST_F(FormTest, FlagsColourEachRowByItsBit) {
   EXPECT_EQ(bits, 0b111);
   // Left half (columns 30..32) highlighted when clear, right half (34..36) when set.
   for (int row = 10; row < 13; ++row) {
-    EXPECT_EQ(tt::attr_at(row, 30), attr_table[role_normal]) << row;
-    EXPECT_EQ(tt::attr_at(row, 34), attr_table[role_highlight]) << row;
-    EXPECT_EQ(tt::attr_at(row, 36), attr_table[role_highlight]) << row;
+    EXPECT_EQ(tt::attr_at(row, 30), ui_state.screen.attr_table[role_normal]) << row;
+    EXPECT_EQ(tt::attr_at(row, 34), ui_state.screen.attr_table[role_highlight]) << row;
+    EXPECT_EQ(tt::attr_at(row, 36), ui_state.screen.attr_table[role_highlight]) << row;
   }
   EXPECT_EQ(tt::row_text(11, 30, 7), " - \xB3 + ");
   EXPECT_EQ(tt::row_text(12, 38, 3), "G54");
@@ -373,8 +374,8 @@ TEST_F(FormTest, ButtonRunsItsActionOnEnterWithTheCaptionHighlighted) {
   on_read = [&] { rows.push_back(cursor_row()); };
   run(fields, 1, keys("x", key_enter));
   EXPECT_EQ(changes, 1);
-  EXPECT_EQ(seen_attr, attr_table[role_highlight]);
-  EXPECT_EQ(tt::attr_at(2, 10), attr_table[role_normal]);
+  EXPECT_EQ(seen_attr, ui_state.screen.attr_table[role_highlight]);
+  EXPECT_EQ(tt::attr_at(2, 10), ui_state.screen.attr_table[role_normal]);
   EXPECT_EQ(rows, (std::vector<int>{2, 2, 2}));
 }
 
@@ -441,10 +442,10 @@ TEST_F(FormTest, AltBMapsTheMouseButtonsAndStaysInTheField) {
   FormField fields[] = {
       {kind_text, 5, 5, 10, no_link, no_link, no_link, no_link, nullptr, text, {.text = accept_always}, nullptr},
   };
-  std::uint16_t before = mouse_state.button_keys[1];
+  std::uint16_t before = ui_state.keys.mouse.button_keys[1];
   run(fields, 1, keys(key_alt_b, key_f5, key_esc));
-  EXPECT_EQ(mouse_state.button_keys[0], key_f5);
-  EXPECT_EQ(mouse_state.button_keys[1], before);
+  EXPECT_EQ(ui_state.keys.mouse.button_keys[0], key_f5);
+  EXPECT_EQ(ui_state.keys.mouse.button_keys[1], before);
   EXPECT_STREQ(text, "abc");
 }
 
@@ -495,8 +496,8 @@ TEST_F(FormTest, CaptionedBoxesUseTheBoxCharacters) {
   EXPECT_EQ(tt::row_text(4, 9, 11), "\xC3\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xB4");
   EXPECT_EQ(tt::row_text(5, 9, 11), "\xB3 No \xB3 Yes\xB3");
   EXPECT_EQ(tt::row_text(6, 9, 11), "\xC0\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xD9");
-  EXPECT_EQ(tt::attr_at(2, 9), frame_attr);
-  EXPECT_EQ(tt::attr_at(3, 13), attr_table[role_normal]);
+  EXPECT_EQ(tt::attr_at(2, 9), ui_state.screen.frame_attr);
+  EXPECT_EQ(tt::attr_at(3, 13), ui_state.screen.attr_table[role_normal]);
   // A button is three rows: its caption line closes the box.
   EXPECT_EQ(tt::row_text(1, 39, 8), "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF");
   EXPECT_EQ(tt::row_text(2, 39, 8), "\xB3  Go  \xB3");
@@ -513,8 +514,8 @@ TEST_F(FormTest, ChoiceWithoutCaptionHasItsTopLineOnTheRowAbove) {
   EXPECT_EQ(tt::row_text(5, 9, 7), "\xB3 One \xB3");
   EXPECT_EQ(tt::row_text(7, 9, 7), "\xB3Three\xB3");
   EXPECT_EQ(tt::row_text(8, 9, 7), "\xC0\xC4\xC4\xC4\xC4\xC4\xD9");
-  EXPECT_EQ(tt::attr_at(6, 10), attr_table[role_highlight]);
-  EXPECT_EQ(tt::attr_at(5, 10), attr_table[role_normal]);
+  EXPECT_EQ(tt::attr_at(6, 10), ui_state.screen.attr_table[role_highlight]);
+  EXPECT_EQ(tt::attr_at(5, 10), ui_state.screen.attr_table[role_normal]);
 }
 
 // --- bad tables ----------------------------------------------------------------
@@ -563,11 +564,11 @@ TEST_F(FormTest, AChoiceValueOutsideItsCaptionsHighlightsNothingAndCanBeMended) 
   on_read = [&] { rows.push_back(cursor_row()); };
   run(fields, 1, keys(key_down, key_enter));
   // Row 7 is the box's bottom line; nothing below it is coloured.
-  EXPECT_EQ(tt::attr_at(5, 10), attr_table[role_normal]);
-  for (int row = 8; row < 25; ++row) EXPECT_EQ(tt::attr_at(row, 10), attr_table[role_normal]) << row;
+  EXPECT_EQ(tt::attr_at(5, 10), ui_state.screen.attr_table[role_normal]);
+  for (int row = 8; row < 25; ++row) EXPECT_EQ(tt::attr_at(row, 10), ui_state.screen.attr_table[role_normal]) << row;
   EXPECT_EQ(rows.front(), 5);
   EXPECT_EQ(choice, 1);
-  EXPECT_EQ(tt::attr_at(6, 10), attr_table[role_highlight]);
+  EXPECT_EQ(tt::attr_at(6, 10), ui_state.screen.attr_table[role_highlight]);
 }
 
 // --- the pop-up field ------------------------------------------------------------
@@ -608,7 +609,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PopupPlacementTest,
 
 TEST_F(FormTest, PopupEscRulesAndTheScreenUnderneath) {
   for (int row = 0; row < screen_rows; ++row) fill_cells(row, 0, 0x1E, screen_cols, 'a' + row % 26);
-  std::vector<Cell> before(&screen_cells[0][0], &screen_cells[0][0] + screen_rows * screen_cols);
+  std::vector<Cell> before(&ui_state.screen.cells[0][0], &ui_state.screen.cells[0][0] + screen_rows * screen_cols);
   char text[16] = "100-999";
   FormField field = {kind_text, 15, 0, 0, no_link, no_link, no_link, no_link, "Transcode from?", text,
                      {.text = accept_always}, nullptr};
@@ -620,11 +621,11 @@ TEST_F(FormTest, PopupEscRulesAndTheScreenUnderneath) {
     set_cursor(12, 40);
     script.assign(visit.typed.begin(), visit.typed.end());
     EXPECT_EQ(popup_field(field), visit.result);
-    EXPECT_EQ(key_code, 0);
+    EXPECT_EQ(ui_state.keys.key_code, 0);
     EXPECT_STREQ(text, "100-999");
     EXPECT_EQ(cursor_row(), 12);
     EXPECT_EQ(cursor_col(), 40);
-    std::vector<Cell> after(&screen_cells[0][0], &screen_cells[0][0] + screen_rows * screen_cols);
+    std::vector<Cell> after(&ui_state.screen.cells[0][0], &ui_state.screen.cells[0][0] + screen_rows * screen_cols);
     EXPECT_EQ(after, before);
   }
 }

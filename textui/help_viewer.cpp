@@ -2,15 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "textui/application.h"
 #include "textui/keyboard.h"
 #include "textui/screen.h"
+#include "textui/ui_state.h"
 #include "textui/utilities.h"
 
 namespace textui {
-
-std::string_view help_text;
 
 namespace {
 
@@ -75,7 +75,7 @@ class HelpWalker {
         col = 8 * (col / 8) + 8;
       } else if (b == mark_attribute) {
         if (pos_ < text_.size()) {
-          if (screen_mode == 3) attr_ = byte(pos_);
+          if (colour_screen()) attr_ = byte(pos_);
           ++pos_;
         }
       } else {
@@ -96,7 +96,7 @@ void write_status_text(int col, std::uint8_t attr, const char* text) {
 }
 
 void draw_status_line(bool more_pages, bool first_page) {
-  std::uint8_t attr = screen_mode == 3 ? 0x1F : 0x70;
+  std::uint8_t attr = colour_screen() ? 0x1F : 0x70;
   fill_cells(status_row, 0, attr, screen_cols, ' ');
   write_status_text(37, attr, "H E L P");
   write_status_text(62, attr, "Esc");
@@ -107,7 +107,7 @@ void draw_status_line(bool more_pages, bool first_page) {
 }  // namespace
 
 void show_help() {
-  HelpWalker walker(help_text);
+  HelpWalker walker(ui_state.hooks.help_text);
   int wanted = 0;
   int next = 1;  // the page the walker's position shows next
   for (;;) {
@@ -124,6 +124,7 @@ void show_help() {
 
     for (;;) {
       read_program_key();
+      const std::uint16_t key_code = ui_state.keys.key_code;
       if (key_code == key_esc) return;
       if (key_code == 0) continue;  // a mouse event without a key
       if (key_code == key_home || key_code == key_pgup || key_code == key_keypad_minus) {

@@ -10,14 +10,10 @@
 // end mark ends there.
 #pragma once
 
-#include <string_view>
-
 namespace textui {
 
-// The program's help text with its length (it holds zero bytes), set at start-up.
-extern std::string_view help_text;
-
-// Shows help_text from its first page until Esc; the caller redraws its screen.
+// Shows the program's help text (ui_state.hooks.help_text, set at start-up)
+// from its first page until Esc; the caller redraws its screen.
 void show_help();
 
 }  // namespace textui

@@ -8,21 +8,22 @@
 
 #include "textui/application.h"
 #include "textui/keyboard.h"
-#include "textui/form_test_script.h"
+#include "tests/support/form_test_script.h"
 #include "textui/screen.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
+#include "textui/ui_state.h"
 
 namespace textui {
 namespace {
 
-namespace tt = textui::testing;
+namespace tt = test_support;
 
 using Screen = std::vector<Cell>;
 
 // The screen as it was each time the viewer waited for a key.
 std::vector<Screen> shots;
 
-void take_shot() { shots.emplace_back(&screen_cells[0][0], &screen_cells[0][0] + screen_rows * screen_cols); }
+void take_shot() { shots.emplace_back(&ui_state.screen.cells[0][0], &ui_state.screen.cells[0][0] + screen_rows * screen_cols); }
 
 std::string text_of(const Screen& screen, int row, int col, int count) {
   std::string text;
@@ -42,14 +43,14 @@ class HelpViewerTest : public ::testing::Test {
  protected:
   void SetUp() override { start({}); }
   void TearDown() override {
-    program_key_reader = get_key;
+    ui_state.hooks.program_key_reader = get_key;
     tt::on_key_read = nullptr;
-    help_text = {};
+    ui_state.hooks.help_text = {};
   }
 
   void start(const tt::TestSetup& setup) {
     tt::use_test_backends(setup);
-    program_key_reader = tt::scripted_key_reader;
+    ui_state.hooks.program_key_reader = tt::scripted_key_reader;
     tt::on_key_read = take_shot;
     shots.clear();
   }
@@ -57,7 +58,7 @@ class HelpViewerTest : public ::testing::Test {
   // Shows the text over the keys; Esc at the end returns from the viewer.
   void show(const std::string& text, std::initializer_list<std::uint16_t> keys) {
     data = text;
-    help_text = data;
+    ui_state.hooks.help_text = data;
     tt::key_script.assign(keys);
     tt::key_script.push_back(key_esc);
     show_help();

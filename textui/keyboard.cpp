@@ -10,9 +10,6 @@
 
 namespace textui {
 
-std::uint16_t& key_code = ui_state.key_code;
-MouseState& mouse_state = ui_state.mouse_state;
-
 namespace {
 
 // US keyboard scan codes of the printable characters 0x20..0x7E. "+" and
@@ -32,7 +29,9 @@ constexpr std::uint8_t printable_scan[95] = {
     0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // x y z { | } ~
 };
 
-const char* const button_names[3] = {"Left", "Right", "Middle"};
+constexpr char button_names[3][7] = {"Left", "Right", "Middle"};
+
+MouseState& mouse() { return ui_state.keys.mouse; }
 
 std::int16_t saturate16(int v) {
     return static_cast<std::int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
@@ -57,7 +56,10 @@ std::uint16_t char_key_code(int ch) {
     return 0;
 }
 
+std::uint16_t last_key() { return ui_state.keys.key_code; }
+
 void init_mouse() {
+    MouseState& mouse_state = mouse();
     auto& driver = platform::backends().mouse;
     if (!driver.present) {
         mouse_state.have_mouse = 0;
@@ -75,50 +77,52 @@ void init_mouse() {
 }
 
 void on_mouse_event(unsigned event_bits) {
+    MouseState& mouse_state = mouse();
     if (!(event_bits & mouse_moved))
         mouse_state.button_bits = static_cast<std::uint8_t>(event_bits >> 1);
     mouse_state.event_pending = 0xFF;
 }
 
-int input_pending() {
+PendingInput input_pending() {
     auto& b = platform::backends();
     b.display->present_if_due();
-    if (b.keys->key_waiting()) return 1;
-    return mouse_state.event_pending ? -1 : 0;
+    if (b.keys->key_waiting()) return PendingInput::key;
+    return mouse().event_pending ? PendingInput::mouse_event : PendingInput::nothing;
 }
 
 std::uint16_t read_key() {
     auto& keys = *platform::backends().keys;
     refresh_display();
-    int pending;
-    while ((pending = input_pending()) == 0) {
+    PendingInput pending;
+    while ((pending = input_pending()) == PendingInput::nothing) {
         keys.wait_input(-1);
         refresh_display();
     }
-    std::uint16_t code = pending == 1 ? keys.take_key() : translate_mouse_event();
-    key_code = code;
-    mouse_state.event_pending = 0;
+    std::uint16_t code = pending == PendingInput::key ? keys.take_key() : translate_mouse_event();
+    ui_state.keys.key_code = code;
+    mouse().event_pending = 0;
     return code;
 }
 
 std::uint16_t get_key() {
     for (;;) {
-        if (input_pending() != 0) {
+        if (input_pending() != PendingInput::nothing) {
             if (read_key() != 0) break;
             continue;
         }
         call_idle();
-        if (input_pending() == 0) {
+        if (input_pending() == PendingInput::nothing) {
             refresh_display();
             // With an idle routine, come back to it now and then.
-            platform::backends().keys->wait_input(idle_routine ? 50 : -1);
+            platform::backends().keys->wait_input(ui_state.hooks.idle_routine ? 50 : -1);
         }
     }
-    pending_message[0] = '\0';
-    return key_code;
+    ui_state.messages.pending_message[0] = '\0';
+    return ui_state.keys.key_code;
 }
 
 std::uint16_t translate_mouse_event() {
+    MouseState& mouse_state = mouse();
     std::uint8_t bits = mouse_state.button_bits;
     mouse_state.button_bits = 0;
     if (bits & 0x15) {
@@ -145,8 +149,10 @@ std::uint16_t translate_mouse_event() {
 }
 
 void map_mouse_buttons() {
+    MouseState& mouse_state = mouse();
+    const MessageRoutes& routes = ui_state.messages.routes;
     if (mouse_state.have_mouse == 0) {
-        if (message_routine) message_routine("\aCan't find MOUSE");
+        if (routes.message_routine) routes.message_routine("\aCan't find MOUSE");
         return;
     }
     for (int i = 0; i < 6; ++i) {
@@ -157,7 +163,7 @@ void map_mouse_buttons() {
         if (key_char(code) == 0x20) continue;
         mouse_state.button_keys[i] = code;
     }
-    if (message_routine) message_routine("Done");
+    if (routes.message_routine) routes.message_routine("Done");
 }
 
 namespace platform {

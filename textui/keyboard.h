@@ -6,9 +6,8 @@
 
 namespace textui {
 
-// The code of the last input read; 0 when a mouse event gave no key.
-// (This and mouse_state are views of ui_state's members: ui_state.h.)
-extern std::uint16_t& key_code;
+// The code of the last input read is ui_state.keys.key_code (ui_state.h);
+// 0 when a mouse event gave no key. The mouse's state is ui_state.keys.mouse.
 
 constexpr std::uint16_t key_esc = 0x011B;
 constexpr std::uint16_t key_enter = 0x1C0D;
@@ -70,15 +69,20 @@ struct MouseState {
     std::uint16_t button_keys[6] = {0x4900, 0x5100, 0x4F00, 0x1C0D, 0x3B00, 0x3D00};
     std::uint16_t sensitivity = 90;  // threshold = 2800 / sensitivity
 };
-extern MouseState& mouse_state;
 
 void init_mouse();
 // The driver's event routine: stores the presses of a report.
 void on_mouse_event(unsigned event_bits);
-// 1 a key waits, -1 no key but a mouse event, 0 nothing.
-int input_pending();
-// Waits for input; the code is left in key_code (0 for a mouse event
-// that gives no key).
+enum class PendingInput {
+    nothing,
+    key,
+    mouse_event,  // no key, but a mouse event
+};
+PendingInput input_pending();
+// The last key read (ui_state.keys.key_code).
+std::uint16_t last_key();
+// Waits for input; the code is left in ui_state.keys.key_code (0 for a
+// mouse event that gives no key).
 std::uint16_t read_key();
 // The next non-zero code; calls the idle routine while nothing waits and
 // empties the message line's pending message.

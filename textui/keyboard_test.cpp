@@ -8,18 +8,20 @@
 #include "textui/application.h"
 #include "textui/messages.h"
 #include "textui/screen.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
+#include "textui/ui_state.h"
 
 namespace textui {
 namespace {
 
-using testing::script_key;
-using testing::script_mouse;
+using test_support::script_key;
+using test_support::script_mouse;
 
 class KeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::use_test_backends();
+        test_support::use_test_backends();
+        ui_state.messages.routes = message_line_routes();
         init_mouse();
     }
 };
@@ -55,13 +57,13 @@ TEST_F(KeyboardTest, MouseMovementTranslation) {
         {"one key per event however large", {{-500, 0, key_left}, {0, 0, 0}}},
     };
     for (const auto& c : cases) {
-        testing::use_test_backends();
+        test_support::use_test_backends();
         init_mouse();
         for (auto e : c.events) script_mouse(mouse_moved, e.dh, e.dv);
         for (auto e : c.events) EXPECT_EQ(read_key(), e.key) << c.name;
         if (c.events.back().key) {
-            EXPECT_EQ(mouse_state.motion_x, 0) << c.name;
-            EXPECT_EQ(mouse_state.motion_y, 0) << c.name;
+            EXPECT_EQ(ui_state.keys.mouse.motion_x, 0) << c.name;
+            EXPECT_EQ(ui_state.keys.mouse.motion_y, 0) << c.name;
         }
     }
 }
@@ -78,36 +80,36 @@ TEST_F(KeyboardTest, ButtonsGiveMenuKeys) {
 TEST_F(KeyboardTest, PressesInAMovementReportAreNotStored) {
     script_mouse(mouse_moved | mouse_left_press, 1, 0);
     EXPECT_EQ(read_key(), 0);
-    EXPECT_EQ(mouse_state.button_bits, 0);
+    EXPECT_EQ(ui_state.keys.mouse.button_bits, 0);
 }
 
 TEST_F(KeyboardTest, KeyboardComesBeforeAPendingButton) {
     script_mouse(mouse_left_press);
     script_key(key_f9);
-    EXPECT_EQ(input_pending(), -1);
-    EXPECT_EQ(input_pending(), 1);
+    EXPECT_EQ(input_pending(), PendingInput::mouse_event);
+    EXPECT_EQ(input_pending(), PendingInput::key);
     EXPECT_EQ(read_key(), key_f9);
-    EXPECT_EQ(input_pending(), 0);
+    EXPECT_EQ(input_pending(), PendingInput::nothing);
     // The press waits for the next mouse event.
     script_mouse(mouse_moved, 1, 0);
     EXPECT_EQ(read_key(), key_enter);
 }
 
 TEST_F(KeyboardTest, GetKeySkipsMouseEventsWithoutKeyAndEmptiesPendingMessage) {
-    std::strcpy(pending_message, "old");
+    std::strcpy(ui_state.messages.pending_message, "old");
     script_mouse(mouse_moved, 3, 0);
     script_key(key_f3);
     EXPECT_EQ(get_key(), key_f3);
-    EXPECT_EQ(key_code, key_f3);
-    EXPECT_EQ(pending_message[0], '\0');
-    EXPECT_THROW(get_key(), testing::ScriptExhausted);
+    EXPECT_EQ(ui_state.keys.key_code, key_f3);
+    EXPECT_EQ(ui_state.messages.pending_message[0], '\0');
+    EXPECT_THROW(get_key(), test_support::ScriptExhausted);
 }
 
 int idle_calls = 0;
 
 TEST_F(KeyboardTest, GetKeyRunsTheIdleRoutineWhileNothingWaits) {
     idle_calls = 0;
-    idle_routine = [] {
+    ui_state.hooks.idle_routine = [] {
         ++idle_calls;
         script_key(key_esc);
     };
@@ -121,7 +123,7 @@ TEST_F(KeyboardTest, GetKeyRunsTheIdleRoutineWhileNothingWaits) {
 TEST_F(KeyboardTest, PressesReachNobodyWithoutAnInstalledHandler) {
     struct Case {
         const char* name;
-        testing::TestSetup setup;
+        test_support::TestSetup setup;
         int init_calls;
         std::uint8_t have_mouse;
     };
@@ -131,44 +133,45 @@ TEST_F(KeyboardTest, PressesReachNobodyWithoutAnInstalledHandler) {
         {"reset at the end", {}, 2, 1},
     };
     for (const auto& c : cases) {
-        testing::use_test_backends(c.setup);
+        test_support::use_test_backends(c.setup);
         for (int i = 0; i < c.init_calls; ++i) init_mouse();
-        EXPECT_EQ(mouse_state.have_mouse, c.have_mouse) << c.name;
+        EXPECT_EQ(ui_state.keys.mouse.have_mouse, c.have_mouse) << c.name;
         script_mouse(mouse_left_press);
         script_key(key_f1);
         EXPECT_EQ(read_key(), key_f1) << c.name;
-        EXPECT_EQ(mouse_state.button_bits, 0) << c.name;
-        EXPECT_EQ(input_pending(), 0) << c.name;
+        EXPECT_EQ(ui_state.keys.mouse.button_bits, 0) << c.name;
+        EXPECT_EQ(input_pending(), PendingInput::nothing) << c.name;
     }
 }
 
 TEST_F(KeyboardTest, MapMouseButtonsKeepsOnSpaceAndStopsOnEsc) {
-    testing::script_keys({key_space, key_f5, 0x1E61, key_esc, key_f9});
+    test_support::script_keys({key_space, key_f5, 0x1E61, key_esc, key_f9});
     map_mouse_buttons();
-    EXPECT_EQ(mouse_state.button_keys[0], 0x4900);
-    EXPECT_EQ(mouse_state.button_keys[1], 0x3F00);
-    EXPECT_EQ(mouse_state.button_keys[2], 0x1E61);
-    EXPECT_EQ(mouse_state.button_keys[3], key_enter);
-    EXPECT_NE(testing::row_text(23).find(
+    EXPECT_EQ(ui_state.keys.mouse.button_keys[0], 0x4900);
+    EXPECT_EQ(ui_state.keys.mouse.button_keys[1], 0x3F00);
+    EXPECT_EQ(ui_state.keys.mouse.button_keys[2], 0x1E61);
+    EXPECT_EQ(ui_state.keys.mouse.button_keys[3], key_enter);
+    EXPECT_NE(test_support::row_text(23).find(
                   "Press key to be mapped to Left button (Menu) (Esc=quit,Space=same):"),
               std::string::npos);
-    EXPECT_EQ(testing::script_left(), 1u);
+    EXPECT_EQ(test_support::script_left(), 1u);
 }
 
 TEST_F(KeyboardTest, MapMouseButtonsAllSixThenDone) {
-    testing::script_keys({key_f1, key_f2, key_f3, key_f4, key_f5, key_f6});
+    test_support::script_keys({key_f1, key_f2, key_f3, key_f4, key_f5, key_f6});
     map_mouse_buttons();
-    EXPECT_EQ(mouse_state.button_keys[5], key_f6);
-    EXPECT_EQ(testing::row_text(23, 38, 4), "Done");
+    EXPECT_EQ(ui_state.keys.mouse.button_keys[5], key_f6);
+    EXPECT_EQ(test_support::row_text(23, 38, 4), "Done");
 }
 
 TEST_F(KeyboardTest, MapMouseButtonsWithoutMouse) {
-    testing::use_test_backends({.mouse = false});
+    test_support::use_test_backends({.mouse = false});
+    ui_state.messages.routes = message_line_routes();
     init_mouse();
     map_mouse_buttons();
-    EXPECT_NE(testing::row_text(23).find("Can't find MOUSE"), std::string::npos);
-    EXPECT_EQ(testing::row_text(23).find('\a'), std::string::npos);
-    EXPECT_EQ(testing::tones().size(), 2u);  // the error beep
+    EXPECT_NE(test_support::row_text(23).find("Can't find MOUSE"), std::string::npos);
+    EXPECT_EQ(test_support::row_text(23).find('\a'), std::string::npos);
+    EXPECT_EQ(test_support::tones().size(), 2u);  // the error beep
 }
 
 }  // namespace

@@ -49,18 +49,22 @@ struct ListBox {
   std::uint8_t all_keys;   // non-zero: every key goes to edit_item first
 };
 
+// Who ended a list box run.
+enum class ListBoxEnd {
+  key_handler,  // the global key handler asked to leave
+  edit_item,    // edit_item answered ItemEditEnd::leave
+};
 // Runs the list from the item *cursor names, writing the cursor item back
-// after every key. Returns 1 when the global key handler asked to leave,
-// 2 when edit_item did.
-int list_box_run(ListBox& list, std::int16_t* cursor);
+// after every key.
+ListBoxEnd list_box_run(ListBox& list, std::int16_t* cursor);
 
 // For draw_item and edit_item: they act at the cell of the item last positioned.
 void write_cell_text(int role, const char* text);
-// line_edit at the cursor stop of the current item, starting with the key in
-// key_code; accepted text is in edit_buffer.
+// line_edit at the cursor stop of the current item, starting with the last
+// key; accepted text is in the edit buffer (edited_text).
 EditEnd edit_cell_text(int width, int role);
-// Edits the integer as text; stores it and returns 1 when accepted.
-int edit_cell_int(std::int16_t* value, int width, int role);
+// Edits the integer as text; stores it and returns true when accepted.
+bool edit_cell_int(std::int16_t* value, int width, int role);
 
 // For a list that has nothing to edit, fill or prepare.
 ItemEditEnd accept_always(int step, ListBox& list);

@@ -13,14 +13,15 @@
 #include "textui/application.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
-#include "textui/form_test_script.h"
+#include "tests/support/form_test_script.h"
 #include "textui/screen.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
+#include "textui/ui_state.h"
 
 namespace textui {
 namespace {
 
-namespace tt = textui::testing;
+namespace tt = test_support;
 
 std::deque<std::uint16_t>& script = tt::key_script;
 std::function<void()>& on_read = tt::on_key_read;
@@ -72,7 +73,7 @@ class ListBoxTest : public tt::ScriptedKeysTest {
     fills.clear();
     steps.clear();
     prepares = 0;
-    edit_mode = false;
+    ui_state.form.edit_mode = false;
     list = d_code_list();
   }
   void TearDown() override {
@@ -81,7 +82,7 @@ class ListBoxTest : public tt::ScriptedKeysTest {
   }
 
   // Runs from item `start` over the keys and a final F3.
-  int run(int start, std::initializer_list<std::uint16_t> keys) {
+  ListBoxEnd run(int start, std::initializer_list<std::uint16_t> keys) {
     cursor = static_cast<std::int16_t>(start);
     script.assign(keys);
     script.push_back(key_f3);
@@ -103,9 +104,9 @@ class ListBoxTest : public tt::ScriptedKeysTest {
 };
 
 TEST_F(ListBoxTest, TheFirstPageLeavesTheCellsBeforeTheFirstItemEmpty) {
-  messages_mode = 1;
-  EXPECT_EQ(run(10, {}), 1);
-  EXPECT_EQ(messages_mode, 0);
+  ui_state.messages.messages_mode = 1;
+  EXPECT_EQ(run(10, {}), ListBoxEnd::key_handler);
+  EXPECT_EQ(ui_state.messages.messages_mode, 0);
   ASSERT_EQ(draws.size(), 97U);
   for (int n = 4; n <= 99; ++n) EXPECT_EQ(draws[static_cast<std::size_t>(n - 4)], Draw(n, 0));
   EXPECT_EQ(draws.back(), Draw(10, item_under_cursor));
@@ -113,7 +114,7 @@ TEST_F(ListBoxTest, TheFirstPageLeavesTheCellsBeforeTheFirstItemEmpty) {
   EXPECT_EQ(tt::row_text(2, 64, 9), "D4  : 4  ");
   EXPECT_EQ(tt::row_text(21, 64, 9), "D99 : 1  ");
   EXPECT_EQ(tt::row_text(0, 69, 11), "+  for more");
-  EXPECT_EQ(tt::attr_at(4, 0), attr_table[item_under_cursor]);
+  EXPECT_EQ(tt::attr_at(4, 0), ui_state.screen.attr_table[item_under_cursor]);
   EXPECT_EQ(cursor_row(), 4);
   EXPECT_EQ(cursor_col(), 6);
   EXPECT_EQ(prepares, 1);
@@ -137,7 +138,7 @@ TEST_P(ListMoveTest, MovesByTheRules) {
   int top = c.expected / 100 * 100;
   EXPECT_EQ(cursor_row(), 2 + (c.expected - top) / 5);
   EXPECT_EQ(cursor_col(), c.expected % 5 * 16 + 6);
-  EXPECT_EQ(tt::attr_at(cursor_row(), cursor_col()), attr_table[item_under_cursor]);
+  EXPECT_EQ(tt::attr_at(cursor_row(), cursor_col()), ui_state.screen.attr_table[item_under_cursor]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListMoveTest,
@@ -207,16 +208,16 @@ TEST_F(ListBoxTest, EditResultsDecideBetweenMovingRedrawingAndLeaving) {
     std::uint16_t key;
     ItemEditEnd result;
     int new_current;  // set by the edit routine; -1 leaves it
-    int returned;     // of list_box_run
+    ListBoxEnd returned;  // of list_box_run
     int current;
     int prepares;
   };
-  for (const Case& c : {Case{"leave", key_alt_d, ItemEditEnd::leave, -1, 2, 10, 1},
-                        Case{"changed", char_key_code('='), ItemEditEnd::changed, -1, 1, 10, 2},
-                        Case{"done moves by the key", key_right, ItemEditEnd::done, -1, 1, 11, 1},
-                        Case{"moved out of the window", key_home, ItemEditEnd::moved, 500, 1, 500, 2},
-                        Case{"moved inside the window", key_home, ItemEditEnd::moved, 12, 1, 12, 1},
-                        Case{"moved but not by the key", key_right, ItemEditEnd::moved, -1, 1, 11, 1}}) {
+  for (const Case& c : {Case{"leave", key_alt_d, ItemEditEnd::leave, -1, ListBoxEnd::edit_item, 10, 1},
+                        Case{"changed", char_key_code('='), ItemEditEnd::changed, -1, ListBoxEnd::key_handler, 10, 2},
+                        Case{"done moves by the key", key_right, ItemEditEnd::done, -1, ListBoxEnd::key_handler, 11, 1},
+                        Case{"moved out of the window", key_home, ItemEditEnd::moved, 500, ListBoxEnd::key_handler, 500, 2},
+                        Case{"moved inside the window", key_home, ItemEditEnd::moved, 12, ListBoxEnd::key_handler, 12, 1},
+                        Case{"moved but not by the key", key_right, ItemEditEnd::moved, -1, ListBoxEnd::key_handler, 11, 1}}) {
     SetUp();
     list.all_keys = 1;
     on_edit = [&c](int, ListBox& l) {
@@ -293,7 +294,7 @@ TEST_F(ListBoxTest, TheKeyThatEndsACellEditMoves) {
   entry = 10;
   cursor = 11;
   script.assign({char_key_code('6'), key_f3});
-  EXPECT_EQ(list_box_run(list, &cursor), 1);
+  EXPECT_EQ(list_box_run(list, &cursor), ListBoxEnd::key_handler);
   EXPECT_EQ(entry, 6);
 }
 

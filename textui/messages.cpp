@@ -8,20 +8,11 @@
 #include "textui/application.h"
 #include "textui/keyboard.h"
 #include "textui/screen.h"
+#include "posix/text.h"
 #include "textui/ui_state.h"
 #include "textui/utilities.h"
 
 namespace textui {
-
-char (&pending_message)[message_max + 1] = ui_state.pending_message;
-char (&prompt_text)[message_max + 1] = ui_state.prompt_text;
-std::uint8_t& messages_mode = ui_state.messages_mode;
-
-TextRoutine& message_routine = ui_state.routes.message_routine;
-TextRoutine& status_routine = ui_state.routes.status_routine;
-TextRoutine& prompt_display = ui_state.routes.prompt_display;
-RestoreRoutine& prompt_restore = ui_state.routes.prompt_restore;
-AnswerRoutine& answer_routine = ui_state.routes.answer_routine;
 
 namespace {
 
@@ -29,9 +20,8 @@ constexpr int message_row = 23;
 constexpr int prompt_mark_role = 12;
 constexpr int prompt_marks = 4;
 
-char format_buffer[message_max + 1];
-char message_buffer[message_max + 1];
-char status_buffer[message_max + 1];
+MessageState& messages() { return ui_state.messages; }
+const MessageRoutes& routes() { return ui_state.messages.routes; }
 
 // Formats through a scratch buffer so that an argument may be the target.
 void format_cut(char* target, const char* format, va_list args) {
@@ -61,14 +51,23 @@ void copy_cut(char* target, const char* text) {
 
 }  // namespace
 
-void reset_message_routes() { ui_state.routes = MessageRoutes{}; }
+void reset_message_routes() { messages().routes = MessageRoutes{}; }
+
+MessageRoutes message_line_routes() {
+    MessageRoutes line;
+    line.message_routine = show_message_line;
+    line.status_routine = set_prompt_text;
+    line.prompt_display = show_prompt;
+    line.prompt_restore = refresh_prompt;
+    return line;
+}
 
 char* format_text(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    format_cut(format_buffer, format, args);
+    format_cut(messages().format_buffer, format, args);
     va_end(args);
-    return format_buffer;
+    return messages().format_buffer;
 }
 
 char* post_message(const char* format, ...) {
@@ -76,36 +75,32 @@ char* post_message(const char* format, ...) {
     va_start(args, format);
     const std::string text = format_whole(format, args);
     va_end(args);
-    copy_cut(message_buffer, text.c_str());
-    if (message_routine) message_routine(text.c_str());
-    return message_buffer;
+    copy_cut(messages().message_buffer, text.c_str());
+    if (routes().message_routine) routes().message_routine(text.c_str());
+    return messages().message_buffer;
 }
 
 char* post_status(const char* format, ...) {
     if (!format) {
-        if (status_routine) status_routine(nullptr);
+        if (routes().status_routine) routes().status_routine(nullptr);
         return nullptr;
     }
     va_list args;
     va_start(args, format);
     const std::string text = format_whole(format, args);
     va_end(args);
-    copy_cut(status_buffer, text.c_str());
-    if (status_routine) status_routine(text.c_str());
-    return status_buffer;
+    copy_cut(messages().status_buffer, text.c_str());
+    if (routes().status_routine) routes().status_routine(text.c_str());
+    return messages().status_buffer;
 }
 
 const char* take_tone_prefix(const char* text) {
-    if (!text) return text;
-    if (text[0] == 7) {
+    if (!text || !posix::has_tone(text)) return text;
+    if (text[0] == '\a')
         beep();
-        return text + 1;
-    }
-    if (text[0] == 6) {
+    else
         low_beep();
-        return text + 1;
-    }
-    return text;
+    return posix::without_tone(text);
 }
 
 void draw_message_line(const char* text, int role) {
@@ -114,26 +109,28 @@ void draw_message_line(const char* text, int role) {
 }
 
 void show_message_line(const char* text) {
-    copy_cut(pending_message, text ? take_tone_prefix(text) : "");
-    draw_message_line(pending_message, role_normal);
+    char* pending = messages().pending_message;
+    copy_cut(pending, text ? take_tone_prefix(text) : "");
+    draw_message_line(pending, role_normal);
 }
 
 void refresh_message_line() {
-    if (pending_message[0])
-        draw_message_line(pending_message, role_normal);
+    if (messages().pending_message[0])
+        draw_message_line(messages().pending_message, role_normal);
     else
         clear_row(message_row);
 }
 
 void set_prompt_text(const char* text) {
-    pending_message[0] = '\0';
+    char* prompt = messages().prompt_text;
+    messages().pending_message[0] = '\0';
     if (!text) {
-        prompt_text[0] = '\0';
+        prompt[0] = '\0';
         clear_row(message_row);
         return;
     }
-    copy_cut(prompt_text, take_tone_prefix(text));
-    show_prompt(prompt_text);
+    copy_cut(prompt, take_tone_prefix(text));
+    show_prompt(prompt);
 }
 
 void show_prompt(const char* text) {
@@ -147,43 +144,44 @@ void show_prompt(const char* text) {
 }
 
 void refresh_prompt() {
-    if (prompt_text[0])
-        show_prompt(prompt_text);
+    if (messages().prompt_text[0])
+        show_prompt(messages().prompt_text);
     else
         refresh_message_line();
 }
 
 int ask_key(const char* text) {
-    if (prompt_display) prompt_display(text);
-    std::uint16_t code =
-        answer_routine ? static_cast<std::uint16_t>(answer_routine(text)) : read_program_key();
+    if (routes().prompt_display) routes().prompt_display(text);
+    std::uint16_t code = routes().answer_routine
+                             ? static_cast<std::uint16_t>(routes().answer_routine(text))
+                             : read_program_key();
     int answer = to_upper(key_char(code));
-    key_code = 0;
-    if (prompt_restore) prompt_restore();
+    ui_state.keys.key_code = 0;
+    if (routes().prompt_restore) routes().prompt_restore();
     return answer;
 }
 
-int ask_yes_no_format(const char* format, const char* text) {
+bool answered_yes_format(const char* format, const char* text) {
     // The question shows at most 80 characters after its tone byte; an
     // overlong text is cut so that the end of the format still shows.
     char question[message_max + 2];
     std::string fixed(message_max * 2, '\0');
     int fixed_len = std::snprintf(fixed.data(), fixed.size(), format, "");
     if (fixed_len < 0) fixed_len = 0;
-    int tone = (format[0] == 7 || format[0] == 6) ? 1 : 0;
+    int tone = posix::has_tone(format) ? 1 : 0;
     int room = message_max - (fixed_len - tone);
     if (room < 0) room = 0;
     std::snprintf(question, sizeof question, format,
                   std::string(text ? text : "", 0, static_cast<std::size_t>(room)).c_str());
-    return ask_key(question) == 'Y' ? 1 : 0;
+    return ask_key(question) == 'Y';
 }
 
-int ask_yes_no(const char* text) { return ask_yes_no_format("\a%s?(Y/N): ", text); }
-int ask_yes_no_quiet(const char* text) { return ask_yes_no_format("%s?(Y/N): ", text); }
-int ask_not_yes(const char* text) { return ask_yes_no(text) ? 0 : 1; }
-int ask_continue(const char* text) { return ask_yes_no_format("\a%s. Continue?(Y/N): ", text); }
-int ask_ignore(const char* text) { return ask_yes_no_format("\a%s. Ignore?(Y/N): ", text); }
-int ask_are_you_sure() { return ask_yes_no_quiet("Are you sure"); }
+bool answered_yes(const char* text) { return answered_yes_format("\a%s?(Y/N): ", text); }
+bool answered_yes_quiet(const char* text) { return answered_yes_format("%s?(Y/N): ", text); }
+bool answered_not_yes(const char* text) { return !answered_yes(text); }
+bool ask_continue(const char* text) { return answered_yes_format("\a%s. Continue?(Y/N): ", text); }
+bool ask_ignore(const char* text) { return answered_yes_format("\a%s. Ignore?(Y/N): ", text); }
+bool ask_are_you_sure() { return answered_yes_quiet("Are you sure"); }
 
 int report_cant(const char* verb, const char* name) {
     post_message("\aCan't %s file '%s'", verb, name);

@@ -1,11 +1,10 @@
-// Messages, the status text, questions and the file-name helpers, with
-// the routes that each program plugs its own display into.
+// Messages, the status text and questions, with the routes that each
+// program plugs its own display into.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "posix/file_names.h"
 
 namespace textui {
 
@@ -24,23 +23,25 @@ using TextRoutine = void (*)(const char* text);
 using RestoreRoutine = void (*)();
 using AnswerRoutine = int (*)(const char* question);
 
-// Routes. Defaults are the screen's message line: show_message_line,
-// set_prompt_text, show_prompt and refresh_prompt. (These, the two lines and
-// messages_mode are views of ui_state's members: ui_state.h.)
-extern TextRoutine& message_routine;
-extern TextRoutine& status_routine;
-extern TextRoutine& prompt_display;   // shows the question of ask_key
-extern RestoreRoutine& prompt_restore;  // after the answer (null: nothing)
-// When set, ask_key takes its answer (a key code) from here instead of
-// reading a key: the command line answers questions from its flags.
-extern AnswerRoutine& answer_routine;
-// Puts all routes back to their defaults.
+// Where messages, the status and questions go (ui_state.messages.routes).
+// The library sends them nowhere until a program plugs its display in.
+struct MessageRoutes {
+    TextRoutine message_routine = nullptr;
+    TextRoutine status_routine = nullptr;
+    TextRoutine prompt_display = nullptr;     // shows the question of ask_key
+    RestoreRoutine prompt_restore = nullptr;  // after the answer (null: nothing)
+    // When set, ask_key takes its answer (a key code) from here instead of
+    // reading a key: the command line answers questions from its flags.
+    AnswerRoutine answer_routine = nullptr;
+};
+// Puts all routes back to none.
 void reset_message_routes();
 
-// The message line: row 23, above the key line. A program with a display
-// of its own (a message log, standard error) plugs that into the routes.
-extern char (&pending_message)[message_max + 1];
-extern char (&prompt_text)[message_max + 1];
+// The message line: row 23, above the key line, and the routes that show
+// messages, the status and questions there. A program with a display of its
+// own (a message log, standard error) plugs that into the routes instead.
+// The line's texts are ui_state.messages.pending_message and prompt_text.
+MessageRoutes message_line_routes();
 const char* take_tone_prefix(const char* text);
 void draw_message_line(const char* text, int role);
 void show_message_line(const char* text);
@@ -49,26 +50,25 @@ void set_prompt_text(const char* text);
 void show_prompt(const char* text);
 void refresh_prompt();
 
-// 1 while an application's messages window is on the screen.
-extern std::uint8_t& messages_mode;
-
 // Shows the question, reads one key and returns its character in upper case.
 int ask_key(const char* text);
-int ask_yes_no_format(const char* format, const char* text);
-int ask_yes_no(const char* text);
-int ask_yes_no_quiet(const char* text);
-int ask_not_yes(const char* text);
-int ask_continue(const char* text);
-int ask_ignore(const char* text);
-int ask_are_you_sure();
+// Asks the question the format makes of the text; true when the answer is Y.
+bool answered_yes_format(const char* format, const char* text);
+// "text?(Y/N): " with a beep; true for Y.
+bool answered_yes(const char* text);
+// The same without the beep.
+bool answered_yes_quiet(const char* text);
+// The same question as answered_yes; true for any answer but Y.
+bool answered_not_yes(const char* text);
+// "text. Continue?(Y/N): ", "text. Ignore?(Y/N): ", "Are you sure?(Y/N): ":
+// true for Y.
+bool ask_continue(const char* text);
+bool ask_ignore(const char* text);
+bool ask_are_you_sure();
 
 int report_cant(const char* verb, const char* name);
 int report_cant_read(const char* name);
 int report_cant_write(const char* name);
 void show_error(const char* text);
-
-// Names built from a base and an extension: posix/file_names.h.
-using posix::make_file_name;
-using posix::set_extension;
 
 }  // namespace textui

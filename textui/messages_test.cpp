@@ -6,17 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "posix/file_names.h"
 #include "textui/application.h"
 #include "textui/keyboard.h"
 #include "textui/screen.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
+#include "textui/ui_state.h"
 
 namespace textui {
 namespace {
 
-using testing::attr_at;
-using testing::row_text;
-using testing::Tone;
+using posix::make_file_name;
+using posix::set_extension;
+
+using test_support::attr_at;
+using test_support::row_text;
+using test_support::Tone;
 
 const std::vector<Tone> beep_tones = {{440, 55}, {880, 165}};
 const std::vector<Tone> low_beep_tones = {{440, 55}, {349, 110}};
@@ -38,8 +43,9 @@ std::string centred(const std::string& text) {
 class MessagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::use_test_backends();
-        program_key_reader = key_reader_seeing_row;
+        test_support::use_test_backends();
+        ui_state.messages.routes = message_line_routes();
+        ui_state.hooks.program_key_reader = key_reader_seeing_row;
         row_at_question.clear();
     }
 };
@@ -47,13 +53,13 @@ protected:
 TEST_F(MessagesTest, PostMessageSoundsTonePrefixAndShowsCentred) {
     char* text = post_message("\aCan't %s file '%s'", "read", "x.pho");
     EXPECT_STREQ(text, "\aCan't read file 'x.pho'");
-    EXPECT_EQ(testing::tones(), beep_tones);
+    EXPECT_EQ(test_support::tones(), beep_tones);
     EXPECT_EQ(row_text(23), centred("Can't read file 'x.pho'"));
-    EXPECT_STREQ(pending_message, "Can't read file 'x.pho'");
+    EXPECT_STREQ(ui_state.messages.pending_message, "Can't read file 'x.pho'");
 
-    testing::clear_tones();
+    test_support::clear_tones();
     post_message("\006low");
-    EXPECT_EQ(testing::tones(), low_beep_tones);
+    EXPECT_EQ(test_support::tones(), low_beep_tones);
     EXPECT_EQ(row_text(23), centred("low"));
 }
 
@@ -81,22 +87,22 @@ TEST_F(MessagesTest, YesNoAnswers) {
         {0x1579, 1, 0}, {0x1559, 1, 0}, {0x314E, 0, 1}, {key_esc, 0, 1}, {key_enter, 0, 1}, {key_f1, 0, 1},
     };
     for (auto c : cases) {
-        testing::script_key(c.key);
-        EXPECT_EQ(ask_yes_no("q"), c.yes_no) << std::hex << c.key;
-        EXPECT_EQ(key_code, 0);
-        testing::script_key(c.key);
-        EXPECT_EQ(ask_not_yes("q"), c.not_yes) << std::hex << c.key;
+        test_support::script_key(c.key);
+        EXPECT_EQ(answered_yes("q"), c.yes_no) << std::hex << c.key;
+        EXPECT_EQ(ui_state.keys.key_code, 0);
+        test_support::script_key(c.key);
+        EXPECT_EQ(answered_not_yes("q"), c.not_yes) << std::hex << c.key;
     }
 }
 
 TEST_F(MessagesTest, QuestionIsAPromptBetweenMarks) {
-    testing::script_key(0x1579);
-    EXPECT_EQ(ask_yes_no("File 'a.pho' exists. Overwrite"), 1);
+    test_support::script_key(0x1579);
+    EXPECT_EQ(answered_yes("File 'a.pho' exists. Overwrite"), 1);
     const std::string question = "File 'a.pho' exists. Overwrite?(Y/N): ";
     int col = centre_col(question.c_str());
     EXPECT_EQ(row_at_question, centred(question).replace(static_cast<std::size_t>(col) - 4, 4, "\x10\x10\x10\x10")
                                    .replace(static_cast<std::size_t>(col) + question.size(), 4, "\x11\x11\x11\x11"));
-    EXPECT_EQ(testing::tones(), beep_tones);
+    EXPECT_EQ(test_support::tones(), beep_tones);
     // Afterwards the row is blank again: no progress text, no message.
     EXPECT_EQ(row_text(23), std::string(80, ' '));
 }
@@ -104,46 +110,46 @@ TEST_F(MessagesTest, QuestionIsAPromptBetweenMarks) {
 TEST_F(MessagesTest, PromptColours) {
     show_prompt("abc");
     int col = centre_col("abc");
-    EXPECT_EQ(attr_at(23, col), attr_table[4]);
-    EXPECT_EQ(attr_at(23, col - 1), attr_table[12]);
-    EXPECT_EQ(attr_at(23, col - 4), attr_table[12]);
-    EXPECT_EQ(attr_at(23, col - 5), attr_table[0]);
-    EXPECT_EQ(attr_at(23, col + 3), attr_table[12]);
-    EXPECT_EQ(attr_at(23, col + 7), attr_table[0]);
+    EXPECT_EQ(attr_at(23, col), ui_state.screen.attr_table[4]);
+    EXPECT_EQ(attr_at(23, col - 1), ui_state.screen.attr_table[12]);
+    EXPECT_EQ(attr_at(23, col - 4), ui_state.screen.attr_table[12]);
+    EXPECT_EQ(attr_at(23, col - 5), ui_state.screen.attr_table[0]);
+    EXPECT_EQ(attr_at(23, col + 3), ui_state.screen.attr_table[12]);
+    EXPECT_EQ(attr_at(23, col + 7), ui_state.screen.attr_table[0]);
 }
 
 TEST_F(MessagesTest, QuietQuestionHasNoTone) {
-    testing::script_key(0x1559);
+    test_support::script_key(0x1559);
     EXPECT_EQ(ask_are_you_sure(), 1);
-    EXPECT_TRUE(testing::tones().empty());
+    EXPECT_TRUE(test_support::tones().empty());
     EXPECT_NE(row_at_question.find("Are you sure?(Y/N): "), std::string::npos);
 }
 
 TEST_F(MessagesTest, AnswerPutsTheProgressTextBack) {
     post_status("Converting file '%s' to file '%s'", "a.pho", "b.pho");
     post_message("a message");
-    testing::script_key(0x314E);
+    test_support::script_key(0x314E);
     EXPECT_EQ(ask_continue("Disk full"), 0);
     EXPECT_NE(row_at_question.find("Disk full. Continue?(Y/N): "), std::string::npos);
     std::string progress = "Converting file 'a.pho' to file 'b.pho'";
     EXPECT_NE(row_text(23).find("\x10" + progress + "\x11"), std::string::npos);
-    EXPECT_EQ(pending_message[0], '\0');
+    EXPECT_EQ(ui_state.messages.pending_message[0], '\0');
 }
 
 TEST_F(MessagesTest, OverlongQuestionsStillEndWithTheirQuestion) {
     const std::string long_text(120, 'e');
     struct Case {
-        int (*ask)(const char*);
+        bool (*ask)(const char*);
         const char* ending;
     };
     const Case cases[] = {
-        {ask_yes_no, "e?(Y/N): "},
-        {ask_yes_no_quiet, "e?(Y/N): "},
+        {answered_yes, "e?(Y/N): "},
+        {answered_yes_quiet, "e?(Y/N): "},
         {ask_continue, "e. Continue?(Y/N): "},
         {ask_ignore, "e. Ignore?(Y/N): "},
     };
     for (auto c : cases) {
-        testing::script_key(key_enter);
+        test_support::script_key(key_enter);
         c.ask(long_text.c_str());
         std::string ending = c.ending;
         EXPECT_EQ(row_at_question.substr(80 - ending.size()), ending);
@@ -153,9 +159,9 @@ TEST_F(MessagesTest, OverlongQuestionsStillEndWithTheirQuestion) {
 
 TEST_F(MessagesTest, StatusNullClearsRowAndPrompt) {
     post_status("working");
-    EXPECT_STREQ(prompt_text, "working");
+    EXPECT_STREQ(ui_state.messages.prompt_text, "working");
     post_status(nullptr);
-    EXPECT_EQ(prompt_text[0], '\0');
+    EXPECT_EQ(ui_state.messages.prompt_text[0], '\0');
     EXPECT_EQ(row_text(23), std::string(80, ' '));
 }
 
@@ -177,15 +183,15 @@ TEST_F(MessagesTest, StandardReports) {
 std::vector<std::string> shown;
 TEST_F(MessagesTest, RoutesCanBeReplaced) {
     shown.clear();
-    message_routine = [](const char* t) { shown.push_back(std::string("m:") + t); };
-    status_routine = [](const char* t) { shown.push_back(std::string("s:") + (t ? t : "null")); };
-    prompt_display = [](const char* t) { shown.push_back(std::string("q:") + t); };
-    prompt_restore = nullptr;
-    answer_routine = [](const char*) { return 0x1579; };
+    ui_state.messages.routes.message_routine = [](const char* t) { shown.push_back(std::string("m:") + t); };
+    ui_state.messages.routes.status_routine = [](const char* t) { shown.push_back(std::string("s:") + (t ? t : "null")); };
+    ui_state.messages.routes.prompt_display = [](const char* t) { shown.push_back(std::string("q:") + t); };
+    ui_state.messages.routes.prompt_restore = nullptr;
+    ui_state.messages.routes.answer_routine = [](const char*) { return 0x1579; };
     post_message("one");
     post_status("two");
     post_status(nullptr);
-    EXPECT_EQ(ask_yes_no("three"), 1);
+    EXPECT_EQ(answered_yes("three"), 1);
     EXPECT_EQ(shown, (std::vector<std::string>{"m:one", "s:two", "s:null", "q:\athree?(Y/N): "}));
     EXPECT_EQ(row_text(23), std::string(80, ' '));
 }

@@ -3,14 +3,9 @@
 #include <cstring>
 
 #include "textui/platform/backends.h"
+#include "textui/ui_state.h"
 
 namespace textui {
-
-Cell screen_cells[screen_rows][screen_cols];
-std::uint8_t screen_mode = 0xFF;
-std::uint8_t attr_table[16];
-std::uint16_t frame_attr = 3;
-std::uint16_t separator_cell = 0x09CD;
 
 const std::uint8_t colour_attr_table[16] = {
     0x07, 0x30, 0x02, 0x20, 0x0E, 0x20, 0x4F, 0x1F,
@@ -23,50 +18,44 @@ const std::uint8_t mono_attr_table[16] = {
 
 namespace {
 
-// The glyphs of write_unicode, each with the cell it was written into: a
-// cell that has changed since shows its own character again.
-struct UnicodeCell {
-    Cell cell = 0;
-    char32_t glyph = 0;
-};
-UnicodeCell unicode_cells[screen_rows][screen_cols];
+ScreenState& screen() { return ui_state.screen; }
 
 void drop_glyphs(int row, long first, long last) {
-    for (long c = first; c < last; ++c) unicode_cells[row][c].glyph = 0;
+    for (long c = first; c < last; ++c) screen().glyphs[row][c].glyph = 0;
 }
-
-int cursor_r = 0;
-int cursor_c = 0;
-std::uint16_t saved_cursor = 0;
-
-std::uint8_t role_attr(int role) { return attr_table[role & 15]; }
 
 // Setting the video mode blanks the screen and homes the cursor.
 void set_video_mode() {
-    for (auto& row : screen_cells)
+    ScreenState& s = screen();
+    for (auto& row : s.cells)
         for (auto& cell : row) cell = 0x0720;
-    for (auto& row : unicode_cells)
+    for (auto& row : s.glyphs)
         for (auto& cell : row) cell.glyph = 0;
-    cursor_r = 0;
-    cursor_c = 0;
+    s.cursor_row = 0;
+    s.cursor_col = 0;
 }
 
 }  // namespace
 
+std::uint8_t role_attr(int role) { return screen().attr_table[role & 15]; }
+std::uint16_t frame_attr() { return screen().frame_attr; }
+bool colour_screen() { return screen().mode == 3; }
+
 void screen_setup() {
-    if (screen_mode == 0xFF) {
+    ScreenState& s = screen();
+    if (s.mode == 0xFF) {
         auto& b = platform::backends();
         b.display->start();
         if (b.display->has_colours()) {
-            screen_mode = 3;
-            std::memcpy(attr_table, colour_attr_table, sizeof attr_table);
-            frame_attr = 3;
-            separator_cell = 0x09CD;
+            s.mode = 3;
+            std::memcpy(s.attr_table, colour_attr_table, sizeof s.attr_table);
+            s.frame_attr = 3;
+            s.separator_cell = 0x09CD;
         } else {
-            screen_mode = 7;
-            std::memcpy(attr_table, mono_attr_table, sizeof attr_table);
-            frame_attr = 7;
-            separator_cell = 0x07CD;
+            s.mode = 7;
+            std::memcpy(s.attr_table, mono_attr_table, sizeof s.attr_table);
+            s.frame_attr = 7;
+            s.separator_cell = 0x07CD;
         }
     }
     set_video_mode();
@@ -79,7 +68,7 @@ void fill_cells(int row, int col, int attr, int count, int ch) {
     if (first < 0) first = 0;
     if (last > screen_cols) last = screen_cols;
     Cell cell = make_cell(static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(attr));
-    for (long c = first; c < last; ++c) screen_cells[row][c] = cell;
+    for (long c = first; c < last; ++c) screen().cells[row][c] = cell;
     drop_glyphs(row, first, last);
 }
 
@@ -90,10 +79,11 @@ void fill_cells_role(int row, int col, int role, int count, int ch) {
 void write_text(int row, int col, int role, const char* text) {
     if (!text || row < 0 || row >= screen_rows) return;
     std::uint8_t attr = role_attr(role);
+    ScreenState& s = screen();
     for (long c = col; *text && c < screen_cols; ++text, ++c)
         if (c >= 0) {
-            screen_cells[row][c] = make_cell(static_cast<std::uint8_t>(*text), attr);
-            unicode_cells[row][c].glyph = 0;
+            s.cells[row][c] = make_cell(static_cast<std::uint8_t>(*text), attr);
+            s.glyphs[row][c].glyph = 0;
         }
 }
 
@@ -118,7 +108,7 @@ void write_heading(int row, const char* text) { write_centred(row, role_heading,
 
 void set_cell_role(int row, int col, int role) {
     if (row < 0 || row >= screen_rows || col < 0 || col >= screen_cols) return;
-    Cell& cell = screen_cells[row][col];
+    Cell& cell = screen().cells[row][col];
     cell = make_cell(cell_char(cell), role_attr(role));
 }
 
@@ -142,36 +132,42 @@ void clear_screen_attr(int attr) {
 void clear_screen() { clear_screen_attr(role_attr(role_normal)); }
 
 void separator_line(int row) {
-    fill_cells(row, 0, cell_attr(separator_cell), screen_cols, cell_char(separator_cell));
+    const Cell separator = screen().separator_cell;
+    fill_cells(row, 0, cell_attr(separator), screen_cols, cell_char(separator));
 }
 
 void set_cursor(int row, int col) {
-    cursor_r = row < 0 ? 0 : row > screen_rows ? screen_rows : row;
-    cursor_c = col < 0 ? 0 : col >= screen_cols ? screen_cols - 1 : col;
+    screen().cursor_row = row < 0 ? 0 : row > screen_rows ? screen_rows : row;
+    screen().cursor_col = col < 0 ? 0 : col >= screen_cols ? screen_cols - 1 : col;
 }
 
-void save_cursor() { saved_cursor = cursor_position(); }
-void restore_cursor() { set_cursor(saved_cursor >> 8, saved_cursor & 0xFF); }
-int cursor_row() { return cursor_r; }
-int cursor_col() { return cursor_c; }
-std::uint16_t cursor_position() { return static_cast<std::uint16_t>(cursor_r << 8 | cursor_c); }
+void save_cursor() { screen().saved_cursor = cursor_position(); }
+void restore_cursor() {
+    const std::uint16_t saved = screen().saved_cursor;
+    set_cursor(saved >> 8, saved & 0xFF);
+}
+int cursor_row() { return screen().cursor_row; }
+int cursor_col() { return screen().cursor_col; }
+std::uint16_t cursor_position() {
+    return static_cast<std::uint16_t>(screen().cursor_row << 8 | screen().cursor_col);
+}
 
 Cell read_cell(int row, int col) {
     if (row < 0 || row >= screen_rows || col < 0 || col >= screen_cols) return 0;
-    return screen_cells[row][col];
+    return screen().cells[row][col];
 }
 
 void write_unicode(int row, int col, int role, char32_t glyph, std::uint8_t stand_in) {
     if (row < 0 || row >= screen_rows || col < 0 || col >= screen_cols) return;
     const Cell cell = make_cell(stand_in, role_attr(role));
-    screen_cells[row][col] = cell;
-    unicode_cells[row][col] = {cell, glyph};
+    screen().cells[row][col] = cell;
+    screen().glyphs[row][col] = {cell, glyph};
 }
 
 char32_t cell_unicode(int row, int col) {
     if (row < 0 || row >= screen_rows || col < 0 || col >= screen_cols) return 0;
-    const UnicodeCell& u = unicode_cells[row][col];
-    return u.cell == screen_cells[row][col] ? u.glyph : 0;
+    const UnicodeCell& u = screen().glyphs[row][col];
+    return u.cell == screen().cells[row][col] ? u.glyph : 0;
 }
 
 void save_rect(int top, int left, int rows, int cols, Cell* buffer) {

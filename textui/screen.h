@@ -1,5 +1,7 @@
-// The 80x25 text screen: the cell array that stands for screen memory, the
-// attribute tables and the drawing primitives every screen is built from.
+// The 80x25 text screen: cells, the attribute tables and the drawing
+// primitives every screen is built from. The cells that stand for screen
+// memory, the mode and the attribute table in use are ui_state.screen
+// (ui_state.h).
 #pragma once
 
 #include <cstdint>
@@ -18,17 +20,7 @@ constexpr Cell make_cell(std::uint8_t ch, std::uint8_t attr) {
 constexpr std::uint8_t cell_char(Cell c) { return static_cast<std::uint8_t>(c & 0xFF); }
 constexpr std::uint8_t cell_attr(Cell c) { return static_cast<std::uint8_t>(c >> 8); }
 
-// The screen memory. Every drawing operation writes here; the presenter
-// shows it on the terminal; tests read it directly.
-extern Cell screen_cells[screen_rows][screen_cols];
-
-// 3 colour text mode, 7 monochrome; 0xFF until screen_setup first ran.
-extern std::uint8_t screen_mode;
-extern std::uint8_t attr_table[16];
-extern std::uint16_t frame_attr;      // raw attribute of box lines
-extern std::uint16_t separator_cell;  // cell of the separator line
-
-// Attribute roles (indexes into attr_table). Callers add the bits.
+// Attribute roles (indexes into the attribute table). Callers add the bits.
 constexpr int role_normal = 0;
 constexpr int role_highlight = 1;
 constexpr int role_caption = 2;
@@ -41,6 +33,14 @@ constexpr int role_blink = 8;
 
 extern const std::uint8_t colour_attr_table[16];
 extern const std::uint8_t mono_attr_table[16];
+
+// The attribute of a role in the table in use.
+std::uint8_t role_attr(int role);
+// The raw attribute of box lines.
+std::uint16_t frame_attr();
+// True once screen_setup chose the colour table; false for monochrome or
+// before it ran.
+bool colour_screen();
 
 // First call picks the mode (colour unless the terminal has no colours or
 // NO_COLOR is set) and the tables; every call clears the screen.

@@ -6,52 +6,53 @@
 #include <cstring>
 #include <string>
 
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
+#include "textui/ui_state.h"
 
 namespace textui {
 namespace {
 
-using testing::attr_at;
-using testing::row_text;
+using test_support::attr_at;
+using test_support::row_text;
 
 class ScreenTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::use_test_backends(); }
+    void SetUp() override { test_support::use_test_backends(); }
 
     // Every cell holds a different value, so that a stray write shows.
     static void fill_pattern() {
         for (int r = 0; r < screen_rows; ++r)
             for (int c = 0; c < screen_cols; ++c)
-                screen_cells[r][c] = static_cast<Cell>(0x1000 + r * screen_cols + c);
+                ui_state.screen.cells[r][c] = static_cast<Cell>(0x1000 + r * screen_cols + c);
     }
     static int cells_changed(const Cell (&before)[screen_rows][screen_cols]) {
         int n = 0;
         for (int r = 0; r < screen_rows; ++r)
-            for (int c = 0; c < screen_cols; ++c) n += screen_cells[r][c] != before[r][c];
+            for (int c = 0; c < screen_cols; ++c) n += ui_state.screen.cells[r][c] != before[r][c];
         return n;
     }
 };
 
 TEST_F(ScreenTest, SetupChoosesTablesByColourSupport) {
-    EXPECT_EQ(screen_mode, 3);
-    EXPECT_EQ(attr_table[6], 0x4F);
-    EXPECT_EQ(attr_table[12], 0x8E);
-    EXPECT_EQ(frame_attr, 3);
-    EXPECT_EQ(separator_cell, 0x09CD);
+    EXPECT_EQ(ui_state.screen.mode, 3);
+    EXPECT_EQ(ui_state.screen.attr_table[6], 0x4F);
+    EXPECT_EQ(ui_state.screen.attr_table[12], 0x8E);
+    EXPECT_EQ(ui_state.screen.frame_attr, 3);
+    EXPECT_EQ(ui_state.screen.separator_cell, 0x09CD);
 
-    testing::use_test_backends({.monochrome = true});
-    EXPECT_EQ(screen_mode, 7);
-    EXPECT_EQ(attr_table[1], 0x70);
-    EXPECT_EQ(attr_table[12], 0x8F);
-    EXPECT_EQ(frame_attr, 7);
-    EXPECT_EQ(separator_cell, 0x07CD);
+    test_support::use_test_backends({.monochrome = true});
+    EXPECT_EQ(ui_state.screen.mode, 7);
+    EXPECT_EQ(ui_state.screen.attr_table[1], 0x70);
+    EXPECT_EQ(ui_state.screen.attr_table[12], 0x8F);
+    EXPECT_EQ(ui_state.screen.frame_attr, 7);
+    EXPECT_EQ(ui_state.screen.separator_cell, 0x07CD);
 }
 
 TEST_F(ScreenTest, SecondSetupClearsAndKeepsMode) {
     write_text(3, 3, role_title, "X");
     set_cursor(10, 10);
     screen_setup();
-    EXPECT_EQ(screen_mode, 3);
+    EXPECT_EQ(ui_state.screen.mode, 3);
     EXPECT_EQ(read_cell(3, 3), 0x0720);
     EXPECT_EQ(cursor_position(), 0);
 }
@@ -84,12 +85,12 @@ TEST_F(ScreenTest, NothingIsWrittenOutsideTheGivenRow) {
     for (const auto& c : cases) {
         fill_pattern();
         Cell before[screen_rows][screen_cols];
-        std::memcpy(before, screen_cells, sizeof before);
+        std::memcpy(before, ui_state.screen.cells, sizeof before);
         c.draw(long_text);
         int outside = 0;
         for (int r = 0; r < screen_rows; ++r)
             if (r != 12)
-                for (int col = 0; col < screen_cols; ++col) outside += screen_cells[r][col] != before[r][col];
+                for (int col = 0; col < screen_cols; ++col) outside += ui_state.screen.cells[r][col] != before[r][col];
         EXPECT_EQ(outside, 0) << c.name;
         EXPECT_EQ(cells_changed(before), c.changed) << c.name;
     }
@@ -98,7 +99,7 @@ TEST_F(ScreenTest, NothingIsWrittenOutsideTheGivenRow) {
 TEST_F(ScreenTest, RowsOutsideTheScreenAreIgnored) {
     fill_pattern();
     Cell before[screen_rows][screen_cols];
-    std::memcpy(before, screen_cells, sizeof before);
+    std::memcpy(before, ui_state.screen.cells, sizeof before);
     for (int row : {-1, 25, 1000, INT_MIN}) {
         fill_cells(row, 0, 7, 80, 'a');
         write_text(row, 0, 0, "abc");
@@ -161,7 +162,7 @@ TEST_F(ScreenTest, SeparatorAndClear) {
 TEST_F(ScreenTest, SaveAndRestoreRectangle) {
     fill_pattern();
     Cell original[screen_rows][screen_cols];
-    std::memcpy(original, screen_cells, sizeof original);
+    std::memcpy(original, ui_state.screen.cells, sizeof original);
     set_cursor(3, 4);
     Cell buffer[3 * 10];
     save_rect(2, 5, 3, 10, buffer);
@@ -181,7 +182,7 @@ TEST_F(ScreenTest, SaveAndRestoreRectangle) {
 TEST_F(ScreenTest, RectanglePartlyOffScreenRestoresOnlyWhatIsShown) {
     fill_pattern();
     Cell original[screen_rows][screen_cols];
-    std::memcpy(original, screen_cells, sizeof original);
+    std::memcpy(original, ui_state.screen.cells, sizeof original);
     Cell buffer[3 * 10];
     save_rect(23, 75, 3, 10, buffer);
     EXPECT_EQ(row_text(24, 75), "     ");
@@ -219,7 +220,7 @@ TEST_F(ScreenTest, CursorRow25HidesAndBellRings) {
     restore_cursor();
     EXPECT_EQ(cursor_row(), 25);
     bell();
-    EXPECT_EQ(testing::bells(), 1);
+    EXPECT_EQ(test_support::bells(), 1);
 }
 
 }  // namespace

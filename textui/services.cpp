@@ -9,15 +9,14 @@
 #include "textui/messages.h"
 #include "textui/platform/backends.h"
 #include "textui/screen.h"
-#include "textui/utilities.h"
+#include "posix/file_names.h"
+#include "textui/ui_state.h"
 
 namespace textui {
 
-bool break_handlers_installed = false;
-
 namespace {
 
-const char* const critical_texts[13] = {
+constexpr char critical_texts[13][17] = {
     "Write protected", "General failure", "Not ready",  "General failure", "General failure",
     "General failure", "General failure", "General failure", "Sector not found", "Out of paper",
     "Write fault",     "Read fault",      "General failure",
@@ -30,8 +29,10 @@ int poll_break() {
     return posix::take_break() ? 1 : 0;
 }
 
+bool break_handlers_installed() { return ui_state.break_handlers_installed; }
+
 void install_break_handlers() {
-    break_handlers_installed = true;
+    ui_state.break_handlers_installed = true;
     posix::install_break_signal();
 }
 
@@ -55,7 +56,7 @@ const char* critical_error_text(unsigned code) {
     return code < 13 ? critical_texts[code] : "General failure";
 }
 
-int critical_error_handler(unsigned device_error, unsigned error_code, const char* device_name) {
+bool critical_error_handler(unsigned device_error, unsigned error_code, const char* device_name) {
     const char* text = critical_error_text(error_code & 0xFF);
     bell();
     const char* question;
@@ -68,7 +69,7 @@ int critical_error_handler(unsigned device_error, unsigned error_code, const cha
     } else {
         question = format_text("Error on drive %c: %s. Retry", 'A' + static_cast<int>(device_error & 0xFF), text);
     }
-    return ask_yes_no_quiet(question);
+    return answered_yes_quiet(question);
 }
 
 int device_error_code(int errno_value) {
@@ -85,13 +86,13 @@ int device_error_code(int errno_value) {
     }
 }
 
-int ask_device_error(int errno_value, const char* path) {
+bool ask_device_error(int errno_value, const char* path) {
     int code = device_error_code(errno_value);
-    if (code < 0) return 0;
+    if (code < 0) return false;
     struct stat info;
     // A printer without paper reports ENOSPC.
     if (code == 10 && path && stat(path, &info) == 0 && S_ISCHR(info.st_mode)) code = 9;
-    return critical_error_handler(0x8000, static_cast<unsigned>(code), path ? file_name_part(path) : "");
+    return critical_error_handler(0x8000, static_cast<unsigned>(code), path ? posix::file_name_part(path) : "");
 }
 
 void suspend_terminal() { platform::backends().display->suspend(); }

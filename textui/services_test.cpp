@@ -9,22 +9,24 @@
 #include "textui/application.h"
 #include "textui/keyboard.h"
 #include "textui/screen.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
+#include "textui/ui_state.h"
 
 namespace textui {
 namespace {
 
 std::string question_row;
 std::uint16_t read_and_note() {
-    question_row = testing::row_text(23);
+    question_row = test_support::row_text(23);
     return get_key();
 }
 
 class ServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::use_test_backends();
-        program_key_reader = read_and_note;
+        test_support::use_test_backends();
+        ui_state.messages.routes = message_line_routes();
+        ui_state.hooks.program_key_reader = read_and_note;
         question_row.clear();
     }
     void TearDown() override { restore_break_handler(); }
@@ -32,7 +34,7 @@ protected:
 
 TEST_F(ServicesTest, PollBreakWithRealSignals) {
     install_break_handlers();
-    EXPECT_TRUE(break_handlers_installed);
+    EXPECT_TRUE(ui_state.break_handlers_installed);
     EXPECT_EQ(poll_break(), 0);
     std::raise(SIGINT);
     std::raise(SIGINT);
@@ -66,20 +68,20 @@ TEST_F(ServicesTest, CriticalErrorQuestions) {
         {0x8000, 0, "L%sP%n", key_enter, 0, "Error on device L%sP%n   (Write protected). Retry?(Y/N): "},
     };
     for (auto c : cases) {
-        testing::script_key(c.answer);
-        int bells_before = testing::bells();
+        test_support::script_key(c.answer);
+        int bells_before = test_support::bells();
         EXPECT_EQ(critical_error_handler(c.device_error, c.code, c.device), c.result) << c.question;
         EXPECT_NE(question_row.find(c.question), std::string::npos) << question_row;
-        EXPECT_EQ(testing::bells(), bells_before + 1);
-        EXPECT_TRUE(testing::tones().empty());
+        EXPECT_EQ(test_support::bells(), bells_before + 1);
+        EXPECT_TRUE(test_support::tones().empty());
     }
 }
 
 TEST_F(ServicesTest, LinuxDeviceErrors) {
-    testing::script_key(0x1579);
+    test_support::script_key(0x1579);
     EXPECT_EQ(ask_device_error(EROFS, "/media/disk/report.cvt"), 1);
     EXPECT_NE(question_row.find("Error on device report.c (Write protected). Retry?(Y/N): "), std::string::npos);
-    testing::script_key(0x314E);
+    test_support::script_key(0x314E);
     EXPECT_EQ(ask_device_error(ENOSPC, "/dev/null"), 0);
     EXPECT_NE(question_row.find("Error on device null     (Out of paper). Retry?(Y/N): "), std::string::npos);
     // Errors the user cannot mend by retrying ask nothing: the script is empty.
@@ -89,8 +91,8 @@ TEST_F(ServicesTest, LinuxDeviceErrors) {
 TEST_F(ServicesTest, EndProgramRestoresAndEnds) {
     std::signal(SIGINT, SIG_IGN);
     start_services();
-    EXPECT_EQ(mouse_state.have_mouse, 1);
-    EXPECT_THROW(end_program(), testing::ProgramEnded);
+    EXPECT_EQ(ui_state.keys.mouse.have_mouse, 1);
+    EXPECT_THROW(end_program(), test_support::ProgramEnded);
     struct sigaction now {};
     sigaction(SIGINT, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_IGN);

@@ -2,8 +2,8 @@
 
 namespace textui {
 
-// Constant-initialised, so the views bound to it elsewhere are valid before
-// any code runs.
+// Constant-initialised, so it holds its start values before any code runs
+// (a program's static objects may already draw or post).
 constinit UiState ui_state;
 
 }  // namespace textui

@@ -1,9 +1,7 @@
-// Ticks, delays, tones; the file-name helpers under their textui names.
+// Ticks, delays, tones and the small character and number helpers.
 #pragma once
 
 #include <cstdint>
-
-#include "posix/file_names.h"
 
 namespace textui {
 
@@ -17,11 +15,6 @@ void tone(unsigned frequency, unsigned ms);
 void beep();      // refused input, invalid keys
 void low_beep();  // messages that start with byte 6
 
-// The file-name helpers live with the system's: posix/file_names.h.
-using posix::expand_wildcard;
-using posix::file_name_part;
-using posix::find_extension;
-using posix::has_wildcard;
 int to_upper(int ch);
 
 inline int minimum(int a, int b) { return a < b ? a : b; }

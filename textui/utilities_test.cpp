@@ -12,14 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "posix/file_names.h"
 #include "tests/support/test_support.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
 
 namespace textui {
 namespace {
 
+using posix::expand_wildcard;
+using posix::file_name_part;
+using posix::find_extension;
+using posix::has_wildcard;
+
 namespace fs = std::filesystem;
-using testing::Tone;
+using test_support::Tone;
 
 TEST(Delay, WaitsWholeTicks) {
     struct Case {
@@ -30,25 +36,25 @@ TEST(Delay, WaitsWholeTicks) {
     for (auto c : cases) {
         // The fake clock moves one tick every 4 reads, so an early or late
         // stop shows as a different tick.
-        testing::use_test_backends({.start_tick = 1000, .reads_per_tick = 4});
+        test_support::use_test_backends({.start_tick = 1000, .reads_per_tick = 4});
         delay_ms(c.ms);
-        EXPECT_EQ(testing::fake_ticks() - 1000, c.ticks) << c.ms;
+        EXPECT_EQ(test_support::fake_ticks() - 1000, c.ticks) << c.ms;
     }
 }
 
 TEST(Delay, AcrossMidnight) {
-    testing::use_test_backends({.start_tick = ticks_per_day - 2, .reads_per_tick = 4});
+    test_support::use_test_backends({.start_tick = ticks_per_day - 2, .reads_per_tick = 4});
     delay_ms(165);
-    EXPECT_EQ(testing::fake_ticks(), 1u);
+    EXPECT_EQ(test_support::fake_ticks(), 1u);
 }
 
 TEST(Tones, BeepsAreTheirTwoTones) {
-    testing::use_test_backends();
+    test_support::use_test_backends();
     beep();
-    EXPECT_EQ(testing::tones(), (std::vector<Tone>{{440, 55}, {880, 165}}));
-    testing::clear_tones();
+    EXPECT_EQ(test_support::tones(), (std::vector<Tone>{{440, 55}, {880, 165}}));
+    test_support::clear_tones();
     low_beep();
-    EXPECT_EQ(testing::tones(), (std::vector<Tone>{{440, 55}, {349, 110}}));
+    EXPECT_EQ(test_support::tones(), (std::vector<Tone>{{440, 55}, {349, 110}}));
 }
 
 TEST(FileNames, Helpers) {
@@ -85,7 +91,7 @@ protected:
     test_support::TemporaryDirectory temporary{"textui_wild"};
     const fs::path dir = temporary.path();
     void SetUp() override {
-        testing::use_test_backends();
+        test_support::use_test_backends();
         for (const char* name : {"B.PHO", "A.PHO", "c.pho.txt", "notes", ".hidden.pho"}) std::ofstream(dir / name) << "x";
         fs::create_directory(dir / "SUBDIR");
         fs::create_directory(dir / "D.PHO");

@@ -25,6 +25,7 @@
 #include "textui/messages.h"
 #include "textui/screen.h"
 #include "textui/services.h"
+#include "textui/ui_state.h"
 
 namespace convert {
 
@@ -54,13 +55,13 @@ void run_action_on_screen() {
     const posix::SizeLimitFailsWrites size_limit_fails_the_write;
     result = engine().run_action();
   }
-  textui::prompt_text[0] = '\0';
+  textui::ui_state.messages.prompt_text[0] = '\0';
   if (result.refused) return;
   if (!result.report_written) {
     // A file's own error stays in front of the report's: the user must not
     // take an output that failed for written.
     constexpr const char* report_error = "Can't write file 'report.cvt'";
-    std::string shown = textui::pending_message;
+    std::string shown = textui::ui_state.messages.pending_message;
     if (result.files_ok || shown.empty() || shown == report_error) {
       textui::post_message("\a%s", report_error);
     } else {
@@ -68,10 +69,10 @@ void run_action_on_screen() {
       if (shown.size() > room) shown.resize(room);
       textui::post_message("\a%s; %s", shown.c_str(), report_error);
     }
-  } else if (!result.files_ok && textui::pending_message[0] == '\0') {
+  } else if (!result.files_ok && textui::ui_state.messages.pending_message[0] == '\0') {
     textui::show_message_line("Stopped: no file was processed");
   } else if (result.files_ok && result.files_verified > 0 &&
-             engine().summary_line() == textui::pending_message) {
+             engine().summary_line() == textui::ui_state.messages.pending_message) {
     // (A warning of the action stays in the summary's place.)
     std::string line = engine().summary_line() + ", " +
                        std::to_string(result.files_verified) + " read back and verified";
@@ -95,11 +96,14 @@ Engine& engine() {
 void start_up(const char* name) {
   unscramble_titles();
   reset_records();
-  textui::global_key_handler = convert_key_handler;
-  textui::key_line_routine = convert_key_line;
-  textui::idle_routine = nullptr;
-  textui::program_key_reader = textui::get_key;
-  textui::help_text = convert_help_text;
+  textui::ProgramHooks& hooks = textui::ui_state.hooks;
+  hooks.global_key_handler = convert_key_handler;
+  hooks.key_line_routine = convert_key_line;
+  hooks.idle_routine = nullptr;
+  hooks.program_key_reader = textui::get_key;
+  hooks.help_text = convert_help_text;
+  // Messages, the status and questions: the message line on row 23.
+  textui::ui_state.messages.routes = textui::message_line_routes();
 
   textui::start_services();
   static const char* const environment_extensions[] = {"CNV", nullptr};
@@ -132,7 +136,7 @@ void run_convert_program(const char* environment_name) {
 }
 
 int convert_key_handler() {
-  switch (textui::key_code) {
+  switch (textui::last_key()) {
     case textui::key_esc:
       textui::screen_setup();
       textui::end_program();

@@ -71,6 +71,9 @@ bool scan_range(const char* text, long& low, long& high) {
   return end != second && errno == 0;
 }
 
+// A list screen's answer: 1 when the key handler left the list, 2 when an edit did.
+int list_box_end(textui::ListBoxEnd end) { return end == textui::ListBoxEnd::key_handler ? 1 : 2; }
+
 }  // namespace
 
 textui::ListBox counts_list = list_with(count_stop, draw_count_cell, textui::accept_always,
@@ -89,13 +92,13 @@ void list_screen_header(const char* title) {
 
 int counts_screen() {
   list_screen_header("Counts of D Codes used for traces (left) and pads (right)");
-  return textui::list_box_run(counts_list, &session.list_cursor);
+  return list_box_end(textui::list_box_run(counts_list, &session.list_cursor));
 }
 
 int transcoding_screen() {
   list_screen_header("D   C o d e   T r a n s c o d i n g");
   textui::write_heading(1, "4-999; 0=Delete; Alt-A=Auto transcode; Alt-D=Don't transcode");
-  return textui::list_box_run(transcoding_list, &session.list_cursor);
+  return list_box_end(textui::list_box_run(transcoding_list, &session.list_cursor));
 }
 
 // A cell never spills into its neighbour, however large the counts.
@@ -115,7 +118,7 @@ void draw_map_cell(std::int16_t d, int flags) {
 }
 
 textui::ItemEditEnd edit_map_cell(int step, textui::ListBox& list) {
-  switch (textui::key_code) {
+  switch (textui::last_key()) {
     case textui::key_alt_d:
       reset_d_code_map(session.environment);
       return textui::ItemEditEnd::leave;
@@ -134,9 +137,9 @@ textui::ItemEditEnd edit_map_cell(int step, textui::ListBox& list) {
   int value = entry + step;
   if (step == 0) {
     std::int16_t typed = entry;
-    if (textui::edit_cell_int(&typed, 3, textui::role_normal) == 0) return textui::ItemEditEnd::done;
+    if (!textui::edit_cell_int(&typed, 3, textui::role_normal)) return textui::ItemEditEnd::done;
     // "a" would read as 0 and delete the D Code: a cell takes digits only.
-    value = digits_only(textui::edit_buffer) ? typed : -1;
+    value = digits_only(textui::edited_text()) ? typed : -1;
   }
   if (value == 0 || valid_d_code(value)) {
     entry = static_cast<std::int16_t>(value);
@@ -155,7 +158,7 @@ int copy_map_range(std::int16_t low, std::int16_t high, std::int16_t source) {
 int ask_range(const char* question, DCodeRange& range) {
   range_popup.label = question;
   std::snprintf(range_text, sizeof range_text, "%d-%d", range.low, range.high);
-  if (textui::popup_field(range_popup) == 0) return 0;
+  if (!textui::popup_field(range_popup)) return 0;
   long low = 0;
   long high = 0;
   if (!scan_range(range_text, low, high) || !valid_d_code(low) || !valid_d_code(high) ||

@@ -13,20 +13,21 @@
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/screen.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
+#include "textui/ui_state.h"
 
 namespace convert {
 namespace {
 
-namespace tt = textui::testing;
+namespace tt = test_support;
 
 class TranscodingScreen : public testing::TestDirectory {
  protected:
   void SetUp() override {
     TestDirectory::SetUp();
     tt::use_test_backends();
-    textui::edit_mode = false;
-    textui::insert_mode = false;
+    textui::ui_state.form.edit_mode = false;
+    textui::ui_state.form.insert_mode = false;
   }
 
   // F5, then the keys, on the transcoding screen from D Code 10.
@@ -95,8 +96,8 @@ TEST_F(TranscodingScreen, CellsShowTheMapAndMarkTranscodedCodes) {
   EXPECT_EQ(tt::row_text(4, 0, 11), "D10 : 0   *");
   EXPECT_EQ(tt::row_text(4, 16, 11), "D11 : 50  *");
   EXPECT_EQ(tt::row_text(4, 32, 11), "D12 : 12   ");
-  EXPECT_EQ(tt::attr_at(4, 16), textui::attr_table[textui::role_heading]);  // cursor cell, unused
-  EXPECT_EQ(tt::attr_at(4, 0), textui::attr_table[textui::role_normal]);
+  EXPECT_EQ(tt::attr_at(4, 16), textui::ui_state.screen.attr_table[textui::role_heading]);  // cursor cell, unused
+  EXPECT_EQ(tt::attr_at(4, 0), textui::ui_state.screen.attr_table[textui::role_normal]);
   EXPECT_EQ(textui::cursor_col(), 16 + 6);  // on the value
 }
 

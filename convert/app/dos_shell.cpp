@@ -75,7 +75,7 @@ void shell_to_dos() {
   std::fputs(shell_greeting, stdout);
   std::fflush(stdout);
 
-  const bool handlers = textui::break_handlers_installed;
+  const bool handlers = textui::break_handlers_installed();
   if (handlers) textui::restore_break_handler();
   bool started = false;
   {

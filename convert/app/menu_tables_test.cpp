@@ -10,7 +10,7 @@
 #include "convert/app/convert_session.h"
 #include "convert/app/main_menu.h"
 #include "convert/app/transform_menu.h"
-#include "textui/testing/form_links.h"
+#include "tests/support/form_links.h"
 
 namespace convert {
 namespace {
@@ -33,8 +33,8 @@ struct Menu {
   int count;
   std::vector<Row> rows;
 
-  std::vector<textui::testing::FieldMoves> moves() const {
-    std::vector<textui::testing::FieldMoves> all;
+  std::vector<test_support::FieldMoves> moves() const {
+    std::vector<test_support::FieldMoves> all;
     for (const Row& r : rows) {
       const auto to = [&r](int field) { return field == stays ? r.field : field; };
       all.push_back({r.field, to(r.left), to(r.right), to(r.up), to(r.down)});
@@ -102,13 +102,13 @@ TEST(MenuTables, EachFieldNameIsTheRowOfItsSetting) {
 
 TEST(MenuTables, EveryLinkLeadsToAFieldThatCanBeEnteredTheWayItsKeyPoints) {
   for (const Menu& menu : menus) {
-    EXPECT_EQ(textui::testing::link_faults(menu.fields, menu.count), Faults{}) << menu.name;
+    EXPECT_EQ(test_support::link_faults(menu.fields, menu.count), Faults{}) << menu.name;
   }
 }
 
 TEST(MenuTables, EachArrowMovesToTheFieldBesideIt) {
   for (const Menu& menu : menus) {
-    EXPECT_EQ(textui::testing::move_faults(menu.fields, menu.count, menu.moves()), Faults{})
+    EXPECT_EQ(test_support::move_faults(menu.fields, menu.count, menu.moves()), Faults{})
         << menu.name;
   }
 }

@@ -14,6 +14,7 @@
 #include "textui/messages.h"
 #include "textui/screen.h"
 #include "textui/services.h"
+#include "textui/ui_state.h"
 
 namespace convert {
 
@@ -46,10 +47,10 @@ class PreviewHost final : public EngineHost {
   PreviewHost(std::string& error, const std::string& file_name)
       : error_(error), file_name_(file_name) {}
   ErrorAnswer ask_not_yes(const char* text) override {
-    return textui::ask_not_yes(text) == 0 ? ErrorAnswer::ignore : ErrorAnswer::give_up;
+    return textui::answered_not_yes(text) ? ErrorAnswer::give_up : ErrorAnswer::ignore;
   }
   YesNo ask_yes_no(const char* text) override {
-    return textui::ask_yes_no(text) != 0 ? YesNo::yes : YesNo::no;
+    return textui::answered_yes(text) ? YesNo::yes : YesNo::no;
   }
   void post_message(const char* text) override { error_ = without_tone(text); }
   // The action's progress line, in the picture's own words.
@@ -91,9 +92,10 @@ void read_preview(const Environment& in_force, PreviewReading& reading) {
     return;
   }
 
-  const textui::TextRoutine kept_route = textui::message_routine;
+  textui::TextRoutine& message_route = textui::ui_state.messages.routes.message_routine;
+  const textui::TextRoutine kept_route = message_route;
   captured_message = &error;
-  textui::message_routine = capture_message;
+  message_route = capture_message;
   bool read_ok = false;
   file_service().walk_file_list(
       [&](const char* in, const char* out, int, int) {
@@ -102,7 +104,7 @@ void read_preview(const Environment& in_force, PreviewReading& reading) {
         return 0;  // the first file only
       },
       settings.in_file_name, settings.out_file_name, 1);
-  textui::message_routine = kept_route;
+  message_route = kept_route;
   captured_message = nullptr;
 
   if (!read_ok) {

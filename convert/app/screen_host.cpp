@@ -11,17 +11,17 @@ namespace {
 class ScreenHost final : public EngineHost {
  public:
   ErrorAnswer ask_not_yes(const char* text) override {
-    return textui::ask_not_yes(text) == 0 ? ErrorAnswer::ignore : ErrorAnswer::give_up;
+    return textui::answered_not_yes(text) ? ErrorAnswer::give_up : ErrorAnswer::ignore;
   }
   YesNo ask_yes_no(const char* text) override {
-    return textui::ask_yes_no(text) != 0 ? YesNo::yes : YesNo::no;
+    return textui::answered_yes(text) ? YesNo::yes : YesNo::no;
   }
   void post_message(const char* text) override { textui::post_message("%s", text); }
   void post_status(const char* text) override {
     if (text != nullptr) {
       textui::post_status("%s", text);
-    } else if (textui::status_routine != nullptr) {
-      textui::status_routine(nullptr);
+    } else {
+      textui::post_status(nullptr);
     }
   }
   void show_message_line(const char* text) override { textui::show_message_line(text); }

@@ -16,6 +16,7 @@
 
 #include "tests/support/test_support.h"
 #include "textui/messages.h"
+#include "textui/ui_state.h"
 
 namespace convert::testing {
 
@@ -59,11 +60,12 @@ class TestDirectory : public ::testing::Test {
     posted_messages.clear();
     asked_questions.clear();
     question_answer = 'N';
-    textui::message_routine = catch_message;
-    textui::status_routine = catch_status;
-    textui::prompt_display = show_nothing;
-    textui::prompt_restore = nullptr;
-    textui::answer_routine = answer_from_test;
+    textui::MessageRoutes& routes = textui::ui_state.messages.routes;
+    routes.message_routine = catch_message;
+    routes.status_routine = catch_status;
+    routes.prompt_display = show_nothing;
+    routes.prompt_restore = nullptr;
+    routes.answer_routine = answer_from_test;
   }
 
   void TearDown() override { textui::reset_message_routes(); }

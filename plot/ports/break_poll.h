@@ -1,3 +1,4 @@
+// How a driver looks for Ctrl-Break while it waits on its device.
 #pragma once
 
 namespace plot {

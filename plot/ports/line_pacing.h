@@ -1,3 +1,5 @@
+// The sender's own clock of a serial line: how many characters may go out
+// now so that no more than a few are ahead of the line.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,9 @@
+// The system side of a parallel port, and the ppdev back-end the program
+// uses for it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace plot {
 
@@ -26,7 +29,7 @@ class ParallelLine {
   virtual void pause(int microseconds) = 0;
 };
 
-// The ppdev back-end the program uses.
-ParallelLine& system_parallel_line();
+// The ppdev back-end the program uses, closed until opened.
+std::unique_ptr<ParallelLine> make_ppdev_line();
 
 }  // namespace plot

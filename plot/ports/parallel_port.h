@@ -1,3 +1,5 @@
+// The parallel port driver: finding LPT n and sending a byte with a strobe
+// while the plotter is not busy.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +12,16 @@ namespace plot {
 // The parallel port in use, as four words: the data register's address (0
 // while no port is found), the status and control addresses after it, and
 // the port number 1..4 to look for.
-// The device the driver talks to (tests point it at a simulation) and how
-// it looks for Ctrl-Break follow.
+// The port's own device, the one the driver talks to (tests point `line`
+// at a simulation instead), and how it looks for Ctrl-Break follow. A port
+// moves, it is not copied.
 struct ParallelPort {
   uint16_t data_port = 0;
   uint16_t status_port = 0;
   uint16_t control_port = 0;
   uint16_t lpt_number = 1;
-  ParallelLine* line = &system_parallel_line();
+  std::unique_ptr<ParallelLine> system_line = make_ppdev_line();
+  ParallelLine* line = system_line.get();
   int (*poll_break)() = nullptr;
 };
 

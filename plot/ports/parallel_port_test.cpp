@@ -26,7 +26,7 @@ class ParallelPortTest : public testing::Test {
     parallel_port.poll_break = nullptr;
   }
   void TearDown() override {
-    parallel_port.line = &system_parallel_line();
+    parallel_port.line = parallel_port.system_line.get();
     parallel_port.poll_break = nullptr;
   }
   SimulatedParallelLine line;
@@ -89,7 +89,7 @@ TEST_F(ParallelPortTest, FindUsesTheDeviceNamedInTheEnvironment) {
 
 TEST_F(ParallelPortTest, DeviceThatIsNoParallelPortIsNotFound) {
   // The ppdev back-end itself: the claim fails on anything but a parallel port.
-  parallel_port.line = &system_parallel_line();
+  parallel_port.line = parallel_port.system_line.get();
   for (const char* device : {"/dev/null", "/nonexistent/parport"}) {
     setenv("PLOT_LPT1", device, 1);
     ParallelPort port;

@@ -1,3 +1,4 @@
+// Which device stands for COM n or LPT n.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// What the drivers report for a byte sent and for a look at the receive side.
 #pragma once
 
 namespace plot {

@@ -75,9 +75,6 @@ class PpdevLine final : public ParallelLine {
 
 }  // namespace
 
-ParallelLine& system_parallel_line() {
-  static PpdevLine line;
-  return line;
-}
+std::unique_ptr<ParallelLine> make_ppdev_line() { return std::make_unique<PpdevLine>(); }
 
 }  // namespace plot

@@ -1,3 +1,4 @@
+// A pseudo-terminal whose master side plays the plotter, for the tests.
 #pragma once
 
 #include <cstddef>

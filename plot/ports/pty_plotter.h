@@ -1,3 +1,5 @@
+// A simulated plotter on a pseudo-terminal, at a serial line's pace and
+// with XOFF/XON, for the tests and the benchmark.
 #pragma once
 
 #include <cstddef>

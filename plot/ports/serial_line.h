@@ -1,6 +1,9 @@
+// The system side of a serial port, and the termios back-end the program
+// uses for it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace plot {
 
@@ -55,7 +58,7 @@ class SerialLine {
   virtual void wait(int microseconds, WaitFor what) = 0;
 };
 
-// The termios back-end the program uses.
-SerialLine& system_serial_line();
+// The termios back-end the program uses, closed until opened.
+std::unique_ptr<SerialLine> make_termios_line();
 
 }  // namespace plot

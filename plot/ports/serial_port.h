@@ -1,3 +1,5 @@
+// The serial port driver: opening and programming COM n, paced writes, the
+// receive side with its line errors, and waiting for the line to empty.
 #pragma once
 
 #include <climits>
@@ -14,7 +16,10 @@ constexpr unsigned char xoff_char = 19;
 
 // A serial port and the state of its line.
 struct SerialPort {
-  SerialLine* line = &system_serial_line();
+  // The port's own device; `line` is what the driver talks to, this one
+  // unless a test puts a simulation there. A port moves, it is not copied.
+  std::unique_ptr<SerialLine> system_line = make_termios_line();
+  SerialLine* line = system_line.get();
   int (*poll_break)() = nullptr;  // Ctrl-Break while the device takes nothing; null: never
   char device[PATH_MAX] = {};  // the device of the last uart_open, also when programming it failed
   int open_error = 0;          // errno of the last uart_open's open of device; 0: it opened

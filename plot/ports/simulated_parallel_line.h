@@ -1,3 +1,4 @@
+// A simulated parallel port for the tests.
 #pragma once
 
 #include <cstdint>

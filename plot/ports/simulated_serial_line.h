@@ -1,3 +1,4 @@
+// A simulated serial line for the tests, on simulated time.
 #pragma once
 
 #include <deque>

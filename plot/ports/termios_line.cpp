@@ -161,9 +161,6 @@ class TermiosLine final : public SerialLine {
 
 }  // namespace
 
-SerialLine& system_serial_line() {
-  static TermiosLine line;
-  return line;
-}
+std::unique_ptr<SerialLine> make_termios_line() { return std::make_unique<TermiosLine>(); }
 
 }  // namespace plot

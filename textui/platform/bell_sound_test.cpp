@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
 #include "textui/utilities.h"
 
 namespace textui::platform {
@@ -22,19 +22,19 @@ public:
 
 TEST(BellSound, OneRingPerBeepAndEveryToneKeepsItsTime) {
     // A slow fake clock: the few reads of the sound itself stay within a tick.
-    testing::use_test_backends({.start_tick = 500, .reads_per_tick = 1000});
+    test_support::use_test_backends({.start_tick = 500, .reads_per_tick = 1000});
     CountingDisplay display;
     BellSound sound(&display);
     backends().sound = &sound;
 
     beep();  // 55 ms and 165 ms: one and three ticks
     EXPECT_EQ(display.bells, 1);
-    EXPECT_EQ(testing::fake_ticks() - 500, 4u);
+    EXPECT_EQ(test_support::fake_ticks() - 500, 4u);
 
     delay_ms(110);
     low_beep();  // after a pause: a ring of its own
     EXPECT_EQ(display.bells, 2);
-    EXPECT_EQ(testing::fake_ticks() - 500, 4u + 2u + 3u);
+    EXPECT_EQ(test_support::fake_ticks() - 500, 4u + 2u + 3u);
 }
 
 }  // namespace

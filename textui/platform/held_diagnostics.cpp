@@ -5,13 +5,14 @@
 #include <cstdio>
 
 #include "posix/write_all.h"
+#include "textui/platform/ending_state.h"
 
 namespace textui::platform {
 
 namespace {
 
-int saved_stderr = -1;
-int held_stderr = -1;
+constexpr int& saved_stderr = ending_state.saved_stderr;
+constexpr int& held_stderr = ending_state.held_stderr;
 
 // Copies what was written to stderr while the screen was up.
 void flush_held(int from, int to) {

@@ -6,30 +6,23 @@
 #include <cstring>
 #include <ctime>
 
-#include "textui/platform/bell_sound.h"
-#include "textui/platform/terminal_display.h"
-#include "textui/platform/terminal_keys.h"
 #include "textui/utilities.h"
 
 namespace textui::platform {
 
-namespace {
+std::uint32_t MonotonicTicks::ticks() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return static_cast<std::uint32_t>(ms * 182 / 10000 % ticks_per_day);
+}
 
-// Ticks of 1/18.2 s on the monotonic clock, wrapping once a day as the
-// PC's counter did; a change of the wall clock cannot stretch a delay.
-class MonotonicTicks final : public TickSource {
-public:
-    std::uint32_t ticks() override {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        long long ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-        return static_cast<std::uint32_t>(ms * 182 / 10000 % ticks_per_day);
-    }
-    void pause() override {
-        timespec nap{0, 2'000'000};
-        nanosleep(&nap, nullptr);
-    }
-};
+void MonotonicTicks::pause() {
+    timespec nap{0, 2'000'000};
+    nanosleep(&nap, nullptr);
+}
+
+namespace {
 
 // Terminals that report the mouse the xterm way.
 bool terminal_has_mouse() {
@@ -44,16 +37,15 @@ bool terminal_has_mouse() {
 
 }  // namespace
 
-void install_terminal_backends(Backends& b) {
-    static TerminalDisplay display;
-    static MonotonicTicks clock;
-    static BellSound sound(&display);
-    static TerminalKeys keys([] { return display.window(); }, [] { display.resized(); }, &b.mouse);
-    keys.set_screen_hidden([] { return display.screen_hidden(); });
-    b.display = &display;
-    b.keys = &keys;
-    b.ticks = &clock;
-    b.sound = &sound;
+TerminalBackends::TerminalBackends(MouseDriver* mouse)
+    : sound(&display), keys([this] { return display.window(); }, [this] { display.resized(); }, mouse) {}
+
+void install_terminal_backends(Backends& b, TerminalBackends& terminal) {
+    terminal.keys.set_screen_hidden([&terminal] { return terminal.display.screen_hidden(); });
+    b.display = &terminal.display;
+    b.keys = &terminal.keys;
+    b.ticks = &terminal.clock;
+    b.sound = &terminal.sound;
     b.mouse = MouseDriver{};
     b.mouse.present = terminal_has_mouse();
 }

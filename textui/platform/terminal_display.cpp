@@ -15,6 +15,7 @@
 #include "textui/platform/size_notice.h"
 #include "textui/platform/terminal_keys.h"
 #include "textui/platform/terminal_restore.h"
+#include "textui/ui_state.h"
 
 namespace textui::platform {
 
@@ -23,12 +24,6 @@ namespace {
 // VGA colour numbers to curses colour numbers.
 constexpr short vga_to_curses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-void stop_at_exit();
-TerminalDisplay* at_exit_display = nullptr;
-void stop_at_exit() {
-    if (at_exit_display) at_exit_display->stop();
-}
 
 long long monotonic_ms() {
     timespec now{};
@@ -151,10 +146,7 @@ void TerminalDisplay::start() {
     notice_shown_ = false;
     hold_diagnostics();
     arm_terminal_restore();
-    if (!at_exit_display) {
-        at_exit_display = this;
-        std::atexit(stop_at_exit);
-    }
+    stop_display_at_exit(this);
 }
 
 void TerminalDisplay::draw_cell(int row, int col, Cell cell, char32_t unicode) {
@@ -187,14 +179,15 @@ void TerminalDisplay::present() {
         notice_shown_ = false;
     }
     last_present_ms_ = monotonic_ms();
-    bool mono = screen_mode == 7;
+    const ScreenState& screen = ui_state.screen;
+    bool mono = screen.mode == 7;
     if (mono != mono_table_) {
         mono_table_ = mono;
         shadow_valid_ = false;
     }
     for (int r = 0; r < screen_rows; ++r)
         for (int c = 0; c < screen_cols; ++c) {
-            Cell cell = screen_cells[r][c];
+            Cell cell = screen.cells[r][c];
             char32_t glyph = utf8_ ? cell_unicode(r, c) : 0;
             if (shadow_valid_ && shadow_[r][c] == cell && glyph_shadow_[r][c] == glyph) continue;
             draw_cell(r, c, cell, glyph);

@@ -7,6 +7,7 @@
 #include "textui/keyboard.h"
 #include "textui/platform/cp437.h"
 #include "textui/platform/curses_include.h"
+#include "textui/ui_state.h"
 
 namespace textui::platform {
 
@@ -17,8 +18,9 @@ namespace {
 constexpr int sequence_gap_ms = 25;
 constexpr std::size_t longest_sequence = 32;
 
+// Names are held in the tables themselves, so that they stay read-only.
 struct NamedSequence {
-    const char* sequence;
+    char sequence[12];
     std::uint16_t code;
 };
 
@@ -50,7 +52,7 @@ constexpr NamedSequence extra_sequences[] = {
 
 // Extended key names of terminfo that ncurses binds to codes of its own.
 struct NamedKey {
-    const char* capability;
+    char capability[8];
     std::uint16_t code;
 };
 constexpr NamedKey extended_keys[] = {
@@ -61,7 +63,10 @@ constexpr NamedKey extended_keys[] = {
     {"kHOM", key_home}, {"kEND", key_end}, {"kDC5", 0x9300},
 };
 
-int extended_key_codes[std::size(extended_keys)];
+static_assert(std::size(extended_keys) == extended_key_count);
+
+// The codes ncurses bound the names of extended_keys to.
+int* extended_key_codes() { return ui_state.terminal.extended_key_codes; }
 
 std::uint16_t fkey(int base, int n) { return static_cast<std::uint16_t>((base + n) << 8); }
 
@@ -76,14 +81,14 @@ void prepare_terminal_input(WINDOW* win) {
     noecho();
     intrflush(win, FALSE);
     for (std::size_t i = 0; i < std::size(extended_keys); ++i) {
-        extended_key_codes[i] = 0;
+        extended_key_codes()[i] = 0;
         char name[16];
         std::strncpy(name, extended_keys[i].capability, sizeof name - 1);
         name[sizeof name - 1] = '\0';
         char* value = tigetstr(name);
         if (value && value != reinterpret_cast<char*>(-1)) {
             int code = key_defined(value);
-            if (code > 0) extended_key_codes[i] = code;
+            if (code > 0) extended_key_codes()[i] = code;
         }
     }
     mouseinterval(0);
@@ -115,7 +120,7 @@ std::uint16_t curses_key_code(int key) {
     default: break;
     }
     for (std::size_t i = 0; i < std::size(extended_keys); ++i)
-        if (extended_key_codes[i] == key) return extended_keys[i].code;
+        if (extended_key_codes()[i] == key) return extended_keys[i].code;
     return 0;
 }
 
@@ -147,7 +152,7 @@ TerminalKeys::TerminalKeys(std::function<WINDOW*()> window, std::function<void()
 bool TerminalKeys::key_waiting() {
     while (queue_.empty() && read_input(0)) {
         // A mouse report is delivered; stop so that the caller sees it.
-        if (mouse_ && mouse_state.event_pending) break;
+        if (mouse_ && ui_state.keys.mouse.event_pending) break;
     }
     return !queue_.empty();
 }

@@ -13,7 +13,8 @@
 
 #include "textui/keyboard.h"
 #include "textui/platform/curses_include.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
+#include "textui/ui_state.h"
 
 namespace textui::platform {
 namespace {
@@ -169,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeysTest, ::testing::Values("xterm-2
 
 TEST(TerminalKeys, MouseReportsBecomeMickeysAndPresses) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    testing::use_test_backends();
+    test_support::use_test_backends();
     MouseDriver driver;
     driver.present = true;
     unsigned buttons;
@@ -189,7 +190,7 @@ TEST(TerminalKeys, MouseReportsBecomeMickeysAndPresses) {
     EXPECT_EQ(driver.motion_h, 32);
     EXPECT_EQ(driver.motion_v, -16);
     report(2, 14, 3, 'M');  // right button press
-    EXPECT_EQ(mouse_state.button_bits, 0x04);
+    EXPECT_EQ(ui_state.keys.mouse.button_bits, 0x04);
 }
 
 TEST(TerminalKeys, CharacterCodesWithoutATerminal) {

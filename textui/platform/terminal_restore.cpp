@@ -4,28 +4,22 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "posix/signals.h"
 #include "posix/write_all.h"
+#include "textui/platform/ending_state.h"
 #include "textui/platform/held_diagnostics.h"
 
 namespace textui::platform {
 
+constinit EndingState ending_state;
+
 namespace {
 
-struct EmergencyRestore {
-    volatile std::sig_atomic_t active = 0;
-    char sequence[512] = {};
-    std::size_t length = 0;
-    termios saved_termios{};
-    bool have_termios = false;
-};
-EmergencyRestore emergency;
-
-struct sigaction quit_before_screen;
-bool quit_saved = false;
+constexpr EndingState& emergency = ending_state;
 
 void emergency_restore() {
     if (emergency.active) {
@@ -83,19 +77,33 @@ void install_fatal_signal_handlers() {
 }
 
 void arm_terminal_restore() {
-    if (!quit_saved) {
-        set_disposition(SIGQUIT, SIG_IGN, 0, &quit_before_screen);
-        quit_saved = true;
+    if (!emergency.quit_saved) {
+        set_disposition(SIGQUIT, SIG_IGN, 0, &emergency.quit_before_screen);
+        emergency.quit_saved = true;
     }
     emergency.active = 1;
 }
 
 void disarm_terminal_restore() {
     emergency.active = 0;
-    if (quit_saved) {
-        sigaction(SIGQUIT, &quit_before_screen, nullptr);
-        quit_saved = false;
+    if (emergency.quit_saved) {
+        sigaction(SIGQUIT, &emergency.quit_before_screen, nullptr);
+        emergency.quit_saved = false;
     }
+}
+
+namespace {
+
+void stop_at_exit() {
+    if (ending_state.at_exit_display) ending_state.at_exit_display->stop();
+}
+
+}  // namespace
+
+void stop_display_at_exit(Display* display) {
+    if (ending_state.at_exit_display) return;
+    ending_state.at_exit_display = display;
+    std::atexit(stop_at_exit);
 }
 
 }  // namespace textui::platform

@@ -3,6 +3,8 @@
 // in the handler it only writes bytes and sets the terminal's modes.
 #pragma once
 
+#include "textui/platform/backends.h"
+
 namespace textui::platform {
 
 // Notes the terminal's modes as the program found them.
@@ -24,5 +26,9 @@ void install_fatal_signal_handlers();
 // only through the program.
 void arm_terminal_restore();
 void disarm_terminal_restore();
+
+// The first display given is stopped when the program exits (std::exit on
+// any way out); it must live until then.
+void stop_display_at_exit(Display* display);
 
 }  // namespace textui::platform

@@ -8,7 +8,7 @@
 
 #include "textui/form.h"
 
-namespace textui::testing {
+namespace test_support {
 
 // Where the four arrows lead from one field; the field itself where a key
 // leads nowhere.
@@ -20,11 +20,11 @@ struct FieldMoves {
 // One line per link that leads beyond the form, onto a field that cannot be
 // entered, or against its key on the screen (Right to a field that does not
 // start further right, Up to one that does not start higher up, ...).
-std::vector<std::string> link_faults(const FormField* fields, int count);
+std::vector<std::string> link_faults(const textui::FormField* fields, int count);
 
 // One line per arrow whose field next_field gives differs from `moves`, and
 // per field of the form that `moves` leaves out.
-std::vector<std::string> move_faults(const FormField* fields, int count,
+std::vector<std::string> move_faults(const textui::FormField* fields, int count,
                                      const std::vector<FieldMoves>& moves);
 
-}  // namespace textui::testing
+}  // namespace test_support

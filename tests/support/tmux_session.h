@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "eventually.h"
+#include "tests/support/eventually.h"
 
-namespace photoplot_tests {
+namespace test_support {
 
 // What a shell command writes on its standard output.
 inline std::string run_command(const std::string& command) {
@@ -111,4 +111,4 @@ class TmuxSession {
   bool started_ = false;
 };
 
-}  // namespace photoplot_tests
+}  // namespace test_support

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace photoplot_tests {
+namespace test_support {
 
 struct PngImage {
   int width = 0;
@@ -36,4 +36,4 @@ long long pixels_apart(const PngImage& a, const PngImage& b);
 // The first few such pixels of a and of b, as " (x,y)" texts, for messages.
 std::string where_apart(const PngImage& a, const PngImage& b);
 
-}  // namespace photoplot_tests
+}  // namespace test_support

@@ -1,13 +1,15 @@
 // The form-link checks find each kind of miswired link and wrong move.
-#include "textui/testing/form_links.h"
+#include "tests/support/form_links.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-namespace textui::testing {
+namespace test_support {
 namespace {
+
+using namespace textui;
 
 using Faults = std::vector<std::string>;
 
@@ -64,4 +66,4 @@ TEST(FormLinks, MovesThatDifferOrAreMissingAreNamed) {
 }
 
 }  // namespace
-}  // namespace textui::testing
+}  // namespace test_support

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace textui::testing {
+namespace test_support {
 
 // Thrown by a key reader when the script has run out, so that a test of a
 // loop that never returns can end.
@@ -38,9 +38,9 @@ struct TestSetup {
     bool setup_screen = true;     // run screen_setup
 };
 
-// Puts the whole library on the test back-ends with a fresh cell buffer and
-// fresh state (ui_state: key code, mouse, editing modes, message routes and
-// lines; application hooks, break flag, directory search).
+// Puts the whole library on the test back-ends with a fresh state (ui_state:
+// the screen, keys and mouse, hooks, editing modes, message routes and
+// lines), no break pending and no directory search.
 void use_test_backends(const TestSetup& setup = {});
 
 void script_key(std::uint16_t code);
@@ -68,4 +68,4 @@ std::string row_text(int row, int col = 0, int count = -1);
 std::uint8_t attr_at(int row, int col);
 std::uint8_t char_at(int row, int col);
 
-}  // namespace textui::testing
+}  // namespace test_support

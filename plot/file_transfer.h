@@ -1,10 +1,15 @@
+// The send loop: a plot file (and its plotter environment file) read chunk
+// by chunk and sent over the ready port, under XON/XOFF on a serial line,
+// with the progress and every outcome handed to the session's host.
 #pragma once
 
-#include <cstddef>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 
 namespace plot {
+
+struct PlotSession;
 
 constexpr int chunk_size = 4096;
 
@@ -29,16 +34,16 @@ char* make_env_file_name(char* env_name, std::size_t size, const char* name);
 // Sends the plotter environment file first when the settings ask for it,
 // then the plot file; every outcome is logged. 1 when the plot file was
 // sent, 0 otherwise.
-int transmit_file(const char* name);
+int transmit_file(PlotSession& session, const char* name);
 // 1 opened, 0 not (message logged).
-int open_for_sending(const char* name);
+int open_for_sending(PlotSession& session, const char* name);
 // Sends the open file over the ready port: 1 all sent, 0 failed or aborted
 // (message logged).
-int send_open_file();
+int send_open_file(PlotSession& session);
 // A run of bytes under XON/XOFF: 1 all sent, 0 aborted or line error
 // (message logged).
-int serial_send(const unsigned char* bytes, int length);
+int serial_send(PlotSession& session, const unsigned char* bytes, int length);
 // The share sent so far as the status text.
-void show_progress();
+void show_progress(PlotSession& session);
 
 }  // namespace plot

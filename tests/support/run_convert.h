@@ -16,7 +16,7 @@
 
 #include "tests/support/test_support.h"
 
-namespace photoplot_tests {
+namespace test_support {
 
 struct ConvertRun {
   int status = -1;  // exit status, 128 + signal when killed
@@ -128,4 +128,4 @@ inline long unnamed_file_size(pid_t pid, const std::string& dir) {
   return largest;
 }
 
-}  // namespace photoplot_tests
+}  // namespace test_support

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-namespace photoplot_tests {
+namespace test_support {
 
 // Polls until ready() holds; false when it did not within timeout. The
 // default is generous: CI machines are slow.
@@ -19,4 +19,4 @@ bool eventually(Ready ready, std::chrono::milliseconds timeout = std::chrono::se
   return true;
 }
 
-}  // namespace photoplot_tests
+}  // namespace test_support

@@ -1,5 +1,5 @@
-#include "plot/transmission.h"
-#include "plot/plot_session.h"
+#include "plot/file_transfer.h"
+#include "plot/screen_session.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,19 +25,20 @@
 #include "tests/support/test_support.h"
 #include "textui/messages.h"
 #include "textui/services.h"
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
+#include "textui/ui_state.h"
 #include "textui/utilities.h"
 
 namespace plot {
 namespace {
 
-namespace tt = textui::testing;
+namespace tt = test_support;
 using test_support::write_file;
 
 std::vector<std::string> statuses;
 void record_status(const char* text) {
   statuses.push_back(text != nullptr ? text : "<clear>");
-  set_status_text(text);
+  set_status_text(*active_session, text);
 }
 
 std::deque<int64_t> clock_readings;
@@ -66,9 +67,8 @@ class TransmissionTest : public testing::Test {
  protected:
   void SetUp() override {
     tt::use_test_backends();
-    use_message_log();
-    session = PlotSession{};
-    textui::status_routine = record_status;
+    use_message_log(session);
+    textui::ui_state.messages.routes.status_routine = record_status;
     statuses.clear();
     clock_readings = {1000};
     session.clock = scripted_clock;
@@ -86,19 +86,19 @@ class TransmissionTest : public testing::Test {
   void TearDown() override {
     session.serial = SerialPort{};
     session.parallel_ready = 0;
-    session.parallel.line = &system_parallel_line();
     session.serial.poll_break = session.parallel.poll_break = nullptr;
     session.clock = nullptr;
     textui::break_flag = 0;
   }
   // The messages of the test so far, oldest first.
-  static std::vector<std::string> logged() {
+  std::vector<std::string> logged() const {
     std::vector<std::string> texts;
     for (int i = 1; i <= session.log.newest; ++i) texts.push_back(session.log.entries[i]);
     return texts;
   }
   std::string sent() const { return std::string(line.output.begin(), line.output.end()); }
 
+  ScreenSession session;
   test_support::TemporaryDirectory directory{"plot-send"};
   test_support::CurrentDirectory current{directory.path()};
   SimulatedSerialLine line;
@@ -121,7 +121,7 @@ TEST_F(TransmissionTest, EnvironmentFileGoesFirstWhenChosen) {
   write_file("ABC.env", "ENV-DATA");
   write_file("ABC.PLT", "PLOT-DATA*");
   session.settings.env_choice = 1;
-  transmit_file("ABC.PLT");
+  transmit_file(session, "ABC.PLT");
   EXPECT_EQ(sent(), "ENV-DATAPLOT-DATA*");
   EXPECT_EQ(logged(), (std::vector<std::string>{"Environment file 'ABC.env' transmitted",
                                                 "File 'ABC.PLT' transmitted: 10 characters"}));
@@ -130,7 +130,7 @@ TEST_F(TransmissionTest, EnvironmentFileGoesFirstWhenChosen) {
 TEST_F(TransmissionTest, OnlyTheLowBitOfTheEnvChoiceCounts) {
   write_file("ABC.PLT", "P");
   session.settings.env_choice = 2;
-  transmit_file("ABC.PLT");
+  transmit_file(session, "ABC.PLT");
   EXPECT_EQ(sent(), "P");
 }
 
@@ -138,7 +138,7 @@ TEST_F(TransmissionTest, MissingEnvironmentFileStopsBeforeThePlotFile) {
   write_file("ABC.PLT", "PLOT-DATA");
   session.settings.env_choice = 1;
   const std::vector<tt::Tone> error_beep = tones_of(textui::beep);
-  transmit_file("ABC.PLT");
+  transmit_file(session, "ABC.PLT");
   EXPECT_EQ(sent(), "");
   EXPECT_EQ(logged(), std::vector<std::string>{"Can't read file 'ABC.env'"});
   EXPECT_EQ(tt::tones(), error_beep);
@@ -146,13 +146,13 @@ TEST_F(TransmissionTest, MissingEnvironmentFileStopsBeforeThePlotFile) {
 }
 
 TEST_F(TransmissionTest, MissingPlotFileIsReported) {
-  transmit_file("NONE.PLT");
+  transmit_file(session, "NONE.PLT");
   EXPECT_EQ(logged(), std::vector<std::string>{"Can't read file 'NONE.PLT'"});
 }
 
 TEST_F(TransmissionTest, EmptyFileIsSentAsNothing) {
   write_file("EMPTY.PLT", "");
-  transmit_file("EMPTY.PLT");
+  transmit_file(session, "EMPTY.PLT");
   EXPECT_EQ(sent(), "");
   EXPECT_EQ(logged(), std::vector<std::string>{"File 'EMPTY.PLT' transmitted: 0 characters"});
 }
@@ -160,8 +160,8 @@ TEST_F(TransmissionTest, EmptyFileIsSentAsNothing) {
 TEST_F(TransmissionTest, ProgressShowsTheShareSentBeforeEachChunk) {
   const std::string contents = file_bytes(10000);
   write_file("BIG.PLT", contents);
-  messages_window(16);
-  transmit_file("BIG.PLT");
+  messages_window(session, 16);
+  transmit_file(session, "BIG.PLT");
   EXPECT_EQ(sent(), contents);
   EXPECT_EQ(statuses, (std::vector<std::string>{"  0%", " 40%", " 81%", "<clear>"}));
   EXPECT_EQ(logged(), std::vector<std::string>{"File 'BIG.PLT' transmitted: 10000 characters"});
@@ -171,10 +171,10 @@ TEST_F(TransmissionTest, ProgressShowsTheShareSentBeforeEachChunk) {
 TEST_F(TransmissionTest, ProgressPercentageDoesNotOverflowOnLargeFiles) {
   session.transmission.file_length = 3'000'000'000LL;
   session.transmission.sent_count = 2'999'999'999LL;
-  show_progress();
+  show_progress(session);
   EXPECT_EQ(statuses.back(), " 99%");
   session.transmission.file_length = 0;  // a file emptied while it is sent
-  show_progress();
+  show_progress(session);
   EXPECT_EQ(statuses.back(), "  0%");
 }
 
@@ -191,7 +191,7 @@ TEST_F(TransmissionTest, LongTransferLogsItsDuration) {
     session.log = MessageLog{};
     tt::clear_tones();
     clock_readings = {5000, 5000 + c.seconds};
-    transmit_file("A.PLT");
+    transmit_file(session, "A.PLT");
     std::vector<std::string> expected = {"File 'A.PLT' transmitted: 3 characters"};
     if (c.expected != nullptr) expected.push_back(c.expected);
     EXPECT_EQ(logged(), expected);
@@ -201,14 +201,14 @@ TEST_F(TransmissionTest, LongTransferLogsItsDuration) {
 
 TEST_F(TransmissionTest, DurationIsLoggedAfterAFailureToo) {
   clock_readings = {0, 100};
-  transmit_file("NONE.PLT");
+  transmit_file(session, "NONE.PLT");
   EXPECT_EQ(logged(), (std::vector<std::string>{"Can't read file 'NONE.PLT'", "(00:01:40)"}));
 }
 
 TEST_F(TransmissionTest, PendingCtrlBreakAbortsBeforeTheFirstByte) {
   write_file("A.PLT", "abc");
   textui::break_flag = 1;
-  transmit_file("A.PLT");
+  transmit_file(session, "A.PLT");
   EXPECT_EQ(sent(), "");
   EXPECT_EQ(logged(), std::vector<std::string>{"Aborted..."});
 }
@@ -226,7 +226,7 @@ TEST_F(TransmissionTest, XoffPausesAndXonResumesWithTheWaitingByte) {
     sent_when_paused = l.output.size();
     if (l.waits == 2) l.queue_input("\x11");
   };
-  transmit_file("A.PLT");
+  transmit_file(session, "A.PLT");
   EXPECT_EQ(sent(), "0123456789");
   EXPECT_EQ(sent_when_paused, 3u);  // nothing went out while paused
   EXPECT_EQ(line.input_waits, 2);   // slept while paused, no spinning
@@ -248,7 +248,7 @@ TEST_F(TransmissionTest, XoffWhileTheSystemQueueDrainsKeepsTheBytesBack) {
       l.queue_input("\x11");
     }
   };
-  transmit_file("A.PLT");
+  transmit_file(session, "A.PLT");
   EXPECT_EQ(sent(), "0123456789");
   EXPECT_EQ(sent_by_xon, 0u);
   EXPECT_EQ(logged(), std::vector<std::string>{"File 'A.PLT' transmitted: 10 characters"});
@@ -269,7 +269,7 @@ TEST_F(TransmissionTest, BytesGoOutInRunsWithinTheLeadAndTheQueueBound) {
     if (c.reports_queue) line.on_write = [](SimulatedSerialLine& l) { ++l.queued; };
     ASSERT_EQ(uart_open(session.serial, 1, 4, 1, 0), 1);
     session.serial.serial_ready = 1;
-    transmit_file("A.PLT");
+    transmit_file(session, "A.PLT");
     EXPECT_EQ(sent(), contents);
     EXPECT_EQ(line.writes_while_queue_full, 0);
     EXPECT_LE(line.largest_write, LinePacing::lead_limit);
@@ -285,7 +285,7 @@ TEST_F(TransmissionTest, XonWithoutXoffAndOtherBytesChangeNothing) {
   line.on_write = [](SimulatedSerialLine& l) {
     if (l.output.size() == 2) l.queue_input("\x11q");
   };
-  transmit_file("A.PLT");
+  transmit_file(session, "A.PLT");
   EXPECT_EQ(sent(), "abcdef");
   EXPECT_EQ(line.input_waits, 0);
   EXPECT_EQ(statuses, (std::vector<std::string>{"  0%", "<clear>"}));
@@ -297,7 +297,7 @@ TEST_F(TransmissionTest, CtrlBreakWhilePausedAborts) {
   line.on_wait = [](SimulatedSerialLine& l, WaitFor) {
     if (l.waits == 3) textui::break_flag = 1;
   };
-  transmit_file("A.PLT");
+  transmit_file(session, "A.PLT");
   EXPECT_EQ(sent(), "");
   EXPECT_EQ(session.serial.xoff_received, 0);
   EXPECT_EQ(logged(), std::vector<std::string>{"Aborted..."});
@@ -326,7 +326,7 @@ TEST_F(TransmissionTest, LineErrorOrLostDeviceEndsTheTransfer) {
     line.on_write = [](SimulatedSerialLine& l) {
       if (l.output.size() == 3) hook(l);
     };
-    transmit_file("A.PLT");
+    transmit_file(session, "A.PLT");
     EXPECT_EQ(sent(), "abc");
     EXPECT_EQ(logged(), std::vector<std::string>{"Communication error...Aborted"});
   }
@@ -357,7 +357,7 @@ TEST_F(TransmissionTest, FileIsReportedSentOnlyOnceItsLastByteHasLeftTheLine) {
     session.serial.serial_ready = 1;
     c.device(line);
     const int64_t start = line.clock_us;
-    transmit_file("A.PLT");
+    transmit_file(session, "A.PLT");
     EXPECT_EQ(logged(), std::vector<std::string>{c.message});
     if (c.message[0] == 'F') {
       EXPECT_EQ(sent(), "0123456789");
@@ -370,14 +370,14 @@ TEST_F(TransmissionTest, FileIsReportedSentOnlyOnceItsLastByteHasLeftTheLine) {
 
 TEST_F(TransmissionTest, UnreadableFileIsNotReportedAsSent) {
   ASSERT_EQ(mkdir("DIR.PLT", 0755), 0);  // opens, but cannot be read
-  transmit_file("DIR.PLT");
+  transmit_file(session, "DIR.PLT");
   EXPECT_EQ(logged(), std::vector<std::string>{"Can't read file 'DIR.PLT'"});
 }
 
 TEST_F(TransmissionTest, WithoutAPortNothingIsSent) {
   write_file("A.PLT", "abc");
   session.serial.serial_ready = 0;
-  transmit_file("A.PLT");
+  transmit_file(session, "A.PLT");
   EXPECT_EQ(sent(), "");
   EXPECT_EQ(logged(), std::vector<std::string>{"Error: No data port available"});
 }
@@ -386,7 +386,7 @@ TEST_F(TransmissionTest, ParallelPortGetsEveryByteWithAStrobe) {
   const std::string contents = file_bytes(5000);
   write_file("P.PLT", contents);
   session.parallel_ready = 1;
-  transmit_file("P.PLT");
+  transmit_file(session, "P.PLT");
   std::string data;
   int strobes = 0;
   for (const auto& access : parallel.log) {
@@ -403,20 +403,20 @@ TEST_F(TransmissionTest, ParallelErrorAndCtrlBreakStopTheTransfer) {
   write_file("P.PLT", "abcdef");
   session.parallel_ready = 1;
   parallel.statuses = {0xDF, 0xDF, 0x00};  // the third byte finds the plotter busy with its error line
-  transmit_file("P.PLT");
+  transmit_file(session, "P.PLT");
   EXPECT_EQ(logged(), std::vector<std::string>{"Communication error...Aborted"});
 
   session.log = MessageLog{};
   parallel.statuses = {0x08, 0x08};  // busy: the wait looks for Ctrl-Break
   parallel.on_pause = [](SimulatedParallelLine&) { textui::break_flag = 1; };
-  transmit_file("P.PLT");
+  transmit_file(session, "P.PLT");
   EXPECT_EQ(logged(), std::vector<std::string>{"Aborted..."});
 
   // A plotter that is never busy still lets a pending Ctrl-Break stop it.
   session.log = MessageLog{};
   parallel.log.clear();
   textui::break_flag = 1;
-  transmit_file("P.PLT");
+  transmit_file(session, "P.PLT");
   EXPECT_EQ(logged(), std::vector<std::string>{"Aborted..."});
   EXPECT_TRUE(parallel.log.empty());
 }
@@ -452,7 +452,7 @@ TEST_F(PtyTransmissionTest, XoffHoldsTheTransferUntilXon) {
     plotter_says("\x11");
     after_xon = receive(contents.size(), 5000);
   });
-  transmit_file("A.PLT");
+  transmit_file(session, "A.PLT");
   plotter_side.join();
   EXPECT_EQ(while_paused, "");
   EXPECT_TRUE(after_xon == contents) << after_xon.size() << " of " << contents.size() << " bytes";
@@ -467,7 +467,7 @@ TEST_F(PtyTransmissionTest, CtrlBreakWhilePausedAbortsTheTransfer) {
     arrived = receive(1, 200);
     textui::break_flag = 1;  // as the SIGINT handler does
   });
-  transmit_file("A.PLT");
+  transmit_file(session, "A.PLT");
   plotter_side.join();
   EXPECT_EQ(arrived, "");
   EXPECT_EQ(logged(), std::vector<std::string>{"Aborted..."});
@@ -481,7 +481,7 @@ TEST_F(PtyTransmissionTest, PlotterGoneMidTransferEndsWithTheMessage) {
     first = receive(1000, 2000);
     plotter.hang_up();
   });
-  transmit_file("A.PLT");
+  transmit_file(session, "A.PLT");
   plotter_side.join();
   EXPECT_GE(first.size(), 1000u);
   EXPECT_EQ(logged(), std::vector<std::string>{"Communication error...Aborted"});
@@ -534,7 +534,7 @@ TEST_F(PacedPlotterTest, AtMostSixteenCharactersArriveAfterXoffAndAllBeforeTheyA
   behaviour.xoff_every = 300;
   behaviour.pause_ms = 30;
   start_plotter(behaviour, nullptr);
-  transmit_file("A.PLT");
+  transmit_file(session, "A.PLT");
   const long when_reported = plotter->received();
   stop_plotter();
   EXPECT_TRUE(arrived == contents) << arrived.size() << " of " << contents.size() << " bytes";
@@ -555,7 +555,7 @@ TEST_F(PacedPlotterTest, AtMostSixteenCharactersArriveAfterCtrlC) {
       textui::break_flag = 1;  // as the SIGINT handler does
     }
   });
-  transmit_file("A.PLT");
+  transmit_file(session, "A.PLT");
   stop_plotter();
   EXPECT_EQ(logged(), std::vector<std::string>{"Aborted..."});
   ASSERT_GT(at_break, 0);

@@ -1,11 +1,13 @@
-#include "textui/testing/form_links.h"
+#include "tests/support/form_links.h"
 
 #include <cstdint>
 #include <set>
 
 #include "textui/keyboard.h"
 
-namespace textui::testing {
+namespace test_support {
+
+using namespace textui;  // the back-ends stand in for the library's own
 
 namespace {
 
@@ -79,4 +81,4 @@ std::vector<std::string> move_faults(const FormField* fields, int count,
     return faults;
 }
 
-}  // namespace textui::testing
+}  // namespace test_support

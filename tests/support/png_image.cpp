@@ -1,4 +1,4 @@
-#include "tests/png_image.h"
+#include "tests/support/png_image.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace photoplot_tests {
+namespace test_support {
 namespace {
 
 // The deflate format (RFC 1951) behind a zlib header, decoded bit by bit
@@ -331,9 +331,9 @@ long long pixels_apart(const PngImage& a, const PngImage& b) {
   return best;
 }
 
-}  // namespace photoplot_tests
+}  // namespace test_support
 
-namespace photoplot_tests {
+namespace test_support {
 
 std::string where_apart(const PngImage& a, const PngImage& b) {
   std::string where;
@@ -343,4 +343,4 @@ std::string where_apart(const PngImage& a, const PngImage& b) {
   return where;
 }
 
-}  // namespace photoplot_tests
+}  // namespace test_support

@@ -7,7 +7,7 @@
 
 #include "tests/support/samples.h"
 
-namespace photoplot_tests {
+namespace test_support {
 
 // Small files of the project's own that take the Gerber-format paths the
 // samples take (parameters, every aperture and macro primitive, regions
@@ -59,10 +59,10 @@ inline Format format_of(const std::string& text) {
   return f;
 }
 
-}  // namespace photoplot_tests
+}  // namespace test_support
 
 // Ends the test as skipped when name is a sample and the corpus is missing.
 #define SKIP_UNLESS_AT_HAND(name)                                     \
   do {                                                                \
-    if (!photoplot_tests::is_fixture(name)) SKIP_WITHOUT_SAMPLES(); \
+    if (!test_support::is_fixture(name)) SKIP_WITHOUT_SAMPLES(); \
   } while (0)

@@ -1,4 +1,4 @@
-#include "textui/testing/test_backends.h"
+#include "tests/support/test_backends.h"
 
 #include <cstring>
 #include <deque>
@@ -13,7 +13,9 @@
 #include "textui/ui_state.h"
 #include "textui/utilities.h"
 
-namespace textui::testing {
+namespace test_support {
+
+using namespace textui;  // the back-ends stand in for the library's own
 
 namespace {
 
@@ -120,19 +122,7 @@ void use_test_backends(const TestSetup& setup) {
     set_fake_ticks(setup.start_tick, setup.reads_per_tick);
     silent_sound.played.clear();
 
-    std::memset(screen_cells, 0, sizeof screen_cells);
-    screen_mode = 0xFF;
-    std::memset(attr_table, 0, sizeof attr_table);
-    frame_attr = 3;
-    separator_cell = 0x09CD;
-    set_cursor(0, 0);
-    save_cursor();
-
     ui_state = UiState{};
-    global_key_handler = nullptr;
-    key_line_routine = nullptr;
-    idle_routine = nullptr;
-    program_key_reader = get_key;
     break_flag.store(0);
     posix::directory_search().end();
 
@@ -176,11 +166,11 @@ std::string row_text(int row, int col, int count) {
     if (row < 0 || row >= screen_rows) return text;
     int end = count < 0 ? screen_cols : col + count;
     for (int c = col < 0 ? 0 : col; c < end && c < screen_cols; ++c)
-        text.push_back(static_cast<char>(cell_char(screen_cells[row][c])));
+        text.push_back(static_cast<char>(cell_char(ui_state.screen.cells[row][c])));
     return text;
 }
 
 std::uint8_t attr_at(int row, int col) { return cell_attr(read_cell(row, col)); }
 std::uint8_t char_at(int row, int col) { return cell_char(read_cell(row, col)); }
 
-}  // namespace textui::testing
+}  // namespace test_support

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "eventually.h"
+#include "tests/support/eventually.h"
 
-namespace photoplot_tests {
+namespace test_support {
 
 class PlotterProcess {
  public:
@@ -67,4 +67,4 @@ class PlotterProcess {
   std::string dir_;
 };
 
-}  // namespace photoplot_tests
+}  // namespace test_support

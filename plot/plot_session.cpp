@@ -1,7 +1,0 @@
-#include "plot/plot_session.h"
-
-namespace plot {
-
-PlotSession session;
-
-}  // namespace plot
