@@ -60,74 +60,9 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     // Shown before the first byte is read: the input may never end.
     post_progress();
     say_precision_lost();
-    parameters.reset();
-    if (digest != nullptr) digest->begin_input();
-    aperture_use = ApertureUse();
-    part_head.reset();
-    run.gerber_format = 0;
-    run.table_header = 0;
-    run.units_g_seen = 0;
-    run.units_mo_seen = 0;
-    run.units_pending = 0;
-    run.parameters_left_out = 0;
-    run.format_stated = 0;
-    run.plot_ended = 0;
-    run.questions = 0;
-    run.unshown_errors = 0;
-    try {
-      report.write_file_line(input_name, env.action == action_inspect ? nullptr : run.output_name.c_str());
-      reader.begin();
-      reset_file_state();
-      if (table_loaded && env.action != action_inspect) write_table_header();
-      if (table_loaded && env.action == action_inspect && picture != nullptr) {
-        picture_table_apertures();
-      }
-      write_block_end();
-      for (;;) {
-        if (parse_block()) {
-          dispatch_block();
-        } else if (!next_repeat_copy()) {
-          break;
-        }
-      }
-      check_input_end();
-    } catch (const ConversionError& e) {
-      const bool aborted_before = run.file_error == error_aborted;
-      run.file_error = e.code();
-      if (e.code() == error_aborted) {
-        // The rest of an endless input is not read; a Ctrl-C while a part
-        // was read back has said so.
-        if (!aborted_before) host.show_message_line("Aborted");
-      } else if (e.code() == error_not_verified) {
-        // A part of a Split did not read back as written: it has said where.
-      } else {
-        reader.skip_block();
-        if (reader.error_char_pos == 0) reader.error_char_pos = char_count() - 1;
-        post_error_line(e.code());
-      }
-    } catch (...) {
-      // Anything else from the host: the files are closed as after an error.
-      run.file_error = error_disk_write;
-      reader.close();
-      finish_output();
-      throw;
-    }
-    if (run.unshown_errors != 0) {
-      host.post_message(format_line("\aNot shown: %lu more errors ignored in file '%s'",
-                                    static_cast<unsigned long>(run.unshown_errors), input_name)
-                            .c_str());
-    }
-    if (reader.read_failed() && run.file_error == 0) {
-      run.file_error = error_cant_open;
-      host.post_message(format_line("\aCan't %s file '%s'", "read", input_name).c_str());
-    }
-    // Truncated, written or renamed over meanwhile: what was read is no
-    // file's content, and must not replace an output.
-    if (run.file_error == 0 && reader.input_changed(input_name)) {
-      run.file_error = error_input_changed;
-      host.post_message(
-          format_line("\aFile changed while it was read: '%s'", input_name).c_str());
-    }
+    begin_file_state();
+    read_file_blocks(input_name);
+    check_file_read(input_name);
   }
   reader.close();
   finish_output();
@@ -138,6 +73,87 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
   if (run.file_error != 0) return false;
   ++statistics.file_count;
   return true;
+}
+
+// What a file starts with, before its first block.
+void Engine::begin_file_state() {
+  parameters.reset();
+  if (digest != nullptr) digest->begin_input();
+  aperture_use = ApertureUse();
+  part_head.reset();
+  run.gerber_format = 0;
+  run.table_header = 0;
+  run.units_g_seen = 0;
+  run.units_mo_seen = 0;
+  run.units_pending = 0;
+  run.parameters_left_out = 0;
+  run.format_stated = 0;
+  run.plot_ended = 0;
+  run.questions = 0;
+  run.unshown_errors = 0;
+}
+
+// The blocks of the open input converted to the open output; an error
+// ends the file with its message.
+void Engine::read_file_blocks(const char* input_name) {
+  try {
+    report.write_file_line(input_name, env.action == action_inspect ? nullptr : run.output_name.c_str());
+    reader.begin();
+    reset_file_state();
+    if (table_loaded && env.action != action_inspect) write_table_header();
+    if (table_loaded && env.action == action_inspect && picture != nullptr) {
+      picture_table_apertures();
+    }
+    write_block_end();
+    for (;;) {
+      if (parse_block()) {
+        dispatch_block();
+      } else if (!next_repeat_copy()) {
+        break;
+      }
+    }
+    check_input_end();
+  } catch (const ConversionError& e) {
+    const bool aborted_before = run.file_error == error_aborted;
+    run.file_error = e.code();
+    if (e.code() == error_aborted) {
+      // The rest of an endless input is not read; a Ctrl-C while a part
+      // was read back has said so.
+      if (!aborted_before) host.show_message_line("Aborted");
+    } else if (e.code() == error_not_verified) {
+      // A part of a Split did not read back as written: it has said where.
+    } else {
+      reader.skip_block();
+      if (reader.error_char_pos == 0) reader.error_char_pos = char_count() - 1;
+      post_error_line(e.code());
+    }
+  } catch (...) {
+    // Anything else from the host: the files are closed as after an error.
+    run.file_error = error_disk_write;
+    reader.close();
+    finish_output();
+    throw;
+  }
+}
+
+// The file read to its end: what the reading says of it beside its blocks.
+void Engine::check_file_read(const char* input_name) {
+  if (run.unshown_errors != 0) {
+    host.post_message(format_line("\aNot shown: %lu more errors ignored in file '%s'",
+                                  static_cast<unsigned long>(run.unshown_errors), input_name)
+                          .c_str());
+  }
+  if (reader.read_failed() && run.file_error == 0) {
+    run.file_error = error_cant_open;
+    host.post_message(format_line("\aCan't %s file '%s'", "read", input_name).c_str());
+  }
+  // Truncated, written or renamed over meanwhile: what was read is no
+  // file's content, and must not replace an output.
+  if (run.file_error == 0 && reader.input_changed(input_name)) {
+    run.file_error = error_input_changed;
+    host.post_message(
+        format_line("\aFile changed while it was read: '%s'", input_name).c_str());
+  }
 }
 
 // One block: a mode set beside its G code, then an aperture selection or a

@@ -66,6 +66,9 @@ class Engine : private BlockReaderEvents {
 
   // Conversion run.
   bool run_file(const char* input_name, const char* output_name);
+  void begin_file_state();
+  void read_file_blocks(const char* input_name);
+  void check_file_read(const char* input_name);
   // With the format from the file: reads it from the open input's head into
   // in_format; false after the message when the file does not say it.
   bool take_file_format(const char* input_name);
@@ -121,6 +124,7 @@ class Engine : private BlockReaderEvents {
   // needs it.
   void parameter_block() override;
   void write_parameter_block();
+  void note_parameter_result(const ParameterResult& result);
   // At the end of a block of step and repeat copies (the next %SR, the end
   // of the plot or of the input): true when the input was set back to the
   // block's start for its next copy, in the state it started with.

@@ -131,6 +131,12 @@ void Engine::write_parameter_block() {
   for (const std::string& block : result.blocks) {
     if (has_command(block, {"LP", "LM", "LR", "LS"})) output.last_d_out = 0;
   }
+  note_parameter_result(result);
+}
+
+// What a parameter block written says of the file: the apertures it
+// defines, its format, the origin and copies of a step and repeat, its units.
+void Engine::note_parameter_result(const ParameterResult& result) {
   for (const int d : result.defined) aperture_use.defined.set(static_cast<size_t>(d));
   if (result.format && !run.gerber_format) {
     run.gerber_format = 1;
