@@ -132,22 +132,28 @@ double pick_real(FuzzedDataProvider& data, const std::vector<double>& telling, d
   return data.ConsumeFloatingPointInRange(low, high);
 }
 
+// A choice among the first values of its type, drawn as its number is.
+template <typename Choice>
+Choice pick_choice(FuzzedDataProvider& data, uint8_t highest) {
+  return static_cast<Choice>(data.ConsumeIntegralInRange<uint8_t>(0, highest));
+}
+
 void draw_environment(FuzzedDataProvider& data, Environment& e) {
-  e.in_int_digits = data.ConsumeIntegralInRange<uint8_t>(0, 5);
-  e.in_dec_digits = data.ConsumeIntegralInRange<uint8_t>(0, convert::dec_digits_max);
-  e.in_zero_suppression = data.ConsumeIntegralInRange<uint8_t>(0, 1);
-  e.in_coordinate_mode = data.ConsumeIntegralInRange<uint8_t>(0, 1);
-  e.in_units = data.ConsumeIntegralInRange<uint8_t>(0, 1);
+  e.in_format.int_digits = data.ConsumeIntegralInRange<uint8_t>(0, 5);
+  e.in_format.dec_digits = data.ConsumeIntegralInRange<uint8_t>(0, convert::dec_digits_max);
+  e.in_format.zero_suppression = pick_choice<convert::ZeroSuppression>(data, 1);
+  e.in_format.coordinate_mode = pick_choice<convert::CoordinateMode>(data, 1);
+  e.in_format.units = pick_choice<convert::Units>(data, 1);
   e.in_block_end = data.ConsumeIntegralInRange<uint8_t>(0, 3);
-  e.action = data.ConsumeIntegralInRange<uint8_t>(0, 2);
-  e.out_int_digits = data.ConsumeIntegralInRange<uint8_t>(0, 5);
-  e.out_dec_digits = data.ConsumeIntegralInRange<uint8_t>(0, convert::dec_digits_max);
-  e.out_zero_suppression = data.ConsumeIntegralInRange<uint8_t>(0, 2);
-  e.out_coordinate_mode = data.ConsumeIntegralInRange<uint8_t>(0, 1);
-  e.out_units = data.ConsumeIntegralInRange<uint8_t>(0, 1);
+  e.action = pick_choice<convert::Action>(data, 2);
+  e.out_format.int_digits = data.ConsumeIntegralInRange<uint8_t>(0, 5);
+  e.out_format.dec_digits = data.ConsumeIntegralInRange<uint8_t>(0, convert::dec_digits_max);
+  e.out_format.zero_suppression = pick_choice<convert::ZeroSuppression>(data, 2);
+  e.out_format.coordinate_mode = pick_choice<convert::CoordinateMode>(data, 1);
+  e.out_format.units = pick_choice<convert::Units>(data, 1);
   e.out_block_end = data.ConsumeIntegralInRange<uint8_t>(0, 3);
   e.output_options = data.ConsumeIntegral<uint8_t>();
-  e.arc_mode = data.ConsumeIntegralInRange<uint8_t>(0, 1);
+  e.arc_mode = pick_choice<convert::ArcMode>(data, 1);
   e.d03_modal = data.ConsumeIntegralInRange<uint8_t>(0, 1);
   e.mirror = data.ConsumeIntegralInRange<uint8_t>(0, 1);
   e.in_format_from_file = data.ConsumeIntegralInRange<uint8_t>(0, 1);
@@ -198,11 +204,11 @@ void check_inspect_against_convert(Environment e, uint32_t answers, const std::s
   // Convert writes every step of a long incremental move, and with fewer
   // than five output digits a file of long moves takes minutes to the null
   // device: those formats are left to the other half of the inputs.
-  if (e.out_int_digits + e.out_dec_digits < 5) e.out_int_digits = 5;
+  if (e.out_format.int_digits + e.out_format.dec_digits < 5) e.out_format.int_digits = 5;
 
   convert::PlotStatistics counted[2];
   std::vector<std::string> said[2];
-  const uint8_t actions[2] = {convert::action_inspect, convert::action_convert};
+  const convert::Action actions[2] = {convert::Action::inspect, convert::Action::convert};
   for (int i = 0; i < 2; ++i) {
     e.action = actions[i];
     FuzzHost host(answers);
@@ -231,19 +237,19 @@ void check_inspect_against_convert(Environment e, uint32_t answers, const std::s
 // %FS states where its head gives one, else in the format it was written in.
 bool read_back(const Environment& written, const std::string& output, bool from_file) {
   Environment e;
-  e.in_int_digits = written.out_int_digits;
-  e.in_dec_digits = written.out_dec_digits;
-  e.in_zero_suppression =
-      written.out_zero_suppression == convert::zeros_trailing ? convert::zeros_trailing
-                                                               : convert::zeros_leading;
-  e.in_coordinate_mode = written.out_coordinate_mode;
-  e.in_units = e.out_units = written.out_units;
+  e.in_format.int_digits = written.out_format.int_digits;
+  e.in_format.dec_digits = written.out_format.dec_digits;
+  e.in_format.zero_suppression =
+      written.out_format.zero_suppression == convert::ZeroSuppression::trailing ? convert::ZeroSuppression::trailing
+                                                               : convert::ZeroSuppression::leading;
+  e.in_format.coordinate_mode = written.out_format.coordinate_mode;
+  e.in_format.units = e.out_format.units = written.out_format.units;
   e.in_block_end = e.out_block_end = written.out_block_end;
   e.in_format_from_file = from_file ? 1 : 0;
   e.output_options = convert::option_comments;
   e.d03_modal = written.d03_modal;
   e.arc_mode = written.arc_mode;
-  e.action = convert::action_inspect;
+  e.action = convert::Action::inspect;
   FuzzHost host(0);  // every question answered: ignore
   MemoryFiles files(output, "", true);
   convert::Engine engine(e, host, files);
@@ -271,7 +277,7 @@ void check_parameters_read_back(const Environment& written, const std::string& o
 // A number with more digits than the output format has: the writer puts
 // it out, and the read-back rightly refuses it.
 bool has_number_too_long(const Environment& e, const std::string& output) {
-  const int total = e.out_int_digits + e.out_dec_digits;
+  const int total = e.out_format.int_digits + e.out_format.dec_digits;
   int digits = 0;
   bool in_number = false;
   for (const char c : output) {
@@ -332,7 +338,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   // then fails with the message, which is no silent fault. Files read
   // without such an answer must read back.
   if (host.ignored == 0) check_read_back(environment, host.said, files.last_output);
-  if (result.files_ok && host.refusals == 0 && environment.action == convert::action_convert &&
+  if (result.files_ok && host.refusals == 0 && environment.action == convert::Action::convert &&
       (environment.output_options & convert::option_comments)) {
     check_parameters_read_back(environment, files.last_output);
   }

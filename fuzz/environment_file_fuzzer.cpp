@@ -13,7 +13,7 @@
 #include <string>
 
 #include "convert/batch/environment_file.h"
-#include "convert/app/screen_host.h"
+#include "convert/app/convert_session.h"
 #include "textui/messages.h"
 #include "textui/ui_state.h"
 
@@ -57,17 +57,17 @@ bool same_real(double a, double b) {
   }
 
 void check_kept(const convert::Environment& first, const convert::Environment& second) {
-  CHECK_SAME(in_int_digits);
-  CHECK_SAME(in_dec_digits);
-  CHECK_SAME(in_zero_suppression);
-  CHECK_SAME(in_coordinate_mode);
-  CHECK_SAME(in_units);
+  CHECK_SAME(in_format.int_digits);
+  CHECK_SAME(in_format.dec_digits);
+  CHECK_SAME(in_format.zero_suppression);
+  CHECK_SAME(in_format.coordinate_mode);
+  CHECK_SAME(in_format.units);
   CHECK_SAME(in_block_end);
-  CHECK_SAME(out_int_digits);
-  CHECK_SAME(out_dec_digits);
-  CHECK_SAME(out_zero_suppression);
-  CHECK_SAME(out_coordinate_mode);
-  CHECK_SAME(out_units);
+  CHECK_SAME(out_format.int_digits);
+  CHECK_SAME(out_format.dec_digits);
+  CHECK_SAME(out_format.zero_suppression);
+  CHECK_SAME(out_format.coordinate_mode);
+  CHECK_SAME(out_format.units);
   CHECK_SAME(out_block_end);
   CHECK_SAME(output_options);
   CHECK_SAME(arc_mode);
@@ -115,13 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   convert::Environment first;
   std::string path;
-  if (!convert::load_environment(first, path, name.c_str(), convert::screen_host())) return 0;
+  if (!convert::load_environment(first, path, name.c_str(), convert::session.host)) return 0;
   if (path != name + ".CNV") std::abort();
   // The loader keeps every field in its range.
-  if (first.in_int_digits > convert::int_digits_max || first.in_dec_digits > convert::dec_digits_max ||
-      first.out_int_digits > convert::int_digits_max || first.out_dec_digits > convert::dec_digits_max ||
+  if (first.in_format.int_digits > convert::int_digits_max || first.in_format.dec_digits > convert::dec_digits_max ||
+      first.out_format.int_digits > convert::int_digits_max || first.out_format.dec_digits > convert::dec_digits_max ||
       first.in_block_end > 3 || first.out_block_end > 3 ||
-      first.out_zero_suppression > 2 || first.rotation_class > 4 ||
+      static_cast<int>(first.out_format.zero_suppression) > 2 || first.rotation_class > 4 ||
       !(first.scale_x > 0.0) || !(first.scale_y > 0.0) ||
       std::strlen(first.in_file_name) > convert::file_name_max ||
       std::strlen(first.out_file_name) > convert::file_name_max ||
@@ -130,10 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     std::abort();
   }
 
-  if (!convert::save_environment(first, path, convert::screen_host())) std::abort();
+  if (!convert::save_environment(first, path, convert::session.host)) std::abort();
   convert::Environment second;
   std::string again;
-  if (!convert::load_environment(second, again, name.c_str(), convert::screen_host())) {
+  if (!convert::load_environment(second, again, name.c_str(), convert::session.host)) {
     std::fprintf(stderr, "a saved environment file does not load\n");
     std::abort();
   }

@@ -1,21 +1,18 @@
 #include "plot/program_texts.h"
 
+#include "posix/scrambled_text.h"
+
 namespace plot {
 
 namespace {
 
-ScrambledText title("P H O T O P L O T   T R A N S M I T T E R", 0x5C);
-ScrambledText banner("Photoplot tool set " PHOTOPLOT_VERSION " - plot sends plot files to a photoplotter", 0xA7);
+constexpr posix::ScrambledText title("P H O T O P L O T   T R A N S M I T T E R", 0x5C);
+constexpr posix::ScrambledText banner("Photoplot tool set " PHOTOPLOT_VERSION " - plot sends plot files to a photoplotter", 0xA7);
 
 }  // namespace
 
-const char* title_text() { return title.text(); }
-const char* banner_text() { return banner.text(); }
-
-void unscramble_texts() {
-  title.unscramble();
-  banner.unscramble();
-}
+std::string title_text() { return title.plain(); }
+std::string banner_text() { return banner.plain(); }
 
 const char plot_help_text[] =
     "\x01Serial communication is done with XON/XOFF protocol.\0"

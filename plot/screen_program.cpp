@@ -25,7 +25,6 @@ void start_transmitter(ScreenSession& session) {
   textui::ui_state.hooks.help_text = std::string_view(plot_help_text, plot_help_text_size);
   session.serial.poll_break = textui::poll_break;
   session.parallel.poll_break = textui::poll_break;
-  unscramble_texts();
   // The record comes from the program file as it was written.
   mend_settings(session.settings);
   find_program_file_name(session);

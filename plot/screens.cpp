@@ -17,9 +17,10 @@
 namespace plot {
 
 void main_screen(ScreenSession& session) {
-  textui::write_heading(1, title_text());
+  textui::write_heading(1, title_text().c_str());
   messages_window(session, 16);
-  textui::run_form(banner_text(), session.form.fields, &session.current_field, settings_field_count);
+  textui::run_form(banner_text().c_str(), session.form.fields, &session.current_field,
+                   settings_field_count);
 }
 
 void messages_screen(ScreenSession& session) {

@@ -61,6 +61,8 @@ void DirectorySearch::end() {
 }
 
 DirectorySearch& directory_search() {
+    // Global as the DOS find-next was: expand_wildcard goes on with the
+    // search from call to call, and its callers hand over no state.
     static DirectorySearch search;
     return search;
 }

@@ -6,6 +6,8 @@
 namespace posix {
 namespace {
 
+// Global: set once at the start from argv[0], read wherever a message
+// names the program (usage, --version, the batch errors), far from main.
 std::string name = "program";
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace {
 constexpr int ending_signals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGABRT,
                                   SIGSEGV, SIGBUS,  SIGFPE,  SIGILL};
 
-// What the handlers reach: set up outside them, only read inside.
+// What the handlers reach (global: a handler takes no argument): set up
+// outside them, only read inside.
 struct Handlers {
   std::atomic<Cleanup> cleanups[4] = {};
   volatile std::sig_atomic_t second_ends = 0;

@@ -1,18 +1,23 @@
 #!/bin/sh
 # The state the built product libraries keep outside their session objects:
-# every data and bss symbol they define (tables are const, so they are in
-# neither), at most MAX of them. Each one left says at its definition why
-# it must be global.
+# every symbol they define in writable data or bss, at most MAX of them.
+# Tables are const: under PIE the ones holding pointers land in
+# .data.rel.ro, which is read-only once loaded, and are not counted. Each
+# symbol left says at its definition why it must be global. The compiler's
+# own (the guards of local statics, the references of exception handling)
+# are not the code's.
 #   global_state_check.sh MAX LIBRARY...
 set -eu
 max=$1
 shift
 symbols=$(for library in "$@"; do
-  nm -C --defined-only "$library" | grep -E ' [bBdD] ' |
-    grep -v -E 'guard variable for|typeinfo|vtable|construction vtable' |
-    sed 's/^[0-9a-f]* [bBdD] //'
+  nm -C -f sysv --defined-only "$library" |
+    awk -F'|' '{ section = $7; gsub(/ /, "", section) }
+               section ~ /^\.(data|bss)/ && section !~ /^\.data\.rel\.ro/ {
+                 name = $1; sub(/ +$/, "", name); print name }' |
+    grep -v -E '^(guard variable for |DW\.ref\.)'
 done | sort -u)
 count=$(printf '%s\n' "$symbols" | grep -c . || true)
 printf '%s\n' "$symbols"
-echo "$count data and bss symbols (at most $max)"
+echo "$count symbols in writable data and bss (at most $max)"
 [ "$count" -le "$max" ]

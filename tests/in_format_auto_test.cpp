@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/app/test_directory.h"
+#include "tests/support/test_directory.h"
 #include "tests/support/gerber_samples.h"
 #include "tests/support/run_convert.h"
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/batch/file_list.h"
-#include "convert/app/test_directory.h"
+#include "tests/support/test_directory.h"
 #include "convert/engine/engine.h"
 #include "tests/support/gerber_samples.h"
 
@@ -25,7 +25,7 @@ struct Sample {
   int int_digits;
   int dec_digits;
   int zeros;  // 0 trailing omitted, 1 leading omitted, 2 every digit written
-  int units;
+  Units units;
   bool d03_modal;
 };
 
@@ -34,48 +34,48 @@ struct Sample {
 // only their unit is ten times larger, which converting a file to its own
 // format and inspecting it do not see.
 const Sample samples[] = {
-    {"l1.off", 2, 3, 1, units_inch, false},
-    {"d1.grb", 1, 3, 1, units_inch, false},
-    {"cd1r2.1_sieb0.off", 2, 4, 0, units_inch, false},
-    {"l1-3.grb", 2, 4, 0, units_inch, false},
-    {"cslk.gbx", 2, 3, 1, units_inch, false},
-    {"hellboard.front.gbr", 2, 4, 1, units_inch, false},
-    {"top-cop.gbx", 2, 4, 2, units_inch, false},
-    {"SE_SG_IF_V2.GTL", 2, 3, 1, units_inch, false},
-    {"rs232_cm.top", 3, 4, 2, units_inch, false},
-    {"1.grb", 2, 4, 1, units_inch, false},
-    {"artwork_1.grb", 3, 3, 1, units_mm, false},
-    {"EtchLayer2Bottom.gdo", 2, 4, 1, units_inch, false},
-    {"test-circular-interpolation-1.gbx", 2, 3, 1, units_inch, false},
-    {"Top.pho", 3, 5, 1, units_inch, false},
-    {"80101_0125_F200_L02.gdo", 2, 4, 1, units_inch, false},
-    {"MinnowMax_lyr1_GAF.art", 2, 5, 0, units_inch, false},
-    {"l3_vcc.art", 2, 5, 1, units_inch, false},
-    {"LimeSDR-QPCIe_1v2.GBL", 4, 4, 1, units_mm, false},
-    {"chibi_2024-B.Mask.gbr", 5, 5, 1, units_mm, false},
-    {"chibi_2024-F.SilkS.gbr", 5, 5, 1, units_mm, false},
-    {"Gerber_TopSilkLayer.GTO", 4, 5, 1, units_inch, false},
-    {"panel_Bottom.gbr", 5, 3, 1, units_mm, false},
-    {"Conductive-1.fph", 5, 5, 1, units_mm, false},
-    {"ZXINET.GTL", 4, 4, 1, units_mm, true},
-    {"combined.gtl", 2, 3, 1, units_inch, false},
-    {"IRNASIoTbank1.2.Top", 3, 5, 1, units_inch, false},
-    {"copper_bottom.gbr", 3, 4, 1, units_mm, false},
-    {"design_export.gto", 3, 3, 1, units_mm, false},
-    {"clockblock-F_SilkS.gbr", 3, 4, 1, units_inch, false},
-    {"arduino-uno.cmp", 2, 4, 1, units_inch, false},
-    {"single-quadrant-IV-to-I.gbr", 3, 4, 1, units_inch, false},
-    {"multi-quadrant-I-to-III.gbr", 3, 4, 1, units_inch, false},
-    {"TopCopper.gtl", 2, 4, 2, units_inch, false},
+    {"l1.off", 2, 3, 1, Units::inch, false},
+    {"d1.grb", 1, 3, 1, Units::inch, false},
+    {"cd1r2.1_sieb0.off", 2, 4, 0, Units::inch, false},
+    {"l1-3.grb", 2, 4, 0, Units::inch, false},
+    {"cslk.gbx", 2, 3, 1, Units::inch, false},
+    {"hellboard.front.gbr", 2, 4, 1, Units::inch, false},
+    {"top-cop.gbx", 2, 4, 2, Units::inch, false},
+    {"SE_SG_IF_V2.GTL", 2, 3, 1, Units::inch, false},
+    {"rs232_cm.top", 3, 4, 2, Units::inch, false},
+    {"1.grb", 2, 4, 1, Units::inch, false},
+    {"artwork_1.grb", 3, 3, 1, Units::mm, false},
+    {"EtchLayer2Bottom.gdo", 2, 4, 1, Units::inch, false},
+    {"test-circular-interpolation-1.gbx", 2, 3, 1, Units::inch, false},
+    {"Top.pho", 3, 5, 1, Units::inch, false},
+    {"80101_0125_F200_L02.gdo", 2, 4, 1, Units::inch, false},
+    {"MinnowMax_lyr1_GAF.art", 2, 5, 0, Units::inch, false},
+    {"l3_vcc.art", 2, 5, 1, Units::inch, false},
+    {"LimeSDR-QPCIe_1v2.GBL", 4, 4, 1, Units::mm, false},
+    {"chibi_2024-B.Mask.gbr", 5, 5, 1, Units::mm, false},
+    {"chibi_2024-F.SilkS.gbr", 5, 5, 1, Units::mm, false},
+    {"Gerber_TopSilkLayer.GTO", 4, 5, 1, Units::inch, false},
+    {"panel_Bottom.gbr", 5, 3, 1, Units::mm, false},
+    {"Conductive-1.fph", 5, 5, 1, Units::mm, false},
+    {"ZXINET.GTL", 4, 4, 1, Units::mm, true},
+    {"combined.gtl", 2, 3, 1, Units::inch, false},
+    {"IRNASIoTbank1.2.Top", 3, 5, 1, Units::inch, false},
+    {"copper_bottom.gbr", 3, 4, 1, Units::mm, false},
+    {"design_export.gto", 3, 3, 1, Units::mm, false},
+    {"clockblock-F_SilkS.gbr", 3, 4, 1, Units::inch, false},
+    {"arduino-uno.cmp", 2, 4, 1, Units::inch, false},
+    {"single-quadrant-IV-to-I.gbr", 3, 4, 1, Units::inch, false},
+    {"multi-quadrant-I-to-III.gbr", 3, 4, 1, Units::inch, false},
+    {"TopCopper.gtl", 2, 4, 2, Units::inch, false},
 };
 // Left out: ekf.gap is the aperture table that goes with l1.off, not a
 // photoplot file.
 
 // The project's own files, read the same way (4.6 as 5.5).
 const Sample fixtures[] = {
-    {"fixtures/macros.gbr", 2, 4, 1, units_inch, false},
-    {"fixtures/regions_mm.gbr", 5, 5, 1, units_mm, false},
-    {"fixtures/quadrant_trailing.gbr", 2, 3, 0, units_inch, false},
+    {"fixtures/macros.gbr", 2, 4, 1, Units::inch, false},
+    {"fixtures/regions_mm.gbr", 5, 5, 1, Units::mm, false},
+    {"fixtures/quadrant_trailing.gbr", 2, 3, 0, Units::inch, false},
 };
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
@@ -129,17 +129,17 @@ class Samples : public testing::TestDirectory {
  protected:
   // Runs one action on input into output with the sample's format on both
   // sides, the output format changed by out_format when given.
-  Counts run(const Sample& s, uint8_t action, const char* input, const char* output,
+  Counts run(const Sample& s, Action action, const char* input, const char* output,
              int out_int = -1, int out_dec = -1, int out_zeros = -1) {
     Environment e;
-    e.in_int_digits = static_cast<uint8_t>(s.int_digits);
-    e.in_dec_digits = static_cast<uint8_t>(s.dec_digits);
-    e.in_zero_suppression = s.zeros == 0 ? zeros_trailing : zeros_leading;
-    e.in_units = e.out_units = static_cast<uint8_t>(s.units);
-    e.out_int_digits = static_cast<uint8_t>(out_int >= 0 ? out_int : s.int_digits);
-    e.out_dec_digits = static_cast<uint8_t>(out_dec >= 0 ? out_dec : s.dec_digits);
+    e.in_format.int_digits = static_cast<uint8_t>(s.int_digits);
+    e.in_format.dec_digits = static_cast<uint8_t>(s.dec_digits);
+    e.in_format.zero_suppression = s.zeros == 0 ? ZeroSuppression::trailing : ZeroSuppression::leading;
+    e.in_format.units = e.out_format.units = s.units;
+    e.out_format.int_digits = static_cast<uint8_t>(out_int >= 0 ? out_int : s.int_digits);
+    e.out_format.dec_digits = static_cast<uint8_t>(out_dec >= 0 ? out_dec : s.dec_digits);
     const int zeros = out_zeros >= 0 ? out_zeros : s.zeros;
-    e.out_zero_suppression = zeros == 0 ? zeros_trailing : (zeros == 1 ? zeros_leading : zeros_all);
+    e.out_format.zero_suppression = zeros == 0 ? ZeroSuppression::trailing : (zeros == 1 ? ZeroSuppression::leading : ZeroSuppression::all);
     e.d03_modal = s.d03_modal ? 1 : 0;
     e.action = action;
     std::snprintf(e.in_file_name, sizeof e.in_file_name, "%s", input);
@@ -177,7 +177,7 @@ class Samples : public testing::TestDirectory {
       const std::string text = read_file("sample.gbr");
       const std::size_t regions = occurrences(text, "G36") + occurrences(text, "G37");
 
-      const Counts converted = run(s, action_convert, "sample.gbr", "same.gbr");
+      const Counts converted = run(s, Action::convert, "sample.gbr", "same.gbr");
       EXPECT_TRUE(converted.ok);
       // Read without the option "%", as an RS-274-D file: the user of a file
       // in the Gerber format is told once.
@@ -189,8 +189,8 @@ class Samples : public testing::TestDirectory {
       EXPECT_EQ(converted.invalid_g + converted.doubly_defined, 0u);
       EXPECT_EQ(occurrences(read_file("same.gbr"), "G36") + occurrences(read_file("same.gbr"), "G37"),
                 regions) << "regions are written through";
-      const Counts original = run(s, action_inspect, "sample.gbr", "unused.gbr");
-      const Counts again = run(s, action_inspect, "same.gbr", "unused.gbr");
+      const Counts original = run(s, Action::inspect, "sample.gbr", "unused.gbr");
+      const Counts again = run(s, Action::inspect, "same.gbr", "unused.gbr");
       EXPECT_TRUE(original.ok);
       EXPECT_TRUE(again.ok);
       EXPECT_EQ(original.invalid_g + original.doubly_defined, 0u);
@@ -213,13 +213,13 @@ class Samples : public testing::TestDirectory {
         std::filesystem::remove(name);
       }
       ASSERT_EQ(symlink(test_support::gerber_path(s.file).c_str(), "sample.gbr"), 0);
-      EXPECT_TRUE(run(s, action_convert, "sample.gbr", "direct.gbr").ok);
-      EXPECT_TRUE(run(s, action_convert, "sample.gbr", "wide.gbr", 3, 5, 1).ok);
+      EXPECT_TRUE(run(s, Action::convert, "sample.gbr", "direct.gbr").ok);
+      EXPECT_TRUE(run(s, Action::convert, "sample.gbr", "wide.gbr", 3, 5, 1).ok);
       Sample wide = s;
       wide.int_digits = 3;
       wide.dec_digits = 5;
       wide.zeros = 1;
-      const Counts back = run(wide, action_convert, "wide.gbr", "back.gbr", 2, 4, s.zeros);
+      const Counts back = run(wide, Action::convert, "wide.gbr", "back.gbr", 2, 4, s.zeros);
       EXPECT_TRUE(back.ok);
       ASSERT_FALSE(back.warnings.empty());
       EXPECT_EQ(back.warnings.back(),

@@ -3,19 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <exception>
 #include <string>
 
 #include "convert/app/convert_session.h"
 #include "convert/app/d_code_screens.h"
-#include "convert/app/dos_shell.h"
+#include "convert/app/shell_escape.h"
 #include "convert/batch/environment_file.h"
 #include "convert/app/help_text.h"
 #include "convert/app/main_menu.h"
 #include "convert/app/preview_screen.h"
-#include "convert/app/screen_host.h"
-#include "convert/app/titles.h"
 #include "convert/app/transform_menu.h"
 #include "posix/program_name.h"
 #include "posix/signals.h"
@@ -33,13 +30,6 @@ namespace {
 
 constexpr int key_line_row = 24;
 
-// Every record of the program as it is when the program starts. The engine
-// is built once around session.environment: only its counts are cleared.
-void reset_records() {
-  session = ConvertSession{};
-  engine().clear_statistics();
-}
-
 // The message line after an action: the progress of a walk that has ended
 // never comes back (after a question, say), a walk that stopped without a
 // word says so, and a report that could not be written is what stays. An
@@ -48,12 +38,12 @@ void reset_records() {
 // summary stays before it).
 void run_action_on_screen() {
   textui::post_status(nullptr);
-  forget_screen_warning();
+  session.host.forget_warning();
   ActionResult result;
   {
     // A file size limit is a disk write error, not the end of the program.
     const posix::SizeLimitFailsWrites size_limit_fails_the_write;
-    result = engine().run_action();
+    result = session.engine.run_action();
   }
   textui::ui_state.messages.prompt_text[0] = '\0';
   if (result.refused) return;
@@ -72,45 +62,33 @@ void run_action_on_screen() {
   } else if (!result.files_ok && textui::ui_state.messages.pending_message[0] == '\0') {
     textui::show_message_line("Stopped: no file was processed");
   } else if (result.files_ok && result.files_verified > 0 &&
-             engine().summary_line() == textui::ui_state.messages.pending_message) {
+             session.engine.summary_line() == textui::ui_state.messages.pending_message) {
     // (A warning of the action stays in the summary's place.)
-    std::string line = engine().summary_line() + ", " +
+    std::string line = session.engine.summary_line() + ", " +
                        std::to_string(result.files_verified) + " read back and verified";
-    if (line.size() > textui::message_max) line = engine().summary_line() + ", verified";
+    if (line.size() > textui::message_max) line = session.engine.summary_line() + ", verified";
     textui::show_message_line(line.c_str());
   }
 }
 
 }  // namespace
 
-FileListService& file_service() {
-  static FileListService files(screen_host());
-  return files;
-}
-
-Engine& engine() {
-  static Engine the_engine(session.environment, screen_host(), file_service());
-  return the_engine;
-}
-
 void start_up(const char* name) {
-  unscramble_titles();
-  reset_records();
+  session.reset();
   textui::ProgramHooks& hooks = textui::ui_state.hooks;
   hooks.global_key_handler = convert_key_handler;
   hooks.key_line_routine = convert_key_line;
   hooks.idle_routine = nullptr;
   hooks.program_key_reader = textui::get_key;
-  hooks.help_text = convert_help_text;
+  hooks.help_text = convert_help_text();
   // Messages, the status and questions: the message line on row 23.
   textui::ui_state.messages.routes = textui::message_line_routes();
 
   textui::start_services();
-  static const char* const environment_extensions[] = {"CNV", nullptr};
-  file_service().register_extensions(environment_extensions);
+  session.files.register_extensions({environment_extension});
   // A message it posts is drawn on the first screen by the loop.
   load_environment(session.environment, session.environment_path,
-                   name != nullptr ? name : "CONVERT", screen_host());
+                   name != nullptr ? name : "CONVERT", session.host);
   session.current_screen = main_menu_screen;
   textui::screen_setup();
 }
@@ -163,7 +141,7 @@ int convert_key_handler() {
       session.current_screen = transform_screen;
       return 1;
     case textui::key_ctrl_enter:
-      shell_to_dos();
+      escape_to_shell();
       return 1;
     default:
       return 0;

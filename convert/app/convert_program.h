@@ -2,20 +2,11 @@
 // the screen loop, the global key handler and the key line.
 #pragma once
 
-#include "convert/batch/file_list.h"
-#include "convert/engine/engine.h"
-#include "convert/engine/environment.h"
-
 namespace convert {
 
 // A screen: a form, a list box or a plain loop; it ends when the global key
 // handler answers non-zero.
 using ScreenOperation = int (*)();
-
-// The one engine of the run, built on session.environment; its counts stay
-// for the list screens.
-Engine& engine();
-FileListService& file_service();
 
 // Start-up up to the screen loop: every record to its start value, then
 // the services, the excluded extensions, the environment file named

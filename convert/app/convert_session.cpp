@@ -2,6 +2,13 @@
 
 namespace convert {
 
+// The one global of the program: the text UI library's callbacks (screens,
+// change routines, validators) take no argument to reach the session by.
 ConvertSession session;
+
+void ConvertSession::reset() {
+  static_cast<ConvertRecords&>(*this) = ConvertRecords{};
+  engine.clear_statistics();
+}
 
 }  // namespace convert

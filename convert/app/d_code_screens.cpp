@@ -1,13 +1,12 @@
 #include "convert/app/d_code_screens.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "convert/app/convert_program.h"
 #include "convert/app/convert_session.h"
+#include "posix/text.h"
 #include "textui/form.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
@@ -24,12 +23,6 @@ constexpr int cell_width = 16;
 const std::uint8_t count_stop[] = {0};
 const std::uint8_t map_stop[] = {6};  // the map value, after "D" and the D Code
 
-// Filled in before each use: the question and the text of the range.
-char range_text[20];
-textui::FormField range_popup{textui::kind_text, 15, 0, 0, textui::no_link, textui::no_link,
-                              textui::no_link, textui::no_link, nullptr, range_text,
-                              {.text = textui::accept_always}, textui::accept_always};
-
 constexpr textui::ListBox list_geometry{.top = 2, .left = 0, .row_step = 1,
                                         .col_step = cell_width, .first = 4, .last = 999,
                                         .current = 4, .columns = 5, .rows = 20, .parts = 1,
@@ -37,7 +30,7 @@ constexpr textui::ListBox list_geometry{.top = 2, .left = 0, .row_step = 1,
                                         .edit_item = nullptr, .fill_range = nullptr,
                                         .prepare = nullptr, .all_keys = 0};
 
-textui::ListBox list_with(const std::uint8_t* stop, textui::DrawItemRoutine draw,
+constexpr textui::ListBox list_with(const std::uint8_t* stop, textui::DrawItemRoutine draw,
                           textui::EditItemRoutine edit, textui::FillRangeRoutine fill) {
   textui::ListBox list = list_geometry;
   list.part_cols = stop;
@@ -51,8 +44,8 @@ textui::ListBox list_with(const std::uint8_t* stop, textui::DrawItemRoutine draw
 // Digits with blanks around them; an empty cell is none.
 bool digits_only(const char* text) {
   while (*text == ' ') ++text;
-  if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
-  while (std::isdigit(static_cast<unsigned char>(*text))) ++text;
+  if (!posix::is_digit(*text)) return false;
+  while (posix::is_digit(*text)) ++text;
   while (*text == ' ') ++text;
   return *text == '\0';
 }
@@ -76,45 +69,48 @@ int list_box_end(textui::ListBoxEnd end) { return end == textui::ListBoxEnd::key
 
 }  // namespace
 
-textui::ListBox counts_list = list_with(count_stop, draw_count_cell, textui::accept_always,
-                                        textui::accept_always);
-textui::ListBox transcoding_list = list_with(map_stop, draw_map_cell, edit_map_cell,
-                                             copy_map_range);
+textui::ListBox counts_list_box() {
+  return list_with(count_stop, draw_count_cell, textui::accept_always, textui::accept_always);
+}
+
+textui::ListBox transcoding_list_box() {
+  return list_with(map_stop, draw_map_cell, edit_map_cell, copy_map_range);
+}
 
 bool valid_d_code(long d) { return d >= 4 && d <= 999; }
 
 void list_screen_header(const char* title) {
   textui::write_title(0, title);
-  if (engine().statistics.highest_d_code != 0) {
-    textui::write_centred(corners_row, textui::role_caption, engine().corners_line().c_str());
+  if (session.engine.statistics.highest_d_code != 0) {
+    textui::write_centred(corners_row, textui::role_caption, session.engine.corners_line().c_str());
   }
 }
 
 int counts_screen() {
   list_screen_header("Counts of D Codes used for traces (left) and pads (right)");
-  return list_box_end(textui::list_box_run(counts_list, &session.list_cursor));
+  return list_box_end(textui::list_box_run(session.counts_list, &session.list_cursor));
 }
 
 int transcoding_screen() {
   list_screen_header("D   C o d e   T r a n s c o d i n g");
   textui::write_heading(1, "4-999; 0=Delete; Alt-A=Auto transcode; Alt-D=Don't transcode");
-  return list_box_end(textui::list_box_run(transcoding_list, &session.list_cursor));
+  return list_box_end(textui::list_box_run(session.transcoding_list, &session.list_cursor));
 }
 
 // A cell never spills into its neighbour, however large the counts.
 void draw_count_cell(std::int16_t d, int) {
-  const PlotStatistics& s = engine().statistics;
+  const PlotStatistics& s = session.engine.statistics;
   std::string text = textui::format_text("%-3d:%-5ld %-5ld", d, static_cast<long>(s.trace_count[d]),
                                          static_cast<long>(s.pad_count[d]));
   if (text.size() > cell_width) text.resize(cell_width);
-  textui::write_cell_text(engine().d_code_used(d) ? textui::role_highlight : textui::role_normal,
+  textui::write_cell_text(session.engine.d_code_used(d) ? textui::role_highlight : textui::role_normal,
                           text.c_str());
 }
 
 void draw_map_cell(std::int16_t d, int flags) {
   const char* text = textui::format_text("D%-3d: %-3d %c", d, session.environment.d_code_map[d],
-                                         engine().d_code_transcoded(d) ? '*' : ' ');
-  textui::write_cell_text(flags + (engine().d_code_used(d) ? 1 : 0), text);
+                                         session.engine.d_code_transcoded(d) ? '*' : ' ');
+  textui::write_cell_text(flags + (session.engine.d_code_used(d) ? 1 : 0), text);
 }
 
 textui::ItemEditEnd edit_map_cell(int step, textui::ListBox& list) {
@@ -126,7 +122,7 @@ textui::ItemEditEnd edit_map_cell(int step, textui::ListBox& list) {
       auto_transcode();
       return textui::ItemEditEnd::leave;
     case textui::key_home: {
-      const std::int16_t highest = engine().statistics.highest_d_code;
+      const std::int16_t highest = session.engine.statistics.highest_d_code;
       list.current = highest != 0 ? highest : 4;
       return textui::ItemEditEnd::moved;
     }
@@ -156,9 +152,12 @@ int copy_map_range(std::int16_t low, std::int16_t high, std::int16_t source) {
 }
 
 int ask_range(const char* question, DCodeRange& range) {
-  range_popup.label = question;
+  char range_text[20];
   std::snprintf(range_text, sizeof range_text, "%d-%d", range.low, range.high);
-  if (!textui::popup_field(range_popup)) return 0;
+  textui::FormField popup{textui::kind_text, 15, 0, 0, textui::no_link, textui::no_link,
+                          textui::no_link, textui::no_link, question, range_text,
+                          {.text = textui::accept_always}, textui::accept_always};
+  if (!textui::popup_field(popup)) return 0;
   long low = 0;
   long high = 0;
   if (!scan_range(range_text, low, high) || !valid_d_code(low) || !valid_d_code(high) ||
@@ -175,7 +174,7 @@ void auto_transcode() {
   DCodeRange& transcode_to = session.transcode_to;
   if (ask_range("Transcode from?", transcode_from) == 0) return;
   if (ask_range("Transcode to?", transcode_to) == 0) return;
-  const Engine& e = engine();
+  const Engine& e = session.engine;
   int target = transcode_to.low;
   int count = 0;
   for (int s = transcode_from.low; s <= transcode_from.high; ++s) {

@@ -24,8 +24,10 @@ inline constexpr std::int16_t list_cursor_start = 10;
 inline constexpr DCodeRange transcode_from_start{100, 999};
 inline constexpr DCodeRange transcode_to_start{10, 99};
 
-extern textui::ListBox counts_list;
-extern textui::ListBox transcoding_list;
+// The two list boxes as a run starts (session.counts_list and
+// session.transcoding_list).
+textui::ListBox counts_list_box();
+textui::ListBox transcoding_list_box();
 
 int counts_screen();
 int transcoding_screen();

@@ -9,7 +9,7 @@
 
 #include "convert/app/convert_program.h"
 #include "convert/app/convert_session.h"
-#include "convert/app/test_directory.h"
+#include "tests/support/test_directory.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/screen.h"

@@ -89,6 +89,6 @@ constexpr char text[] =
 }  // namespace
 
 // Without the literal's own terminator: the end mark ends the text.
-const std::string_view convert_help_text(text, sizeof text - 1);
+std::string_view convert_help_text() { return std::string_view(text, sizeof text - 1); }
 
 }  // namespace convert

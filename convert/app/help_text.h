@@ -5,6 +5,6 @@
 
 namespace convert {
 
-extern const std::string_view convert_help_text;
+std::string_view convert_help_text();
 
 }  // namespace convert

@@ -8,6 +8,7 @@
 #include "convert/app/convert_program.h"
 #include "convert/app/convert_session.h"
 #include "convert/app/main_menu.h"
+#include "convert/batch/environment_file.h"
 #include "convert/engine/engine.h"
 #include "convert/engine/message_text.h"
 #include "textui/keyboard.h"
@@ -24,7 +25,9 @@ constexpr double zoom_most = 4096.0;
 constexpr double zoom_least = 1.0 / 16.0;
 constexpr int message_row = preview_first_row + preview_rows / 2;
 
-std::string without_tone(const char* text) {
+// A message as the preview shows it: its tone sounded, as on the message
+// line, and left out.
+std::string shown_text(const char* text) {
   if (text == nullptr) return "";
   return textui::take_tone_prefix(text);
 }
@@ -52,13 +55,13 @@ class PreviewHost final : public EngineHost {
   YesNo ask_yes_no(const char* text) override {
     return textui::answered_yes(text) ? YesNo::yes : YesNo::no;
   }
-  void post_message(const char* text) override { error_ = without_tone(text); }
+  void post_message(const char* text) override { error_ = shown_text(text); }
   // The action's progress line, in the picture's own words.
   void post_status(const char* text) override {
     if (text != nullptr) show_reading(file_name_);
   }
   // "Aborted" after a Ctrl-C: the reading stopped.
-  void show_message_line(const char* text) override { error_ = without_tone(text); }
+  void show_message_line(const char* text) override { error_ = shown_text(text); }
   void show_summary(const char*) override {}
   bool poll_break() override { return textui::poll_break() != 0; }
 
@@ -67,22 +70,19 @@ class PreviewHost final : public EngineHost {
   const std::string& file_name_;
 };
 
-// The file list's own messages ("Can't read file ...") go the same way.
-std::string* captured_message = nullptr;
-void capture_message(const char* text) {
-  if (captured_message != nullptr) *captured_message = without_tone(text);
-}
-
 }  // namespace
 
 void read_preview(const Environment& in_force, PreviewReading& reading) {
   reading = PreviewReading{};
   // As Convert reads: the plot transformations of the settings apply.
   Environment settings = in_force;
-  settings.action = action_convert;
+  settings.action = Action::convert;
   std::string error;
   PreviewHost host(error, reading.file_name);
-  auto engine = std::make_unique<Engine>(settings, host, file_service());
+  // The file list's own messages ("Can't read file ...") go the same way.
+  FileListService files(host);
+  files.register_extensions({environment_extension});
+  auto engine = std::make_unique<Engine>(settings, host, files);
   engine->picture = &reading.picture;
   engine->write_nothing = true;
   engine->prepare_action();
@@ -92,20 +92,14 @@ void read_preview(const Environment& in_force, PreviewReading& reading) {
     return;
   }
 
-  textui::TextRoutine& message_route = textui::ui_state.messages.routes.message_routine;
-  const textui::TextRoutine kept_route = message_route;
-  captured_message = &error;
-  message_route = capture_message;
   bool read_ok = false;
-  file_service().walk_file_list(
+  files.walk_file_list(
       [&](const char* in, const char* out, int, int) {
         reading.file_name = in;
         read_ok = engine->run_file(in, out);
         return 0;  // the first file only
       },
       settings.in_file_name, settings.out_file_name, 1);
-  message_route = kept_route;
-  captured_message = nullptr;
 
   if (!read_ok) {
     reading.error = error.empty() ? std::string("Can't read file '") + settings.in_file_name + "'"
@@ -206,7 +200,7 @@ void draw_preview(const PreviewReading& reading, const PreviewView& view) {
 }
 
 int preview_screen() {
-  static PreviewReading reading;
+  PreviewReading& reading = session.preview;
   read_preview(session.environment, reading);
   PreviewView view;
   for (;;) {

@@ -3,7 +3,6 @@
 #include "convert/app/convert_session.h"
 #include "convert/batch/environment_file.h"
 #include "convert/app/main_menu.h"
-#include "convert/app/screen_host.h"
 
 namespace convert {
 
@@ -19,7 +18,7 @@ using textui::kind_text;
 constexpr std::uint8_t none = textui::no_link;
 constexpr textui::ChangeRoutine unchanged = textui::accept_always;
 
-const char* const mirror_choices[] = {"Straight", "Mirrored", nullptr};
+constexpr const char* const mirror_choices[] = {"Straight", "Mirrored", nullptr};
 
 }  // namespace
 
@@ -45,7 +44,7 @@ int chord_angle_changed(void*) {
 }
 
 int save_environment_pressed(void*) {
-  return save_environment(session.environment, session.environment_path, screen_host()) ? 1 : 0;
+  return save_environment(session.environment, session.environment_path, session.host) ? 1 : 0;
 }
 
 // Kind, width, row, column, links left, right, up, down; label, value,

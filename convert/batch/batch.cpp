@@ -17,6 +17,7 @@
 #include "posix/file_names.h"
 #include "posix/program_name.h"
 #include "posix/signals.h"
+#include "posix/text.h"
 
 namespace convert {
 namespace {
@@ -74,15 +75,8 @@ constexpr const char* usage_tail =
 // Questions show at most 80 characters, as on the message line.
 constexpr std::size_t question_room = 80 - (sizeof "?(Y/N): " - 1);
 
-const char* without_tone(const char* text) {
-  if (text == nullptr) return "";
-  return text[0] == '\a' || text[0] == 6 ? text + 1 : text;
-}
-
-bool has_tone(const char* text) { return text[0] == '\a' || text[0] == 6; }
-
 void print_line(std::FILE* stream, const char* text) {
-  std::fprintf(stream, "%s\n", without_tone(text));
+  std::fprintf(stream, "%s\n", text != nullptr ? posix::without_tone(text) : "");
   std::fflush(stream);
 }
 
@@ -93,8 +87,6 @@ bool answer_question(const std::string& question, bool yes) {
   return yes;
 }
 
-// Names a wildcard list leaves out besides the library's own.
-const char* const application_extensions[] = {"CNV", nullptr};
 
 // The command line as the engine's surroundings: messages on standard error
 // without their tone byte, the summary on standard output, questions
@@ -104,18 +96,17 @@ class BatchHost final : public EngineHost {
   explicit BatchHost(const CommandLine& line) : line_(line) {}
 
   ErrorAnswer ask_not_yes(const char* text) override {
-    return answer_question(without_tone(text), line_.ignore_errors) ? ErrorAnswer::ignore
-                                                                    : ErrorAnswer::give_up;
+    return answer_question(posix::without_tone(text), line_.ignore_errors) ? ErrorAnswer::ignore
+                                                                           : ErrorAnswer::give_up;
   }
   bool ignores_every_error() const override { return line_.ignore_errors; }
   YesNo ask_yes_no(const char* text) override {
-    return answer_question(std::string(without_tone(text)).substr(0, question_room), line_.yes)
-               ? YesNo::yes
-               : YesNo::no;
+    const std::string question = std::string(posix::without_tone(text)).substr(0, question_room);
+    return answer_question(question, line_.yes) ? YesNo::yes : YesNo::no;
   }
   // Quiet keeps the errors: they sound a tone.
   void post_message(const char* text) override {
-    if (text != nullptr && (!line_.quiet || has_tone(text))) print_line(stderr, text);
+    if (text != nullptr && (!line_.quiet || posix::has_tone(text))) print_line(stderr, text);
   }
   void post_status(const char* text) override {
     if (text != nullptr && !line_.quiet) print_line(stderr, text);
@@ -181,10 +172,10 @@ std::string svg_conflict(const Environment& environment, FileListService& files,
     if (same_file(svg_name, input)) return "an input";
   }
   if (same_file(svg_name, "report.cvt")) return "the report";
-  if (environment.action == action_inspect) return "";
+  if (environment.action == Action::inspect) return "";
   std::vector<std::string> outputs;
   const bool wildcard = posix::has_wildcard(environment.in_file_name) != 0;
-  if (environment.action == action_split) {
+  if (environment.action == Action::split) {
     // Every part of every file: NAME.01, NAME.02, ...
     for (int n = 1; n < 1000; ++n) {
       outputs.push_back(files.numbered_name(environment.out_file_name, n));
@@ -217,7 +208,7 @@ int run_action(Environment& environment, BatchHost& host, const CommandLine& lin
   const posix::SizeLimitFailsWrites size_limit_fails_the_write;
 
   FileListService files(host);
-  files.register_extensions(application_extensions);
+  files.register_extensions({environment_extension});
   Engine engine(environment, host, files);
   Picture picture;
   if (!svg_name.empty()) engine.picture = &picture;
@@ -301,7 +292,7 @@ int run_batch(const std::vector<std::string>& arguments) {
   if (!line.svg_name.empty()) {
     SilentHost silent;
     FileListService files(silent);
-    files.register_extensions(application_extensions);
+    files.register_extensions({environment_extension});
     const std::string conflict = svg_conflict(environment, files, line.svg_name);
     if (!conflict.empty()) {
       std::fprintf(stderr, "convert: --svg '%s' is %s of the action\n", line.svg_name.c_str(),

@@ -9,6 +9,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <type_traits>
+
+#include "posix/text.h"
 
 namespace convert {
 namespace {
@@ -42,22 +48,25 @@ bool read_int(const std::string& text, int& value) {
 
 // Shortest text that reads back as the same value.
 template <typename Real>
-std::string real_text(Real value) {
+std::string shortest_real_text(Real value) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
 }
 
 // A choice among words; each word may also be written as its short form.
+// The words are held in the table itself: it needs no relocation.
+template <typename Value>
 struct Word {
-  const char* name;
-  const char* short_name;  // null: none
-  uint8_t value;
+  char name[12];
+  char short_name[3];  // empty: none
+  Value value;
 };
 
-bool read_word(const std::string& text, const std::vector<Word>& words, uint8_t& value) {
-  for (const Word& w : words) {
-    if (same(text, w.name) || (w.short_name != nullptr && same(text, w.short_name))) {
+template <typename Value, std::size_t N>
+bool read_word(const std::string& text, const Word<Value> (&words)[N], Value& value) {
+  for (const Word<Value>& w : words) {
+    if (same(text, w.name) || (w.short_name[0] != '\0' && same(text, w.short_name))) {
       value = w.value;
       return true;
     }
@@ -65,83 +74,88 @@ bool read_word(const std::string& text, const std::vector<Word>& words, uint8_t&
   return false;
 }
 
-const char* word_name(const std::vector<Word>& words, uint8_t value) {
-  for (const Word& w : words) {
+template <typename Value, std::size_t N>
+const char* word_name(const Word<Value> (&words)[N], Value value) {
+  for (const Word<Value>& w : words) {
     if (w.value == value) return w.name;
   }
   return "?";
 }
 
-const std::vector<Word> in_zero_words = {{"trailing", "T", zeros_trailing},
-                                         {"leading", "L", zeros_leading}};
-const std::vector<Word> out_zero_words = {
-    {"trailing", "T", zeros_trailing}, {"leading", "L", zeros_leading}, {"all", "A", zeros_all}};
-const std::vector<Word> mode_words = {{"absolute", "A", coordinates_absolute},
-                                      {"incremental", "I", coordinates_incremental}};
-const std::vector<Word> unit_words = {{"inch", "in", units_inch}, {"mm", nullptr, units_mm}};
-const std::vector<Word> block_end_words = {{"*", nullptr, 0}, {"$", nullptr, 1},
-                                           {"cr", nullptr, 2}, {"lf", nullptr, 3}};
-const std::vector<Word> arc_words = {{"quadrant", nullptr, arcs_quadrant},
-                                     {"360", nullptr, arcs_360}};
-const std::vector<Word> action_words = {{"convert", nullptr, action_convert},
-                                        {"inspect", nullptr, action_inspect},
-                                        {"split", nullptr, action_split}};
+constexpr Word<ZeroSuppression> in_zero_words[] = {{"trailing", "T", ZeroSuppression::trailing},
+                                                   {"leading", "L", ZeroSuppression::leading}};
+constexpr Word<ZeroSuppression> out_zero_words[] = {{"trailing", "T", ZeroSuppression::trailing},
+                                                    {"leading", "L", ZeroSuppression::leading},
+                                                    {"all", "A", ZeroSuppression::all}};
+constexpr Word<CoordinateMode> mode_words[] = {{"absolute", "A", CoordinateMode::absolute},
+                                               {"incremental", "I", CoordinateMode::incremental}};
+constexpr Word<Units> unit_words[] = {{"inch", "in", Units::inch}, {"mm", "", Units::mm}};
+// An index of block_end_table.
+constexpr Word<uint8_t> block_end_words[] = {{"*", "", 0}, {"$", "", 1},
+                                             {"cr", "", 2}, {"lf", "", 3}};
+constexpr Word<ArcMode> arc_words[] = {{"quadrant", "", ArcMode::quadrant},
+                                       {"360", "", ArcMode::full_circle}};
+constexpr Word<Action> action_words[] = {{"convert", "", Action::convert},
+                                         {"inspect", "", Action::inspect},
+                                         {"split", "", Action::split}};
 
-const char* const option_labels[8] = {"D", "G", "G54", "LF", "XY", "%", "Sh", "Arcs"};
+constexpr char option_labels[8][5] = {"D", "G", "G54", "LF", "XY", "%", "Sh", "Arcs"};
 
 // The fields of a format; an empty field keeps what the environment holds.
 struct FormatFields {
-  int int_digits = -1;
-  int dec_digits = -1;
-  int zeros = -1;
-  int mode = -1;
-  int units = -1;
+  std::optional<uint8_t> int_digits;
+  std::optional<uint8_t> dec_digits;
+  std::optional<ZeroSuppression> zeros;
+  std::optional<CoordinateMode> mode;
+  std::optional<Units> units;
 };
 
-bool read_format(const std::string& text, const std::vector<Word>& zero_words,
+// The word of a field given, if it is one of words.
+template <typename Value, std::size_t N>
+bool read_field(const std::vector<std::string>& parts, std::size_t i,
+                const Word<Value> (&words)[N], std::optional<Value>& field) {
+  if (i >= parts.size() || parts[i].empty()) return true;
+  Value value{};
+  if (!read_word(parts[i], words, value)) return false;
+  field = value;
+  return true;
+}
+
+template <std::size_t N>
+bool read_format(const std::string& text, const Word<ZeroSuppression> (&zero_words)[N],
                  FormatFields& format) {
   const std::vector<std::string> parts = split(text, ',');
   if (parts.size() > 4) return false;
   const std::string& digits = parts[0];
   if (!digits.empty()) {
-    if (digits.size() != 3 || digits[1] != '.' ||
-        !std::isdigit(static_cast<unsigned char>(digits[0])) ||
-        !std::isdigit(static_cast<unsigned char>(digits[2]))) {
+    if (digits.size() != 3 || digits[1] != '.' || !posix::is_digit(digits[0]) ||
+        !posix::is_digit(digits[2])) {
       return false;
     }
-    format.int_digits = digits[0] - '0';
-    format.dec_digits = digits[2] - '0';
-    if (format.int_digits > int_digits_max || format.dec_digits > dec_digits_max) return false;
+    format.int_digits = static_cast<uint8_t>(digits[0] - '0');
+    format.dec_digits = static_cast<uint8_t>(digits[2] - '0');
+    if (*format.int_digits > int_digits_max || *format.dec_digits > dec_digits_max) return false;
   }
-  const std::vector<Word>* words[] = {&zero_words, &mode_words, &unit_words};
-  int* fields[] = {&format.zeros, &format.mode, &format.units};
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    if (parts[i].empty()) continue;
-    uint8_t value = 0;
-    if (!read_word(parts[i], *words[i - 1], value)) return false;
-    *fields[i - 1] = value;
-  }
-  return true;
+  return read_field(parts, 1, zero_words, format.zeros) &&
+         read_field(parts, 2, mode_words, format.mode) &&
+         read_field(parts, 3, unit_words, format.units);
 }
 
-void store(uint8_t& field, int value) {
-  if (value >= 0) field = static_cast<uint8_t>(value);
+void store_format(const FormatFields& f, NumberFormat& format) {
+  format.int_digits = f.int_digits.value_or(format.int_digits);
+  format.dec_digits = f.dec_digits.value_or(format.dec_digits);
+  format.zero_suppression = f.zeros.value_or(format.zero_suppression);
+  format.coordinate_mode = f.mode.value_or(format.coordinate_mode);
+  format.units = f.units.value_or(format.units);
 }
 
-void store_format(const FormatFields& f, uint8_t& int_digits, uint8_t& dec_digits,
-                  uint8_t& zeros, uint8_t& mode, uint8_t& units) {
-  store(int_digits, f.int_digits);
-  store(dec_digits, f.dec_digits);
-  store(zeros, f.zeros);
-  store(mode, f.mode);
-  store(units, f.units);
-}
-
-std::string format_text(int int_digits, int dec_digits, const std::vector<Word>& zero_words,
-                        uint8_t zeros, uint8_t mode, uint8_t units) {
-  return std::to_string(int_digits) + "." + std::to_string(dec_digits) + "," +
-         word_name(zero_words, zeros) + "," + word_name(mode_words, mode) + "," +
-         word_name(unit_words, units);
+template <std::size_t N>
+std::string format_text(const NumberFormat& format,
+                        const Word<ZeroSuppression> (&zero_words)[N]) {
+  return std::to_string(format.int_digits) + "." + std::to_string(format.dec_digits) + "," +
+         word_name(zero_words, format.zero_suppression) + "," +
+         word_name(mode_words, format.coordinate_mode) + "," +
+         word_name(unit_words, format.units);
 }
 
 // A field set to one value by a flag.
@@ -152,15 +166,15 @@ bool read_flag(const std::string&, Setting& setting, std::string&) {
 }
 
 // A field chosen by a word.
-template <uint8_t Environment::*field, const std::vector<Word>& words>
+template <auto field, const auto& words>
 bool read_choice(const std::string& text, Setting& setting, std::string&) {
-  uint8_t value = 0;
+  std::remove_cvref_t<decltype(Environment{}.*field)> value{};
   if (!read_word(text, words, value)) return false;
   setting = [value](Environment& e) { e.*field = value; };
   return true;
 }
 
-template <uint8_t Environment::*field, const std::vector<Word>& words>
+template <auto field, const auto& words>
 std::string show_choice(const Environment& e) {
   return word_name(words, e.*field);
 }
@@ -168,7 +182,7 @@ std::string show_choice(const Environment& e) {
 // Setting rows.
 
 bool read_action(const std::string& value, Setting& setting, std::string& error) {
-  uint8_t action = 0;
+  Action action = Action::convert;
   if (!read_word(value, action_words, action)) {
     error = "unknown action '" + value + "' (convert, inspect or split)";
     return false;
@@ -234,32 +248,28 @@ bool read_in_format(const std::string& value, Setting& setting, std::string&) {
   if (!read_format(value, in_zero_words, f)) return false;
   setting = [f](Environment& e) {
     e.in_format_from_file = 0;
-    store_format(f, e.in_int_digits, e.in_dec_digits, e.in_zero_suppression,
-                 e.in_coordinate_mode, e.in_units);
+    store_format(f, e.in_format);
   };
   return true;
 }
 
 std::string show_in_format(const Environment& e) {
   if (e.in_format_from_file) return "auto";
-  return format_text(e.in_int_digits, e.in_dec_digits, in_zero_words, e.in_zero_suppression,
-                     e.in_coordinate_mode, e.in_units);
+  return format_text(e.in_format, in_zero_words);
 }
 
 bool read_out_format(const std::string& value, Setting& setting, std::string&) {
   FormatFields f;
   if (!read_format(value, out_zero_words, f)) return false;
   setting = [f](Environment& e) {
-    store_format(f, e.out_int_digits, e.out_dec_digits, e.out_zero_suppression,
-                 e.out_coordinate_mode, e.out_units);
+    store_format(f, e.out_format);
   };
   return true;
 }
 
 std::string show_out_format(const Environment& e) {
   if (e.out_format_from_input) return "";  // each output in its input's format
-  return format_text(e.out_int_digits, e.out_dec_digits, out_zero_words, e.out_zero_suppression,
-                     e.out_coordinate_mode, e.out_units);
+  return format_text(e.out_format, out_zero_words);
 }
 
 bool read_options(const std::string& value, Setting& setting, std::string&) {
@@ -298,7 +308,7 @@ bool read_chords(const std::string& value, Setting& setting, std::string&) {
 
 // Shown only while arcs are written as chords: the option turns them on.
 std::string show_chords(const Environment& e) {
-  return (e.output_options & option_arcs) != 0 ? real_text(e.chord_angle.degrees) : "";
+  return (e.output_options & option_arcs) != 0 ? shortest_real_text(e.chord_angle.degrees) : "";
 }
 
 std::string show_d03_modal(const Environment& e) {
@@ -320,7 +330,7 @@ bool read_offset(const std::string& value, Setting& setting, std::string&) {
 }
 
 std::string show_offset(const Environment& e) {
-  return real_text(e.x_offset) + "," + real_text(e.y_offset);
+  return shortest_real_text(e.x_offset) + "," + shortest_real_text(e.y_offset);
 }
 
 bool read_rotate(const std::string& value, Setting& setting, std::string&) {
@@ -330,7 +340,7 @@ bool read_rotate(const std::string& value, Setting& setting, std::string&) {
   return true;
 }
 
-std::string show_rotate(const Environment& e) { return real_text(e.rotation.degrees); }
+std::string show_rotate(const Environment& e) { return shortest_real_text(e.rotation.degrees); }
 
 std::string show_mirror(const Environment& e) { return e.mirror ? "--mirror" : "--no-mirror"; }
 
@@ -348,8 +358,8 @@ bool read_scale(const std::string& value, Setting& setting, std::string&) {
 }
 
 std::string show_scale(const Environment& e) {
-  if (e.scale_x == e.scale_y) return real_text(e.scale_x);
-  return real_text(e.scale_x) + "," + real_text(e.scale_y);
+  if (e.scale_x == e.scale_y) return shortest_real_text(e.scale_x);
+  return shortest_real_text(e.scale_x) + "," + shortest_real_text(e.scale_y);
 }
 
 // One item of --dmap: first..last of the input D Codes go to to (each to the
@@ -477,7 +487,7 @@ constexpr const char* out_format_takes =
     "M.N,ZEROS,MODE,UNITS (such as 3.5,leading,incremental,mm or 3.5,L,I,mm)";
 
 // The setting rows come in the order they are applied and shown.
-const std::vector<OptionRow> rows = {
+constexpr OptionRow rows[] = {
     {"--action", "ACTION", "convert (the default), inspect or split (Split below)", read_action,
      nullptr, nullptr, show_action},
     {"--in", "PATTERN", "the input file or a wildcard pattern of files", read_in, nullptr, nullptr,
@@ -556,7 +566,7 @@ const OptionRow* find_row(const std::string& argument) {
 
 }  // namespace
 
-const std::vector<OptionRow>& option_rows() { return rows; }
+std::span<const OptionRow> option_rows() { return rows; }
 
 void CommandLine::apply(Environment& environment) const {
   std::vector<std::pair<std::size_t, Setting>> ordered = settings;
@@ -623,7 +633,7 @@ bool parse_command_line(const std::vector<std::string>& arguments, CommandLine& 
     if (row->read != nullptr) {
       Setting setting;
       ok = row->read(value, setting, error);
-      if (ok) line.settings.emplace_back(static_cast<std::size_t>(row - rows.data()), setting);
+      if (ok) line.settings.emplace_back(static_cast<std::size_t>(row - std::begin(rows)), setting);
     } else {
       ok = row->take(value, line, error);
     }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ struct OptionRow {
   std::string (*show)(const Environment& environment);
 };
 
-const std::vector<OptionRow>& option_rows();
+std::span<const OptionRow> option_rows();
 
 // The arguments after "--batch". False with the reason in error when they
 // are not a valid command line.

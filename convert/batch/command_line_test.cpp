@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace {
 TEST(CommandLine, ValidCommandLines) {
   struct Case {
     std::vector<std::string> arguments;
-    int action;       // -1: not given
+    std::optional<Action> action;  // none: not given
     const char* in;   // null: not given
     const char* out;  // null: not given
     bool yes;
@@ -21,16 +22,16 @@ TEST(CommandLine, ValidCommandLines) {
     const char* name;
   };
   const Case cases[] = {
-      {{}, -1, nullptr, nullptr, false, false, "CONVERT"},
-      {{"job"}, -1, nullptr, nullptr, false, false, "job"},
-      {{"--action", "inspect", "--in", "*.gbr"}, action_inspect, "*.gbr", nullptr, false, false,
+      {{}, std::nullopt, nullptr, nullptr, false, false, "CONVERT"},
+      {{"job"}, std::nullopt, nullptr, nullptr, false, false, "job"},
+      {{"--action", "inspect", "--in", "*.gbr"}, Action::inspect, "*.gbr", nullptr, false, false,
        "CONVERT"},
-      {{"--action=Split", "--out=part.pho", "--yes", "board"}, action_split, nullptr, "part.pho",
+      {{"--action=Split", "--out=part.pho", "--yes", "board"}, Action::split, nullptr, "part.pho",
        true, false, "board"},
       {{"--ignore-errors", "--in", "a.pho", "--out", "b.pho", "--action", "convert"},
-       action_convert, "a.pho", "b.pho", false, true, "CONVERT"},
-      {{"--", "--odd-name"}, -1, nullptr, nullptr, false, false, "--odd-name"},
-      {{"--in", std::string(30, 'a')}, -1, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", nullptr,
+       Action::convert, "a.pho", "b.pho", false, true, "CONVERT"},
+      {{"--", "--odd-name"}, std::nullopt, nullptr, nullptr, false, false, "--odd-name"},
+      {{"--in", std::string(30, 'a')}, std::nullopt, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", nullptr,
        false, false, "CONVERT"},
   };
   for (const Case& c : cases) {
@@ -38,11 +39,11 @@ TEST(CommandLine, ValidCommandLines) {
     std::string error;
     ASSERT_TRUE(parse_command_line(c.arguments, line, error)) << error;
     Environment e;
-    e.action = action_split;  // from an earlier action: only --action changes it
+    e.action = Action::split;  // from an earlier action: only --action changes it
     std::strcpy(e.in_file_name, "saved.in");
     std::strcpy(e.out_file_name, "saved.out");
     line.apply(e);
-    EXPECT_EQ(e.action, c.action >= 0 ? c.action : action_split);
+    EXPECT_EQ(e.action, c.action.value_or(Action::split));
     EXPECT_STREQ(e.in_file_name, c.in != nullptr ? c.in : "saved.in");
     EXPECT_STREQ(e.out_file_name, c.out != nullptr ? c.out : "saved.out");
     EXPECT_EQ(line.yes, c.yes);
@@ -120,16 +121,16 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
 // line can be pasted into a command line.
 TEST(CommandLine, ShownSettingsReadBackTheSame) {
   Environment e;
-  e.in_int_digits = 4;
-  e.in_dec_digits = 4;
-  e.in_zero_suppression = zeros_trailing;
-  e.in_units = units_mm;
-  e.out_zero_suppression = zeros_all;
-  e.out_coordinate_mode = coordinates_incremental;
+  e.in_format.int_digits = 4;
+  e.in_format.dec_digits = 4;
+  e.in_format.zero_suppression = ZeroSuppression::trailing;
+  e.in_format.units = Units::mm;
+  e.out_format.zero_suppression = ZeroSuppression::all;
+  e.out_format.coordinate_mode = CoordinateMode::incremental;
   e.out_block_end = 3;
   e.output_options = option_d | option_comments | option_arcs;
   e.chord_angle.degrees = 7.5;
-  e.arc_mode = arcs_360;
+  e.arc_mode = ArcMode::full_circle;
   e.d03_modal = 1;
   e.x_offset = 0.1f;
   e.y_offset = -2.5f;
@@ -143,7 +144,7 @@ TEST(CommandLine, ShownSettingsReadBackTheSame) {
   e.d_code_map[45] = 12;
   e.d_code_map[46] = 12;
   std::strcpy(e.in_file_name, "*.gbr");
-  e.action = action_inspect;
+  e.action = Action::inspect;
 
   std::vector<std::string> arguments;
   for (const std::string& shown : settings_lines(e)) {

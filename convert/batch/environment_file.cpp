@@ -22,6 +22,7 @@
 #include "convert/engine/message_text.h"
 #include "posix/file_names.h"
 #include "posix/signals.h"
+#include "posix/text.h"
 #include "posix/write_all.h"
 
 namespace convert {
@@ -66,12 +67,12 @@ class ItemScanner {
       negative = c == '-';
       c = std::getc(file_);
     }
-    if (!is_digit(c)) {
+    if (!posix::is_digit(c)) {
       if (c != EOF) std::ungetc(c, file_);
       return false;
     }
     long magnitude = 0;
-    for (; is_digit(c); c = std::getc(file_)) {
+    for (; posix::is_digit(c); c = std::getc(file_)) {
       if (magnitude < saturated) magnitude = magnitude * 10 + (c - '0');
     }
     if (c != EOF) std::ungetc(c, file_);
@@ -98,10 +99,10 @@ class ItemScanner {
       c = std::getc(file_);
     }
     bool digits = false;
-    for (; is_digit(c); c = std::getc(file_)) take(c), digits = true;
+    for (; posix::is_digit(c); c = std::getc(file_)) take(c), digits = true;
     if (c == '.') {
       take(c);
-      for (c = std::getc(file_); is_digit(c); c = std::getc(file_)) take(c), digits = true;
+      for (c = std::getc(file_); posix::is_digit(c); c = std::getc(file_)) take(c), digits = true;
     }
     if (!digits) {
       if (c != EOF) std::ungetc(c, file_);
@@ -114,9 +115,9 @@ class ItemScanner {
         exponent.push_back(static_cast<char>(c));
         c = std::getc(file_);
       }
-      if (is_digit(c)) {
+      if (posix::is_digit(c)) {
         for (char e : exponent) take(e);
-        for (; is_digit(c); c = std::getc(file_)) take(c);
+        for (; posix::is_digit(c); c = std::getc(file_)) take(c);
       }
     }
     if (c != EOF) std::ungetc(c, file_);
@@ -157,7 +158,6 @@ class ItemScanner {
   static constexpr long saturated = 100000000;
   static constexpr std::size_t max_real_length = 400;
 
-  static bool is_digit(int c) { return c >= '0' && c <= '9'; }
   static bool is_space(int c) { return c != EOF && std::isspace(c) != 0; }
 
   void skip_space() {
@@ -206,6 +206,19 @@ class ItemReader {
 
 uint8_t small(long value) { return static_cast<uint8_t>(value); }
 
+// An item's number as the choice it stands for; the reader has checked its
+// range.
+template <typename Choice>
+Choice choice(long value) {
+  return static_cast<Choice>(value);
+}
+
+// A choice as the number the file holds.
+template <typename Choice>
+int number(Choice value) {
+  return static_cast<int>(value);
+}
+
 // Single-precision offsets: a value a float cannot hold leaves the field.
 void store_offset(float& field, double value) {
   if (std::isfinite(value) && std::fabs(value) <= FLT_MAX) field = static_cast<float>(value);
@@ -222,19 +235,20 @@ void read_items(ItemReader& reader, Environment& e) {
     if (reader.scanner().scan_int(number)) version = number >= 2 ? 2 : 1;
   }
 
-  e.in_int_digits = small(reader.read_int_item(0, 5, 2));
-  e.in_dec_digits = small(reader.read_int_item(0, dec_digits_max, 3));
+  e.in_format.int_digits = small(reader.read_int_item(0, 5, 2));
+  e.in_format.dec_digits = small(reader.read_int_item(0, dec_digits_max, 3));
   const long in_flags = reader.read_int_item(0, 3, 3);
-  e.in_coordinate_mode = small(in_flags / 2);
-  e.in_zero_suppression = small(in_flags % 2);
+  e.in_format.coordinate_mode = choice<CoordinateMode>(in_flags / 2);
+  e.in_format.zero_suppression = choice<ZeroSuppression>(in_flags % 2);
   reader.read_name_item(e.in_file_name, file_name_max);
 
-  e.out_int_digits = small(reader.read_int_item(0, 5, 2));
-  e.out_dec_digits = small(reader.read_int_item(0, dec_digits_max, 3));
+  e.out_format.int_digits = small(reader.read_int_item(0, 5, 2));
+  e.out_format.dec_digits = small(reader.read_int_item(0, dec_digits_max, 3));
   const long out_flags = reader.read_int_item(0, 6, 3);
-  e.out_coordinate_mode = small((out_flags >> 1) & 1);
+  e.out_format.coordinate_mode = choice<CoordinateMode>((out_flags >> 1) & 1);
   // Bit 2 (All) wins over bit 0 (Leading), so 5 still gives a valid value.
-  e.out_zero_suppression = (out_flags & 4) != 0 ? small(zeros_all) : small(out_flags & 1);
+  e.out_format.zero_suppression =
+      (out_flags & 4) != 0 ? ZeroSuppression::all : choice<ZeroSuppression>(out_flags & 1);
   reader.read_name_item(e.out_file_name, file_name_max);
 
   store_offset(e.x_offset, reader.read_real_item());
@@ -251,14 +265,14 @@ void read_items(ItemReader& reader, Environment& e) {
   e.mirror = small(reader.read_int_item(0, 1, 0));
   e.in_block_end = small(reader.read_int_item(0, 3, 0));
   e.out_block_end = small(reader.read_int_item(0, 3, 0));
-  e.in_units = small(reader.read_int_item(0, 1, 0));
-  e.out_units = small(reader.read_int_item(0, 1, 0));
+  e.in_format.units = choice<Units>(reader.read_int_item(0, 1, 0));
+  e.out_format.units = choice<Units>(reader.read_int_item(0, 1, 0));
 
   const double rotation = reader.read_real_item();
   if (rotation_in_range(rotation)) e.rotation.degrees = rotation;
   const double chord = reader.read_real_item();
   if (chord_angle_in_range(chord)) e.chord_angle.degrees = chord;
-  e.arc_mode = small(reader.read_int_item(0, 1, 0));
+  e.arc_mode = choice<ArcMode>(reader.read_int_item(0, 1, 0));
 
   if (version >= 2) {
     e.d03_modal = small(reader.read_int_item(0, 1, 0));
@@ -316,7 +330,7 @@ void append_format(std::string& text, const char* format, ...) {
 // "%f" in the C locale: six decimals and a point, whatever the locale. A
 // value too small for six decimals would come back as 0 (for a scale: not
 // valid, so the default); it is written in full with an exponent instead.
-std::string real_text(double value) {
+std::string six_decimals_text(double value) {
   char buffer[400];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
                               std::chars_format::fixed, 6);
@@ -341,26 +355,27 @@ std::string name_word(const char* name, const char* fallback) {
 // The file as the text-mode write makes it: every line ends in CR LF.
 std::string environment_text(const Environment& e) {
   const Environment defaults;
-  const int in_flags = e.in_coordinate_mode * 2 + e.in_zero_suppression;
-  const int out_flags = (e.out_zero_suppression == zeros_all ? 4 : 0) +
-                        e.out_coordinate_mode * 2 +
-                        (e.out_zero_suppression == zeros_leading ? 1 : 0);
+  const int in_flags = number(e.in_format.coordinate_mode) * 2 + number(e.in_format.zero_suppression);
+  const int out_flags = (e.out_format.zero_suppression == ZeroSuppression::all ? 4 : 0) +
+                        number(e.out_format.coordinate_mode) * 2 +
+                        (e.out_format.zero_suppression == ZeroSuppression::leading ? 1 : 0);
   int transcoded = 0;
   for (int d = 4; d < d_code_count; ++d) transcoded += e.d_code_map[d] != d;
 
   std::string text;
   append_format(text, "%s%d\n", header_text, written_version);
-  append_format(text, "%d %d %d %s", e.in_int_digits, e.in_dec_digits, in_flags,
+  append_format(text, "%d %d %d %s", e.in_format.int_digits, e.in_format.dec_digits, in_flags,
                 name_word(e.in_file_name, defaults.in_file_name).c_str());
-  append_format(text, "\n%d %d %d %s", e.out_int_digits, e.out_dec_digits, out_flags,
+  append_format(text, "\n%d %d %d %s", e.out_format.int_digits, e.out_format.dec_digits, out_flags,
                 name_word(e.out_file_name, defaults.out_file_name).c_str());
-  append_format(text, "\n%s %s %d", real_text(e.x_offset).c_str(),
-                real_text(e.y_offset).c_str(), e.output_options);
+  append_format(text, "\n%s %s %d", six_decimals_text(e.x_offset).c_str(),
+                six_decimals_text(e.y_offset).c_str(), e.output_options);
   append_format(text, "\n%s %s %d %d %d\n%d %d %d %s %s\n%d %d\n",
-                real_text(e.scale_x).c_str(), real_text(e.scale_y).c_str(), e.rotation_class,
-                e.mirror, e.in_block_end, e.out_block_end, e.in_units, e.out_units,
-                real_text(e.rotation.degrees).c_str(), real_text(e.chord_angle.degrees).c_str(),
-                e.arc_mode, e.d03_modal);
+                six_decimals_text(e.scale_x).c_str(), six_decimals_text(e.scale_y).c_str(),
+                e.rotation_class, e.mirror, e.in_block_end, e.out_block_end,
+                number(e.in_format.units), number(e.out_format.units),
+                six_decimals_text(e.rotation.degrees).c_str(),
+                six_decimals_text(e.chord_angle.degrees).c_str(), number(e.arc_mode), e.d03_modal);
   append_format(text, "%d\n", transcoded);
   for (int d = 4; d < d_code_count; ++d) {
     if (e.d_code_map[d] != d) append_format(text, "%d %d\n", d, e.d_code_map[d]);
@@ -387,7 +402,7 @@ std::string environment_file_name(const char* name) {
   const std::string base = given.substr(directory.size());
   const std::size_t size = base.size() + sizeof ".CNV";
   std::unique_ptr<char[]> built(new char[size]);
-  posix::make_file_name(built.get(), base.c_str(), "CNV", size);
+  posix::make_file_name(built.get(), base.c_str(), environment_extension, size);
   return directory + built.get();
 }
 

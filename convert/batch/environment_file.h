@@ -9,6 +9,9 @@
 
 namespace convert {
 
+// The extension of environment files, which wildcard lists leave out.
+inline constexpr char environment_extension[] = "CNV";
+
 // The path that start-up looks for: name made into NAME.CNV, then found in
 // the current directory (as a full path) or along PATH; a name starting with
 // "/" is used unchanged, and a name found nowhere is used as it was built, so

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/app/screen_host.h"
-#include "convert/app/test_directory.h"
+#include "convert/app/convert_session.h"
+#include "tests/support/test_directory.h"
 
 namespace convert {
 namespace {
@@ -43,7 +43,7 @@ class EnvironmentFile : public testing::TestDirectory {
     write_file("CONVERT.CNV", text);
     posted_messages.clear();
     std::string path;
-    return load_environment(e, path, "CONVERT", screen_host());
+    return load_environment(e, path, "CONVERT", session.host);
   }
 
   std::string saved_path_;
@@ -51,7 +51,7 @@ class EnvironmentFile : public testing::TestDirectory {
 
 TEST_F(EnvironmentFile, DefaultsAreWrittenByteForByte) {
   const Environment e;
-  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", screen_host()));
+  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", session.host));
   EXPECT_EQ(read_file("CONVERT.CNV"), default_file);
   ASSERT_EQ(posted_messages.size(), 1u);
   EXPECT_EQ(posted_messages[0], "Saved to 'CONVERT.CNV'");
@@ -60,22 +60,22 @@ TEST_F(EnvironmentFile, DefaultsAreWrittenByteForByte) {
 
 TEST_F(EnvironmentFile, WrittenFileReadsBackEveryField) {
   Environment e;
-  e.in_int_digits = 3;
-  e.in_dec_digits = 5;
-  e.in_zero_suppression = zeros_trailing;
-  e.in_coordinate_mode = coordinates_incremental;
-  e.in_units = units_mm;
+  e.in_format.int_digits = 3;
+  e.in_format.dec_digits = 5;
+  e.in_format.zero_suppression = ZeroSuppression::trailing;
+  e.in_format.coordinate_mode = CoordinateMode::incremental;
+  e.in_format.units = Units::mm;
   e.in_block_end = 3;
   std::snprintf(e.in_file_name, sizeof e.in_file_name, "%s", "boards/*.gbr");
-  e.out_int_digits = 4;
-  e.out_dec_digits = 1;
-  e.out_zero_suppression = zeros_all;
-  e.out_coordinate_mode = coordinates_incremental;
-  e.out_units = units_mm;
+  e.out_format.int_digits = 4;
+  e.out_format.dec_digits = 1;
+  e.out_format.zero_suppression = ZeroSuppression::all;
+  e.out_format.coordinate_mode = CoordinateMode::incremental;
+  e.out_format.units = Units::mm;
   e.out_block_end = 2;
   std::snprintf(e.out_file_name, sizeof e.out_file_name, "%s", "result.pho");
   e.output_options = 0xA5;
-  e.arc_mode = arcs_360;
+  e.arc_mode = ArcMode::full_circle;
   e.d03_modal = 1;
   e.x_offset = -1.25f;
   e.y_offset = 0.5f;
@@ -88,30 +88,30 @@ TEST_F(EnvironmentFile, WrittenFileReadsBackEveryField) {
   e.d_code_map[11] = 20;
   e.d_code_map[12] = 0;
   e.d_code_map[999] = 4;
-  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", screen_host()));
+  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", session.host));
 
   const std::string text = read_file("CONVERT.CNV");
   EXPECT_NE(text.find("\r\n3\r\n11 20\r\n12 0\r\n999 4\r\n"), std::string::npos) << text;
 
   Environment r;
   std::string path;
-  ASSERT_TRUE(load_environment(r, path, "CONVERT", screen_host()));
-  EXPECT_EQ(r.in_int_digits, 3);
-  EXPECT_EQ(r.in_dec_digits, 5);
-  EXPECT_EQ(r.in_zero_suppression, zeros_trailing);
-  EXPECT_EQ(r.in_coordinate_mode, coordinates_incremental);
-  EXPECT_EQ(r.in_units, units_mm);
+  ASSERT_TRUE(load_environment(r, path, "CONVERT", session.host));
+  EXPECT_EQ(r.in_format.int_digits, 3);
+  EXPECT_EQ(r.in_format.dec_digits, 5);
+  EXPECT_EQ(r.in_format.zero_suppression, ZeroSuppression::trailing);
+  EXPECT_EQ(r.in_format.coordinate_mode, CoordinateMode::incremental);
+  EXPECT_EQ(r.in_format.units, Units::mm);
   EXPECT_EQ(r.in_block_end, 3);
   EXPECT_STREQ(r.in_file_name, "boards/*.gbr");
-  EXPECT_EQ(r.out_int_digits, 4);
-  EXPECT_EQ(r.out_dec_digits, 1);
-  EXPECT_EQ(r.out_zero_suppression, zeros_all);
-  EXPECT_EQ(r.out_coordinate_mode, coordinates_incremental);
-  EXPECT_EQ(r.out_units, units_mm);
+  EXPECT_EQ(r.out_format.int_digits, 4);
+  EXPECT_EQ(r.out_format.dec_digits, 1);
+  EXPECT_EQ(r.out_format.zero_suppression, ZeroSuppression::all);
+  EXPECT_EQ(r.out_format.coordinate_mode, CoordinateMode::incremental);
+  EXPECT_EQ(r.out_format.units, Units::mm);
   EXPECT_EQ(r.out_block_end, 2);
   EXPECT_STREQ(r.out_file_name, "result.pho");
   EXPECT_EQ(r.output_options, 0xA5);
-  EXPECT_EQ(r.arc_mode, arcs_360);
+  EXPECT_EQ(r.arc_mode, ArcMode::full_circle);
   EXPECT_EQ(r.d03_modal, 1);
   EXPECT_FLOAT_EQ(r.x_offset, -1.25f);
   EXPECT_FLOAT_EQ(r.y_offset, 0.5f);
@@ -130,12 +130,12 @@ TEST_F(EnvironmentFile, ScaleTooSmallForSixDecimalsSurvivesTheRoundTrip) {
   Environment e;
   e.scale_x = 2.5e-7;  // "%f" alone writes 0.000000, which reads back as the default 1.0
   e.scale_y = 0.0000004;
-  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", screen_host()));
+  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", session.host));
   EXPECT_NE(read_file("CONVERT.CNV").find("\r\n0.000000 0.000000 0\r\n"), std::string::npos)
       << "ordinary reals keep six decimals";
   Environment r;
   std::string path;
-  ASSERT_TRUE(load_environment(r, path, "CONVERT", screen_host()));
+  ASSERT_TRUE(load_environment(r, path, "CONVERT", session.host));
   EXPECT_DOUBLE_EQ(r.scale_x, 2.5e-7);
   EXPECT_DOUBLE_EQ(r.scale_y, 0.0000004);
 }
@@ -145,10 +145,10 @@ TEST_F(EnvironmentFile, EmptyOrSpacedNamesNeverShiftTheItems) {
   e.in_file_name[0] = '\0';
   std::snprintf(e.out_file_name, sizeof e.out_file_name, "%s", "my out.pho");
   e.x_offset = 2.0f;
-  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", screen_host()));
+  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", session.host));
   Environment r;
   std::string path;
-  ASSERT_TRUE(load_environment(r, path, "CONVERT", screen_host()));
+  ASSERT_TRUE(load_environment(r, path, "CONVERT", session.host));
   EXPECT_STREQ(r.in_file_name, "in.pho");
   EXPECT_STREQ(r.out_file_name, "my");
   EXPECT_FLOAT_EQ(r.x_offset, 2.0f);
@@ -160,18 +160,18 @@ TEST_F(EnvironmentFile, ApertureTableIsKeptAfterThePairs) {
   Environment e;
   e.d_code_map[12] = 0;
   std::snprintf(e.aperture_table, sizeof e.aperture_table, "%s", "../gap/ekf.gap");
-  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", screen_host()));
+  ASSERT_TRUE(save_environment(e, "CONVERT.CNV", session.host));
   const std::string text = read_file("CONVERT.CNV");
   EXPECT_TRUE(text.ends_with("\r\n0 0\r\n1\r\n12 0\r\nApertures ../gap/ekf.gap\r\n")) << text;
 
   Environment r;
   std::string path;
-  ASSERT_TRUE(load_environment(r, path, "CONVERT", screen_host()));
+  ASSERT_TRUE(load_environment(r, path, "CONVERT", session.host));
   EXPECT_STREQ(r.aperture_table, "../gap/ekf.gap");
   EXPECT_EQ(r.d_code_map[12], 0);
 
   r.aperture_table[0] = '\0';
-  ASSERT_TRUE(save_environment(r, "CONVERT.CNV", screen_host()));
+  ASSERT_TRUE(save_environment(r, "CONVERT.CNV", session.host));
   EXPECT_EQ(read_file("CONVERT.CNV").find("Apertures"), std::string::npos);
 }
 
@@ -203,11 +203,11 @@ TEST_F(EnvironmentFile, VersionOneFilesCarryTwoHundredMapValues) {
     ASSERT_TRUE(load_text(text, e)) << header;
     ASSERT_EQ(posted_messages.size(), 1u);
     EXPECT_EQ(posted_messages[0].rfind("Environment loaded from '/", 0), 0u) << posted_messages[0];
-    EXPECT_EQ(e.in_dec_digits, 4);
-    EXPECT_EQ(e.in_coordinate_mode, coordinates_incremental);
-    EXPECT_EQ(e.in_zero_suppression, zeros_leading);
-    EXPECT_EQ(e.out_zero_suppression, zeros_all);
-    EXPECT_EQ(e.out_coordinate_mode, coordinates_incremental);
+    EXPECT_EQ(e.in_format.dec_digits, 4);
+    EXPECT_EQ(e.in_format.coordinate_mode, CoordinateMode::incremental);
+    EXPECT_EQ(e.in_format.zero_suppression, ZeroSuppression::leading);
+    EXPECT_EQ(e.out_format.zero_suppression, ZeroSuppression::all);
+    EXPECT_EQ(e.out_format.coordinate_mode, CoordinateMode::incremental);
     EXPECT_EQ(e.output_options, 8);
     EXPECT_EQ(e.d_code_map[10], 10);
     EXPECT_EQ(e.d_code_map[11], 0);
@@ -220,7 +220,7 @@ TEST_F(EnvironmentFile, VersionOneFilesCarryTwoHundredMapValues) {
     EXPECT_EQ(e.out_block_end, 2);
     EXPECT_EQ(e.rotation_class, 1);
     EXPECT_DOUBLE_EQ(e.chord_angle.degrees, 5.0);
-    EXPECT_EQ(e.arc_mode, arcs_360);
+    EXPECT_EQ(e.arc_mode, ArcMode::full_circle);
     EXPECT_EQ(e.d03_modal, 0);
   }
 }
@@ -243,29 +243,29 @@ TEST_F(EnvironmentFile, OutOfRangeValuesTakeTheirDefaults) {
   const Case cases[] = {
       {"digits 7", body("7 9 3 in.pho", l3, l4, l5, l6, tail),
        [](const Environment& e) {
-         EXPECT_EQ(e.in_int_digits, 2);
-         EXPECT_EQ(e.in_dec_digits, 3);
+         EXPECT_EQ(e.in_format.int_digits, 2);
+         EXPECT_EQ(e.in_format.dec_digits, 3);
        }},
       {"six decimals, not seven", body("4 6 3 in.pho", "3 7 3 out.pho", l4, l5, l6, tail),
        [](const Environment& e) {
-         EXPECT_EQ(e.in_int_digits, 4);
-         EXPECT_EQ(e.in_dec_digits, 6);
-         EXPECT_EQ(e.out_int_digits, 3);
-         EXPECT_EQ(e.out_dec_digits, 3);
+         EXPECT_EQ(e.in_format.int_digits, 4);
+         EXPECT_EQ(e.in_format.dec_digits, 6);
+         EXPECT_EQ(e.out_format.int_digits, 3);
+         EXPECT_EQ(e.out_format.dec_digits, 3);
        }},
       {"six integer digits", body("6 3 3 in.pho", l3, l4, l5, l6, tail),
-       [](const Environment& e) { EXPECT_EQ(e.in_int_digits, 2); }},
+       [](const Environment& e) { EXPECT_EQ(e.in_format.int_digits, 2); }},
       {"16-bit wrap", body("65538 3 3 in.pho", l3, l4, l5, l6, tail),
-       [](const Environment& e) { EXPECT_EQ(e.in_int_digits, 2); }},
+       [](const Environment& e) { EXPECT_EQ(e.in_format.int_digits, 2); }},
       {"output flags 5", body(l2, "2 3 5 out.pho", l4, l5, l6, tail),
        [](const Environment& e) {
-         EXPECT_EQ(e.out_zero_suppression, zeros_all) << "bit 2 wins over bit 0";
-         EXPECT_EQ(e.out_coordinate_mode, coordinates_incremental);
+         EXPECT_EQ(e.out_format.zero_suppression, ZeroSuppression::all) << "bit 2 wins over bit 0";
+         EXPECT_EQ(e.out_format.coordinate_mode, CoordinateMode::incremental);
        }},
       {"output flags 7", body(l2, "2 3 7 out.pho", l4, l5, l6, tail),
        [](const Environment& e) {
-         EXPECT_EQ(e.out_zero_suppression, zeros_leading);
-         EXPECT_EQ(e.out_coordinate_mode, coordinates_absolute);
+         EXPECT_EQ(e.out_format.zero_suppression, ZeroSuppression::leading);
+         EXPECT_EQ(e.out_format.coordinate_mode, CoordinateMode::absolute);
        }},
       {"options 256", body(l2, l3, "0 0 256", l5, l6, tail),
        [](const Environment& e) { EXPECT_EQ(e.output_options, 0); }},
@@ -279,8 +279,8 @@ TEST_F(EnvironmentFile, OutOfRangeValuesTakeTheirDefaults) {
          EXPECT_EQ(e.mirror, 0);
          EXPECT_EQ(e.in_block_end, 0);
          EXPECT_EQ(e.out_block_end, 0);
-         EXPECT_EQ(e.in_units, 0);
-         EXPECT_EQ(e.out_units, 0);
+         EXPECT_EQ(e.in_format.units, Units::inch);
+         EXPECT_EQ(e.out_format.units, Units::inch);
        }},
       {"rotation 400 with class 4", body(l2, l3, l4, "1 1 4 0 0", "0 0 0 400 95", tail),
        [](const Environment& e) {
@@ -325,13 +325,13 @@ TEST_F(EnvironmentFile, FileStoppingAfterLineThreeKeepsTheRestAtDefaults) {
   Environment e;
   EXPECT_FALSE(load_text("[Convert Environment V2\r\n4 1 0 x.gbr\r\n3 2 0 y.gbr\r\n", e));
   EXPECT_TRUE(posted_messages.empty());
-  EXPECT_EQ(e.in_int_digits, 4);
-  EXPECT_EQ(e.in_dec_digits, 1);
-  EXPECT_EQ(e.in_coordinate_mode, coordinates_incremental);
-  EXPECT_EQ(e.in_zero_suppression, zeros_trailing);
+  EXPECT_EQ(e.in_format.int_digits, 4);
+  EXPECT_EQ(e.in_format.dec_digits, 1);
+  EXPECT_EQ(e.in_format.coordinate_mode, CoordinateMode::incremental);
+  EXPECT_EQ(e.in_format.zero_suppression, ZeroSuppression::trailing);
   EXPECT_STREQ(e.in_file_name, "x.gbr");
-  EXPECT_EQ(e.out_int_digits, 3);
-  EXPECT_EQ(e.out_zero_suppression, zeros_trailing);
+  EXPECT_EQ(e.out_format.int_digits, 3);
+  EXPECT_EQ(e.out_format.zero_suppression, ZeroSuppression::trailing);
   EXPECT_STREQ(e.out_file_name, "y.gbr");
   EXPECT_FLOAT_EQ(e.x_offset, 0.0f);
   EXPECT_EQ(e.output_options, 0);
@@ -344,8 +344,8 @@ TEST_F(EnvironmentFile, LongWordIsCutAndTheRestSkipped) {
   Environment e;
   EXPECT_FALSE(load_text("[Convert Environment V2\n2 3 3 " + name + "\n4 2 3 out.pho\n", e));
   EXPECT_EQ(std::string(e.in_file_name), name.substr(0, 30));
-  EXPECT_EQ(e.out_int_digits, 4) << "the word's remainder must not be read as the next item";
-  EXPECT_EQ(e.out_dec_digits, 2);
+  EXPECT_EQ(e.out_format.int_digits, 4) << "the word's remainder must not be read as the next item";
+  EXPECT_EQ(e.out_format.dec_digits, 2);
   EXPECT_STREQ(e.out_file_name, "out.pho");
 }
 
@@ -365,11 +365,11 @@ TEST_F(EnvironmentFile, GarbageNeverLeavesAFieldOutOfRange) {
   for (const std::string& text : garbage) {
     Environment e;
     load_text(text, e);
-    EXPECT_LE(e.in_int_digits, 5);
-    EXPECT_LE(e.out_dec_digits, dec_digits_max);
-    EXPECT_LE(e.in_zero_suppression, 1);
-    EXPECT_LE(e.out_zero_suppression, 2);
-    EXPECT_LE(e.in_coordinate_mode, 1);
+    EXPECT_LE(e.in_format.int_digits, 5);
+    EXPECT_LE(e.out_format.dec_digits, dec_digits_max);
+    EXPECT_LE(static_cast<int>(e.in_format.zero_suppression), 1);
+    EXPECT_LE(static_cast<int>(e.out_format.zero_suppression), 2);
+    EXPECT_LE(static_cast<int>(e.in_format.coordinate_mode), 1);
     EXPECT_LE(e.rotation_class, 4);
     EXPECT_GT(e.scale_x, 0.0);
     EXPECT_TRUE(rotation_in_range(e.rotation.degrees));
@@ -405,7 +405,7 @@ TEST_F(EnvironmentFile, SearchFindsCurrentDirectoryThenPath) {
 
   Environment e;
   std::string path;
-  EXPECT_TRUE(load_environment(e, path, "JOB", screen_host()));
+  EXPECT_TRUE(load_environment(e, path, "JOB", session.host));
   EXPECT_EQ(path, here + "/first/second.d/JOB.CNV");
   EXPECT_GT(path.size(), 34u);
 }
@@ -413,16 +413,16 @@ TEST_F(EnvironmentFile, SearchFindsCurrentDirectoryThenPath) {
 TEST_F(EnvironmentFile, NoFileAnywhereKeepsDefaultsAndSaveCreatesItHere) {
   Environment e;
   std::string path;
-  EXPECT_FALSE(load_environment(e, path, "CONVERT", screen_host()));
+  EXPECT_FALSE(load_environment(e, path, "CONVERT", session.host));
   EXPECT_TRUE(posted_messages.empty());
   EXPECT_EQ(path, "CONVERT.CNV");
   EXPECT_EQ(e.d_code_map[12], 12);
-  ASSERT_TRUE(save_environment(e, path, screen_host()));
+  ASSERT_TRUE(save_environment(e, path, session.host));
   EXPECT_EQ(read_file("CONVERT.CNV"), default_file);
 }
 
 TEST_F(EnvironmentFile, FailedSaveKeepsTheOldFile) {
-  EXPECT_FALSE(save_environment(Environment{}, "missing/CONVERT.CNV", screen_host()));
+  EXPECT_FALSE(save_environment(Environment{}, "missing/CONVERT.CNV", session.host));
   ASSERT_EQ(posted_messages.size(), 1u);
   EXPECT_EQ(posted_messages[0], "\aCan't write file 'missing/CONVERT.CNV'");
 
@@ -435,7 +435,7 @@ TEST_F(EnvironmentFile, FailedSaveKeepsTheOldFile) {
   {
     testing::FileSizeLimit limit(200);
     ASSERT_TRUE(limit.active());
-    saved_ok = save_environment(e, "CONVERT.CNV", screen_host());
+    saved_ok = save_environment(e, "CONVERT.CNV", session.host);
   }
 
   EXPECT_FALSE(saved_ok);

@@ -46,11 +46,8 @@ void FileListService::report_cant(const char* verb, const char* name) {
   host_.post_message(format_line("\aCan't %s file '%s'", verb, name).c_str());
 }
 
-void FileListService::register_extensions(const char* const* extensions) {
-  application_extensions_.clear();
-  for (; extensions != nullptr && *extensions != nullptr; ++extensions) {
-    application_extensions_.emplace_back(*extensions);
-  }
+void FileListService::register_extensions(std::initializer_list<std::string_view> extensions) {
+  application_extensions_.assign(extensions.begin(), extensions.end());
 }
 
 bool FileListService::is_excluded(const std::string& name) const {
@@ -287,13 +284,13 @@ bool FileListService::close_output(const char* path, ErrorCode result) {
 }
 
 std::string FileListService::timestamp_text() {
-  static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+  static constexpr char days[][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr char months[][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const std::time_t now = std::time(nullptr);
   std::tm local {};
   if (localtime_r(&now, &local) == nullptr) local = std::tm{};
-  char text[64];
+  char text[128];
   std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %d\n", days[local.tm_wday % 7],
                 months[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min,
                 local.tm_sec, local.tm_year + 1900);

@@ -3,7 +3,9 @@
 // the report's time stamp.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/batch/safe_replace.h"
@@ -20,9 +22,9 @@ class FileListService : public FileService {
   // Messages and the overwrite question go to host.
   explicit FileListService(EngineHost& host);
 
-  // Makes the null-terminated list the application's extensions that list
-  // expansion skips, beside the library's "ENV", "CAM" and "DRI".
-  void register_extensions(const char* const* extensions);
+  // Makes extensions the application's extensions that list expansion
+  // skips, beside the library's "ENV", "CAM" and "DRI".
+  void register_extensions(std::initializer_list<std::string_view> extensions);
 
   // The action's report, which list expansion never picks up.
   int create_report(const char* path) override {

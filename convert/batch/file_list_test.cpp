@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "convert/batch/safe_replace.h"
-#include "convert/app/screen_host.h"
-#include "convert/app/test_directory.h"
+#include "convert/app/convert_session.h"
+#include "tests/support/test_directory.h"
 
 namespace convert {
 namespace {
@@ -37,8 +37,7 @@ class FileList : public testing::TestDirectory {
  protected:
   void SetUp() override {
     TestDirectory::SetUp();
-    static const char* const cnv[] = {"CNV", nullptr};
-    files.register_extensions(cnv);
+    files.register_extensions({"CNV"});
   }
 
   // Walks the pattern, recording every call; stop_at makes that call stop
@@ -61,7 +60,7 @@ class FileList : public testing::TestDirectory {
     return files.close_output(path, result);
   }
 
-  FileListService files{screen_host()};
+  FileListService files{session.host};
   std::vector<Call> calls;
 };
 

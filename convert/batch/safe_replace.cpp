@@ -48,29 +48,33 @@ std::string temporary_prefix(const std::string& target) {
   return directory + "." + target.substr(directory.size(), room) + "-";
 }
 
-// The temporary file being written, kept where a signal handler can reach
-// it without allocating.
-char active_path[PATH_MAX];
-volatile std::sig_atomic_t active = 0;
+// The temporary file being written. Global because the clean-up a signal
+// that ends the program runs (registered with posix/signals.h, which passes
+// it nothing) must find it there, without allocating.
+struct ActiveTemporary {
+  char path[PATH_MAX];
+  volatile std::sig_atomic_t set;
+};
+ActiveTemporary active{};
 
 void set_active(const std::string& path) {
-  active = 0;
-  if (path.size() >= sizeof active_path) return;
-  path.copy(active_path, path.size());
-  active_path[path.size()] = '\0';
-  active = 1;
+  active.set = 0;
+  if (path.size() >= sizeof active.path) return;
+  path.copy(active.path, path.size());
+  active.path[path.size()] = '\0';
+  active.set = 1;
 }
 
 // Six letters or digits for the name of an unnamed temporary file, different
-// from call to call and from process to process.
-std::string name_suffix() {
-  static uint64_t calls = 0;
+// from process to process and from call to call: the clock, the process and
+// the attempt (a name that was taken is tried again with the next one).
+std::string name_suffix(uint64_t attempt) {
   timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
   uint64_t state = (static_cast<uint64_t>(now.tv_sec) * 1000000007u) ^
                    static_cast<uint64_t>(now.tv_nsec) ^
-                   (static_cast<uint64_t>(getpid()) << 32) ^ (++calls * 0x9E3779B97F4A7C15u);
-  static const char letters[] =
+                   (static_cast<uint64_t>(getpid()) << 32) ^ ((attempt + 1) * 0x9E3779B97F4A7C15u);
+  static constexpr char letters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string suffix;
   for (int i = 0; i < 6; ++i) {
@@ -101,7 +105,7 @@ bool name_temporary(TemporaryFile& temporary, const std::string& prefix) {
       return true;
     }
     if (errno != EEXIST) return false;
-    temporary.path = prefix + name_suffix();
+    temporary.path = prefix + name_suffix(static_cast<uint64_t>(attempt) + 1);
   }
   return false;
 }
@@ -151,7 +155,7 @@ bool create_temporary_beside(const std::string& target, TemporaryFile& temporary
   if (unnamed_fd >= 0) {
     temporary.fd = unnamed_fd;
     temporary.unnamed = true;
-    temporary.path = prefix + name_suffix();
+    temporary.path = prefix + name_suffix(0);
     return take_mode(temporary, mode);
   }
 
@@ -178,7 +182,7 @@ bool commit_temporary(TemporaryFile& temporary) {
   if (close(temporary.fd) != 0) ok = false;
   temporary.fd = -1;
   if (ok && rename(temporary.path.c_str(), temporary.target.c_str()) != 0) ok = false;
-  active = 0;
+  active.set = 0;
   if (!ok) {
     const int saved = errno;
     // An unnamed file that never got its name is gone with its descriptor.
@@ -199,7 +203,7 @@ bool commit_temporary(TemporaryFile& temporary) {
 }
 
 void discard_temporary(TemporaryFile& temporary) {
-  active = 0;
+  active.set = 0;
   if (temporary.fd >= 0) close(temporary.fd);
   temporary.fd = -1;
   if (!temporary.path.empty() && !temporary.unnamed) unlink(temporary.path.c_str());
@@ -208,7 +212,7 @@ void discard_temporary(TemporaryFile& temporary) {
 bool keep_temporary(TemporaryFile& temporary) {
   const bool named =
       !temporary.unnamed || name_temporary(temporary, temporary_prefix(temporary.target));
-  active = 0;
+  active.set = 0;
   if (temporary.fd >= 0) close(temporary.fd);
   temporary.fd = -1;
   return named;
@@ -220,8 +224,8 @@ std::string readable_path(const TemporaryFile& temporary) {
 }
 
 void remove_active_temporary() {
-  if (active != 0) unlink(active_path);
-  active = 0;
+  if (active.set != 0) unlink(active.path);
+  active.set = 0;
 }
 
 bool replace_file_text(const std::string& target, const std::string& text) {

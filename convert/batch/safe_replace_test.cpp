@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/app/test_directory.h"
+#include "tests/support/test_directory.h"
 
 namespace convert {
 namespace {

@@ -15,7 +15,7 @@ void Engine::prepare_input() {
   // write more integer digits than it declares: its numbers still say
   // their values.
   reader.digits_as_written =
-      env.in_format_from_file && in_format.zero_suppression == zeros_leading ? 1 : 0;
+      env.in_format_from_file && in_format.zero_suppression == ZeroSuppression::leading ? 1 : 0;
   run.in_unit_factor = static_cast<int32_t>(pow10(in_format.dec_digits));
 }
 
@@ -25,9 +25,9 @@ void Engine::prepare_action() {
   reader.in_block_end_char = block_end_table[env.in_block_end & 3];
   reader.out_block_end_char = block_end_table[env.out_block_end & 3];
   output.xy_every_block = (env.output_options & option_xy) ? 1 : 0;
-  in_format = input_format_of(env);
+  in_format = env.in_format;
   prepare_input();
-  out_format = output_format_of(env);
+  out_format = env.out_format;
   prepare_output();
   set_up_transform(in_format.units);
   arcs.quadrant_error_reported = 0;
@@ -37,16 +37,16 @@ void Engine::prepare_action() {
 void Engine::prepare_output() {
   output.out_total_digits =
       static_cast<uint8_t>(std::min(out_format.int_digits + out_format.dec_digits, pow10_max));
-  output.zero_padded = out_format.zero_suppression == zeros_all ? 1 : 0;
+  output.zero_padded = out_format.zero_suppression == ZeroSuppression::all ? 1 : 0;
   output.out_limit = pow10(output.out_total_digits);
-  output.fits_limit = out_format.zero_suppression == zeros_trailing
+  output.fits_limit = out_format.zero_suppression == ZeroSuppression::trailing
                           ? static_cast<uint32_t>(std::min<int64_t>(output.out_limit, UINT32_MAX))
                           : UINT32_MAX;
-  if (picture != nullptr) picture->set_units(out_format.units == units_mm, out_format.dec_digits);
+  if (picture != nullptr) picture->set_units(out_format.units == Units::mm, out_format.dec_digits);
 }
 
 void Engine::say_precision_lost() {
-  if (precision_said_ || env.action == action_inspect || write_nothing) return;
+  if (precision_said_ || env.action == Action::inspect || write_nothing) return;
   const std::string lost = precision_lost(in_format, out_format);
   if (lost.empty()) return;
   precision_said_ = true;

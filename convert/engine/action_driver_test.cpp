@@ -35,7 +35,7 @@ TEST(ActionDriver, ReportWithTranscodedRow) {
 
 TEST(ActionDriver, NoPlotData) {
   EngineFixture f;
-  f.env.action = action_inspect;
+  f.env.action = Action::inspect;
   f.convert("X1000D02*Y5*");
   EXPECT_EQ(f.files.read("report.cvt"),
             header + "  in.pho                                  \n" + "No plot data!\n");
@@ -74,11 +74,11 @@ TEST(ActionDriver, FormatsComeFromTheEnvironment) {
   EngineFixture f;
   f.env.in_block_end = 2;
   f.env.out_block_end = 3;
-  f.env.in_int_digits = 3;
-  f.env.in_dec_digits = 4;
-  f.env.out_int_digits = 3;
-  f.env.out_dec_digits = 2;
-  f.env.out_zero_suppression = zeros_all;
+  f.env.in_format.int_digits = 3;
+  f.env.in_format.dec_digits = 4;
+  f.env.out_format.int_digits = 3;
+  f.env.out_format.dec_digits = 2;
+  f.env.out_format.zero_suppression = ZeroSuppression::all;
   f.env.output_options = option_xy;
   EXPECT_EQ(f.convert("X1234567D01\r\nY5\n0000\r"), "\nD10\nX12346Y00000D1\nX12346Y00500\n");
 }

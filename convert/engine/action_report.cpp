@@ -85,7 +85,7 @@ std::string ActionReport::corners_line() const {
   const double unit = static_cast<double>(pow10(out_format_.dec_digits));
   return format_line("Plot corners: (%.3f,%.3f) --- (%.3f,%.3f) %s. Highest DC=%d",
                 s.min_x / unit, s.min_y / unit, s.max_x / unit, s.max_y / unit,
-                out_format_.units == units_mm ? "mm" : "inches", s.highest_d_code);
+                out_format_.units == Units::mm ? "mm" : "inches", s.highest_d_code);
 }
 
 // The highest D Code is worked out from this action's counts even when no

@@ -18,7 +18,7 @@ namespace convert {
 
 class ActionReport {
  public:
-  ActionReport(const Environment& env, const OutputFormat& out_format, EngineHost& host)
+  ActionReport(const Environment& env, const NumberFormat& out_format, EngineHost& host)
       : env_(env), out_format_(out_format), host_(host) {}
   ActionReport(const ActionReport&) = delete;
   ActionReport& operator=(const ActionReport&) = delete;
@@ -53,7 +53,7 @@ class ActionReport {
   void write_tables();
 
   const Environment& env_;
-  const OutputFormat& out_format_;
+  const NumberFormat& out_format_;
   EngineHost& host_;
   int fd_ = -1;
   bool failed_ = false;

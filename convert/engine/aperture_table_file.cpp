@@ -124,7 +124,7 @@ class TableReader {
       if (words.size() != 2 || !(same_word(words[1], "inch") || same_word(words[1], "mm"))) {
         return fail("Units not inch or mm");
       }
-      table_.units = same_word(words[1], "mm") ? units_mm : units_inch;
+      table_.units = same_word(words[1], "mm") ? Units::mm : Units::inch;
       units_given_ = true;
       return true;
     }
@@ -211,7 +211,7 @@ bool read_aperture_table(std::string_view content, ApertureTable& out, TableFaul
 }
 
 std::string format_aperture_table(const ApertureTable& table) {
-  std::string text = table.units == units_mm ? "units mm\n" : "units inch\n";
+  std::string text = table.units == Units::mm ? "units mm\n" : "units inch\n";
   for (const auto& [code, definition] : table.apertures) {
     static constexpr char letters[][2] = {"C", "R", "O", "P"};
     const auto shape = static_cast<size_t>(definition.shape);

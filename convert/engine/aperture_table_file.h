@@ -28,7 +28,7 @@
 namespace convert {
 
 struct ApertureTable {
-  uint8_t units = units_inch;                    // Units of every size in it
+  Units units = Units::inch;                    // of every size in it
   std::map<int, ApertureDefinition> apertures;  // by D Code, 4..999
 
   bool operator==(const ApertureTable&) const = default;

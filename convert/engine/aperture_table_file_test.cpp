@@ -35,7 +35,7 @@ void check_every_line_of_cam350_table(const std::string& text, size_t lines_expe
   ApertureTable table;
   TableFault fault;
   ASSERT_TRUE(read_aperture_table(text, table, fault)) << fault.line << ": " << fault.reason;
-  EXPECT_EQ(table.units, units_inch);
+  EXPECT_EQ(table.units, Units::inch);
 
   std::istringstream lines(text);
   std::string line;
@@ -87,7 +87,7 @@ TEST(ApertureTable, ReadsOurOwnFormatWithComments) {
   ApertureTable table;
   TableFault fault;
   ASSERT_TRUE(read_aperture_table(text, table, fault)) << fault.line << ": " << fault.reason;
-  EXPECT_EQ(table.units, units_mm);
+  EXPECT_EQ(table.units, Units::mm);
   const std::map<int, ApertureDefinition> expected = {
       {10, definition(10, ApertureShape::circle, {0.1})},
       {11, definition(11, ApertureShape::rectangle, {1.5, 0.75})},
@@ -99,7 +99,7 @@ TEST(ApertureTable, ReadsOurOwnFormatWithComments) {
 }
 
 TEST(ApertureTable, OurOwnFormatRoundTripsEveryStandardShapeInBothUnits) {
-  for (const uint8_t units : {units_inch, units_mm}) {
+  for (const Units units : {Units::inch, Units::mm}) {
     ApertureTable table;
     table.units = units;
     const std::vector<ApertureDefinition> shapes = {

@@ -106,7 +106,7 @@ bool Engine::load_aperture_table() {
 
 ErrorCode Engine::check_table_apertures(const char* input_name) {
   Environment scan_environment = env;
-  scan_environment.action = action_inspect;
+  scan_environment.action = Action::inspect;
   scan_environment.aperture_table[0] = '\0';
   QuietHost quiet(host);
   const auto scan = std::make_unique<Engine>(scan_environment, quiet, files);
@@ -184,7 +184,7 @@ int Engine::report_table_use(const ApertureUse& use, bool with_unused) {
 ParameterSetup Engine::table_setup() const {
   ParameterSetup setup = parameter_setup();
   setup.transform.unit_factor = table.units == out_format.units ? 1.0
-                                : out_format.units == units_mm  ? INCH_MM
+                                : out_format.units == Units::mm  ? INCH_MM
                                                              : 1.0 / INCH_MM;
   return setup;
 }

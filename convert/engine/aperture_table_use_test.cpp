@@ -25,8 +25,8 @@ struct TableFixture : EngineFixture {
   explicit TableFixture(const std::string& table) {
     files.write("table.apt", table);
     std::snprintf(env.aperture_table, sizeof env.aperture_table, "%s", "table.apt");
-    env.out_int_digits = 2;
-    env.out_dec_digits = 4;
+    env.out_format.int_digits = 2;
+    env.out_format.dec_digits = 4;
   }
 };
 
@@ -45,10 +45,10 @@ TEST(TableApertures, DefinitionsGoThroughTheMapTheUnitsAndTheTurn) {
   TableFixture f(mm_table);
   f.env.d_code_map[11] = 20;
   f.env.d_code_map[10] = 0;
-  f.env.out_units = units_mm;
-  f.env.out_int_digits = 3;
-  f.env.out_dec_digits = 3;
-  f.env.out_zero_suppression = zeros_trailing;
+  f.env.out_format.units = Units::mm;
+  f.env.out_format.int_digits = 3;
+  f.env.out_format.dec_digits = 3;
+  f.env.out_format.zero_suppression = ZeroSuppression::trailing;
   f.env.rotation.degrees = 90.0;
   classify_rotation(f.env);
   EXPECT_EQ(f.convert(plot), "%FSTAX33Y33*%%MOMM*%%ADD20R,0.762X1.524*%*D20*X0508Y-0762D3*M02*");
@@ -72,7 +72,7 @@ TEST(TableApertures, FilesOwnParametersBesideTheTable) {
 
 TEST(TableApertures, SplitPartsEachStartWithTheirDefinitions) {
   TableFixture f(mm_table);
-  f.env.action = action_split;
+  f.env.action = Action::split;
   f.convert("D10*X1000D01*M02*D12*X2000D03*M02*");
   ASSERT_TRUE(f.result.files_ok);
   const std::string head = "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%%ADD12O,0.1X0.05*%";
@@ -125,8 +125,8 @@ TEST(TableApertures, TwoCodesMappedOntoOneNeedTheSameAperture) {
 // The picture (the preview, --svg) draws each stroke and flash with the
 // table's shape, in the output's units, for Convert and for Inspect alike.
 TEST(TableApertures, ThePictureDrawsWithTheTablesShapes) {
-  for (const uint8_t action : {action_convert, action_inspect}) {
-    SCOPED_TRACE(action);
+  for (const Action action : {Action::convert, Action::inspect}) {
+    SCOPED_TRACE(static_cast<int>(action));
     TableFixture f(mm_table);
     f.env.action = action;
     Picture picture;
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TableApertures, InspectReportsCodesWithoutApertureAndAperturesNeverUsed) {
   TableFixture f(mm_table);
-  f.env.action = action_inspect;
+  f.env.action = Action::inspect;
   f.convert(plot + "D14*X1D01*D15*X2D03*");
   EXPECT_FALSE(f.result.files_ok);
   EXPECT_EQ(f.host.messages, std::vector<std::string>{"\aNo aperture in 'table.apt' for D Codes 14 15"});
@@ -201,7 +201,7 @@ TEST(TableApertures, InspectReportsCodesWithoutApertureAndAperturesNeverUsed) {
       << report;
 
   TableFixture complete(mm_table);
-  complete.env.action = action_inspect;
+  complete.env.action = Action::inspect;
   complete.convert(plot);
   EXPECT_TRUE(complete.result.files_ok);
   EXPECT_EQ(complete.host.messages,

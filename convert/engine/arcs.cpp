@@ -117,7 +117,7 @@ void Engine::write_arc_block(int g) {
     approximate_arc(g, quadrant, o.out_x, o.out_y, o.new_x, o.new_y, ci, cj);
     return;
   }
-  if (out_format.coordinate_mode == coordinates_incremental &&
+  if (out_format.coordinate_mode == CoordinateMode::incremental &&
       (std::llabs(o.delta_x) >= o.out_limit || std::llabs(o.delta_y) >= o.out_limit)) {
     raise_error(error_number_too_large);  // arcs are never split
   }

@@ -101,7 +101,7 @@ TEST(Arcs, WrittenAsArcs) {
 TEST(Arcs, DegenerateArcIsAStraightLine) {
   EngineFixture f;
   f.env.output_options = option_arcs;
-  f.env.arc_mode = arcs_360;
+  f.env.arc_mode = ArcMode::full_circle;
   EXPECT_EQ(f.convert("X1000D02*G02X2000Y500I0J0D01*"), "*D10*X1000D2*X2000Y500D1*");
 }
 
@@ -146,7 +146,7 @@ TEST(Arcs, QuadrantArcUnderAnOddRotationIsRefused) {
   EngineFixture full;
   full.env.rotation.degrees = 30.0;
   classify_rotation(full.env);
-  full.env.arc_mode = arcs_360;
+  full.env.arc_mode = ArcMode::full_circle;
   EXPECT_EQ(full.convert("X1000D02*G03X-1000I-1000D01*"), "*D10*X866Y-500D2*G3X-866Y500I-866J500D1*");
   EXPECT_TRUE(full.host.questions.empty());
 }
@@ -163,9 +163,9 @@ TEST(Arcs, UnequalScalesRefuseArcs) {
 
 TEST(Arcs, IncrementalArcTooLargeFails) {
   EngineFixture f;
-  f.env.in_int_digits = 3;
-  f.env.out_coordinate_mode = coordinates_incremental;
-  f.env.arc_mode = arcs_360;
+  f.env.in_format.int_digits = 3;
+  f.env.out_format.coordinate_mode = CoordinateMode::incremental;
+  f.env.arc_mode = ArcMode::full_circle;
   f.convert("G03X200000I100000D01*");
   EXPECT_FALSE(f.result.files_ok);
   ASSERT_EQ(f.host.messages.size(), 1u);
@@ -197,8 +197,8 @@ TEST(Arcs, ArcShorterThanAnOutputUnit) {
   for (const Case& c : cases) {
     EngineFixture f;
     f.env.output_options = option_comments;
-    f.env.in_int_digits = 2;
-    f.env.in_dec_digits = 4;
+    f.env.in_format.int_digits = 2;
+    f.env.in_format.dec_digits = 4;
     const std::string head = "%FSLAX24Y24*%%ADD10C,0.01*%D10*G75*X10000Y0D02*";
     const std::string output = f.convert(head + c.arc);
     EXPECT_NE(output.find("G75*D10*" + std::string(c.output)), std::string::npos)
@@ -239,22 +239,22 @@ TEST(Arcs, QuadrantArcsTurnedByAnOddAngleWrittenIn360Mode) {
   const std::string quarters = "X0Y1000D02*G02X1000Y0I0J1000D01*X0Y-1000I1000J0D01*";
   const std::string turned = "X707Y707D2*G2Y-707I-707J-707D1*X-707I-707J707*";
   struct Case {
-    uint8_t arc_mode;
+    ArcMode arc_mode;
     uint8_t mirror;
     std::string input;
     std::string output;
   };
   const Case cases[] = {
       // No mode statement: one G75, before the first arc.
-      {arcs_quadrant, 0, quarters, "D10*X707Y707D2*G75*G2Y-707I-707J-707D1*X-707I-707J707*"},
-      {arcs_quadrant, 0, "G74*" + quarters, "G75*D10*" + turned},
-      {arcs_360, 0, "G74*" + quarters, "G75*D10*" + turned},
-      {arcs_quadrant, 1, quarters, "D10*X-707Y707D2*G75*G3Y-707I707J-707D1*X707I707J707*"},
+      {ArcMode::quadrant, 0, quarters, "D10*X707Y707D2*G75*G2Y-707I-707J-707D1*X-707I-707J707*"},
+      {ArcMode::quadrant, 0, "G74*" + quarters, "G75*D10*" + turned},
+      {ArcMode::full_circle, 0, "G74*" + quarters, "G75*D10*" + turned},
+      {ArcMode::quadrant, 1, quarters, "D10*X-707Y707D2*G75*G3Y-707I707J-707D1*X707I707J707*"},
       // 360 mode, then quadrant mode again.
-      {arcs_quadrant, 0, "G75*X1000D02*G03X0Y1000I-1000J0D01*G74*X-1000Y0I0J1000D01*",
+      {ArcMode::quadrant, 0, "G75*X1000D02*G03X0Y1000I-1000J0D01*G74*X-1000Y0I0J1000D01*",
        "G75*D10*X707Y-707D2*G3Y707I-707J707D1*G75*X-707I-707J-707*"},
       // Nothing in quadrant mode: no statement is added.
-      {arcs_360, 0, "X1000D02*G03X0Y1000I-1000J0D01*", "D10*X707Y-707D2*G3Y707I-707J707D1*"},
+      {ArcMode::full_circle, 0, "X1000D02*G03X0Y1000I-1000J0D01*", "D10*X707Y-707D2*G3Y707I-707J707D1*"},
   };
   for (const Case& c : cases) {
     EngineFixture f;
@@ -411,7 +411,7 @@ TEST(Arcs, QuadrantArcBeyondAQuarterTurnedByAnOddAngle) {
 // Each part of a Split starts in the mode its arcs are written in.
 TEST(Arcs, SplitPartTurnedByAnOddAngleStartsIn360Mode) {
   EngineFixture f;
-  f.env.action = action_split;
+  f.env.action = Action::split;
   f.env.output_options = option_comments;
   f.env.rotation.degrees = 45.0;
   classify_rotation(f.env);

@@ -171,7 +171,7 @@ bool BlockReader::refill_input() {
 void BlockReader::start() {
   build_filter();
   build_plain_format(filter_, in_total_digits,
-                     format_.zero_suppression == zeros_trailing, plain_format_);
+                     format_.zero_suppression == ZeroSuppression::trailing, plain_format_);
   input_.consumed = 0;
   parameter_closed_ = true;
   error_char_pos = 0;
@@ -241,7 +241,7 @@ int BlockReader::read_int(int n) {
 // cannot be read, whatever the output could take.
 bool BlockReader::read_coordinate(int32_t& value) {
   int64_t result = 0;
-  bool pad = format_.zero_suppression == zeros_trailing;
+  bool pad = format_.zero_suppression == ZeroSuppression::trailing;
   // As written: every digit up to a decimal point counts.
   int budget = digits_as_written ? INT_MAX : in_total_digits;
   bool negative = false;

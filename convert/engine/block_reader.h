@@ -68,7 +68,7 @@ class BlockReaderEvents {
 // read through a fixed buffer, watched for a change while it is read).
 class BlockReader {
  public:
-  BlockReader(const InputFormat& format, EngineHost& host, FileService& files,
+  BlockReader(const NumberFormat& format, EngineHost& host, FileService& files,
               BlockFields& fields, BlockReaderEvents& events)
       : format_(format), host_(host), files_(files), fields_(fields), events_(events) {}
   BlockReader(const BlockReader&) = delete;
@@ -169,7 +169,7 @@ class BlockReader {
   int peek_g_number();
   bool take_second_g();
 
-  const InputFormat& format_;
+  const NumberFormat& format_;
   EngineHost& host_;
   FileService& files_;
   BlockFields& fields_;

@@ -12,17 +12,17 @@ using testing::EngineFixture;
 
 // The X value of the first block of text, read in the given format.
 TEST(BlockReader, ReadCoordinateExamples) {
-  struct Case { uint8_t zeros; const char* text; int32_t x; };
+  struct Case { ZeroSuppression zeros; const char* text; int32_t x; };
   const Case cases[] = {
-      {zeros_leading, "X1500*", 1500},   {zeros_leading, "X-25*", -25},
-      {zeros_trailing, "X15*", 15000},   {zeros_trailing, "X0015*", 150},
-      {zeros_leading, "X1.5*", 1500},    {zeros_trailing, "X1.5*", 1500},
-      {zeros_leading, "X-.5*", -500},    {zeros_trailing, "X-.5*", -500},
-      {zeros_leading, "X+7*", 7},        {zeros_trailing, "X-*", 0},
+      {ZeroSuppression::leading, "X1500*", 1500},   {ZeroSuppression::leading, "X-25*", -25},
+      {ZeroSuppression::trailing, "X15*", 15000},   {ZeroSuppression::trailing, "X0015*", 150},
+      {ZeroSuppression::leading, "X1.5*", 1500},    {ZeroSuppression::trailing, "X1.5*", 1500},
+      {ZeroSuppression::leading, "X-.5*", -500},    {ZeroSuppression::trailing, "X-.5*", -500},
+      {ZeroSuppression::leading, "X+7*", 7},        {ZeroSuppression::trailing, "X-*", 0},
   };
   for (const Case& c : cases) {
     EngineFixture f;
-    f.env.in_zero_suppression = c.zeros;
+    f.env.in_format.zero_suppression = c.zeros;
     f.feed(c.text);
     ASSERT_TRUE(f.engine->parse_block()) << c.text;
     EXPECT_EQ(f.engine->fields.x_value, c.x) << c.text << " zeros " << int(c.zeros);
@@ -31,9 +31,9 @@ TEST(BlockReader, ReadCoordinateExamples) {
 }
 
 // What parse_block leaves after each block of text, in words.
-std::vector<std::string> read_all_blocks(const std::string& text, uint8_t zeros) {
+std::vector<std::string> read_all_blocks(const std::string& text, ZeroSuppression zeros) {
   EngineFixture f;
-  f.env.in_zero_suppression = zeros;
+  f.env.in_format.zero_suppression = zeros;
   f.host.default_answer = 0;  // errors ignored: the blocks after them are read too
   f.feed(text);
   std::vector<std::string> seen;
@@ -81,8 +81,8 @@ TEST(BlockReader, PlainBlocksReadAsAnyOther) {
       const bool starts_block = k == 0 || filtered[k - 1] == '*' || filtered[k - 1] == '\n';
       if (starts_block && filtered[k] >= 'A' && filtered[k] <= 'Z') filtered[k] += 'a' - 'A';
     }
-    for (uint8_t zeros : {zeros_leading, zeros_trailing}) {
-      SCOPED_TRACE(text.substr(0, 40) + " zeros " + std::to_string(zeros));
+    for (ZeroSuppression zeros : {ZeroSuppression::leading, ZeroSuppression::trailing}) {
+      SCOPED_TRACE(text.substr(0, 40) + " zeros " + std::to_string(static_cast<int>(zeros)));
       const std::vector<std::string> plain = read_all_blocks(text, zeros);
       const std::vector<std::string> other = read_all_blocks(filtered, zeros);
       EXPECT_FALSE(plain.empty());
@@ -94,21 +94,21 @@ TEST(BlockReader, PlainBlocksReadAsAnyOther) {
 
 TEST(BlockReader, TenDigitCoordinates) {
   // x -1: beyond what a coordinate holds, a block of the input that cannot be read
-  struct Case { uint8_t zeros; const char* text; int64_t x; };
+  struct Case { ZeroSuppression zeros; const char* text; int64_t x; };
   const Case cases[] = {
-      {zeros_leading, "X2147483647*", 2147483647},
-      {zeros_leading, "X-2147483647*", -2147483647},
-      {zeros_leading, "X2147483648*", -1},
-      {zeros_leading, "X9999999999*", -1},
-      {zeros_trailing, "X3*", -1},             // 3000000000 after padding
-      {zeros_trailing, "X1*", 1000000000},
-      {zeros_leading, "X1.1.1.1.1.1.1.1.1.1.1*", -1},  // every "." restarts the budget
+      {ZeroSuppression::leading, "X2147483647*", 2147483647},
+      {ZeroSuppression::leading, "X-2147483647*", -2147483647},
+      {ZeroSuppression::leading, "X2147483648*", -1},
+      {ZeroSuppression::leading, "X9999999999*", -1},
+      {ZeroSuppression::trailing, "X3*", -1},             // 3000000000 after padding
+      {ZeroSuppression::trailing, "X1*", 1000000000},
+      {ZeroSuppression::leading, "X1.1.1.1.1.1.1.1.1.1.1*", -1},  // every "." restarts the budget
   };
   for (const Case& c : cases) {
     EngineFixture f;
-    f.env.in_int_digits = 5;
-    f.env.in_dec_digits = 5;
-    f.env.in_zero_suppression = c.zeros;
+    f.env.in_format.int_digits = 5;
+    f.env.in_format.dec_digits = 5;
+    f.env.in_format.zero_suppression = c.zeros;
     f.feed(c.text);
     if (c.x == -1) {
       try {
@@ -125,19 +125,19 @@ TEST(BlockReader, TenDigitCoordinates) {
 }
 
 TEST(BlockReader, SixDecimals) {
-  struct Case { uint8_t int_digits; uint8_t zeros; const char* text; int64_t x; };
+  struct Case { uint8_t int_digits; ZeroSuppression zeros; const char* text; int64_t x; };
   const Case cases[] = {
-      {4, zeros_leading, "X-12345678*", -12345678},
-      {3, zeros_leading, "X1.5*", 1500000},
-      {4, zeros_trailing, "X0012*", 12000000},
-      {5, zeros_leading, "X12345678901*", -1},  // 11 digits: beyond 32 bits
-      {5, zeros_trailing, "X3*", -1},           // 30000000000 after padding
+      {4, ZeroSuppression::leading, "X-12345678*", -12345678},
+      {3, ZeroSuppression::leading, "X1.5*", 1500000},
+      {4, ZeroSuppression::trailing, "X0012*", 12000000},
+      {5, ZeroSuppression::leading, "X12345678901*", -1},  // 11 digits: beyond 32 bits
+      {5, ZeroSuppression::trailing, "X3*", -1},           // 30000000000 after padding
   };
   for (const Case& c : cases) {
     EngineFixture f;
-    f.env.in_int_digits = c.int_digits;
-    f.env.in_dec_digits = 6;
-    f.env.in_zero_suppression = c.zeros;
+    f.env.in_format.int_digits = c.int_digits;
+    f.env.in_format.dec_digits = 6;
+    f.env.in_format.zero_suppression = c.zeros;
     f.feed(c.text);
     if (c.x == -1) {
       EXPECT_THROW(f.engine->parse_block(), ConversionError) << c.text;
@@ -366,24 +366,24 @@ TEST(BlockReader, SurplusDigitIsABadBlock) {
 TEST(BlockReader, DigitsAsWrittenInAFileOfItsOwnFormat) {
   struct Case {
     uint8_t from_file;
-    uint8_t out_zeros;
+    ZeroSuppression out_zeros;
     std::string input;
     const char* output;  // what the output holds; nullptr when the file fails
     const char* message;
   };
   const std::string leading = "%FSLAX23Y23*%";
   const Case cases[] = {
-      {1, zeros_leading, leading + "X100000Y2000D01*", "X100000Y2000D1*", ""},
-      {1, zeros_leading, leading + "X-1000.5Y2.D01*", "X-1000500Y2000D1*", ""},
-      {1, zeros_leading, leading + "X" + std::string(30, '0') + "1Y1D01*", "X1Y1D1*", ""},
+      {1, ZeroSuppression::leading, leading + "X100000Y2000D01*", "X100000Y2000D1*", ""},
+      {1, ZeroSuppression::leading, leading + "X-1000.5Y2.D01*", "X-1000500Y2000D1*", ""},
+      {1, ZeroSuppression::leading, leading + "X" + std::string(30, '0') + "1Y1D01*", "X1Y1D1*", ""},
       // Beyond what a coordinate holds: the input's block cannot be read.
-      {1, zeros_leading, leading + "X99999999999D01*", nullptr, "Bad block"},
+      {1, ZeroSuppression::leading, leading + "X99999999999D01*", nullptr, "Bad block"},
       // Trailing zeros omitted: the digits alone do not say the value.
-      {1, zeros_leading, "%FSTAX23Y23*%X100000D01*", nullptr, "Bad block"},
+      {1, ZeroSuppression::leading, "%FSTAX23Y23*%X100000D01*", nullptr, "Bad block"},
       // A format given by the user holds as it is.
-      {0, zeros_leading, leading + "X100000D01*", nullptr, "Bad block"},
+      {0, ZeroSuppression::leading, leading + "X100000D01*", nullptr, "Bad block"},
       // An output whose numbers are read from the left cannot hold it.
-      {1, zeros_trailing, leading + "X100000D01*", nullptr, "Number too large"},
+      {1, ZeroSuppression::trailing, leading + "X100000D01*", nullptr, "Number too large"},
   };
   for (const Case& c : cases) {
     EngineFixture f;
@@ -391,7 +391,7 @@ TEST(BlockReader, DigitsAsWrittenInAFileOfItsOwnFormat) {
     // reading of the input is what counts.
     f.verify = false;
     f.env.in_format_from_file = c.from_file;
-    f.env.out_zero_suppression = c.out_zeros;
+    f.env.out_format.zero_suppression = c.out_zeros;
     const std::string out = f.convert(c.input + "M02*");
     if (c.output != nullptr) {
       EXPECT_TRUE(f.result.files_ok) << c.input;
@@ -410,17 +410,17 @@ TEST(BlockReader, DigitsAsWrittenInAFileOfItsOwnFormat) {
 // ignored it is dropped while the rest of the file is read.
 TEST(BlockReader, ACoordinateTheReaderCannotHoldIsABadBlock) {
   struct Case {
-    uint8_t action;
+    Action action;
     uint8_t from_file;
     std::string input;
     const char* question;
   };
   const Case cases[] = {
-      {action_inspect, 1, "%FSLAX23Y23*%\nX123456789012D02*",
+      {Action::inspect, 1, "%FSLAX23Y23*%\nX123456789012D02*",
        "Bad block: %FSLAX23Y23*%X123456789012?D02* Ignore"},
-      {action_convert, 1, "%FSLAX23Y23*%\nX1D02*Y-99999999999D01*",
+      {Action::convert, 1, "%FSLAX23Y23*%\nX1D02*Y-99999999999D01*",
        "Bad block: Y-99999999999?D01* Ignore"},
-      {action_convert, 0, "X1D02*X1.1.1.1.1.1.1.1.1.1.1D01*",
+      {Action::convert, 0, "X1D02*X1.1.1.1.1.1.1.1.1.1.1D01*",
        "Bad block: X1.1.1.1.1.1.1.1.1.1.1?D01* Ignore"},
   };
   for (const Case& c : cases) {

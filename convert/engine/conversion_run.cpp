@@ -45,7 +45,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     return false;
   }
   const bool opened = reader.open(input_name);
-  if (opened && table_loaded && env.action != action_inspect) {
+  if (opened && table_loaded && env.action != Action::inspect) {
     // The output is not touched when the table cannot serve the file.
     run.file_error = check_table_apertures(input_name);
     if (run.file_error != error_none) {
@@ -66,7 +66,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
   }
   reader.close();
   finish_output();
-  if (run.file_error == error_none && table_loaded && env.action == action_inspect &&
+  if (run.file_error == error_none && table_loaded && env.action == Action::inspect &&
       report_table_use(aperture_use, true) != 0) {
     run.file_error = error_no_aperture;
   }
@@ -97,11 +97,11 @@ void Engine::begin_file_state() {
 // ends the file with its message.
 void Engine::read_file_blocks(const char* input_name) {
   try {
-    report.write_file_line(input_name, env.action == action_inspect ? nullptr : run.output_name.c_str());
+    report.write_file_line(input_name, env.action == Action::inspect ? nullptr : run.output_name.c_str());
     reader.begin();
     reset_file_state();
-    if (table_loaded && env.action != action_inspect) write_table_header();
-    if (table_loaded && env.action == action_inspect && picture != nullptr) {
+    if (table_loaded && env.action != Action::inspect) write_table_header();
+    if (table_loaded && env.action == Action::inspect && picture != nullptr) {
       picture_table_apertures();
     }
     write_block_end();
@@ -205,7 +205,7 @@ bool Engine::dispatch_g(int g) {
       return true;
     case 70:
     case 71:
-      units_change(g == 70 ? units_inch : units_mm);
+      units_change(g == 70 ? Units::inch : Units::mm);
       return true;
     case 74:
     case 75:
@@ -259,7 +259,7 @@ void Engine::region_edge(bool begin) {
   if (!begin) output.contour_d01 = output.last_d_out == 1;
 }
 
-void Engine::units_change(int units) {
+void Engine::units_change(Units units) {
   const int32_t out_x = output.out_x;
   const int32_t out_y = output.out_y;
   set_up_transform(units);
@@ -284,13 +284,13 @@ void Engine::coordinate_mode_change(bool absolute) {
   } else {
     fields.x_value = fields.y_value = 0;
   }
-  output_stream_.put_text(out_format.coordinate_mode == coordinates_absolute ? "G90" : "G91");
+  output_stream_.put_text(out_format.coordinate_mode == CoordinateMode::absolute ? "G90" : "G91");
   write_block_end();
 }
 
 // The units of a Gerber-format output, where the input had G70 or G71.
 void Engine::write_units_g() {
-  const char* code = out_format.units == units_mm ? "G71" : "G70";
+  const char* code = out_format.units == Units::mm ? "G71" : "G70";
   output_stream_.put_text(code);
   write_block_end();
   part_head.note_units_code(code);
@@ -411,7 +411,7 @@ void Engine::handle_m_code() {
       }
       run.plot_ended = 1;
       if (reader.next_char == -1) return;
-      if (env.action == action_split) {
+      if (env.action == Action::split) {
         // A part that did not read back has said so, as has a Ctrl-C.
         if (!finish_output()) {
           raise_error(run.file_error == error_none ? error_disk_write : run.file_error);
@@ -420,7 +420,7 @@ void Engine::handle_m_code() {
         report.write_file_line(run.input_name.c_str(), run.output_name.c_str());
       }
       reset_file_state();
-      if (env.action == action_split) write_part_head();
+      if (env.action == Action::split) write_part_head();
       post_progress();
       return;
     case 64:
@@ -473,16 +473,16 @@ void Engine::reset_file_state() {
   o.last_g_out = 1;
   fields.g_number = 1;
   fields.d_number = 2;
-  arcs.quadrant_mode = env.arc_mode == arcs_quadrant ? 1 : 0;
+  arcs.quadrant_mode = env.arc_mode == ArcMode::quadrant ? 1 : 0;
   // Where the output states no mode it is read as the input is.
   arcs.out_quadrant_mode = arcs.quadrant_mode;
-  if (env.action == action_inspect) {
+  if (env.action == Action::inspect) {
     run.offset_x = run.offset_y = 0;
   } else {
     run.offset_x = checked_round(static_cast<double>(env.x_offset) * run.in_unit_factor);
     run.offset_y = checked_round(static_cast<double>(env.y_offset) * run.in_unit_factor);
   }
-  run.absolute_input = in_format.coordinate_mode;
+  run.absolute_input = in_format.coordinate_mode == CoordinateMode::absolute ? 1 : 0;
   run.repeat_x = run.repeat_y = 0;
   run.repeat_moved = 0;
   copy_pass_.active = false;
@@ -492,7 +492,7 @@ void Engine::reset_file_state() {
 
 void Engine::post_progress() {
   const std::string text =
-      env.action == action_inspect
+      env.action == Action::inspect
           ? format_line("Inspecting file '%s'", run.input_name.c_str())
           : format_line("Converting file '%s' to file '%s'", run.input_name.c_str(),
                         run.output_name.c_str());
@@ -514,11 +514,11 @@ void Engine::reset_position() {
 }
 
 bool Engine::open_run_output() {
-  if (env.action == action_split) {
+  if (env.action == Action::split) {
     run.output_name = files.numbered_name(run.output_name.c_str(), run.split_counter);
     ++run.split_counter;
   }
-  const bool discard = env.action == action_inspect || write_nothing;
+  const bool discard = env.action == Action::inspect || write_nothing;
   const int fd = files.open_output(discard ? "NUL" : run.output_name.c_str());
   begin_output(fd, discard);
   output_stream_.write_back = fd >= 0 && files.syncs_output();
@@ -540,7 +540,7 @@ bool Engine::finish_output() {
     }
     run.file_error = error_disk_write;
   }
-  const bool discard = env.action == action_inspect || write_nothing;
+  const bool discard = env.action == Action::inspect || write_nothing;
   const char* path = discard ? "NUL" : run.output_name.c_str();
   if (run.file_error == 0 && !verify_written_output()) {
     digest = nullptr;

@@ -79,11 +79,11 @@ TEST(ConversionRun, Regions) {
 TEST(ConversionRun, GerberFormatParameters) {
   EngineFixture f;
   f.env.output_options = option_comments;
-  f.env.in_int_digits = 2;
-  f.env.in_dec_digits = 4;
-  f.env.out_int_digits = 3;
-  f.env.out_dec_digits = 3;
-  f.env.out_units = units_mm;
+  f.env.in_format.int_digits = 2;
+  f.env.in_format.dec_digits = 4;
+  f.env.out_format.int_digits = 3;
+  f.env.out_format.dec_digits = 3;
+  f.env.out_format.units = Units::mm;
   f.env.d_code_map[10] = 22;
   EXPECT_EQ(f.convert("%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%G70*D10*G75G03X10000Y0I5000J0D01*M02*"),
             "**%FSLAX33Y33*%*%MOMM*%*%ADD22C,0.254*%G71*G75*D22*G3X25400I12700D1*M02*");
@@ -93,7 +93,7 @@ TEST(ConversionRun, GerberFormatParameters) {
   // before its apertures, or before its first block.
   EngineFixture plain;
   plain.env.output_options = option_comments;
-  plain.env.out_units = units_mm;
+  plain.env.out_format.units = Units::mm;
   EXPECT_EQ(plain.convert("%FSLAX23Y23*%%IPPOS*%%ADD10C,0.01*%D10*X1000D01*"),
             "**%FSLAX23Y23*%*%IPPOS*%%MOMM*%*%ADD10C,0.254*%D10*X25400D1*");
   EXPECT_EQ(plain.convert("%FSLAX23Y23*%X1000D02*"), "**%FSLAX23Y23*%%MOMM*%X25400D2*");
@@ -155,7 +155,7 @@ TEST(ConversionRun, BadParameterBlocks) {
 TEST(ConversionRun, IgnoredParameterIsCopiedWhole) {
   EngineFixture f;
   f.env.output_options = option_comments;
-  f.env.out_units = units_mm;
+  f.env.out_format.units = Units::mm;
   f.host.default_answer = 0;
   const std::string written = f.convert("%FSLAX23Y23*%%ADD13PD10*AMX*G75*%%MIA1B0*%X1000D02*M02*");
   EXPECT_TRUE(f.result.files_ok);
@@ -210,18 +210,18 @@ TEST(ConversionRun, ErrorLine) {
 }
 
 TEST(ConversionRun, OffsetsAndInputModes) {
-  struct Case { uint8_t mode; float x_off, y_off; const char* input; const char* output; };
+  struct Case { CoordinateMode mode; float x_off, y_off; const char* input; const char* output; };
   const Case cases[] = {
-      {coordinates_incremental, 1.0f, 0.5f, "X100D02*X100D01*Y-100*",
+      {CoordinateMode::incremental, 1.0f, 0.5f, "X100D02*X100D01*Y-100*",
        "*D10*X1100Y500D2*X1200D1*Y400*"},
-      {coordinates_absolute, 1.0f, 0.0f, "X100D02*G91*X50D01*G90*Y100D01*",
+      {CoordinateMode::absolute, 1.0f, 0.0f, "X100D02*G91*X50D01*G90*Y100D01*",
        "*D10*X1100D2*G90*X1150D1*G90*Y100*"},
-      {coordinates_absolute, 1.0f, 0.5f, "X100D02*M64*X100Y100D01*", "*D10*X1100Y500D2*X1200Y600D1*"},
-      {coordinates_incremental, 0.0f, 0.0f, "X10D01*X10*Y-5*", "*D10*X10D1*X20*Y-5*"},
+      {CoordinateMode::absolute, 1.0f, 0.5f, "X100D02*M64*X100Y100D01*", "*D10*X1100Y500D2*X1200Y600D1*"},
+      {CoordinateMode::incremental, 0.0f, 0.0f, "X10D01*X10*Y-5*", "*D10*X10D1*X20*Y-5*"},
   };
   for (const Case& c : cases) {
     EngineFixture f;
-    f.env.in_coordinate_mode = c.mode;
+    f.env.in_format.coordinate_mode = c.mode;
     f.env.x_offset = c.x_off;
     f.env.y_offset = c.y_off;
     EXPECT_EQ(f.convert(c.input), c.output) << c.input;
@@ -231,13 +231,13 @@ TEST(ConversionRun, OffsetsAndInputModes) {
 // The input units of G70 and G71 restart the position and the scales.
 TEST(ConversionRun, UnitsChangeMidFile) {
   EngineFixture f;
-  f.env.in_units = units_mm;
+  f.env.in_format.units = Units::mm;
   EXPECT_EQ(f.convert("X2540D01*G70*X1000D01*G71*X2540D01*"), "*D10*X100D1*X1000*X100*");
 }
 
 TEST(ConversionRun, SplitAfterEndOfPlot) {
   EngineFixture f;
-  f.env.action = action_split;
+  f.env.action = Action::split;
   f.convert("D11*X100D01*M02*X200D01*M02*");
   EXPECT_TRUE(f.result.files_ok);
   EXPECT_EQ(f.files.read("out.01"), "*D11*X100D1*M02*");
@@ -256,9 +256,9 @@ TEST(ConversionRun, SplitAfterEndOfPlot) {
 // force, and the arc mode the rest is read in.
 TEST(ConversionRun, SplitOfAGerberFormatFile) {
   EngineFixture f;
-  f.env.action = action_split;
+  f.env.action = Action::split;
   f.env.output_options = option_comments;
-  f.env.out_units = units_mm;
+  f.env.out_format.units = Units::mm;
   f.env.d_code_map[10] = 22;
   f.convert(
       "%FSLAX23Y23*%%MOIN*%%AMDOT*1,1,$1,0,0*%%ADD10C,0.01*%%ADD11DOT,0.02*%"
@@ -276,7 +276,7 @@ TEST(ConversionRun, SplitOfAGerberFormatFile) {
 
   // The parts share their apertures: a later part cannot define one otherwise.
   EngineFixture other;
-  other.env.action = action_split;
+  other.env.action = Action::split;
   other.env.output_options = option_comments;
   other.convert("%FSLAX23Y23*%%ADD10C,0.01*%D10*X100D01*M02*%ADD10C,0.02*%D10*X200D01*M02*");
   EXPECT_FALSE(other.result.files_ok);
@@ -290,7 +290,7 @@ TEST(ConversionRun, InspectWritesNothing) {
   EngineFixture convert;
   convert.convert(input);
   EngineFixture inspect;
-  inspect.env.action = action_inspect;
+  inspect.env.action = Action::inspect;
   inspect.env.rotation.degrees = 90.0;
   classify_rotation(inspect.env);
   inspect.env.x_offset = 5.0f;
@@ -306,9 +306,9 @@ TEST(ConversionRun, InspectWritesNothing) {
 
 TEST(ConversionRun, InspectStillFailsOnNumbersTooLarge) {
   EngineFixture f;
-  f.env.action = action_inspect;
-  f.env.out_zero_suppression = zeros_trailing;
-  f.env.in_int_digits = 3;
+  f.env.action = Action::inspect;
+  f.env.out_format.zero_suppression = ZeroSuppression::trailing;
+  f.env.in_format.int_digits = 3;
   f.convert("X123456D01*");
   EXPECT_FALSE(f.result.files_ok);
 }
@@ -569,10 +569,10 @@ namespace {
 // Converted at 30 degrees with the mirror, Gerber format in and out.
 void set_up_tilted(EngineFixture& f) {
   f.env.output_options = option_comments;
-  f.env.in_int_digits = 2;
-  f.env.in_dec_digits = 4;
-  f.env.out_int_digits = 2;
-  f.env.out_dec_digits = 4;
+  f.env.in_format.int_digits = 2;
+  f.env.in_format.dec_digits = 4;
+  f.env.out_format.int_digits = 2;
+  f.env.out_format.dec_digits = 4;
   f.env.rotation.degrees = 30.0;
   classify_rotation(f.env);
   f.env.mirror = 1;

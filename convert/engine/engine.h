@@ -89,7 +89,7 @@ class Engine : private BlockReaderEvents {
   // or G91.
   bool arc_motion(int direction);
   void region_edge(bool begin);
-  void units_change(int units);
+  void units_change(Units units);
   void coordinate_mode_change(bool absolute);
   // G00 and G01: the interpolation is linear from here on.
   void linear_motion() {
@@ -152,7 +152,7 @@ class Engine : private BlockReaderEvents {
   ParameterSetup table_setup() const;
 
   // Transformation.
-  void set_up_transform(int input_units);
+  void set_up_transform(Units input_units);
   void rotate_point(int32_t x, int32_t y, int32_t& rx, int32_t& ry);
   [[gnu::always_inline]] void transform_point(int32_t x, int32_t y) {
     const TransformSetup& t = transform_setup;
@@ -247,10 +247,10 @@ class Engine : private BlockReaderEvents {
 
   const Environment& env;
   // The input's format: the settings', or the file's own.
-  InputFormat in_format;
+  NumberFormat in_format;
   // The output's format: the settings', or (out_format_from_input) the
   // input's.
-  OutputFormat out_format;
+  NumberFormat out_format;
   EngineHost& host;
   FileService& files;
 
@@ -305,7 +305,7 @@ class Engine : private BlockReaderEvents {
     int next = 1;  // the copy the next pass writes
     off_t start = 0;  // the input's byte after the %SR
     int32_t in_unit_factor = 1;
-    int input_units = 0;
+    Units input_units = Units::inch;
     BlockFields fields;
     int32_t pos_x = 0, pos_y = 0, offset_x = 0, offset_y = 0;
     uint8_t absolute_input = 1, modal_g = 1, d_function = 2, quadrant_mode = 0, region = 0;

@@ -50,15 +50,15 @@ constexpr double mm_per_inch = 25.4;
 
 // The largest distance the output format writes, in the input's unit.
 double output_reach(const Environment& e) {
-  double reach = std::pow(10.0, std::min<int>(e.out_int_digits, pow10_max));
-  if (e.in_units != e.out_units) reach = e.in_units == units_inch ? reach / mm_per_inch : reach * mm_per_inch;
+  double reach = std::pow(10.0, std::min<int>(e.out_format.int_digits, pow10_max));
+  if (e.in_format.units != e.out_format.units) reach = e.in_format.units == Units::inch ? reach / mm_per_inch : reach * mm_per_inch;
   return reach;
 }
 
 }  // namespace
 
 bool scale_fits_output(const Environment& environment, double scale) {
-  const double input_step = std::pow(10.0, -static_cast<double>(environment.in_dec_digits));
+  const double input_step = std::pow(10.0, -static_cast<double>(environment.in_format.dec_digits));
   return scale_in_range(scale) && scale * input_step < output_reach(environment);
 }
 bool rotation_in_range(double value) { return value >= 0.0 && value < 360.0; }

@@ -33,11 +33,13 @@ enum OutputOption : uint8_t {
   option_arcs = 0x80,      // "Arcs": arcs written as chords
 };
 
-enum Action : uint8_t { action_convert = 0, action_inspect = 1, action_split = 2 };
-enum ZeroSuppression : uint8_t { zeros_trailing = 0, zeros_leading = 1, zeros_all = 2 };
-enum CoordinateMode : uint8_t { coordinates_incremental = 0, coordinates_absolute = 1 };
-enum Units : uint8_t { units_inch = 0, units_mm = 1 };
-enum ArcMode : uint8_t { arcs_quadrant = 0, arcs_360 = 1 };
+// The values are the menus' choice numbers and the environment file's.
+enum class Action : uint8_t { convert = 0, inspect = 1, split = 2 };
+enum class ZeroSuppression : uint8_t { trailing = 0, leading = 1, all = 2 };
+enum class CoordinateMode : uint8_t { incremental = 0, absolute = 1 };
+enum class Units : uint8_t { inch = 0, mm = 1 };
+// Arcs not announced by G74 or G75: quadrant (G74) or full circle (G75, "360").
+enum class ArcMode : uint8_t { quadrant = 0, full_circle = 1 };
 
 // Digits of a numeric format: integer and decimal (KiCad and EasyEDA write
 // 6 decimals).
@@ -50,15 +52,23 @@ inline constexpr int file_name_size = PATH_MAX;
 inline constexpr int file_name_max = 30;
 inline constexpr int d_code_count = 1000;
 
+// How the numbers of a file are written: the digits before and after the
+// decimal point, which zeros are left out, absolute or incremental, inch or
+// mm. The input's and the output's have the same fields.
+struct NumberFormat {
+  uint8_t int_digits = 2;
+  uint8_t dec_digits = 3;
+  ZeroSuppression zero_suppression = ZeroSuppression::leading;
+  CoordinateMode coordinate_mode = CoordinateMode::absolute;
+  Units units = Units::inch;
+  bool operator==(const NumberFormat&) const = default;
+};
+
 struct Environment {
   Environment();
 
   // Input format.
-  uint8_t in_int_digits = 2;
-  uint8_t in_dec_digits = 3;
-  uint8_t in_zero_suppression = zeros_leading;
-  uint8_t in_coordinate_mode = coordinates_absolute;
-  uint8_t in_units = units_inch;
+  NumberFormat in_format{};
   uint8_t in_block_end = 0;
   char in_file_name[file_name_size] = "in.pho";
   // The aperture table that goes with the input; empty for none.
@@ -71,18 +81,14 @@ struct Environment {
   // The output in each input's own format instead of the fields below (with
   // in_format_from_file); never stored in the environment file.
   uint8_t out_format_from_input = 0;
-  uint8_t out_int_digits = 2;
-  uint8_t out_dec_digits = 3;
-  uint8_t out_zero_suppression = zeros_leading;
-  uint8_t out_coordinate_mode = coordinates_absolute;
-  uint8_t out_units = units_inch;
+  NumberFormat out_format{};
   uint8_t out_block_end = 0;
   char out_file_name[file_name_size] = "out.pho";
 
   // Options.
-  uint8_t action = action_convert;  // never stored in the environment file
+  Action action = Action::convert;  // never stored in the environment file
   uint8_t output_options = 0;
-  uint8_t arc_mode = arcs_quadrant;
+  ArcMode arc_mode = ArcMode::quadrant;
   uint8_t d03_modal = 0;
 
   // Plot transformations: offset, clockwise rotation, mirror of X, scale.

@@ -9,11 +9,11 @@ namespace {
 
 TEST(Environment, DefaultsAndUntranscodedMap) {
   Environment e;
-  EXPECT_EQ(e.in_int_digits, 2);
-  EXPECT_EQ(e.in_dec_digits, 3);
+  EXPECT_EQ(e.in_format.int_digits, 2);
+  EXPECT_EQ(e.in_format.dec_digits, 3);
   EXPECT_STREQ(e.in_file_name, "in.pho");
   EXPECT_STREQ(e.out_file_name, "out.pho");
-  EXPECT_EQ(e.action, action_convert);
+  EXPECT_EQ(e.action, Action::convert);
   EXPECT_DOUBLE_EQ(e.chord_angle.degrees, 10.0);
   EXPECT_DOUBLE_EQ(e.chord_angle.radians, 10.0 * DEG_TO_RAD);
   for (int d = 4; d < d_code_count; ++d) ASSERT_EQ(e.d_code_map[d], d) << d;
@@ -68,7 +68,7 @@ TEST(Environment, ScalesThatFitTheOutputFormatAndFiniteOffsets) {
     bool offset_taken;
     bool scale_fits;
     std::uint8_t out_int_digits = 2;
-    std::uint8_t out_units = units_inch;
+    Units out_units = Units::inch;
   };
   for (const Case& c : {Case{"ordinary", 1.5, true, true},
                         Case{"not a number", NAN, false, false},
@@ -82,11 +82,11 @@ TEST(Environment, ScalesThatFitTheOutputFormatAndFiniteOffsets) {
                         Case{"a scale that puts one step beyond the output", 1e5, true, false},
                         Case{"a large scale that still fits", 9e4, true, true},
                         Case{"more integer digits", 5000.0, true, true, 4},
-                        Case{"100 inch in millimetres", 100.0, true, true, 4, units_mm},
-                        Case{"4000 inch in 4-digit millimetres", 4000.0, true, true, 4, units_mm}}) {
+                        Case{"100 inch in millimetres", 100.0, true, true, 4, Units::mm},
+                        Case{"4000 inch in 4-digit millimetres", 4000.0, true, true, 4, Units::mm}}) {
     Environment e;
-    e.out_int_digits = c.out_int_digits;
-    e.out_units = c.out_units;
+    e.out_format.int_digits = c.out_int_digits;
+    e.out_format.units = c.out_units;
     EXPECT_EQ(offset_in_range(c.value), c.offset_taken) << c.name;
     EXPECT_EQ(scale_fits_output(e, c.value), c.scale_fits) << c.name;
   }

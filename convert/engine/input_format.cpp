@@ -21,35 +21,16 @@ bool is_comment_start(const std::string& block) {
 
 }  // namespace
 
-namespace {
-
-InputFormat numeric_format(uint8_t int_digits, uint8_t dec_digits, uint8_t zero_suppression,
-                           uint8_t coordinate_mode, uint8_t units) {
-  return InputFormat{int_digits, dec_digits, zero_suppression, coordinate_mode, units};
-}
-
-}  // namespace
-
-InputFormat input_format_of(const Environment& e) {
-  return numeric_format(e.in_int_digits, e.in_dec_digits, e.in_zero_suppression,
-                        e.in_coordinate_mode, e.in_units);
-}
-
-OutputFormat output_format_of(const Environment& e) {
-  return numeric_format(e.out_int_digits, e.out_dec_digits, e.out_zero_suppression,
-                        e.out_coordinate_mode, e.out_units);
-}
-
-std::string precision_lost(const InputFormat& input, const OutputFormat& output) {
+std::string precision_lost(const NumberFormat& input, const NumberFormat& output) {
   // The unit of each in millimetres.
-  const auto unit_mm = [](int decimals, int units) {
-    return std::pow(10.0, -decimals) * (units == units_mm ? 1.0 : 25.4);
+  const auto unit_mm = [](int decimals, Units units) {
+    return std::pow(10.0, -decimals) * (units == Units::mm ? 1.0 : 25.4);
   };
   if (unit_mm(output.dec_digits, output.units) <=
       unit_mm(input.dec_digits, input.units) * (1 + 1e-9)) {
     return "";
   }
-  const auto unit_name = [](int units) { return units == units_mm ? "mm" : "inch"; };
+  const auto unit_name = [](Units units) { return units == Units::mm ? "mm" : "inch"; };
   char unit[16];
   std::snprintf(unit, sizeof unit, "%.*f", output.dec_digits, std::pow(10.0, -output.dec_digits));
   char text[120];
@@ -107,8 +88,8 @@ void InputFormatScan::end_data_block() {
       while (end < block.size() && posix::is_digit(block[end]) && number < 1000) {
         number = number * 10 + (block[end++] - '0');
       }
-      if (letter == 'G' && number == 70) format_.units = units_inch;
-      if (letter == 'G' && number == 71) format_.units = units_mm;
+      if (letter == 'G' && number == 70) format_.units = Units::inch;
+      if (letter == 'G' && number == 71) format_.units = Units::mm;
       if (letter == 'M' && (number == 0 || number == 2 || number == 30)) done_ = true;
     }
   }
@@ -130,9 +111,9 @@ void InputFormatScan::read_statement(const std::string& statement) {
   if (statement.compare(0, 2, "FS") == 0) {
     read_format_statement(statement);
   } else if (statement == "MOIN") {
-    format_.units = units_inch;
+    format_.units = Units::inch;
   } else if (statement == "MOMM") {
-    format_.units = units_mm;
+    format_.units = Units::mm;
   } else if (statement.compare(0, 2, "MO") == 0 && problem_.empty()) {
     problem_ = "%" + statement + " is not a unit";
   }
@@ -143,16 +124,17 @@ void InputFormatScan::read_statement(const std::string& statement) {
 void InputFormatScan::read_format_statement(const std::string& statement) {
   const std::string quoted = "%" + statement;
   std::size_t i = 2;
-  uint8_t zeros = zeros_leading;
+  ZeroSuppression zeros = ZeroSuppression::leading;
   if (i < statement.size() && (statement[i] == 'L' || statement[i] == 'T' || statement[i] == 'D')) {
-    zeros = statement[i] == 'T' ? zeros_trailing : zeros_leading;
+    zeros = statement[i] == 'T' ? ZeroSuppression::trailing : ZeroSuppression::leading;
     ++i;
   }
   if (i >= statement.size() || (statement[i] != 'A' && statement[i] != 'I')) {
     if (problem_.empty()) problem_ = quoted + " is not a format";
     return;
   }
-  const uint8_t mode = statement[i] == 'A' ? coordinates_absolute : coordinates_incremental;
+  const CoordinateMode mode =
+      statement[i] == 'A' ? CoordinateMode::absolute : CoordinateMode::incremental;
   ++i;
   int x = -1, y = -1;
   while (i < statement.size()) {
@@ -196,7 +178,7 @@ void InputFormatScan::read_format_statement(const std::string& statement) {
   format_.coordinate_mode = mode;
 }
 
-bool InputFormatScan::result(InputFormat& format, std::string& problem) const {
+bool InputFormatScan::result(NumberFormat& format, std::string& problem) const {
   if (!problem_.empty()) {
     problem = problem_;
     return false;

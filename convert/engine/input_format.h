@@ -11,26 +11,9 @@
 
 namespace convert {
 
-struct InputFormat {
-  uint8_t int_digits = 2;
-  uint8_t dec_digits = 3;
-  uint8_t zero_suppression = zeros_leading;
-  uint8_t coordinate_mode = coordinates_absolute;
-  uint8_t units = units_inch;
-};
-
-// The input format fields of the settings.
-InputFormat input_format_of(const Environment& environment);
-
-// The output's format has the same fields.
-using OutputFormat = InputFormat;
-
-// The output format fields of the settings.
-OutputFormat output_format_of(const Environment& environment);
-
 // "Output has 3 decimals, input 4: points rounded to 0.001 inch" when the
 // output's unit is coarser than the input's; "" when nothing is lost.
-std::string precision_lost(const InputFormat& input, const OutputFormat& output);
+std::string precision_lost(const NumberFormat& input, const NumberFormat& output);
 
 // Reads the head of a file piece by piece, up to its first coordinate.
 // Zero letter L (leading zeros omitted) reads as Leading, T as Trailing;
@@ -44,7 +27,7 @@ class InputFormatScan {
   bool feed(const unsigned char* bytes, std::size_t count);
 
   // The format read, or false with what is wrong ("no %FS", ...).
-  bool result(InputFormat& format, std::string& problem) const;
+  bool result(NumberFormat& format, std::string& problem) const;
 
  private:
   void end_data_block();
@@ -58,7 +41,7 @@ class InputFormatScan {
   bool in_comment_ = false;  // a G04 block: "%" in it starts nothing
   std::string block_;
   bool format_found_ = false;
-  InputFormat format_;
+  NumberFormat format_;
   std::string problem_;  // the first statement that could not be read
 };
 

@@ -13,11 +13,11 @@ struct Case {
   std::string problem;  // when format is null
 };
 
-std::string text_of(const InputFormat& f) {
+std::string text_of(const NumberFormat& f) {
   return std::to_string(f.int_digits) + "." + std::to_string(f.dec_digits) +
-         (f.zero_suppression == zeros_trailing ? " T" : " L") +
-         (f.coordinate_mode == coordinates_absolute ? " A" : " I") +
-         (f.units == units_inch ? " in" : " mm");
+         (f.zero_suppression == ZeroSuppression::trailing ? " T" : " L") +
+         (f.coordinate_mode == CoordinateMode::absolute ? " A" : " I") +
+         (f.units == Units::inch ? " in" : " mm");
 }
 
 // What one scan gives, fed whole or byte by byte.
@@ -27,7 +27,7 @@ std::string scanned(const std::string& head, std::size_t piece) {
     const std::string part = head.substr(at, piece);
     if (!scan.feed(reinterpret_cast<const unsigned char*>(part.data()), part.size())) break;
   }
-  InputFormat format;
+  NumberFormat format;
   std::string problem;
   return scan.result(format, problem) ? text_of(format) : "problem: " + problem;
 }
@@ -72,34 +72,38 @@ TEST(InputFormatScan, ReadsTheFormatFromTheHeadOfTheFile) {
 // The output's unit against the input's, in the same units and across them.
 TEST(PrecisionLost, SaidWhenTheOutputUnitIsCoarser) {
   struct Loss {
-    int in_dec, in_units, out_dec, out_units;
+    int in_dec;
+    Units in_units;
+    int out_dec;
+    Units out_units;
     const char* said;  // "" when nothing is lost
   };
   const Loss cases[] = {
-      {4, units_inch, 3, units_inch,
+      {4, Units::inch, 3, Units::inch,
        "Output has 3 decimals, input 4: points rounded to 0.001 inch"},
-      {3, units_mm, 1, units_mm, "Output has 1 decimal, input 3: points rounded to 0.1 mm"},
-      {2, units_inch, 0, units_inch, "Output has 0 decimals, input 2: points rounded to 1 inch"},
-      {3, units_inch, 3, units_inch, ""},
-      {3, units_inch, 4, units_inch, ""},
+      {3, Units::mm, 1, Units::mm, "Output has 1 decimal, input 3: points rounded to 0.1 mm"},
+      {2, Units::inch, 0, Units::inch, "Output has 0 decimals, input 2: points rounded to 1 inch"},
+      {3, Units::inch, 3, Units::inch, ""},
+      {3, Units::inch, 4, Units::inch, ""},
       // 0.001 inch is 0.0254 mm: one decimal of mm loses, two keep it.
-      {3, units_inch, 1, units_mm,
+      {3, Units::inch, 1, Units::mm,
        "Output has 1 decimal in mm, input 3 in inch: points rounded to 0.1 mm"},
-      {3, units_inch, 2, units_mm, ""},
+      {3, Units::inch, 2, Units::mm, ""},
       // 0.001 mm is finer than 0.0001 inch (0.00254 mm), 0.01 mm is not.
-      {3, units_mm, 4, units_inch,
+      {3, Units::mm, 4, Units::inch,
        "Output has 4 decimals in inch, input 3 in mm: points rounded to 0.0001 inch"},
-      {2, units_mm, 4, units_inch, ""},
+      {2, Units::mm, 4, Units::inch, ""},
   };
   for (const Loss& c : cases) {
-    InputFormat input;
+    NumberFormat input;
     input.dec_digits = static_cast<uint8_t>(c.in_dec);
-    input.units = static_cast<uint8_t>(c.in_units);
-    OutputFormat output;
+    input.units = c.in_units;
+    NumberFormat output;
     output.dec_digits = static_cast<uint8_t>(c.out_dec);
-    output.units = static_cast<uint8_t>(c.out_units);
+    output.units = c.out_units;
     EXPECT_EQ(precision_lost(input, output), c.said)
-        << c.in_dec << "/" << c.in_units << " to " << c.out_dec << "/" << c.out_units;
+        << c.in_dec << "/" << static_cast<int>(c.in_units) << " to " << c.out_dec << "/"
+        << static_cast<int>(c.out_units);
   }
 }
 

@@ -144,7 +144,7 @@ char* Engine::format_number(char* p, int32_t v) {
   const uint32_t value = magnitude_of(v);
   check_number_fits(value);
   const int total = output.out_total_digits;
-  if (out_format.zero_suppression == zeros_trailing) {
+  if (out_format.zero_suppression == ZeroSuppression::trailing) {
     if (value == 0) {
       *p++ = '0';
     } else {
@@ -226,7 +226,7 @@ bool Engine::write_motion(int g) {
     o.last_g_out = static_cast<uint8_t>(g);
     output_stream_.put_code('G', g);
   }
-  const bool absolute = out_format.coordinate_mode == coordinates_absolute;
+  const bool absolute = out_format.coordinate_mode == CoordinateMode::absolute;
   const bool split =
       !absolute && (magnitude(o.delta_x) >= o.out_limit || magnitude(o.delta_y) >= o.out_limit);
   if (digest != nullptr && g == 1 && !split) digest_motion();

@@ -10,24 +10,24 @@ namespace {
 using testing::EngineFixture;
 
 TEST(OutputWriter, WriteNumberExamples) {
-  struct Case { uint8_t int_digits, dec_digits, zeros; int32_t v; const char* text; };
+  struct Case { uint8_t int_digits, dec_digits; ZeroSuppression zeros; int32_t v; const char* text; };
   const Case cases[] = {
-      {2, 3, zeros_trailing, 1500, "015"},   {2, 3, zeros_leading, 1500, "1500"},
-      {2, 3, zeros_all, 1500, "01500"},      {2, 3, zeros_trailing, -25, "-00025"},
-      {2, 3, zeros_leading, -25, "-25"},     {2, 3, zeros_all, -25, "-00025"},
-      {2, 3, zeros_trailing, 0, "0"},        {2, 3, zeros_leading, 0, "0"},
-      {2, 3, zeros_all, 0, "00000"},         {2, 3, zeros_leading, 123456, "123456"},
-      {2, 3, zeros_all, 123456, "123456"},   {2, 3, zeros_trailing, 99999, "99999"},
-      {5, 5, zeros_trailing, 2147483647, "2147483647"},
-      {5, 5, zeros_trailing, 70, "000000007"},
-      {5, 5, zeros_all, -5, "-0000000005"},
-      {5, 5, zeros_leading, -2147483647 - 1, "-2147483648"},
+      {2, 3, ZeroSuppression::trailing, 1500, "015"},   {2, 3, ZeroSuppression::leading, 1500, "1500"},
+      {2, 3, ZeroSuppression::all, 1500, "01500"},      {2, 3, ZeroSuppression::trailing, -25, "-00025"},
+      {2, 3, ZeroSuppression::leading, -25, "-25"},     {2, 3, ZeroSuppression::all, -25, "-00025"},
+      {2, 3, ZeroSuppression::trailing, 0, "0"},        {2, 3, ZeroSuppression::leading, 0, "0"},
+      {2, 3, ZeroSuppression::all, 0, "00000"},         {2, 3, ZeroSuppression::leading, 123456, "123456"},
+      {2, 3, ZeroSuppression::all, 123456, "123456"},   {2, 3, ZeroSuppression::trailing, 99999, "99999"},
+      {5, 5, ZeroSuppression::trailing, 2147483647, "2147483647"},
+      {5, 5, ZeroSuppression::trailing, 70, "000000007"},
+      {5, 5, ZeroSuppression::all, -5, "-0000000005"},
+      {5, 5, ZeroSuppression::leading, -2147483647 - 1, "-2147483648"},
   };
   for (const Case& c : cases) {
     EngineFixture f;
-    f.env.out_int_digits = c.int_digits;
-    f.env.out_dec_digits = c.dec_digits;
-    f.env.out_zero_suppression = c.zeros;
+    f.env.out_format.int_digits = c.int_digits;
+    f.env.out_format.dec_digits = c.dec_digits;
+    f.env.out_format.zero_suppression = c.zeros;
     f.feed("");
     f.engine->write_number(c.v);
     EXPECT_EQ(f.written(), c.text) << c.v << " zeros " << int(c.zeros) << " digits "
@@ -41,9 +41,9 @@ TEST(OutputWriter, TrailingNumberTooLarge) {
   for (const Case c : {Case{2, 3, 123456}, Case{2, 3, -100000}, Case{0, 0, 17}, Case{0, 0, -1}}) {
     const int32_t v = c.v;
     EngineFixture f;
-    f.env.out_int_digits = c.int_digits;
-    f.env.out_dec_digits = c.dec_digits;
-    f.env.out_zero_suppression = zeros_trailing;
+    f.env.out_format.int_digits = c.int_digits;
+    f.env.out_format.dec_digits = c.dec_digits;
+    f.env.out_format.zero_suppression = ZeroSuppression::trailing;
     f.feed("");
     try {
       f.engine->write_number(v);
@@ -110,8 +110,8 @@ TEST(OutputWriter, IncrementalSplitOfLongSteps) {
   };
   for (const Case& c : cases) {
     EngineFixture f;
-    f.env.in_int_digits = 3;
-    f.env.out_coordinate_mode = coordinates_incremental;
+    f.env.in_format.int_digits = 3;
+    f.env.out_format.coordinate_mode = CoordinateMode::incremental;
     f.env.output_options = c.options;
     EXPECT_EQ(f.convert(c.input), c.output) << c.input;
     EXPECT_TRUE(f.result.files_ok) << c.input;
@@ -122,9 +122,9 @@ TEST(OutputWriter, IncrementalSplitOfLongSteps) {
 
 TEST(OutputWriter, NoOutputDigitsFitsOnlyZero) {
   EngineFixture f;
-  f.env.out_int_digits = 0;
-  f.env.out_dec_digits = 0;
-  f.env.out_coordinate_mode = coordinates_incremental;
+  f.env.out_format.int_digits = 0;
+  f.env.out_format.dec_digits = 0;
+  f.env.out_format.coordinate_mode = CoordinateMode::incremental;
   f.convert("X1000D01*");
   EXPECT_FALSE(f.result.files_ok);
   ASSERT_EQ(f.host.messages.size(), 1u);

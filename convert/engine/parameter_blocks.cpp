@@ -62,14 +62,14 @@ ParameterSetup Engine::parameter_setup() const {
   setup.d_code_map = env.d_code_map;
   const TransformSetup& t = transform_setup;
   if (t.input_units != out_format.units) {
-    setup.transform.unit_factor = out_format.units == units_mm ? INCH_MM : 1.0 / INCH_MM;
+    setup.transform.unit_factor = out_format.units == Units::mm ? INCH_MM : 1.0 / INCH_MM;
   }
   static constexpr double quarter_turns[] = {0.0, 90.0, 180.0, 270.0};
   setup.transform.rotation_degrees =
       t.work_rotation < 4 ? quarter_turns[t.work_rotation] : env.rotation.degrees;
   setup.transform.mirror = t.work_mirror != 0;
   setup.copies_by_rereading = reader.can_reread();
-  if (env.action != action_inspect) {
+  if (env.action != Action::inspect) {
     setup.move.scale_x = env.scale_x;
     setup.move.scale_y = env.scale_y;
     setup.move.offset_x = env.x_offset;
@@ -151,10 +151,10 @@ void Engine::note_parameter_result(const ParameterResult& result) {
     // follows, the first block after the parameters says millimetres.
     run.units_pending =
         !run.units_g_seen && !run.units_mo_seen && !run.table_header &&
-        result.input_units < 0 && out_format.units == units_mm;
+        result.input_units < 0 && out_format.units == Units::mm;
   }
   if (result.repeat) {
-    const double unit = static_cast<double>(pow10(env.out_dec_digits));
+    const double unit = static_cast<double>(pow10(env.out_format.dec_digits));
     const int32_t x = checked_round(result.repeat_origin.x * unit);
     const int32_t y = checked_round(result.repeat_origin.y * unit);
     if (x != run.repeat_x || y != run.repeat_y) run.repeat_moved = 1;
@@ -166,9 +166,10 @@ void Engine::note_parameter_result(const ParameterResult& result) {
     run.units_mo_seen = 1;
     run.units_pending = 0;
   }
-  if (result.input_units >= 0 && result.input_units != transform_setup.input_units) {
+  if (result.input_units >= 0 &&
+      result.input_units != static_cast<int>(transform_setup.input_units)) {
     // As G70 and G71: the input is in these units from here on.
-    set_up_transform(result.input_units);
+    set_up_transform(static_cast<Units>(result.input_units));
     reset_position();
   }
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "convert/engine/aperture_definitions.h"
+#include "convert/engine/environment.h"
 #include "convert/engine/error_code.h"
 #include "convert/engine/image_parameters.h"
 
@@ -27,9 +28,9 @@ inline constexpr size_t parameter_text_max = 1 << 20;
 struct ParameterSetup {
   uint8_t int_digits = 2;
   uint8_t dec_digits = 3;
-  uint8_t zero_suppression = 1;  // ZeroSuppression
-  uint8_t coordinate_mode = 1;   // CoordinateMode
-  uint8_t units = 0;             // Units of the output
+  ZeroSuppression zero_suppression = ZeroSuppression::leading;
+  CoordinateMode coordinate_mode = CoordinateMode::absolute;
+  Units units = Units::inch;  // of the output
   const int16_t* d_code_map = nullptr;  // d_code_count entries; 0 deletes
   ApertureTransform transform;  // from the input units in force to the output
   PlotMove move;                // the plot scale and offset

@@ -27,33 +27,36 @@ std::string joined(const ParameterResult& r) {
 TEST(Parameters, FormatAndUnitsFollowTheOutput) {
   struct Case {
     const char* text;
-    int int_digits, dec_digits, zeros, mode, units;
+    int int_digits, dec_digits;
+    ZeroSuppression zeros;
+    CoordinateMode mode;
+    Units units;
     const char* written;
     int input_units;
   };
   const Case cases[] = {
-      {"FSLAX23Y23*", 2, 4, zeros_trailing, coordinates_absolute, units_inch,
+      {"FSLAX23Y23*", 2, 4, ZeroSuppression::trailing, CoordinateMode::absolute, Units::inch,
        "%FSTAX24Y24*%", -1},
-      {"FSTAX24Y24*", 3, 6, zeros_all, coordinates_incremental, units_inch, "%FSLIX36Y36*%", -1},
-      {"FSDAX24Y24*", 2, 3, zeros_leading, coordinates_absolute, units_inch, "%FSLAX23Y23*%",
+      {"FSTAX24Y24*", 3, 6, ZeroSuppression::all, CoordinateMode::incremental, Units::inch, "%FSLIX36Y36*%", -1},
+      {"FSDAX24Y24*", 2, 3, ZeroSuppression::leading, CoordinateMode::absolute, Units::inch, "%FSLAX23Y23*%",
        -1},
-      {"FSAX24Y24*", 2, 3, zeros_leading, coordinates_absolute, units_inch, "%FSLAX23Y23*%", -1},
-      {"FSLAN2X34Y34*", 2, 3, zeros_leading, coordinates_absolute, units_inch,
+      {"FSAX24Y24*", 2, 3, ZeroSuppression::leading, CoordinateMode::absolute, Units::inch, "%FSLAX23Y23*%", -1},
+      {"FSLAN2X34Y34*", 2, 3, ZeroSuppression::leading, CoordinateMode::absolute, Units::inch,
        "%FSLAX23Y23*%", -1},
-      {"fslax23y23*", 2, 3, zeros_leading, coordinates_absolute, units_inch, "%FSLAX23Y23*%", -1},
-      {"MOIN*", 2, 3, zeros_leading, coordinates_absolute, units_mm, "%MOMM*%", units_inch},
-      {"MOMM*", 2, 3, zeros_leading, coordinates_absolute, units_inch, "%MOIN*%", units_mm},
+      {"fslax23y23*", 2, 3, ZeroSuppression::leading, CoordinateMode::absolute, Units::inch, "%FSLAX23Y23*%", -1},
+      {"MOIN*", 2, 3, ZeroSuppression::leading, CoordinateMode::absolute, Units::mm, "%MOMM*%", static_cast<int>(Units::inch)},
+      {"MOMM*", 2, 3, ZeroSuppression::leading, CoordinateMode::absolute, Units::inch, "%MOIN*%", static_cast<int>(Units::mm)},
       // Two commands in one block stay in one block.
-      {"FSLAX25Y25*MOIN*", 4, 6, zeros_leading, coordinates_absolute, units_mm,
-       "%FSLAX46Y46*MOMM*%", units_inch},
+      {"FSLAX25Y25*MOIN*", 4, 6, ZeroSuppression::leading, CoordinateMode::absolute, Units::mm,
+       "%FSLAX46Y46*MOMM*%", static_cast<int>(Units::inch)},
   };
   for (const Case& c : cases) {
     WithMap s;
     s.setup.int_digits = static_cast<uint8_t>(c.int_digits);
     s.setup.dec_digits = static_cast<uint8_t>(c.dec_digits);
-    s.setup.zero_suppression = static_cast<uint8_t>(c.zeros);
-    s.setup.coordinate_mode = static_cast<uint8_t>(c.mode);
-    s.setup.units = static_cast<uint8_t>(c.units);
+    s.setup.zero_suppression = c.zeros;
+    s.setup.coordinate_mode = c.mode;
+    s.setup.units = c.units;
     ParameterRewriter rewriter;
     const ParameterResult r = rewriter.rewrite(c.text, s.setup);
     EXPECT_EQ(r.error, 0) << c.text;

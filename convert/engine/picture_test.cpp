@@ -39,20 +39,20 @@ TEST(Picture, HoldsWhatTheOutputHoldsInOutputUnits) {
   // Input 2.3, output 2.3; D11 mapped to 20, D12 deleted; a move is not drawn.
   struct Case {
     const char* name;
-    uint8_t action;
+    Action action;
     uint8_t rotation;
     std::vector<std::string> expected;
   };
   const std::string text =
       "D11*X1000Y0D02*X2000Y0D01*X2000Y500D03*D12*X0Y0D01*D10*X0Y1000D01*";
   const Case cases[] = {
-      {"convert", action_convert, 0,
+      {"convert", Action::convert, 0,
        {"stroke D20 1000,0 2000,0", "flash D20 2000,500", "stroke D10 2000,500 0,1000"}},
       // Rotation 90 clockwise: (x, y) becomes (y, -x).
-      {"rotated", action_convert, 1,
+      {"rotated", Action::convert, 1,
        {"stroke D20 0,-1000 0,-2000", "flash D20 500,-2000", "stroke D10 500,-2000 1000,0"}},
       // Inspect measures without the plot transformations.
-      {"inspect", action_inspect, 1,
+      {"inspect", Action::inspect, 1,
        {"stroke D20 1000,0 2000,0", "flash D20 2000,500", "stroke D10 2000,500 0,1000"}},
   };
   for (const Case& c : cases) {

@@ -41,17 +41,17 @@ TEST(Statistics, SummaryLineIsNotCut) {
 }
 
 TEST(Statistics, CornersLineCountsMoves) {
-  struct Case { uint8_t out_units; uint8_t out_dec; const char* corners; };
+  struct Case { Units out_units; uint8_t out_dec; const char* corners; };
   const Case cases[] = {
-      {units_inch, 3, "Plot corners: (-5.000,0.000) --- (1.000,1.000) inches. Highest DC=10"},
-      {units_mm, 3, "Plot corners: (-127.000,0.000) --- (25.400,25.400) mm. Highest DC=10"},
-      {units_inch, 4, "Plot corners: (-5.000,0.000) --- (1.000,1.000) inches. Highest DC=10"},
+      {Units::inch, 3, "Plot corners: (-5.000,0.000) --- (1.000,1.000) inches. Highest DC=10"},
+      {Units::mm, 3, "Plot corners: (-127.000,0.000) --- (25.400,25.400) mm. Highest DC=10"},
+      {Units::inch, 4, "Plot corners: (-5.000,0.000) --- (1.000,1.000) inches. Highest DC=10"},
   };
   for (const Case& c : cases) {
     EngineFixture f;
-    f.env.out_units = c.out_units;
-    f.env.out_dec_digits = c.out_dec;
-    f.env.action = action_inspect;  // extents are in output units for Inspect as well
+    f.env.out_format.units = c.out_units;
+    f.env.out_format.dec_digits = c.out_dec;
+    f.env.action = Action::inspect;  // extents are in output units for Inspect as well
     f.convert("X-5000Y0D02*X1000Y1000D03*");
     EXPECT_EQ(f.engine->corners_line(), c.corners);
     EXPECT_EQ(f.engine->statistics.pad_count[10], 1);

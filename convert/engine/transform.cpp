@@ -26,10 +26,10 @@ int64_t div_round(int64_t a, int64_t b) {
   return (a >= 0 ? a + half : a - half) / b;
 }
 
-void Engine::set_up_transform(int input_units) {
+void Engine::set_up_transform(Units input_units) {
   TransformSetup& t = transform_setup;
-  t.input_units = static_cast<uint8_t>(input_units);
-  if (env.action == action_inspect) {
+  t.input_units = input_units;
+  if (env.action == Action::inspect) {
     t.work_scale_x = t.work_scale_y = 1.0;
     t.work_rotation = 0;
     t.work_mirror = 0;
@@ -42,7 +42,7 @@ void Engine::set_up_transform(int input_units) {
     t.approximate_arcs = (env.output_options & option_arcs) ? 1 : 0;
   }
   if (input_units != out_format.units) {
-    if (out_format.units == units_mm) {
+    if (out_format.units == Units::mm) {
       t.work_scale_x *= INCH_MM;
       t.work_scale_y *= INCH_MM;
     } else {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "convert/engine/environment.h"
 #include "convert/engine/powers.h"
 
 namespace convert {
@@ -20,7 +21,7 @@ struct TransformSetup {
   int32_t shift_factor = 1;   // 10^|digit_shift|, 0 once folded
   int32_t shift_half = 0;
   uint8_t equal_scales = 1;
-  uint8_t input_units = 0;    // Units of the input in force
+  Units input_units = Units::inch;  // of the input in force
 };
 
 // Half away from zero, fraction dropped. Values beyond the 64-bit range

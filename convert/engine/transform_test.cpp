@@ -10,16 +10,17 @@ namespace {
 using testing::EngineFixture;
 
 struct Setting {
-  uint8_t in_dec = 3, out_dec = 3, in_units = units_inch, out_units = units_inch;
+  uint8_t in_dec = 3, out_dec = 3;
+  Units in_units = Units::inch, out_units = Units::inch;
   double scale_x = 1.0, scale_y = 1.0, rotation = 0.0;
   uint8_t mirror = 0;
 };
 
 void apply(Environment& env, const Setting& s) {
-  env.in_dec_digits = s.in_dec;
-  env.out_dec_digits = s.out_dec;
-  env.in_units = s.in_units;
-  env.out_units = s.out_units;
+  env.in_format.dec_digits = s.in_dec;
+  env.out_format.dec_digits = s.out_dec;
+  env.in_format.units = s.in_units;
+  env.out_format.units = s.out_units;
   env.scale_x = s.scale_x;
   env.scale_y = s.scale_y;
   env.rotation.degrees = s.rotation;
@@ -30,8 +31,8 @@ void apply(Environment& env, const Setting& s) {
 TEST(Transform, PointTable) {
   struct Case { Setting s; int32_t x, y, new_x, new_y; };
   const Case cases[] = {
-      {{.out_units = units_mm}, 1000, 0, 25400, 0},
-      {{.in_units = units_mm}, 25400, -254, 1000, -10},
+      {{.out_units = Units::mm}, 1000, 0, 25400, 0},
+      {{.in_units = Units::mm}, 25400, -254, 1000, -10},
       {{.in_dec = 4}, 12345, -12345, 1235, -1235},
       {{.in_dec = 4}, 12344, 5, 1234, 1},
       {{.out_dec = 4}, 1234, -1, 12340, -10},
@@ -65,7 +66,7 @@ TEST(Transform, SetUp) {
   EXPECT_TRUE(t.equal_scales);
 
   EngineFixture units;
-  apply(units.env, {.out_units = units_mm});
+  apply(units.env, {.out_units = Units::mm});
   units.feed("");
   EXPECT_TRUE(units.engine->transform_setup.scaling_active);
 
@@ -76,8 +77,8 @@ TEST(Transform, SetUp) {
 
   // Inspect measures in output units without rotation, mirror or scale.
   EngineFixture inspect;
-  apply(inspect.env, {.out_units = units_mm, .scale_x = 3.0, .rotation = 90.0, .mirror = 1});
-  inspect.env.action = action_inspect;
+  apply(inspect.env, {.out_units = Units::mm, .scale_x = 3.0, .rotation = 90.0, .mirror = 1});
+  inspect.env.action = Action::inspect;
   inspect.feed("");
   inspect.engine->transform_point(1000, 10);
   EXPECT_EQ(inspect.engine->output.new_x, 25400);
@@ -92,7 +93,7 @@ TEST(Transform, ResultsLeavingThirtyTwoBitsRaise) {
       {{.rotation = 180.0}, -2147483647 - 1, 0},
       {{.rotation = 45.0}, 2147483647, 2147483647},
       {{.mirror = 1}, -2147483647 - 1, 0},
-      {{.out_units = units_mm}, 100000000, 0},
+      {{.out_units = Units::mm}, 100000000, 0},
   };
   for (const Case& c : cases) {
     EngineFixture f;

@@ -310,28 +310,28 @@ class QuietFiles : public FileService {
 
 // The settings under which an output is read back: its own format, as
 // Inspect reads it, with no transformation and every D Code as it is.
-Environment reading_environment(const Environment& env, const OutputFormat& format,
+Environment reading_environment(const Environment& env, const NumberFormat& format,
                                 bool with_format) {
   Environment r = env;
-  r.action = action_inspect;
-  r.in_int_digits = format.int_digits;
-  r.in_dec_digits = format.dec_digits;
+  r.action = Action::inspect;
+  r.in_format.int_digits = format.int_digits;
+  r.in_format.dec_digits = format.dec_digits;
   // All digits written read as digits with leading zeros.
-  r.in_zero_suppression =
-      format.zero_suppression == zeros_trailing ? zeros_trailing : zeros_leading;
-  r.in_coordinate_mode = format.coordinate_mode;
-  r.in_units = format.units;
-  r.out_int_digits = format.int_digits;
-  r.out_dec_digits = format.dec_digits;
-  r.out_units = format.units;
+  r.in_format.zero_suppression =
+      format.zero_suppression == ZeroSuppression::trailing ? ZeroSuppression::trailing : ZeroSuppression::leading;
+  r.in_format.coordinate_mode = format.coordinate_mode;
+  r.in_format.units = format.units;
+  r.out_format.int_digits = format.int_digits;
+  r.out_format.dec_digits = format.dec_digits;
+  r.out_format.units = format.units;
   r.out_format_from_input = 0;
   r.in_block_end = env.out_block_end;
   // An output that states its format (%FS, %MO) is read in it, as any file
   // of the Gerber format is.
   r.in_format_from_file = with_format ? 1 : 0;
   r.aperture_table[0] = '\0';
-  r.out_coordinate_mode = coordinates_absolute;
-  r.out_zero_suppression = zeros_leading;
+  r.out_format.coordinate_mode = CoordinateMode::absolute;
+  r.out_format.zero_suppression = ZeroSuppression::leading;
   r.output_options = option_comments;
   r.d03_modal = 0;
   r.x_offset = r.y_offset = 0.0f;
@@ -350,7 +350,7 @@ struct Reading {
 };
 
 Reading read_output(const Environment& env, EngineHost& host, const std::string& path,
-                    const OutputFormat& format, PlotDigest& digest, const PlotDigest& written,
+                    const NumberFormat& format, PlotDigest& digest, const PlotDigest& written,
                     uint64_t size, bool with_format) {
   const Environment settings = reading_environment(env, format, with_format);
   QuietHost quiet(host, false);
@@ -402,7 +402,7 @@ int mapped_d_code(const Environment& env, int aperture) {
 
 void Engine::begin_digest(bool discard) {
   digest = fixed_digest;
-  if (digest == nullptr && verify_outputs && !discard && env.action != action_inspect) {
+  if (digest == nullptr && verify_outputs && !discard && env.action != Action::inspect) {
     digest = &own_digest_;
   }
   if (digest != nullptr) digest->begin_file();

@@ -44,9 +44,9 @@ TEST(Verification, EveryWayOfWritingReadsBack) {
   };
   const Case cases[] = {
       {"defaults", [](Environment&) {}},
-      {"incremental", [](Environment& e) { e.out_coordinate_mode = coordinates_incremental; }},
-      {"trailing zeros", [](Environment& e) { e.out_zero_suppression = zeros_trailing; }},
-      {"all zeros", [](Environment& e) { e.out_zero_suppression = zeros_all; }},
+      {"incremental", [](Environment& e) { e.out_format.coordinate_mode = CoordinateMode::incremental; }},
+      {"trailing zeros", [](Environment& e) { e.out_format.zero_suppression = ZeroSuppression::trailing; }},
+      {"all zeros", [](Environment& e) { e.out_format.zero_suppression = ZeroSuppression::all; }},
       {"arcs as chords",
        [](Environment& e) {
          e.output_options = option_arcs;
@@ -59,10 +59,10 @@ TEST(Verification, EveryWayOfWritingReadsBack) {
       {"block end $", [](Environment& e) { e.out_block_end = 1; }},
       {"D03 modal", [](Environment& e) { e.d03_modal = 1; }},
       {"millimetres", [](Environment& e) {
-         e.out_units = units_mm;
-         e.out_int_digits = 3;
+         e.out_format.units = Units::mm;
+         e.out_format.int_digits = 3;
        }},
-      {"fewer decimals", [](Environment& e) { e.out_dec_digits = 2; }},
+      {"fewer decimals", [](Environment& e) { e.out_format.dec_digits = 2; }},
       {"D Codes mapped and deleted",
        [](Environment& e) {
          e.d_code_map[10] = 20;
@@ -75,7 +75,7 @@ TEST(Verification, EveryWayOfWritingReadsBack) {
          e.mirror = 1;
        }},
       {"rotated 30, scaled", [](Environment& e) {
-         e.arc_mode = arcs_360;  // quadrant offsets do not turn
+         e.arc_mode = ArcMode::full_circle;  // quadrant offsets do not turn
          e.rotation.degrees = 30.0;
          update_angle(e.rotation);
          classify_rotation(e);
@@ -88,9 +88,9 @@ TEST(Verification, EveryWayOfWritingReadsBack) {
        }},
       // Steps longer than the digits can carry are written in pieces.
       {"long incremental steps", [](Environment& e) {
-         e.out_coordinate_mode = coordinates_incremental;
-         e.out_int_digits = 0;
-         e.out_dec_digits = 3;
+         e.out_format.coordinate_mode = CoordinateMode::incremental;
+         e.out_format.int_digits = 0;
+         e.out_format.dec_digits = 3;
          e.output_options = option_arcs;  // an arc is never cut
        }},
   };
@@ -100,7 +100,7 @@ TEST(Verification, EveryWayOfWritingReadsBack) {
       EngineFixture f;
       if (input == gerber_plot) {
         f.env.output_options |= option_comments;
-        f.env.arc_mode = arcs_360;
+        f.env.arc_mode = ArcMode::full_circle;
       }
       c.set(f.env);
       expect_read_back(f, input, 1);
@@ -112,7 +112,7 @@ TEST(Verification, EveryWayOfWritingReadsBack) {
 // polarity and the apertures again, and is read back alone.
 TEST(Verification, EachPartOfASplitReadsBack) {
   EngineFixture f;
-  f.env.action = action_split;
+  f.env.action = Action::split;
   f.env.output_options = option_comments;
   expect_read_back(f, std::string(gerber_plot) + "%LPC*%X100Y100D03*M02*X200Y200D03*M02*", 3);
 }
@@ -182,7 +182,7 @@ TEST(Verification, DrawsOfLengthZeroAfterARegionAreNoItem) {
 // was: an incremental output goes on from there.
 TEST(Verification, AChangeOfUnitsKeepsTheIncrementalOutputsPosition) {
   EngineFixture f;
-  f.env.out_coordinate_mode = coordinates_incremental;
+  f.env.out_format.coordinate_mode = CoordinateMode::incremental;
   const std::string output = f.convert("X100Y100D02*X200D01*G70*X300Y200D01*M02*");
   EXPECT_EQ(output, "*D10*X100Y100D2*X100D1*X100Y100*M02*");
   EXPECT_TRUE(f.result.files_ok);
@@ -227,7 +227,7 @@ TEST(Verification, ADifferenceFailsTheFileAndSaysWhere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.read);
     EngineFixture f;
-    f.env.arc_mode = arcs_360;
+    f.env.arc_mode = ArcMode::full_circle;
     f.files.write("tampered.pho", c.read);
     f.files.read_back_instead = "tampered.pho";
     f.convert(input);

@@ -31,7 +31,7 @@ TEST(WriterFault, EachFaultIsCaughtWithWhereItIs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
     EngineFixture f;
-    f.env.arc_mode = arcs_360;
+    f.env.arc_mode = ArcMode::full_circle;
     writer_fault = c.fault;
     EXPECT_EQ(f.convert(input), c.output);
     EXPECT_EQ(writer_fault, WriterFault::none) << "the fault was never committed";
@@ -43,7 +43,7 @@ TEST(WriterFault, EachFaultIsCaughtWithWhereItIs) {
   }
   // Without a fault the same conversion reads back.
   EngineFixture f;
-  f.env.arc_mode = arcs_360;
+  f.env.arc_mode = ArcMode::full_circle;
   f.convert(input);
   EXPECT_TRUE(f.result.files_ok);
   EXPECT_EQ(f.result.files_verified, 1);

@@ -1,4 +1,4 @@
-#include "convert/app/dos_shell.h"
+#include "convert/app/shell_escape.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -69,7 +69,7 @@ const char* shell_program() {
   return "/bin/sh";
 }
 
-void shell_to_dos() {
+void escape_to_shell() {
   textui::screen_setup();
   textui::suspend_terminal();
   std::fputs(shell_greeting, stdout);

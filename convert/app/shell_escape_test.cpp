@@ -1,5 +1,5 @@
 // Which command interpreter Ctrl-Enter starts.
-#include "convert/app/dos_shell.h"
+#include "convert/app/shell_escape.h"
 
 #include <cstdlib>
 #include <string>

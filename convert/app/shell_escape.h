@@ -10,6 +10,6 @@ inline constexpr const char* shell_greeting =
 // The interpreter to start: COMSPEC, else SHELL, else /bin/sh.
 const char* shell_program();
 
-void shell_to_dos();
+void escape_to_shell();
 
 }  // namespace convert
