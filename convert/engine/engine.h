@@ -1,6 +1,9 @@
-// The conversion engine: one object holding the records of a conversion and
-// the operations on them. It reads the Environment, talks to its
-// surroundings through EngineHost and FileService, and nothing else.
+// The conversion engine: an action run file by file, block by block. The
+// block reader (block_reader.h) takes the input apart, the output stream
+// (output_writer.h) and the report (action_report.h) take what is written;
+// the engine holds the records of the conversion between them. It reads the
+// Environment, talks to its surroundings through EngineHost and FileService,
+// and nothing else.
 #pragma once
 
 #include <algorithm>
