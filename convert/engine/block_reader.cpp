@@ -274,7 +274,7 @@ bool BlockReader::read_coordinate(int32_t& value) {
   const unsigned char* const start = input_.buffer + position - 1;
   // The lookahead is the block's first byte as it stands in the buffer.
   if (*start != next_char) return false;
-  BlockFields& f = fields_;
+  BlockFields& f = fields;
   const unsigned char* end;
   // One look at the bytes that are no digit serves both steps.
   const uint32_t non_digits = plain_detail::non_digit_mask(start);
@@ -327,8 +327,8 @@ bool BlockReader::read_coordinate(int32_t& value) {
 
 bool BlockReader::parse_block() {
   if (parse_plain_block()) return true;
-  fields_.block_fields = 0;
-  fields_.mode_g = 0;
+  fields.block_fields = 0;
+  fields.mode_g = 0;
   advance();
   for (;;) {
     const int16_t c = cur_char;
@@ -340,7 +340,7 @@ bool BlockReader::parse_block() {
       case '*':
         block_text[text_position] = '\0';
         text_position = 0;
-        if (fields_.block_fields != 0) return true;
+        if (fields.block_fields != 0) return true;
         advance();
         continue;
       case '%':
@@ -360,7 +360,7 @@ bool BlockReader::parse_block() {
         continue;
       default:
         block_error(error_bad_block);
-        fields_.block_fields = 0;
+        fields.block_fields = 0;
         text_position = 0;
         continue;  // cur_char is now "*" or -1
     }
@@ -384,7 +384,7 @@ bool BlockReader::take_parameter_block() {
 }
 
 void BlockReader::read_field(int16_t c, uint8_t bit, int digits) {
-  if (fields_.block_fields & bit) {
+  if (fields.block_fields & bit) {
     if (bit == field_g && take_second_g()) {
       advance();
       return;
@@ -397,31 +397,31 @@ void BlockReader::read_field(int16_t c, uint8_t bit, int digits) {
     advance();
     return;
   }
-  fields_.block_fields |= bit;
+  fields.block_fields |= bit;
   bool read = true;
   switch (c) {
-    case 'D': fields_.d_number = static_cast<int16_t>(read_int(3)); break;
+    case 'D': fields.d_number = static_cast<int16_t>(read_int(3)); break;
     case 'G':
-      fields_.g_number = static_cast<uint8_t>(read_int(2));
-      if (fields_.g_number == 4) {
+      fields.g_number = static_cast<uint8_t>(read_int(2));
+      if (fields.g_number == 4) {
         // G04: the whole block is a comment or dwell and is dropped; a "%"
         // in its text starts no parameter.
         modal_g = 1;
         while (cur_char != '*' && cur_char != -1) read_char();
-        fields_.block_fields = 0;
+        fields.block_fields = 0;
         text_position = 0;
         return;
       }
       break;
-    case 'M': fields_.m_number = static_cast<uint8_t>(read_int(2)); break;
-    case 'X': read = read_coordinate(fields_.x_value); break;
-    case 'Y': read = read_coordinate(fields_.y_value); break;
-    case 'I': read = read_coordinate(fields_.i_value); break;
-    default: read = read_coordinate(fields_.j_value); break;
+    case 'M': fields.m_number = static_cast<uint8_t>(read_int(2)); break;
+    case 'X': read = read_coordinate(fields.x_value); break;
+    case 'Y': read = read_coordinate(fields.y_value); break;
+    case 'I': read = read_coordinate(fields.i_value); break;
+    default: read = read_coordinate(fields.j_value); break;
   }
   if (!read) {
     block_error(error_bad_block);
-    fields_.block_fields = 0;
+    fields.block_fields = 0;
     text_position = 0;
     return;  // cur_char is now "*" or -1
   }
@@ -455,15 +455,15 @@ int BlockReader::peek_g_number() {
 // A second G code where one of the two only sets a mode: that one is kept
 // as mode_g, to be acted on before the rest of the block.
 bool BlockReader::take_second_g() {
-  if (fields_.mode_g != 0) return false;
+  if (fields.mode_g != 0) return false;
   const int second = peek_g_number();
-  if (second < 0 || (!only_sets_mode(second) && !only_sets_mode(fields_.g_number))) return false;
+  if (second < 0 || (!only_sets_mode(second) && !only_sets_mode(fields.g_number))) return false;
   read_int(2);
-  if (only_sets_mode(fields_.g_number)) {
-    fields_.mode_g = fields_.g_number;
-    fields_.g_number = static_cast<uint8_t>(second);
+  if (only_sets_mode(fields.g_number)) {
+    fields.mode_g = fields.g_number;
+    fields.g_number = static_cast<uint8_t>(second);
   } else {
-    fields_.mode_g = static_cast<uint8_t>(second);
+    fields.mode_g = static_cast<uint8_t>(second);
   }
   return true;
 }

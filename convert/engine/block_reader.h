@@ -69,8 +69,8 @@ class BlockReaderEvents {
 class BlockReader {
  public:
   BlockReader(const NumberFormat& format, EngineHost& host, FileService& files,
-              BlockFields& fields, BlockReaderEvents& events)
-      : format_(format), host_(host), files_(files), fields_(fields), events_(events) {}
+              BlockReaderEvents& events)
+      : format_(format), host_(host), files_(files), events_(events) {}
   BlockReader(const BlockReader&) = delete;
   BlockReader& operator=(const BlockReader&) = delete;
 
@@ -126,6 +126,7 @@ class BlockReader {
   bool parameter_too_long() const { return parameter_too_long_; }
   uint32_t parameter_start() const { return parameter_start_; }
 
+  BlockFields fields;  // of the last block read
   int16_t next_char = '*';  // lookahead: kept character, "*" for a block end, -1 at end of file
   int16_t cur_char = '*';   // the character consumed last
   char block_text[block_text_size] = {};
@@ -172,7 +173,6 @@ class BlockReader {
   const NumberFormat& format_;
   EngineHost& host_;
   FileService& files_;
-  BlockFields& fields_;
   BlockReaderEvents& events_;
   InputStream input_;
   unsigned refills_since_look_ = 0;

@@ -165,11 +165,11 @@ void Engine::dispatch_block() {
     output_stream_.put_text("%MOMM*%");
     part_head.note_parameter("MOMM*");
   }
-  if (fields.mode_g != 0) dispatch_g(fields.mode_g);
-  if (fields.block_fields == field_d) {
+  if (reader.fields.mode_g != 0) dispatch_g(reader.fields.mode_g);
+  if (reader.fields.block_fields == field_d) {
     if (!select_aperture() && prepare_motion()) emit_linear_if_due();
   } else {
-    const int g = (fields.block_fields & field_g) ? fields.g_number : reader.modal_g;
+    const int g = (reader.fields.block_fields & field_g) ? reader.fields.g_number : reader.modal_g;
     // Nearly every block is a linear motion: it is not sent through the switch.
     if (g <= 1) {
       linear_motion();
@@ -177,7 +177,7 @@ void Engine::dispatch_block() {
       return;
     }
   }
-  if (fields.block_fields & field_m) handle_m_code();
+  if (reader.fields.block_fields & field_m) handle_m_code();
 }
 
 bool Engine::dispatch_g(int g) {
@@ -279,10 +279,10 @@ void Engine::coordinate_mode_change(bool absolute) {
   run.absolute_input = absolute ? 1 : 0;
   if (absolute) {
     // Absolute values are relative to the offset origin.
-    fields.x_value = checked_long(static_cast<int64_t>(run.pos_x) - run.offset_x);
-    fields.y_value = checked_long(static_cast<int64_t>(run.pos_y) - run.offset_y);
+    reader.fields.x_value = checked_long(static_cast<int64_t>(run.pos_x) - run.offset_x);
+    reader.fields.y_value = checked_long(static_cast<int64_t>(run.pos_y) - run.offset_y);
   } else {
-    fields.x_value = fields.y_value = 0;
+    reader.fields.x_value = reader.fields.y_value = 0;
   }
   output_stream_.put_text(out_format.coordinate_mode == CoordinateMode::absolute ? "G90" : "G91");
   write_block_end();
@@ -316,8 +316,8 @@ void Engine::write_part_head() {
 }
 
 bool Engine::select_aperture() {
-  if (fields.d_number < 4) return false;
-  output.aperture = fields.d_number;
+  if (reader.fields.d_number < 4) return false;
+  output.aperture = reader.fields.d_number;
   output.aperture_chosen = 1;
   if (env.output_options & option_shutter) output.d_function = 2;
   return true;
@@ -325,8 +325,8 @@ bool Engine::select_aperture() {
 
 [[gnu::flatten]] bool Engine::prepare_motion() {
   OutputState& o = output;
-  if (fields.block_fields & field_d) {
-    const int d = fields.d_number;
+  if (reader.fields.block_fields & field_d) {
+    const int d = reader.fields.d_number;
     if (d > 3) {
       block_error(error_invalid_d_code);
       return false;
@@ -334,12 +334,12 @@ bool Engine::select_aperture() {
     o.d_function = static_cast<uint8_t>(d == 0 ? 2 : d);
   }
   if (run.absolute_input) {
-    run.pos_x = checked_long(static_cast<int64_t>(fields.x_value) + run.offset_x);
-    run.pos_y = checked_long(static_cast<int64_t>(fields.y_value) + run.offset_y);
+    run.pos_x = checked_long(static_cast<int64_t>(reader.fields.x_value) + run.offset_x);
+    run.pos_y = checked_long(static_cast<int64_t>(reader.fields.y_value) + run.offset_y);
   } else {
-    run.pos_x = checked_long(static_cast<int64_t>(run.pos_x) + fields.x_value);
-    run.pos_y = checked_long(static_cast<int64_t>(run.pos_y) + fields.y_value);
-    fields.x_value = fields.y_value = 0;
+    run.pos_x = checked_long(static_cast<int64_t>(run.pos_x) + reader.fields.x_value);
+    run.pos_y = checked_long(static_cast<int64_t>(run.pos_y) + reader.fields.y_value);
+    reader.fields.x_value = reader.fields.y_value = 0;
   }
   transform_point(run.pos_x, run.pos_y);
   if ((run.repeat_x | run.repeat_y | run.repeat_moved) != 0) [[unlikely]] {
@@ -348,7 +348,7 @@ bool Engine::select_aperture() {
     // The point a step and repeat's origin moved under stays where it is
     // until a block gives a new one: a block without coordinates goes nowhere.
     if (run.repeat_moved) {
-      if (fields.block_fields & (field_x | field_y)) {
+      if (reader.fields.block_fields & (field_x | field_y)) {
         run.repeat_moved = 0;
       } else {
         o.new_x = o.out_x;
@@ -374,6 +374,13 @@ bool Engine::write_aperture_change() {
   if (o.aperture == o.aperture_out) return true;
   // A deleted aperture: nothing of it is written.
   if (o.aperture == 0) return true;  // none selected yet
+  return write_aperture_selection();
+}
+
+// Apart from the motion that calls for it (prepare_motion): an aperture
+// changes seldom, and its writing would cost every motion a register.
+[[gnu::noinline]] bool Engine::write_aperture_selection() {
+  OutputState& o = output;
   const int mapped = env.d_code_map[o.aperture];
   if (mapped == 0) return false;
   if (const std::string* definition = parameters.unreadable(mapped)) {
@@ -396,7 +403,7 @@ bool Engine::write_aperture_change() {
 }
 
 void Engine::handle_m_code() {
-  switch (fields.m_number) {
+  switch (reader.fields.m_number) {
     case 0:
     case 1:
     case 2:
@@ -428,7 +435,7 @@ void Engine::handle_m_code() {
         run.offset_x = run.pos_x;
         run.offset_y = run.pos_y;
       }
-      fields.x_value = fields.y_value = 0;
+      reader.fields.x_value = reader.fields.y_value = 0;
       return;
     default:
       block_error(error_bad_block);
@@ -441,8 +448,8 @@ void Engine::handle_m_code() {
 // The block the end of the file cut short holds an end of plot (M02,
 // M00, M01, M30): the plot does end, but its block is not whole.
 bool Engine::cut_end_of_plot() const {
-  if (reader.text_position == 0 || !(fields.block_fields & field_m)) return false;
-  const int m = fields.m_number;
+  if (reader.text_position == 0 || !(reader.fields.block_fields & field_m)) return false;
+  const int m = reader.fields.m_number;
   return m == 0 || m == 1 || m == 2 || m == 30;
 }
 
@@ -471,8 +478,8 @@ void Engine::reset_file_state() {
   if (picture != nullptr) picture->end_region();
   if (digest != nullptr) digest->leave_region();
   o.last_g_out = 1;
-  fields.g_number = 1;
-  fields.d_number = 2;
+  reader.fields.g_number = 1;
+  reader.fields.d_number = 2;
   arcs.quadrant_mode = env.arc_mode == ArcMode::quadrant ? 1 : 0;
   // Where the output states no mode it is read as the input is.
   arcs.out_quadrant_mode = arcs.quadrant_mode;
@@ -502,7 +509,7 @@ void Engine::post_progress() {
 // Incremental input starts at the offset, so the first motion carries it on
 // both axes whatever fields it has.
 void Engine::reset_position() {
-  fields.x_value = fields.y_value = 0;
+  reader.fields.x_value = reader.fields.y_value = 0;
   if (run.absolute_input) {
     run.pos_x = run.pos_y = 0;
   } else {
@@ -510,7 +517,7 @@ void Engine::reset_position() {
     run.pos_y = run.offset_y;
   }
   output.out_x = output.out_y = 0;
-  fields.i_value = fields.j_value = 0;
+  reader.fields.i_value = reader.fields.j_value = 0;
 }
 
 bool Engine::open_run_output() {

@@ -82,6 +82,7 @@ class Engine : private BlockReaderEvents {
   bool select_aperture();
   bool prepare_motion();
   bool write_aperture_change();  // false when the aperture in force is deleted
+  bool write_aperture_selection();  // the part that writes, when it changed
   void handle_m_code();
   bool open_run_output();
   bool finish_output();
@@ -257,8 +258,8 @@ class Engine : private BlockReaderEvents {
   EngineHost& host;
   FileService& files;
 
-  BlockFields fields;  // the reader's
-  BlockReader reader{in_format, host, files, fields, *this};
+  BlockReader reader{in_format, host, files, *this};
+  BlockFields& fields = reader.fields;
   RunState run;
   TransformSetup transform_setup;
   OutputState output;
@@ -329,11 +330,11 @@ inline void Engine::emit_linear_if_due() {
     write_linear_block();
     return;
   }
-  if (!(fields.block_fields & (field_x | field_y | field_d))) return;
+  if (!(reader.fields.block_fields & (field_x | field_y | field_d))) return;
   const bool opens_shutter = (o.d_function == 3 && o.last_d_out != 3) ||
                              (o.d_function == 1 && (o.last_d_out != 1 || o.contour_d01));
   if (opens_shutter && o.contour_d01) o.last_d_out = 0;  // its D01 is written
-  const bool starts_contour = run.region && o.d_function == 2 && (fields.block_fields & field_d);
+  const bool starts_contour = run.region && o.d_function == 2 && (reader.fields.block_fields & field_d);
   if (starts_contour) o.last_d_out = 0;  // a block of its own D02, not an empty one
   if (opens_shutter || starts_contour) write_linear_block();
 }

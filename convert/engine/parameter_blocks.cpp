@@ -210,7 +210,7 @@ void Engine::begin_repeat_copies(const RepeatCopies& copies) {
   c.start = static_cast<off_t>(char_count()) - 1;  // the lookahead's byte
   c.in_unit_factor = run.in_unit_factor;
   c.input_units = transform_setup.input_units;
-  c.fields = fields;
+  c.fields = reader.fields;
   c.pos_x = run.pos_x;
   c.pos_y = run.pos_y;
   c.offset_x = run.offset_x;
@@ -238,8 +238,8 @@ bool Engine::next_repeat_copy() {
   }
   const int copy = c.next++;
   reader.rewind_to(c.start);
-  fields = c.fields;
-  fields.block_fields = 0;
+  reader.fields = c.fields;
+  reader.fields.block_fields = 0;
   const int32_t dx = checked_round((copy % c.copies.count_x) * c.copies.step_x * c.in_unit_factor);
   const int32_t dy = checked_round((copy / c.copies.count_x) * c.copies.step_y * c.in_unit_factor);
   run.offset_x = checked_long(static_cast<int64_t>(c.offset_x) + dx);
@@ -273,9 +273,9 @@ bool Engine::next_repeat_copy() {
   o.no_move = (o.delta_x == 0 && o.delta_y == 0) ? 1 : 0;
   if (!o.no_move) {
     o.d_function = 2;
-    fields.block_fields = field_x | field_y;
+    reader.fields.block_fields = field_x | field_y;
     write_linear_block();
-    fields.block_fields = 0;
+    reader.fields.block_fields = 0;
   }
   o.d_function = c.d_function;
   reader.text_position = 0;
