@@ -1,14 +1,13 @@
 // A batch send linked with the batch library alone: nothing of the screen
 // library is in this program (the check beside it in CMakeLists.txt looks),
 // and the run opens the port, sends, prints and exits as the program does.
-#include "plot/batch_send.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "plot/batch_send.h"
 #include "plot/command_line.h"
 #include "plot/ports/pseudo_terminal.h"
 #include "posix/program_name.h"
@@ -34,7 +33,8 @@ BatchRun run_plot(std::vector<std::string> words, PseudoTerminal& plotter) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   const CommandLine line = parse_command_line(static_cast<int>(argv.size()), argv.data());
-  run.status = line.action == CommandLine::Action::batch ? run_batch(line) : usage_error(line.error);
+  run.status =
+      line.action == CommandLine::Action::batch ? run_batch(line) : usage_error(line.error);
   run.err = testing::internal::GetCapturedStderr();
   run.out = testing::internal::GetCapturedStdout();
   plotter_side.join();
@@ -83,8 +83,13 @@ TEST(BatchSendWithoutScreen, SendsReportsAndFails) {
        "",
        "Can't open './no-such-tty': No such file or directory\nError: No data port available\n",
        ""},
-      {"a port name out of range", {"--batch", "A.PLT", "--port", "COM7"}, 2, "",
-       "plot: --port takes COM1..COM4, LPT1..LPT4 or a device's path, not 'COM7'\nTry 'plot --help'.\n", ""},
+      {"a port name out of range",
+       {"--batch", "A.PLT", "--port", "COM7"},
+       2,
+       "",
+       "plot: --port takes COM1..COM4, LPT1..LPT4 or a device's path, not 'COM7'\nTry 'plot "
+       "--help'.\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
