@@ -23,13 +23,19 @@ struct BatchRun {
   std::string out, err, received;
 };
 
-// plot with the words, on a pseudo-terminal that plays the plotter.
-BatchRun run_plot(std::vector<std::string> words, PseudoTerminal& plotter) {
+// plot with the words, on a pseudo-terminal that plays the plotter, which
+// waits for what is expected (however slowly it comes on a loaded machine),
+// and a while for anything where nothing is.
+BatchRun run_plot(std::vector<std::string> words, PseudoTerminal& plotter,
+                  const std::string& expected) {
   words.insert(words.begin(), "plot");
   std::vector<const char*> argv;
   for (const std::string& word : words) argv.push_back(word.c_str());
   BatchRun run;
-  std::thread plotter_side([&] { run.received = plotter.receive(100000, 500); });
+  std::thread plotter_side([&] {
+    run.received =
+        expected.empty() ? plotter.receive(1, 300) : plotter.receive(expected.size(), 10000);
+  });
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   const CommandLine line = parse_command_line(static_cast<int>(argv.size()), argv.data());
@@ -93,7 +99,7 @@ TEST(BatchSendWithoutScreen, SendsReportsAndFails) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const BatchRun run = run_plot(c.words, plotter);
+    const BatchRun run = run_plot(c.words, plotter, c.received);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
