@@ -49,8 +49,7 @@ Outcome run(const std::string& dir, const std::vector<std::string>& argv, const 
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int out_fd =
-        out.empty() ? log_fd : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out_fd = out.empty() ? log_fd : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (log_fd < 0 || out_fd < 0) _exit(127);
     dup2(out_fd, 1);
     dup2(log_fd, 2);
@@ -61,7 +60,7 @@ Outcome run(const std::string& dir, const std::vector<std::string>& argv, const 
     _exit(127);
   }
   int status = 0;
-  rusage usage {};
+  rusage usage{};
   if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return outcome;
   outcome.wall_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -174,11 +173,17 @@ int main(int argc, char** argv) {
 
   const Case cases[] = {
       {"Convert, default settings (read back), over an existing output",
-       {"--batch", "--yes", "PLAIN"}, 0.0, 1.0},
+       {"--batch", "--yes", "PLAIN"},
+       0.0,
+       1.0},
       {"Convert, default settings, --no-verify, over an existing output",
-       {"--batch", "--yes", "--no-verify", "PLAIN"}, 1.0, 1.5},
+       {"--batch", "--yes", "--no-verify", "PLAIN"},
+       1.0,
+       1.5},
       {"Convert, rotate 45, mirror, scale 1.5, arcs as chords, --no-verify",
-       {"--batch", "--yes", "--no-verify", "TURNED"}, 0.0, 1.0},
+       {"--batch", "--yes", "--no-verify", "TURNED"},
+       0.0,
+       1.0},
       {"Inspect", {"--batch", "--action", "inspect", "PLAIN"}, 0.0, 2.0},
   };
   constexpr int case_count = sizeof cases / sizeof cases[0];
@@ -236,10 +241,11 @@ int main(int argc, char** argv) {
   } else if (convert_best[0].runs > 0) {
     const double small_peak = static_cast<double>(small.peak_kb) / 1024.0;
     const double peak = static_cast<double>(convert_best[0].peak_kb) / 1024.0;
-    std::printf("\npeak memory of Convert: %.1f MB for %.1f MB of input, %.1f MB for %.1f MB"
-                "  target: flat below 16 MB %s\n",
-                small_peak, file_megabytes(small_input), peak, input_mb,
-                peak < 16.0 && peak <= small_peak + 0.5 ? "met" : "MISSED");
+    std::printf(
+        "\npeak memory of Convert: %.1f MB for %.1f MB of input, %.1f MB for %.1f MB"
+        "  target: flat below 16 MB %s\n",
+        small_peak, file_megabytes(small_input), peak, input_mb,
+        peak < 16.0 && peak <= small_peak + 0.5 ? "met" : "MISSED");
   }
   if (failures == 0) std::filesystem::remove_all(dir);
   return failures == 0 ? 0 : 1;

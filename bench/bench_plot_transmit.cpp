@@ -24,14 +24,14 @@
 #include <string>
 #include <thread>
 
+#include "plot/file_transfer.h"
 #include "plot/message_log.h"
-#include "plot/screen_session.h"
 #include "plot/ports/pty_plotter.h"
 #include "plot/ports/serial_port.h"
-#include "plot/file_transfer.h"
+#include "plot/screen_session.h"
 #include "plot/transmit_settings.h"
-#include "textui/services.h"
 #include "tests/support/test_backends.h"
+#include "textui/services.h"
 
 namespace {
 
@@ -49,8 +49,12 @@ class CountedLine final : public plot::SerialLine {
   bool open(const char* path) override { return line_->open(path); }
   void close() override { line_->close(); }
   bool raise_modem_lines() override { return line_->raise_modem_lines(); }
-  plot::ProgramResult program(int baud, uint8_t line_control) override { return line_->program(baud, line_control); }
-  bool read_back(int* baud, uint8_t* line_control) override { return line_->read_back(baud, line_control); }
+  plot::ProgramResult program(int baud, uint8_t line_control) override {
+    return line_->program(baud, line_control);
+  }
+  bool read_back(int* baud, uint8_t* line_control) override {
+    return line_->read_back(baud, line_control);
+  }
   int read(unsigned char* buffer, int size) override {
     int got = line_->read(buffer, size);
     for (int i = 0; i < got; ++i) {
@@ -102,7 +106,12 @@ int main(int argc, char** argv) {
   const int baud = argc > 2 ? std::atoi(argv[2]) : 19200;
   const long xoff_every = argc > 3 ? std::atol(argv[3]) : 16384;
   const int pause_ms = argc > 4 ? std::atoi(argv[4]) : 100;
-  const int baud_choice = baud == 300 ? 0 : baud == 1200 ? 1 : baud == 2400 ? 2 : baud == 4800 ? 3 : baud == 9600 ? 4 : 5;
+  const int baud_choice = baud == 300    ? 0
+                          : baud == 1200 ? 1
+                          : baud == 2400 ? 2
+                          : baud == 4800 ? 3
+                          : baud == 9600 ? 4
+                                         : 5;
 
   // No terminal: the library's test back-ends, plot's own message routes.
   test_support::use_test_backends();
@@ -152,18 +161,28 @@ int main(int argc, char** argv) {
   // The time the plotter held the sender is not the line's to use.
   double line_time = plotter.busy_seconds() - plotter.paused_seconds();
   double rate_share = line_time > 0 ? line_seconds / line_time : 0;
-  std::printf("sent %ld bytes at %d baud in %.1f s with %ld XOFF pauses of %d ms\n", plotter.received(), baud, wall,
-              plotter.xoffs_sent(), pause_ms);
+  std::printf("sent %ld bytes at %d baud in %.1f s with %ld XOFF pauses of %d ms\n",
+              plotter.received(), baud, wall, plotter.xoffs_sent(), pause_ms);
   std::printf("last message: %s\n", log.entries[log.newest]);
-  std::printf("effective rate while not paused: %.1f%% of the line rate (target at least 98%%)\n", rate_share * 100);
-  std::printf("sender CPU time: %.2f%% of the wall time (target under 2%%)\n", cpu_used / wall * 100);
-  std::printf("most characters after an XOFF: %ld (target at most 16)\n", plotter.most_after_xoff());
-  std::printf("  at an XOFF: up to %ld characters unread in the pseudo-terminal, up to %ld written after it, "
-              "seen by the sender within %.1f ms\n",
-              plotter.most_unread_at_xoff(), counted.most_written_after_xoff, counted.latest_xoff_seen * 1000);
-  std::printf("  the sender: %.1f characters a write, %.0f wake-ups a second, %ld of them over a millisecond late\n",
-              counted.writes > 0 ? static_cast<double>(counted.written) / static_cast<double>(counted.writes) : 0.0,
-              static_cast<double>(counted.wake_ups) / wall, counted.late_wake_ups);
+  std::printf("effective rate while not paused: %.1f%% of the line rate (target at least 98%%)\n",
+              rate_share * 100);
+  std::printf("sender CPU time: %.2f%% of the wall time (target under 2%%)\n",
+              cpu_used / wall * 100);
+  std::printf("most characters after an XOFF: %ld (target at most 16)\n",
+              plotter.most_after_xoff());
+  std::printf(
+      "  at an XOFF: up to %ld characters unread in the pseudo-terminal, up to %ld written after "
+      "it, "
+      "seen by the sender within %.1f ms\n",
+      plotter.most_unread_at_xoff(), counted.most_written_after_xoff,
+      counted.latest_xoff_seen * 1000);
+  std::printf(
+      "  the sender: %.1f characters a write, %.0f wake-ups a second, %ld of them over a "
+      "millisecond late\n",
+      counted.writes > 0
+          ? static_cast<double>(counted.written) / static_cast<double>(counted.writes)
+          : 0.0,
+      static_cast<double>(counted.wake_ups) / wall, counted.late_wake_ups);
   bool all_sent = plotter.received() == static_cast<long>(contents.size());
 
   // Ctrl-C a second into sending the file again.
@@ -185,8 +204,8 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   stopping = true;
   second_side.join();
-  std::printf("characters after Ctrl-C: %ld (target at most 16); last message: %s\n", second.received() - at_break,
-              log.entries[log.newest]);
+  std::printf("characters after Ctrl-C: %ld (target at most 16); last message: %s\n",
+              second.received() - at_break, log.entries[log.newest]);
 
   unlink(file.c_str());
   rmdir(directory);

@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/bench-preview-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::filesystem::path dir = pattern;
-  const std::string make = std::string(argv[1]) + " " + megabytes + " " +
-                           (dir / "in.pho").string() + " >/dev/null";
+  const std::string make =
+      std::string(argv[1]) + " " + megabytes + " " + (dir / "in.pho").string() + " >/dev/null";
   if (std::system(make.c_str()) != 0 || chdir(dir.c_str()) != 0) return 1;
 
   convert::Environment environment;  // reads in.pho in the default input format
@@ -54,9 +54,9 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<std::uint16_t> keys = {
-      textui::key_keypad_plus, textui::key_keypad_plus, textui::key_keypad_plus,
-      textui::key_right,       textui::key_up,          textui::key_left,
-      textui::key_down,        textui::key_keypad_minus, textui::key_keypad_minus,
+      textui::key_keypad_plus,  textui::key_keypad_plus,  textui::key_keypad_plus,
+      textui::key_right,        textui::key_up,           textui::key_left,
+      textui::key_down,         textui::key_keypad_minus, textui::key_keypad_minus,
       textui::key_keypad_minus, textui::key_keypad_minus, textui::key_home};
   convert::PreviewView view;
   double slowest = 0.0, total = 0.0;
@@ -70,11 +70,11 @@ int main(int argc, char** argv) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%s MB: read into the picture in %.0f ms (%zu items, %zu region points); a key "
-              "redraws in %.1f ms on average, %.1f ms at most; peak memory %.1f MB\n",
-              megabytes.c_str(), best_read, reading.picture.items().size(),
-              reading.picture.points().size(), total / keys.size(), slowest,
-              usage.ru_maxrss / 1024.0);
+  std::printf(
+      "%s MB: read into the picture in %.0f ms (%zu items, %zu region points); a key "
+      "redraws in %.1f ms on average, %.1f ms at most; peak memory %.1f MB\n",
+      megabytes.c_str(), best_read, reading.picture.items().size(), reading.picture.points().size(),
+      total / keys.size(), slowest, usage.ru_maxrss / 1024.0);
   std::filesystem::remove_all(dir);
   return 0;
 }

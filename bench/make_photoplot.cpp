@@ -65,8 +65,8 @@ void write_group(Writer& w, Random& random) {
   for (int k = 0; k < 24; ++k) {
     const int32_t step = random.between(5 * unit, 400 * unit);
     switch (random.next() % 4) {
-      case 0: x = clamp(x + step); break;                 // horizontal
-      case 1: y = clamp(y - step); break;                 // vertical
+      case 0: x = clamp(x + step); break;                       // horizontal
+      case 1: y = clamp(y - step); break;                       // vertical
       case 2: x = clamp(x + step), y = clamp(y + step); break;  // 45 degrees
       default: x = clamp(x - step), y = clamp(y + step / 3); break;
     }

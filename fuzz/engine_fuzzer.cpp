@@ -29,7 +29,7 @@ using convert::Environment;
 class FuzzHost : public convert::EngineHost {
  public:
   explicit FuzzHost(uint32_t answers) : answers_(answers) {}
-  int ask_not_yes(const char* text) override {
+  convert::ErrorAnswer ask_not_yes(const char* text) override {
     keep(text);
     const bool refusal =
         std::string(text).find(convert::error_message(convert::error_parameter_refused)) !=
@@ -38,9 +38,9 @@ class FuzzHost : public convert::EngineHost {
     const int answer = static_cast<int>(answers_ & 1);
     answers_ = (answers_ >> 1) | (static_cast<uint32_t>(answer) << 31);
     if (answer == 0 && refusal) ++refusals_ignored;
-    return answer;
+    return answer == 0 ? convert::ErrorAnswer::ignore : convert::ErrorAnswer::give_up;
   }
-  int ask_yes_no(const char*) override { return 1; }
+  convert::YesNo ask_yes_no(const char*) override { return convert::YesNo::yes; }
   void post_message(const char* text) override { keep(text); }
   // Said of what an output loses: Inspect writes none, so it is not compared.
   void post_warning(const char*) override {}

@@ -1,14 +1,13 @@
 // A batch send linked with the batch library alone: nothing of the screen
 // library is in this program (the check beside it in CMakeLists.txt looks),
 // and the run opens the port, sends, prints and exits as the program does.
-#include "plot/batch_send.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "plot/batch_send.h"
 #include "plot/command_line.h"
 #include "plot/ports/pseudo_terminal.h"
 #include "posix/program_name.h"
@@ -24,17 +23,24 @@ struct BatchRun {
   std::string out, err, received;
 };
 
-// plot with the words, on a pseudo-terminal that plays the plotter.
-BatchRun run_plot(std::vector<std::string> words, PseudoTerminal& plotter) {
+// plot with the words, on a pseudo-terminal that plays the plotter, which
+// waits for what is expected (however slowly it comes on a loaded machine),
+// and a while for anything where nothing is.
+BatchRun run_plot(std::vector<std::string> words, PseudoTerminal& plotter,
+                  const std::string& expected) {
   words.insert(words.begin(), "plot");
   std::vector<const char*> argv;
   for (const std::string& word : words) argv.push_back(word.c_str());
   BatchRun run;
-  std::thread plotter_side([&] { run.received = plotter.receive(100000, 500); });
+  std::thread plotter_side([&] {
+    run.received =
+        expected.empty() ? plotter.receive(1, 300) : plotter.receive(expected.size(), 10000);
+  });
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   const CommandLine line = parse_command_line(static_cast<int>(argv.size()), argv.data());
-  run.status = line.action == CommandLine::Action::batch ? run_batch(line) : usage_error(line.error);
+  run.status =
+      line.action == CommandLine::Action::batch ? run_batch(line) : usage_error(line.error);
   run.err = testing::internal::GetCapturedStderr();
   run.out = testing::internal::GetCapturedStdout();
   plotter_side.join();
@@ -83,12 +89,17 @@ TEST(BatchSendWithoutScreen, SendsReportsAndFails) {
        "",
        "Can't open './no-such-tty': No such file or directory\nError: No data port available\n",
        ""},
-      {"a port name out of range", {"--batch", "A.PLT", "--port", "COM7"}, 2, "",
-       "plot: --port takes COM1..COM4, LPT1..LPT4 or a device's path, not 'COM7'\nTry 'plot --help'.\n", ""},
+      {"a port name out of range",
+       {"--batch", "A.PLT", "--port", "COM7"},
+       2,
+       "",
+       "plot: --port takes COM1..COM4, LPT1..LPT4 or a device's path, not 'COM7'\nTry 'plot "
+       "--help'.\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const BatchRun run = run_plot(c.words, plotter);
+    const BatchRun run = run_plot(c.words, plotter, c.received);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);

@@ -43,7 +43,8 @@ bool take_choice(int* choice, const char (&words)[count][length], const char* va
 constexpr Option options[] = {
     {"--batch", "FILE", "send FILE with the saved settings", OptionId::batch},
     {"--env", "", "send its plotter environment file first", OptionId::env},
-    {"--port", "COM1..COM4|LPT1..LPT4|DEVICE", "the port, or a serial device's path", OptionId::port},
+    {"--port", "COM1..COM4|LPT1..LPT4|DEVICE", "the port, or a serial device's path",
+     OptionId::port},
     {"--baud", "300|1200|2400|4800|9600|19200", "the serial line's speed", OptionId::baud},
     {"--bits", "7|8", "data bits", OptionId::bits},
     {"--parity", "none|even|odd", "parity", OptionId::parity},
@@ -61,26 +62,16 @@ bool take_option(CommandLine& line, OptionId id, const char* value) {
       line.action = CommandLine::Action::batch;
       line.file = value;
       return value[0] != '\0';
-    case OptionId::env:
-      return line.env = true;
-    case OptionId::port:
-      line.port = value;
-      return value[0] != '\0';
-    case OptionId::baud:
-      return take_choice(&line.baud_choice, baud_words, value);
-    case OptionId::bits:
-      return take_choice(&line.bits_choice, bits_words, value);
-    case OptionId::parity:
-      return take_choice(&line.parity_choice, parity_words, value);
+    case OptionId::env: return line.env = true;
+    case OptionId::port: line.port = value; return value[0] != '\0';
+    case OptionId::baud: return take_choice(&line.baud_choice, baud_words, value);
+    case OptionId::bits: return take_choice(&line.bits_choice, bits_words, value);
+    case OptionId::parity: return take_choice(&line.parity_choice, parity_words, value);
     case OptionId::stop:
       line.stop_bits = std::strcmp(value, "1") == 0 ? 1 : std::strcmp(value, "2") == 0 ? 2 : 0;
       return line.stop_bits != 0;
-    case OptionId::help:
-      line.action = CommandLine::Action::help;
-      return true;
-    case OptionId::version:
-      line.action = CommandLine::Action::version;
-      return true;
+    case OptionId::help: line.action = CommandLine::Action::help; return true;
+    case OptionId::version: line.action = CommandLine::Action::version; return true;
   }
   return false;
 }
@@ -107,7 +98,8 @@ int port_number(const std::string& port, const char* kind) {
 
 // "COM7" or "lpt0": a port name with a number out of range, not a device.
 bool looks_like_port_name(const std::string& port) {
-  if (port.size() < 4 || (strncasecmp(port.c_str(), "COM", 3) != 0 && strncasecmp(port.c_str(), "LPT", 3) != 0)) {
+  if (port.size() < 4 ||
+      (strncasecmp(port.c_str(), "COM", 3) != 0 && strncasecmp(port.c_str(), "LPT", 3) != 0)) {
     return false;
   }
   return std::all_of(port.begin() + 3, port.end(), [](char c) { return posix::is_digit(c); });
@@ -140,9 +132,11 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       if (i + 1 >= argc) return wrong(std::string(word) + " needs " + option->value);
       value = argv[++i];
     }
-    if (!take_option(line, option->id, value)) return wrong(std::string(word) + " takes " + option->value + ", not '" + value + "'");
+    if (!take_option(line, option->id, value))
+      return wrong(std::string(word) + " takes " + option->value + ", not '" + value + "'");
   }
-  if (line.action == CommandLine::Action::screen && options_seen) return wrong("the options need --batch FILE");
+  if (line.action == CommandLine::Action::screen && options_seen)
+    return wrong("the options need --batch FILE");
   return line;
 }
 

@@ -13,11 +13,11 @@ namespace plot {
 struct CommandLine {
   enum class Action { screen, batch, help, version, wrong };
   Action action = Action::screen;
-  std::string error;        // why the command line is wrong
-  std::string file;         // --batch: the plot file
-  bool env = false;         // --env: the plotter environment file first
-  std::string port;         // --port: COM1..COM4, LPT1..LPT4 or a serial device's path
-  int baud_choice = -1;     // -1: as saved
+  std::string error;     // why the command line is wrong
+  std::string file;      // --batch: the plot file
+  bool env = false;      // --env: the plotter environment file first
+  std::string port;      // --port: COM1..COM4, LPT1..LPT4 or a serial device's path
+  int baud_choice = -1;  // -1: as saved
   int bits_choice = -1;
   int parity_choice = -1;
   int stop_bits = 1;

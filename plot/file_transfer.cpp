@@ -40,7 +40,8 @@ void close_open_file(PlotSession& session) {
 // read failed.
 int read_chunk(PlotSession& session) {
   for (;;) {
-    ssize_t got = read(session.transmission.file, session.transmission.chunk, sizeof session.transmission.chunk);
+    ssize_t got = read(session.transmission.file, session.transmission.chunk,
+                       sizeof session.transmission.chunk);
     if (got >= 0) return static_cast<int>(got);
     if (errno != EINTR) return -1;
   }
@@ -87,14 +88,19 @@ int transmit_file(PlotSession& session, const char* name) {
   int64_t start = session.clock();
   bool go_on = true;
   if (session.settings.env_choice & 1) {
-    make_env_file_name(session.transmission.env_file_name, sizeof session.transmission.env_file_name, name);
-    go_on = open_for_sending(session, session.transmission.env_file_name) && send_open_file(session);
-    if (go_on) post_message(*session.host, "Environment file '%s' transmitted", session.transmission.env_file_name);
+    make_env_file_name(session.transmission.env_file_name,
+                       sizeof session.transmission.env_file_name, name);
+    go_on =
+        open_for_sending(session, session.transmission.env_file_name) && send_open_file(session);
+    if (go_on)
+      post_message(*session.host, "Environment file '%s' transmitted",
+                   session.transmission.env_file_name);
     close_open_file(session);
   }
   bool sent = go_on && open_for_sending(session, name) && send_open_file(session);
   if (sent) {
-    post_message(*session.host, "File '%s' transmitted: %ld characters", name, static_cast<long>(session.transmission.sent_count));
+    post_message(*session.host, "File '%s' transmitted: %ld characters", name,
+                 static_cast<long>(session.transmission.sent_count));
   }
   close_open_file(session);
   session.host->post_status(nullptr);
@@ -139,18 +145,23 @@ int send_open_file(PlotSession& session) {
   if (session.parallel_ready) {
     // lpt_put looks for Ctrl-Break only while the plotter is busy; a plotter
     // that is never busy must not make the transfer unstoppable.
-    return send_chunks(session, [&session](const unsigned char* bytes, int length) {
-      for (int i = 0; i < length; ++i) {
-        if (!sent_or_logged(session, lpt_put(session.parallel, bytes[i]))) return 0;
-        ++session.transmission.sent_count;
-      }
-      return 1;
-    }, true);
+    return send_chunks(
+        session,
+        [&session](const unsigned char* bytes, int length) {
+          for (int i = 0; i < length; ++i) {
+            if (!sent_or_logged(session, lpt_put(session.parallel, bytes[i]))) return 0;
+            ++session.transmission.sent_count;
+          }
+          return 1;
+        },
+        true);
   }
   if (session.serial.serial_ready) {
     // Sent means on the line: the file is not done while its last bytes
     // still wait to go out.
-    auto send = [&session](const unsigned char* bytes, int length) { return serial_send(session, bytes, length); };
+    auto send = [&session](const unsigned char* bytes, int length) {
+      return serial_send(session, bytes, length);
+    };
     return send_chunks(session, send, false) && sent_or_logged(session, uart_drain(session.serial));
   }
   say(session, "\aError: No data port available");
@@ -172,7 +183,8 @@ int serial_send(PlotSession& session, const unsigned char* bytes, int length) {
         // What the lead allows goes in one write: the plotter's XOFF is
         // looked for before each such run.
         int written = 0;
-        if (!sent_or_logged(session, uart_write(port, bytes, std::min(room, length), &written))) return 0;
+        if (!sent_or_logged(session, uart_write(port, bytes, std::min(room, length), &written)))
+          return 0;
         bytes += written;
         length -= written;
         session.transmission.sent_count += written;
@@ -214,7 +226,8 @@ int serial_send(PlotSession& session, const unsigned char* bytes, int length) {
 
 void show_progress(PlotSession& session) {
   const Transmission& transmission = session.transmission;
-  int64_t percent = transmission.file_length > 0 ? transmission.sent_count * 100 / transmission.file_length : 0;
+  int64_t percent =
+      transmission.file_length > 0 ? transmission.sent_count * 100 / transmission.file_length : 0;
   char text[16];
   std::snprintf(text, sizeof text, "%3d%%", static_cast<int>(percent));
   session.host->post_status(text);

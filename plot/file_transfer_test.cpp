@@ -1,12 +1,11 @@
 #include "plot/file_transfer.h"
-#include "plot/screen_session.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -21,11 +20,12 @@
 #include "plot/ports/serial_port.h"
 #include "plot/ports/simulated_parallel_line.h"
 #include "plot/ports/simulated_serial_line.h"
+#include "plot/screen_session.h"
 #include "plot/transmit_settings.h"
+#include "tests/support/test_backends.h"
 #include "tests/support/test_support.h"
 #include "textui/messages.h"
 #include "textui/services.h"
-#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 #include "textui/utilities.h"
 
@@ -107,9 +107,12 @@ class TransmissionTest : public testing::Test {
 
 TEST(EnvFileName, TakesTheExtensionOfTheFilesOwnName) {
   const char* cases[][2] = {
-      {"ABC.PLT", "ABC.env"},          {"ABC", "ABC.env"},
-      {"A*.PLT", "A_.env"},            {"?B.X.Y", "_B.env"},
-      {"../boards/ABC.PLT", "../boards/ABC.env"}, {"/tmp/x.d/BOARD", "/tmp/x.d/BOARD.env"},
+      {"ABC.PLT", "ABC.env"},
+      {"ABC", "ABC.env"},
+      {"A*.PLT", "A_.env"},
+      {"?B.X.Y", "_B.env"},
+      {"../boards/ABC.PLT", "../boards/ABC.env"},
+      {"/tmp/x.d/BOARD", "/tmp/x.d/BOARD.env"},
   };
   for (const auto& c : cases) {
     char name[36];
@@ -183,7 +186,8 @@ TEST_F(TransmissionTest, LongTransferLogsItsDuration) {
     int64_t seconds;
     const char* expected;  // null: no duration logged
   };
-  const Case cases[] = {{3725, "(01:02:05)"}, {16, "(00:00:16)"}, {15, nullptr}, {0, nullptr}, {86399, "(23:59:59)"}};
+  const Case cases[] = {
+      {3725, "(01:02:05)"}, {16, "(00:00:16)"}, {15, nullptr}, {0, nullptr}, {86399, "(23:59:59)"}};
   write_file("A.PLT", "xyz");
   const std::vector<tt::Tone> low_beep = tones_of(textui::low_beep);
   for (const Case& c : cases) {
@@ -259,7 +263,8 @@ TEST_F(TransmissionTest, BytesGoOutInRunsWithinTheLeadAndTheQueueBound) {
     const char* why;
     bool reports_queue;  // the device says what its queue holds, and the line empties it
   };
-  const Case cases[] = {{"a device that cannot report its queue", false}, {"a device that reports it", true}};
+  const Case cases[] = {{"a device that cannot report its queue", false},
+                        {"a device that reports it", true}};
   const std::string contents = file_bytes(2000);
   write_file("A.PLT", contents);
   for (const Case& c : cases) {
@@ -309,7 +314,9 @@ TEST_F(TransmissionTest, LineErrorOrLostDeviceEndsTheTransfer) {
     void (*after_third_byte)(SimulatedSerialLine&);
   };
   const Case cases[] = {
+      // clang-format off
       {"parity error", [](SimulatedSerialLine& l) { l.queue_input(std::string("\xff\x00" "A", 3)); }},
+      // clang-format on
       {"break", [](SimulatedSerialLine& l) { l.queue_input(std::string("\xff\x00\x00", 3)); }},
       {"device read fails", [](SimulatedSerialLine& l) { l.read_fails = true; }},
       {"device write fails", [](SimulatedSerialLine& l) { l.write_fails = true; }},
@@ -341,12 +348,17 @@ TEST_F(TransmissionTest, FileIsReportedSentOnlyOnceItsLastByteHasLeftTheLine) {
   const Case cases[] = {
       {"the line empties", [](SimulatedSerialLine&) {}, "File 'A.PLT' transmitted: 10 characters"},
       {"the device never sends its queue",
-       [](SimulatedSerialLine& l) { l.on_wait = [](SimulatedSerialLine& d, WaitFor) { d.queued = 10; }; },
+       [](SimulatedSerialLine& l) {
+         l.on_wait = [](SimulatedSerialLine& d, WaitFor) { d.queued = 10; };
+       },
        "Communication error...Aborted"},
       {"Ctrl-C while the line empties",
-       [](SimulatedSerialLine& l) { l.on_wait = [](SimulatedSerialLine&, WaitFor) { textui::break_flag = 1; }; },
+       [](SimulatedSerialLine& l) {
+         l.on_wait = [](SimulatedSerialLine&, WaitFor) { textui::break_flag = 1; };
+       },
        "Aborted..."},
-      {"the last bytes fail", [](SimulatedSerialLine& l) { l.drain_fails = true; }, "Communication error...Aborted"},
+      {"the last bytes fail", [](SimulatedSerialLine& l) { l.drain_fails = true; },
+       "Communication error...Aborted"},
   };
   write_file("A.PLT", "0123456789");
   for (const Case& c : cases) {
@@ -402,7 +414,8 @@ TEST_F(TransmissionTest, ParallelPortGetsEveryByteWithAStrobe) {
 TEST_F(TransmissionTest, ParallelErrorAndCtrlBreakStopTheTransfer) {
   write_file("P.PLT", "abcdef");
   session.parallel_ready = 1;
-  parallel.statuses = {0xDF, 0xDF, 0x00};  // the third byte finds the plotter busy with its error line
+  parallel.statuses = {0xDF, 0xDF,
+                       0x00};  // the third byte finds the plotter busy with its error line
   transmit_file(session, "P.PLT");
   EXPECT_EQ(logged(), std::vector<std::string>{"Communication error...Aborted"});
 

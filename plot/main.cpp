@@ -14,15 +14,10 @@ int main(int argc, char** argv) {
     case plot::CommandLine::Action::version:
       std::printf("%s %s\n", posix::program_name(), PHOTOPLOT_VERSION);
       return 0;
-    case plot::CommandLine::Action::help:
-      plot::print_usage(stdout);
-      return 0;
-    case plot::CommandLine::Action::wrong:
-      return plot::usage_error(line.error);
-    case plot::CommandLine::Action::batch:
-      return plot::run_batch(line);
-    case plot::CommandLine::Action::screen:
-      break;
+    case plot::CommandLine::Action::help: plot::print_usage(stdout); return 0;
+    case plot::CommandLine::Action::wrong: return plot::usage_error(line.error);
+    case plot::CommandLine::Action::batch: return plot::run_batch(line);
+    case plot::CommandLine::Action::screen: break;
   }
   plot::run_transmitter();
 }

@@ -26,7 +26,8 @@ void copy_cut(char* target, const char* text) {
 // Moves the window's rows up by one and blanks the bottom row.
 void scroll_window_up(const ScreenSession& session) {
   for (int row = session.window_top_row; row < bottom_row; ++row) {
-    std::memcpy(textui::ui_state.screen.cells[row], textui::ui_state.screen.cells[row + 1], sizeof textui::ui_state.screen.cells[row]);
+    std::memcpy(textui::ui_state.screen.cells[row], textui::ui_state.screen.cells[row + 1],
+                sizeof textui::ui_state.screen.cells[row]);
   }
   textui::fill_cells(bottom_row, 0, blank_attr, textui::screen_cols, ' ');
 }

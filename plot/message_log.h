@@ -18,7 +18,8 @@ struct MessageLog {
   uint8_t newest;
 };
 
-inline constexpr const char* key_help_line = "Esc=Quit,F1=Send,F3=Main,F9=Help,PgUp=Messages,Ctrl-Break=Abort";
+inline constexpr const char* key_help_line =
+    "Esc=Quit,F1=Send,F3=Main,F9=Help,PgUp=Messages,Ctrl-Break=Abort";
 
 // Logs a message, and shows it at the bottom of the window when one is open.
 void log_message(ScreenSession& session, const char* text);

@@ -1,14 +1,14 @@
 #include "plot/message_log.h"
-#include "plot/screen_session.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "plot/screen_session.h"
+#include "tests/support/test_backends.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/screen.h"
-#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 #include "textui/utilities.h"
 
@@ -35,8 +35,10 @@ class MessageLogTest : public testing::Test {
 TEST_F(MessageLogTest, TwentyFifthMessageOverwritesTheOldestOnTheMessagesScreen) {
   for (int i = 1; i <= 25; ++i) log_message(session, ("message " + std::to_string(i)).c_str());
   messages_window(session, 0);
-  for (int row = 0; row <= 23; ++row) EXPECT_EQ(trimmed_row(row), "message " + std::to_string(row + 2)) << row;
-  EXPECT_EQ(session.log.newest, 1);  // the first message went to entry 1, the 25th wrapped to 1 as well
+  for (int row = 0; row <= 23; ++row)
+    EXPECT_EQ(trimmed_row(row), "message " + std::to_string(row + 2)) << row;
+  EXPECT_EQ(session.log.newest,
+            1);  // the first message went to entry 1, the 25th wrapped to 1 as well
 }
 
 TEST_F(MessageLogTest, MainScreenShowsEarlierMessagesAtTheBottomOfItsWindow) {
@@ -142,7 +144,8 @@ TEST_F(MessageLogTest, QuestionIsAskedOnRow24AndTheStatusLineComesBack) {
     return 'y';
   };
   EXPECT_EQ(textui::answered_yes("Retry"), true);
-  EXPECT_NE(row_24_while_asked.find("\x10Retry?(Y/N): \x11"), std::string::npos) << row_24_while_asked;
+  EXPECT_NE(row_24_while_asked.find("\x10Retry?(Y/N): \x11"), std::string::npos)
+      << row_24_while_asked;
   EXPECT_NE(trimmed_row(24).find(key_help_line), std::string::npos);
   EXPECT_EQ(session.status_text[0], '\0');  // a question does not change the status text
 }

@@ -43,7 +43,8 @@ void set_up_port(PlotSession& session) {
 
   if (settings.port_choice == 1) {
     if (find_lpt(session.parallel) != 0) {
-      post_message(*session.host, "LPT%d at address %X", settings.lpt_number, session.parallel.data_port);
+      post_message(*session.host, "LPT%d at address %X", settings.lpt_number,
+                   session.parallel.data_port);
       session.parallel_ready = 1;
     } else {
       post_message(*session.host, "\aLPT%d not found", settings.lpt_number);
@@ -51,12 +52,13 @@ void set_up_port(PlotSession& session) {
     return;
   }
 
-  serial.serial_ready = static_cast<uint8_t>(
-      uart_open(serial, settings.com_number, settings.baud_choice, settings.bits_choice, settings.parity_choice,
-                session.stop_bits));
+  serial.serial_ready = static_cast<uint8_t>(uart_open(serial, settings.com_number,
+                                                       settings.baud_choice, settings.bits_choice,
+                                                       settings.parity_choice, session.stop_bits));
   if (!serial.serial_ready) {
     if (serial.open_error != 0) {
-      post_message(*session.host, "\aCan't open '%s': %s", serial.device, std::strerror(serial.open_error));
+      post_message(*session.host, "\aCan't open '%s': %s", serial.device,
+                   std::strerror(serial.open_error));
     } else {
       post_message(*session.host, "\aCOM%d not found", settings.com_number);
     }
@@ -64,8 +66,9 @@ void set_up_port(PlotSession& session) {
   }
   // The line as the device took it, which may not be all that was asked.
   char baud_text[16];
-  post_message(*session.host, "COM%d set to %s baud, %d data, %d stop, %s parity", settings.com_number,
-               baud_caption(serial.baud, baud_text, sizeof baud_text), (serial.line_control & lcr_word_length) + 5,
+  post_message(*session.host, "COM%d set to %s baud, %d data, %d stop, %s parity",
+               settings.com_number, baud_caption(serial.baud, baud_text, sizeof baud_text),
+               (serial.line_control & lcr_word_length) + 5,
                (serial.line_control & lcr_two_stop) ? 2 : 1, parity_caption(serial.line_control));
   serial.xoff_received = 0;
   unsigned char discarded = 0;

@@ -33,7 +33,7 @@ struct ScreenSession : PlotSession {
   char status_text[log_text_max + 1] = {};  // row 24's text; empty when none is shown
 
   SettingsForm form{settings};  // its fields point into the settings above
-  uint8_t current_field = 0;  // the form's field with the cursor, kept between visits
+  uint8_t current_field = 0;    // the form's field with the cursor, kept between visits
   ScreenRoutine current_screen = main_screen;
 
  private:

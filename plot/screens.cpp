@@ -43,20 +43,11 @@ int transmit_key_handler() {
       save_settings(session, &session.settings, sizeof session.settings);
       textui::screen_setup();
       textui::end_program();
-    case textui::key_f1:
-      transmit_file(session, session.settings.plot_file_name);
-      return 0;
-    case textui::key_f3:
-      session.current_screen = main_screen;
-      return 1;
-    case textui::key_f9:
-      textui::show_help();
-      return 1;
-    case textui::key_pgup:
-      session.current_screen = messages_screen;
-      return 1;
-    default:
-      return 0;
+    case textui::key_f1: transmit_file(session, session.settings.plot_file_name); return 0;
+    case textui::key_f3: session.current_screen = main_screen; return 1;
+    case textui::key_f9: textui::show_help(); return 1;
+    case textui::key_pgup: session.current_screen = messages_screen; return 1;
+    default: return 0;
   }
 }
 

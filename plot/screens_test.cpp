@@ -2,7 +2,6 @@
 // back-ends with simulated ports.
 
 #include "plot/screens.h"
-#include "plot/screen_session.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,13 +18,14 @@
 #include "plot/ports/simulated_serial_line.h"
 #include "plot/program_texts.h"
 #include "plot/screen_program.h"
+#include "plot/screen_session.h"
 #include "plot/settings_form.h"
 #include "plot/transmit_settings.h"
+#include "tests/support/test_backends.h"
 #include "tests/support/test_support.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/screen.h"
-#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 #include "textui/utilities.h"
 
@@ -64,7 +64,8 @@ class ScreensTest : public testing::Test {
   }
   static std::string trimmed(const std::string& text) {
     size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return first == std::string::npos ? ""
+                                      : text.substr(first, text.find_last_not_of(' ') - first + 1);
   }
   // Runs the main screen on the scripted keys until they run out.
   void run_main_screen_on_script() { EXPECT_THROW(main_screen(session), tt::ScriptExhausted); }
@@ -99,7 +100,8 @@ TEST_F(ScreensTest, PortSetUpLogsWhatItFound) {
     bool beeps;
   };
   const Case cases[] = {
-      {"sixth baud entry", [](TransmitSettings& s, SimulatedSerialLine&, SimulatedParallelLine&) { s.baud_choice = 5; },
+      {"sixth baud entry",
+       [](TransmitSettings& s, SimulatedSerialLine&, SimulatedParallelLine&) { s.baud_choice = 5; },
        "COM1 set to 19.2 baud, 8 data, 1 stop, No parity", 1, 0, false},
       {"COM3, 7 data bits, even parity",
        [](TransmitSettings& s, SimulatedSerialLine&, SimulatedParallelLine&) {
@@ -152,7 +154,9 @@ TEST_F(ScreensTest, PortSetUpLogsWhatItFound) {
 
 TEST_F(ScreensTest, PortSetUpClearsThePauseAndDrainsAtMostFiveLooks) {
   session.serial.xoff_received = 1;
-  serial.queue_input("\x13" "abcdefg");
+  serial.queue_input(
+      "\x13"
+      "abcdefg");
   set_up_port(session);
   EXPECT_EQ(session.serial.xoff_received, 0);
   unsigned char c = 0;
@@ -207,6 +211,7 @@ TEST_F(ScreensTest, ArrowKeysMoveBetweenTheSettingsFields) {
   };
   using textui::key_down, textui::key_left, textui::key_right, textui::key_up;
   const Case cases[] = {
+      // clang-format off
       {field_file_name, key_left, field_bits},   {field_file_name, key_right, field_options},
       {field_file_name, key_down, field_parity}, {field_file_name, key_up, field_file_name},
       {field_baud, key_right, field_port},       {field_baud, key_left, field_baud},
@@ -219,9 +224,11 @@ TEST_F(ScreensTest, ArrowKeysMoveBetweenTheSettingsFields) {
       {field_parity, key_right, field_lpt},      {field_parity, key_up, field_bits},  // "No" is its first row
       {field_lpt, key_left, field_parity},       {field_lpt, key_up, field_options},
       {field_lpt, key_right, field_lpt},         {field_lpt, key_down, field_lpt},
+      // clang-format on
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "from field " << int{c.from} << " key " << std::hex << c.key);
+    SCOPED_TRACE(testing::Message()
+                 << "from field " << int{c.from} << " key " << std::hex << c.key);
     session.current_field = c.from;
     tt::script_keys({c.key});
     run_main_screen_on_script();
@@ -257,7 +264,8 @@ TEST_F(ScreensTest, PortNumberOutsideOneToFourIsRefused) {
   EXPECT_EQ(session.settings.com_number, 3);
   EXPECT_FALSE(tt::tones().empty());  // the refusal beeped
   EXPECT_EQ(serial.opened_path, "/dev/ttyS2");
-  EXPECT_EQ(std::string(session.log.entries[session.log.newest]), "COM3 set to 9600 baud, 8 data, 1 stop, No parity");
+  EXPECT_EQ(std::string(session.log.entries[session.log.newest]),
+            "COM3 set to 9600 baud, 8 data, 1 stop, No parity");
 }
 
 TEST_F(ScreensTest, KeyHandlerSwitchesScreensAndIgnoresOtherKeys) {

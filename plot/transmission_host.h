@@ -19,6 +19,7 @@ class TransmissionHost {
 };
 
 // Formats printf-style and hands the whole text to the host's post_message.
-void post_message(TransmissionHost& host, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void post_message(TransmissionHost& host, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 }  // namespace plot

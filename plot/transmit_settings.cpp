@@ -48,16 +48,20 @@ bool in_group(gid_t group) {
 
 // Copies the whole program file into the new file `copy`, front to back,
 // with the record in place of the bytes at `offset`.
-bool write_patched_copy(int original, int copy, off_t length, off_t offset, const void* record, size_t size) {
+bool write_patched_copy(int original, int copy, off_t length, off_t offset, const void* record,
+                        size_t size) {
   const char* record_bytes = static_cast<const char*>(record);
   const off_t record_end = offset + static_cast<off_t>(size);
   char buffer[65536];
   for (off_t at = 0; at < length;) {
-    size_t part = static_cast<size_t>(length - at < static_cast<off_t>(sizeof buffer) ? length - at : sizeof buffer);
+    size_t part = static_cast<size_t>(
+        length - at < static_cast<off_t>(sizeof buffer) ? length - at : sizeof buffer);
     if (!read_exactly(original, buffer, part, at)) return false;
     const off_t from = std::max(at, offset);
     const off_t to = std::min(at + static_cast<off_t>(part), record_end);
-    if (from < to) std::memcpy(buffer + (from - at), record_bytes + (from - offset), static_cast<size_t>(to - from));
+    if (from < to)
+      std::memcpy(buffer + (from - at), record_bytes + (from - offset),
+                  static_cast<size_t>(to - from));
     if (!posix::write_all(copy, buffer, part)) return false;
     at += static_cast<off_t>(part);
   }
@@ -83,6 +87,7 @@ void mend_settings(TransmitSettings& settings) {
   };
   // Field by field: a whole default record here would be a second copy of
   // the bytes the build looks for in the program file.
+  // clang-format off
   mend(settings.com_number, 1, 4, std::integral_constant<int16_t, default_transmit_settings().com_number>::value);
   mend(settings.lpt_number, 1, 4, std::integral_constant<int16_t, default_transmit_settings().lpt_number>::value);
   mend(settings.env_choice, 0, 1, std::integral_constant<uint8_t, default_transmit_settings().env_choice>::value);
@@ -90,6 +95,7 @@ void mend_settings(TransmitSettings& settings) {
   mend(settings.bits_choice, 0, 1, std::integral_constant<uint8_t, default_transmit_settings().bits_choice>::value);
   mend(settings.parity_choice, 0, 2, std::integral_constant<uint8_t, default_transmit_settings().parity_choice>::value);
   mend(settings.baud_choice, 0, 5, std::integral_constant<uint8_t, default_transmit_settings().baud_choice>::value);
+  // clang-format on
   // A name without its end byte must not run into the fields after it.
   settings.plot_file_name[sizeof settings.plot_file_name - 1] = '\0';
 }
@@ -130,7 +136,9 @@ void save_settings(PlotSession& session, const TransmitSettings* record, std::si
 
   char copy_name[PATH_MAX + 16];
   int written = std::snprintf(copy_name, sizeof copy_name, "%s.XXXXXX", program_file_name);
-  int copy = written > 0 && static_cast<size_t>(written) < sizeof copy_name ? mkostemp(copy_name, O_CLOEXEC) : -1;
+  int copy = written > 0 && static_cast<size_t>(written) < sizeof copy_name
+                 ? mkostemp(copy_name, O_CLOEXEC)
+                 : -1;
   if (copy < 0) {
     close(original);
     return;
@@ -139,7 +147,8 @@ void save_settings(PlotSession& session, const TransmitSettings* record, std::si
   const posix::SizeLimitFailsWrites size_limit_fails_the_write;
   // The copy takes the original's owner and group before its mode, since
   // a change of owner clears the set-user-ID bits.
-  bool done = fchown(copy, info.st_uid, info.st_gid) == 0 && fchmod(copy, info.st_mode & 07777) == 0 &&
+  bool done = fchown(copy, info.st_uid, info.st_gid) == 0 &&
+              fchmod(copy, info.st_mode & 07777) == 0 &&
               write_patched_copy(original, copy, info.st_size, offset, record, size);
   close(original);
   done = close(copy) == 0 && done;

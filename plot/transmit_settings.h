@@ -15,16 +15,16 @@ struct PlotSession;
 // the record back there. The layout is a file format: 48 bytes,
 // little-endian.
 struct TransmitSettings {
-  uint32_t file_offset;       // offset of this record in the program file, or unrecorded_marker
-  uint8_t reserved[4];        // written back unchanged
-  int16_t com_number;         // 1..4
-  int16_t lpt_number;         // 1..4
-  char plot_file_name[31];    // at most 30 characters and a NUL
-  uint8_t env_choice;         // bit 0: "+.env", send the plotter environment file first
-  uint8_t port_choice;        // 0 "Serial", 1 "Parallel"
-  uint8_t bits_choice;        // 0 "7", 1 "8" data bits
-  uint8_t parity_choice;      // 0 "No", 1 "Even", 2 "Odd"
-  uint8_t baud_choice;        // 0..5: "300", "1200", "2400", "4800", "9600", "19.2"
+  uint32_t file_offset;     // offset of this record in the program file, or unrecorded_marker
+  uint8_t reserved[4];      // written back unchanged
+  int16_t com_number;       // 1..4
+  int16_t lpt_number;       // 1..4
+  char plot_file_name[31];  // at most 30 characters and a NUL
+  uint8_t env_choice;       // bit 0: "+.env", send the plotter environment file first
+  uint8_t port_choice;      // 0 "Serial", 1 "Parallel"
+  uint8_t bits_choice;      // 0 "7", 1 "8" data bits
+  uint8_t parity_choice;    // 0 "No", 1 "Even", 2 "Odd"
+  uint8_t baud_choice;      // 0..5: "300", "1200", "2400", "4800", "9600", "19.2"
 };
 
 static_assert(std::endian::native == std::endian::little, "the record is stored little-endian");

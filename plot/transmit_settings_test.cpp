@@ -1,6 +1,4 @@
 #include "plot/transmit_settings.h"
-#include "plot/plot_session.h"
-#include "plot/transmission_host.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -13,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "plot/plot_session.h"
+#include "plot/transmission_host.h"
 #include "tests/support/test_support.h"
 
 namespace plot {
@@ -33,7 +33,8 @@ std::vector<std::string> directory_entries(const std::string& directory) {
   std::vector<std::string> names;
   DIR* dir = opendir(directory.c_str());
   while (dirent* entry = readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      names.push_back(entry->d_name);
   }
   closedir(dir);
   return names;
@@ -51,7 +52,8 @@ class SaveSettingsTest : public testing::Test {
     recorded.file_offset = record_at;
     original.assign(20000, '\0');
     for (size_t i = 0; i < original.size(); ++i) original[i] = static_cast<char>(i * 7 + 3);
-    original.replace(record_at, sizeof recorded, reinterpret_cast<const char*>(&recorded), sizeof recorded);
+    original.replace(record_at, sizeof recorded, reinterpret_cast<const char*>(&recorded),
+                     sizeof recorded);
     write_file(program, original);
     chmod(program.c_str(), 0751);
     session.program_file_name = program.c_str();
@@ -98,15 +100,20 @@ TEST_F(SaveSettingsTest, RecordLandsWhereverItStandsInAFileOfAnySize) {
   struct Case {
     size_t length, at;
   };
-  const Case cases[] = {{200000, 0}, {200000, piece - 20}, {200000, piece}, {200000, 2 * piece - 1},
-                        {200000, 200000 - sizeof record}, {sizeof record, 0}};
+  const Case cases[] = {{200000, 0},
+                        {200000, piece - 20},
+                        {200000, piece},
+                        {200000, 2 * piece - 1},
+                        {200000, 200000 - sizeof record},
+                        {sizeof record, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "a record at " << c.at << " of " << c.length);
     TransmitSettings recorded = default_transmit_settings();
     recorded.file_offset = static_cast<uint32_t>(c.at);
     std::string contents(c.length, '\0');
     for (size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 13 + 1);
-    contents.replace(c.at, sizeof recorded, reinterpret_cast<const char*>(&recorded), sizeof recorded);
+    contents.replace(c.at, sizeof recorded, reinterpret_cast<const char*>(&recorded),
+                     sizeof recorded);
     write_file(program, contents);
     record.file_offset = recorded.file_offset;
     session.settings_changed = 1;
@@ -231,7 +238,8 @@ TEST(MendSettings, EachFieldOutOfRangeTakesItsDefault) {
       {"bits 2", [](TransmitSettings& s) { s.bits_choice = 2; }, [](TransmitSettings&) {}},
       {"port 7", [](TransmitSettings& s) { s.port_choice = 7; }, [](TransmitSettings&) {}},
       {"env 0xFF", [](TransmitSettings& s) { s.env_choice = 0xFF; }, [](TransmitSettings&) {}},
-      {"name without its end byte", [](TransmitSettings& s) { std::memset(s.plot_file_name, 'A', 31); },
+      {"name without its end byte",
+       [](TransmitSettings& s) { std::memset(s.plot_file_name, 'A', 31); },
        [](TransmitSettings& s) {
          std::memset(s.plot_file_name, 'A', 30);
          s.plot_file_name[30] = '\0';

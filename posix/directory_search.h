@@ -8,19 +8,19 @@
 namespace posix {
 
 class DirectorySearch {
-public:
-    // dir is the directory part as typed ("" for the current directory,
-    // "\\" or "/" separators); pattern may hold "*" and "?". Files only,
-    // directories too when with_dirs. False (search ended) when the
-    // directory cannot be read or nothing matches.
-    bool start(const std::string& dir, const std::string& pattern, bool with_dirs);
-    // The next name, in name order; false when there is none left.
-    bool next(std::string& name);
-    void end();
+ public:
+  // dir is the directory part as typed ("" for the current directory,
+  // "\\" or "/" separators); pattern may hold "*" and "?". Files only,
+  // directories too when with_dirs. False (search ended) when the
+  // directory cannot be read or nothing matches.
+  bool start(const std::string& dir, const std::string& pattern, bool with_dirs);
+  // The next name, in name order; false when there is none left.
+  bool next(std::string& name);
+  void end();
 
-private:
-    std::vector<std::string> names_;
-    std::size_t next_ = 0;
+ private:
+  std::vector<std::string> names_;
+  std::size_t next_ = 0;
 };
 
 DirectorySearch& directory_search();

@@ -8,9 +8,7 @@
 
 namespace posix {
 
-int has_wildcard(const char* text) {
-  return text && std::strpbrk(text, "*?") ? 1 : 0;
-}
+int has_wildcard(const char* text) { return text && std::strpbrk(text, "*?") ? 1 : 0; }
 
 const char* file_name_part(const char* path) {
   const char* part = path;
@@ -48,7 +46,8 @@ int expand_wildcard(char* path, int size) {
   std::size_t dir_len = static_cast<std::size_t>(file_name_part(path) - path);
   long room = static_cast<long>(size) - 1 - static_cast<long>(dir_len);
   if (room <= 0) return 0;
-  std::size_t n = name.size() < static_cast<std::size_t>(room) ? name.size() : static_cast<std::size_t>(room);
+  std::size_t n =
+      name.size() < static_cast<std::size_t>(room) ? name.size() : static_cast<std::size_t>(room);
   std::memcpy(path + dir_len, name.data(), n);
   path[dir_len + n] = '\0';
   return 1;

@@ -19,7 +19,9 @@ int expand_wildcard(char* path, int size);
 void set_extension(char* path, const char* ext, std::size_t size);
 char* make_file_name(char* dest, const char* name, const char* ext, std::size_t size);
 template <std::size_t N>
-void set_extension(char (&path)[N], const char* ext) { set_extension(path, ext, N); }
+void set_extension(char (&path)[N], const char* ext) {
+  set_extension(path, ext, N);
+}
 template <std::size_t N>
 char* make_file_name(char (&dest)[N], const char* name, const char* ext) {
   return make_file_name(dest, name, ext, N);

@@ -2,9 +2,9 @@
 // the readable text comes back whole; titles are letter-spaced first.
 #include "posix/scrambled_text.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace posix {
 namespace {

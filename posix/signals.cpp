@@ -7,8 +7,8 @@ std::atomic<int> break_flag{0};
 
 namespace {
 
-constexpr int ending_signals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGABRT,
-                                  SIGSEGV, SIGBUS,  SIGFPE,  SIGILL};
+constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
+                                  SIGSEGV, SIGBUS, SIGFPE,  SIGILL};
 
 // What the handlers reach (global: a handler takes no argument): set up
 // outside them, only read inside.
@@ -111,7 +111,8 @@ SignalWhile::SignalWhile(int signal_number, void (*disposition)(int))
 SignalWhile::~SignalWhile() { sigaction(signal_number_, &saved_, nullptr); }
 
 void add_child_default_signals(sigset_t& signals) {
-  for (int signal_number : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGXFSZ, SIGCHLD}) {
+  for (int signal_number :
+       {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGXFSZ, SIGCHLD}) {
     sigaddset(&signals, signal_number);
   }
 }

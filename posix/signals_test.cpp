@@ -1,11 +1,10 @@
 #include "posix/signals.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,7 +21,7 @@ using test_support::signal_disposition;
 // What a child process wrote on its pipe and how it ended.
 struct Ending {
   std::string said;
-  int exit_code = -1;    // when it exited
+  int exit_code = -1;     // when it exited
   int signal_number = 0;  // when a signal ended it
 };
 
@@ -53,7 +52,8 @@ Ending in_child(const std::function<void()>& body) {
   close(pipe_fds[1]);
   Ending ending;
   char buffer[256];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) ending.said.append(buffer, n);
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    ending.said.append(buffer, n);
   close(pipe_fds[0]);
   int status = 0;
   waitpid(child, &status, 0);

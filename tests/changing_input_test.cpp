@@ -49,8 +49,8 @@ std::string photoplot(int blocks, int seed) {
 // file is open and its first buffer read.
 class Host : public EngineHost {
  public:
-  int ask_not_yes(const char*) override { return 1; }
-  int ask_yes_no(const char*) override { return 1; }
+  ErrorAnswer ask_not_yes(const char*) override { return ErrorAnswer::give_up; }
+  YesNo ask_yes_no(const char*) override { return YesNo::yes; }
   void post_message(const char* text) override { messages.emplace_back(text); }
   void post_status(const char* text) override {
     if (on_status) on_status(text);

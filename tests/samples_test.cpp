@@ -88,20 +88,20 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 
 class SampleHost : public EngineHost {
  public:
-  int ask_not_yes(const char* text) override {
+  ErrorAnswer ask_not_yes(const char* text) override {
     const std::string question = text;
     if (question.rfind("Invalid G code: ", 0) == 0) {
       ++invalid_g;
-      return 0;
+      return ErrorAnswer::ignore;
     }
     if (question.rfind("Doubly defined field: ", 0) == 0) {
       ++doubly_defined;
-      return 0;
+      return ErrorAnswer::ignore;
     }
     unexpected.push_back(question);
-    return 1;
+    return ErrorAnswer::give_up;
   }
-  int ask_yes_no(const char*) override { return 1; }
+  YesNo ask_yes_no(const char*) override { return YesNo::yes; }
   void post_message(const char* text) override { messages.emplace_back(text); }
   void post_status(const char*) override {}
   void show_message_line(const char*) override {}

@@ -55,8 +55,10 @@ enum RealStyle { real_fixed, real_general };
 // "%f" and "%.15g", whatever the C library's locale says the decimal point is.
 void format_real(char* out, std::size_t size, double value, RealStyle style) {
   char text[512];
-  auto result = style == real_fixed ? std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 6)
-                                    : std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, 15);
+  auto result =
+      style == real_fixed
+          ? std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 6)
+          : std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, 15);
   std::size_t n = result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - text) : 0;
   n = std::min(n, size - 1);
   std::memcpy(out, text, n);
@@ -103,7 +105,9 @@ std::uint8_t* byte_value(const FormField& field) { return static_cast<std::uint8
 
 void put_frame(int row, int col, int ch) { fill_cells(row, col, frame_attr(), 1, ch); }
 
-void frame_line(int row, int col, int width) { fill_cells(row, col, frame_attr(), width, box_horizontal); }
+void frame_line(int row, int col, int width) {
+  fill_cells(row, col, frame_attr(), width, box_horizontal);
+}
 
 // A caption centred on `mid`, kept inside columns lo .. hi - 1 so that it
 // never overwrites the box lines; one too wide for them shows its start.
@@ -240,7 +244,8 @@ bool edit_choice(const FormField& field) {
         break;
       case key_enter:
         if (n == 0) break;
-        if (*value < n) set_run_role(field.row + *value, field.col, field_width(field), role_normal);
+        if (*value < n)
+          set_run_role(field.row + *value, field.col, field_width(field), role_normal);
         *value = static_cast<std::uint8_t>(i);
         call_change(field);
         draw_field_value(field);
@@ -353,7 +358,8 @@ std::int16_t text_to_int16(const char* text) {
   bool negative = *p == '-';
   if (*p == '-' || *p == '+') ++p;
   std::uint16_t value = 0;
-  for (; posix::is_digit(*p); ++p) value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*p - '0'));
+  for (; posix::is_digit(*p); ++p)
+    value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*p - '0'));
   if (negative) value = static_cast<std::uint16_t>(0u - value);
   return static_cast<std::int16_t>(value);
 }
@@ -389,10 +395,12 @@ void format_field_value(const FormField& field) {
   if (field.value != nullptr) {
     switch (field.kind) {
       case kind_float:
-        format_real(form().edit_buffer, edit_buffer_size, *static_cast<const float*>(field.value), real_fixed);
+        format_real(form().edit_buffer, edit_buffer_size, *static_cast<const float*>(field.value),
+                    real_fixed);
         break;
       case kind_double:
-        format_real(form().edit_buffer, edit_buffer_size, *static_cast<const double*>(field.value), real_general);
+        format_real(form().edit_buffer, edit_buffer_size, *static_cast<const double*>(field.value),
+                    real_general);
         break;
       case kind_int: {
         auto result = std::to_chars(form().edit_buffer, form().edit_buffer + edit_buffer_size - 1,
@@ -475,10 +483,12 @@ void draw_field_value(const FormField& field) {
   if (is_text_like(field.kind)) {
     blank(field.row, field.col, w);
     format_field_value(field);
-    write_clipped_text(field.row, field.col, role_normal, form().edit_buffer, field.col, field.col + w);
+    write_clipped_text(field.row, field.col, role_normal, form().edit_buffer, field.col,
+                       field.col + w);
   } else if (field.kind == kind_choice) {
     std::uint8_t selected = *byte_value(field);
-    if (selected < caption_count(field)) set_run_role(field.row + selected, field.col, w, role_highlight);
+    if (selected < caption_count(field))
+      set_run_role(field.row + selected, field.col, w, role_highlight);
   } else if (is_bit_set_kind(field.kind)) {
     for (int k = 0; k < inner_rows(field); ++k) colour_bit_row(field, k);
   }
@@ -580,7 +590,8 @@ LineKey line_edit_key(std::uint16_t key) {
   const int w = ed.width;
   const std::uint8_t ch = key_char(key);
   if (ch >= 0x20 && ch <= 0x7E) {
-    if (f.insert_mode) std::memmove(text + ed.pos + 1, text + ed.pos, static_cast<std::size_t>(w - ed.pos - 1));
+    if (f.insert_mode)
+      std::memmove(text + ed.pos + 1, text + ed.pos, static_cast<std::size_t>(w - ed.pos - 1));
     text[ed.pos] = static_cast<char>(ch);
     if (ed.pos + 1 < w) ++ed.pos;
     return LineKey::text_changed;

@@ -23,10 +23,10 @@ enum FieldKind : std::uint8_t {
 // A link that leads nowhere.
 inline constexpr std::uint8_t no_link = 0xFF;
 
-using RealValidator = int (*)(double value);          // kind_float, kind_double
-using IntValidator = int (*)(std::int16_t value);     // kind_int
-using TextValidator = int (*)(const char* text);      // kind_text
-using ChoiceTable = const char* const*;               // captions, null-ended
+using RealValidator = int (*)(double value);       // kind_float, kind_double
+using IntValidator = int (*)(std::int16_t value);  // kind_int
+using TextValidator = int (*)(const char* text);   // kind_text
+using ChoiceTable = const char* const*;            // captions, null-ended
 using ChangeRoutine = int (*)(void* value);
 
 // What a field's `aux` names depends on its kind; each use has its own typed
@@ -46,12 +46,12 @@ struct FormField {
   std::uint8_t width;
   std::uint8_t row;
   std::uint8_t col;
-  std::uint8_t left;   // index of the field Left leads to, or no_link
+  std::uint8_t left;  // index of the field Left leads to, or no_link
   std::uint8_t right;
   std::uint8_t up;
   std::uint8_t down;
-  const char* label;   // caption in a box above the field, or null
-  void* value;         // the application's variable
+  const char* label;  // caption in a box above the field, or null
+  void* value;        // the application's variable
   FieldAux aux;
   ChangeRoutine on_change;  // called with `value` after a change; a button's action
 };

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/form_test_script.h"
+#include "tests/support/test_backends.h"
 #include "tests/support/test_support.h"
 #include "textui/application.h"
 #include "textui/keyboard.h"
-#include "tests/support/form_test_script.h"
 #include "textui/screen.h"
-#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 
 namespace textui {
@@ -118,7 +118,9 @@ TEST_P(LineEditTest, StoresTheEditedText) {
   char text[6] = {};
   std::strcpy(text, c.initial);
   FormField fields[] = {
+      // clang-format off
       {kind_text, 5, 5, 10, no_link, no_link, no_link, no_link, nullptr, text, {.text = accept_always}, count_change},
+      // clang-format on
   };
   EXPECT_EQ(run(fields, 1, c.typed), 1);
   EXPECT_STREQ(text, c.expected);
@@ -131,18 +133,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LineEditTest,
     ::testing::Values(
         LineCase{"TypingReplacesTheValue", false, false, "12", keys("7", key_enter), "7"},
-        LineCase{"EditModeOverwritesFromTheFirstCharacter", true, false, "abc", keys("X", key_enter), "Xbc"},
+        LineCase{"EditModeOverwritesFromTheFirstCharacter", true, false, "abc",
+                 keys("X", key_enter), "Xbc"},
         LineCase{"InsertModeShiftsRight", true, true, "abc", keys("X", key_enter), "Xabc"},
-        LineCase{"InsertAtFullWidthLosesTheLast", true, true, "abcde", keys("X", key_enter), "Xabcd"},
-        LineCase{"PastTheWidthOverwritesTheLast", false, false, "abc", keys("123456789", key_enter), "12349"},
+        LineCase{"InsertAtFullWidthLosesTheLast", true, true, "abcde", keys("X", key_enter),
+                 "Xabcd"},
+        LineCase{"PastTheWidthOverwritesTheLast", false, false, "abc", keys("123456789", key_enter),
+                 "12349"},
         LineCase{"BackspaceDeletesBeforeTheCursor", true, false, "abc",
                  keys(key_right, key_right, key_backspace, key_enter), "ac"},
-        LineCase{"BackspaceAtTheStartDoesNothing", true, false, "abc", keys(key_backspace, key_enter), "abc"},
-        LineCase{"DeleteTakesTheCharacterUnderTheCursor", true, false, "abc", keys(key_delete, key_enter), "bc"},
+        LineCase{"BackspaceAtTheStartDoesNothing", true, false, "abc",
+                 keys(key_backspace, key_enter), "abc"},
+        LineCase{"DeleteTakesTheCharacterUnderTheCursor", true, false, "abc",
+                 keys(key_delete, key_enter), "bc"},
         LineCase{"EscCancelsTheTyping", false, false, "abc", keys("xy", key_esc), "abc"},
         LineCase{"AnEmptyTextIsAccepted", false, false, "abc", keys(key_delete, key_enter), ""},
-        LineCase{"AltERestartsOnTheValue", false, false, "abc", keys("zz", key_alt_e, "Q", key_enter), "Qbc"},
-        LineCase{"InsertTogglesInEditMode", true, false, "abc", keys(key_insert, "X", key_enter), "Xabc"},
+        LineCase{"AltERestartsOnTheValue", false, false, "abc",
+                 keys("zz", key_alt_e, "Q", key_enter), "Qbc"},
+        LineCase{"InsertTogglesInEditMode", true, false, "abc", keys(key_insert, "X", key_enter),
+                 "Xabc"},
         LineCase{"TrailingBlanksAreCut", false, false, "abc", keys(" a  ", key_enter), " a"}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -155,7 +164,9 @@ TEST_F(FormTest, EscInsideAnEditIsConsumedButFirstEscReachesTheKeyHandler) {
   };
   char text[6] = "abc";
   FormField fields[] = {
+      // clang-format off
       {kind_text, 5, 5, 10, no_link, no_link, no_link, no_link, nullptr, text, {.text = accept_always}, nullptr},
+      // clang-format on
   };
   run(fields, 1, keys("x", key_esc, key_esc));
   EXPECT_EQ(handled, (std::vector<std::uint16_t>{0, key_esc, key_f3}));
@@ -166,8 +177,10 @@ TEST_F(FormTest, AMouseEventWithoutAKeyNeitherStartsAnEditNorMovesTheCursor) {
   char text[6] = "abc";
   std::uint8_t choice = 0;
   FormField fields[] = {
+      // clang-format off
       {kind_text, 5, 5, 10, no_link, no_link, no_link, 1, nullptr, text, {.text = accept_always}, nullptr},
       {kind_choice, 5, 9, 10, no_link, no_link, 0, no_link, nullptr, &choice, {.choices = no_yes}, nullptr},
+      // clang-format on
   };
   // Code 0 is what the key reader gives for a small mouse movement.
   run(fields, 2, keys(std::uint16_t{0}, key_down, key_down, std::uint16_t{0}, key_enter));
@@ -182,14 +195,17 @@ TEST_F(FormTest, EditModeArrowsAtTheEndsAcceptAndMoveToTheNeighbour) {
   char first[6] = "abc";
   char second[6] = "xyz";
   FormField fields[] = {
+      // clang-format off
       {kind_text, 5, 5, 10, no_link, 1, no_link, no_link, nullptr, first, {.text = accept_always}, nullptr},
       {kind_text, 5, 5, 30, 0, no_link, no_link, no_link, nullptr, second, {.text = accept_always}, nullptr},
+      // clang-format on
   };
   std::vector<int> cursor_cols;
   on_read = [&] { cursor_cols.push_back(cursor_col()); };
   // Four Rights reach the last position, the fifth leaves; in the second
   // field "Q" moves the cursor on, one Left comes back, the next leaves.
-  run(fields, 2, keys(key_right, key_right, key_right, key_right, key_right, "Q", key_left, key_left));
+  run(fields, 2,
+      keys(key_right, key_right, key_right, key_right, key_right, "Q", key_left, key_left));
   EXPECT_EQ(cursor_cols, (std::vector<int>{10, 11, 12, 13, 14, 30, 31, 30, 10}));
   EXPECT_STREQ(first, "abc");
   EXPECT_STREQ(second, "Qyz");
@@ -215,9 +231,11 @@ TEST_P(NumberFieldTest, ConvertsAndShowsTheValue) {
   float f = static_cast<float>(c.initial);
   std::int16_t i = static_cast<std::int16_t>(c.initial);
   double d = c.initial;
+  // clang-format off
   void* value = c.kind == kind_float ? static_cast<void*>(&f) : c.kind == kind_int ? static_cast<void*>(&i) : &d;
   FormField fields[] = {{c.kind, static_cast<std::uint8_t>(c.width), 5, 10, no_link, no_link, no_link, no_link,
                          nullptr, value, {.real = accept_always, .integer = accept_always}, count_change}};
+                         // clang-format on
   run(fields, 1, c.typed);
   double stored = c.kind == kind_float ? f : c.kind == kind_int ? i : d;
   EXPECT_DOUBLE_EQ(stored, c.expected);
@@ -234,13 +252,17 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"IntEqualsAddsOne", kind_int, 6, 12, keys("="), 13, "13"},
         NumberCase{"IntBackspaceSubtractsOne", kind_int, 6, 12, keys(key_backspace), 11, "11"},
         NumberCase{"IntEqualsWrapsAt16Bits", kind_int, 6, 32767, keys("="), -32768, "-32768"},
-        NumberCase{"IntBackspaceWrapsAt16Bits", kind_int, 6, -32768, keys(key_backspace), 32767, "32767"},
+        NumberCase{"IntBackspaceWrapsAt16Bits", kind_int, 6, -32768, keys(key_backspace), 32767,
+                   "32767"},
         NumberCase{"IntLettersGiveZero", kind_int, 6, 12, keys("abc", key_enter), 0, "0"},
         NumberCase{"IntLeadingNumberCounts", kind_int, 6, 12, keys(" -5x", key_enter), -5, "-5"},
-        NumberCase{"IntKeepsTheLow16Bits", kind_int, 6, 12, keys("99999", key_enter), -31073, "-31073"},
+        NumberCase{"IntKeepsTheLow16Bits", kind_int, 6, 12, keys("99999", key_enter), -31073,
+                   "-31073"},
         NumberCase{"IntEmptyGivesZero", kind_int, 6, 12, keys(key_delete, key_enter), 0, "0"},
-        NumberCase{"FloatCutToTheWidth", kind_float, 8, 1, keys("12.5", key_enter), 12.5, "12.50000"},
-        NumberCase{"FloatEmptyGivesZero", kind_float, 8, 1, keys(key_delete, key_enter), 0, "0.000000"},
+        NumberCase{"FloatCutToTheWidth", kind_float, 8, 1, keys("12.5", key_enter), 12.5,
+                   "12.50000"},
+        NumberCase{"FloatEmptyGivesZero", kind_float, 8, 1, keys(key_delete, key_enter), 0,
+                   "0.000000"},
         NumberCase{"DoubleExponent", kind_double, 12, 1, keys("1e3", key_enter), 1000, "1000"},
         NumberCase{"DoubleShortestText", kind_double, 12, 1, keys("0.1", key_enter), 0.1, "0.1"},
         NumberCase{"DoubleLettersGiveZero", kind_double, 12, 1, keys("abc", key_enter), 0, "0"}),
@@ -250,8 +272,10 @@ TEST_F(FormTest, ARefusedValueBeepsKeepsTheOldValueAndTheArrowStillMoves) {
   std::int16_t com = 2;
   std::int16_t lpt = 1;
   FormField fields[] = {
+      // clang-format off
       {kind_int, 4, 5, 10, no_link, 1, no_link, no_link, "COM#", &com, {.integer = port_number}, count_change},
       {kind_int, 4, 5, 30, 0, no_link, no_link, no_link, "LPT#", &lpt, {.integer = port_number}, count_change},
+      // clang-format on
   };
   std::vector<int> fields_seen;
   on_read = [&] { fields_seen.push_back(current); };
@@ -278,7 +302,9 @@ TEST_F(FormTest, SteppedValuesWrapBeforeTheValidatorSeesThem) {
     SetUp();
     std::int16_t com = c.start;
     FormField fields[] = {
+        // clang-format off
         {kind_int, 6, 5, 10, no_link, no_link, no_link, no_link, nullptr, &com, {.integer = port_number}, count_change},
+        // clang-format on
     };
     run(fields, 1, keys(c.key));
     EXPECT_EQ(offered_ints, std::vector<std::int16_t>{c.offered});
@@ -290,8 +316,10 @@ TEST_F(FormTest, SteppedValuesWrapBeforeTheValidatorSeesThem) {
 
 TEST_F(FormTest, AFloatBeyondItsRangeIsRefused) {
   float offset = 2.5F;
+  // clang-format off
   FormField fields[] = {{kind_float, 8, 5, 10, no_link, no_link, no_link, no_link, nullptr, &offset,
                          {.real = accept_always}, count_change}};
+                         // clang-format on
   run(fields, 1, keys("1e39", key_enter));
   EXPECT_EQ(offset, 2.5F);
   EXPECT_EQ(changes, 0);
@@ -300,13 +328,14 @@ TEST_F(FormTest, AFloatBeyondItsRangeIsRefused) {
 
 // --- choices, pairs, flags, buttons --------------------------------------
 
-
 TEST_F(FormTest, ChoiceCursorMovesWithoutSelectingUntilEnter) {
   std::uint8_t choice = 0;
   char text[6] = "";
   FormField fields[] = {
+      // clang-format off
       {kind_choice, 5, 5, 10, no_link, no_link, no_link, 1, nullptr, &choice, {.choices = numbers}, count_change},
       {kind_text, 5, 12, 10, no_link, no_link, 0, no_link, nullptr, text, {.text = accept_always}, nullptr},
+      // clang-format on
   };
   std::vector<int> rows;
   std::vector<int> values;
@@ -328,7 +357,9 @@ TEST_F(FormTest, ChoiceCursorMovesWithoutSelectingUntilEnter) {
 TEST_F(FormTest, PairsStartInTheRightColumnWhenBitZeroIsSetAndEnterClearsIt) {
   std::uint8_t modal = 0x81;  // other bits do not matter
   FormField fields[] = {
+      // clang-format off
       {kind_pairs, 9, 5, 10, no_link, no_link, no_link, no_link, "D03", &modal, {.choices = no_yes}, count_change},
+      // clang-format on
   };
   std::vector<int> cols;
   on_read = [&] { cols.push_back(cursor_col()); };
@@ -346,7 +377,9 @@ TEST_F(FormTest, PairsStartInTheRightColumnWhenBitZeroIsSetAndEnterClearsIt) {
 TEST_F(FormTest, FlagsColourEachRowByItsBit) {
   std::uint8_t bits = 0b101;
   FormField fields[] = {
+      // clang-format off
       {kind_flags, 7, 10, 30, no_link, no_link, no_link, no_link, nullptr, &bits, {.choices = options}, nullptr},
+      // clang-format on
   };
   run(fields, 1, keys(key_down, key_enter));
   EXPECT_EQ(bits, 0b111);
@@ -364,12 +397,12 @@ TEST_F(FormTest, ButtonRunsItsActionOnEnterWithTheCaptionHighlighted) {
   int seen_attr = -1;
   static int* attr_during_action;
   attr_during_action = &seen_attr;
-  FormField fields[] = {{kind_button, 6, 4, 10, no_link, no_link, no_link, no_link, "Go", nullptr, {},
-                         [](void*) {
-                           *attr_during_action = tt::attr_at(2, 10);
-                           ++changes;
-                           return 1;
-                         }}};
+  FormField fields[] = {
+      {kind_button, 6, 4, 10, no_link, no_link, no_link, no_link, "Go", nullptr, {}, [](void*) {
+         *attr_during_action = tt::attr_at(2, 10);
+         ++changes;
+         return 1;
+       }}};
   std::vector<int> rows;
   on_read = [&] { rows.push_back(cursor_row()); };
   run(fields, 1, keys("x", key_enter));
@@ -390,7 +423,8 @@ TEST_F(FormTest, BlockedLinksAreIgnoredSilently) {
   EXPECT_EQ(current, 0);
   EXPECT_TRUE(tt::tones().empty());
   // Neither the empty record nor the unknown kind is drawn.
-  for (int row = 12; row < 17; ++row) EXPECT_EQ(tt::row_text(row, 38, 8), std::string(8, ' ')) << row;
+  for (int row = 12; row < 17; ++row)
+    EXPECT_EQ(tt::row_text(row, 38, 8), std::string(8, ' ')) << row;
   EXPECT_EQ(tt::char_at(0, 0), ' ');
 }
 
@@ -408,16 +442,13 @@ TEST(NextField, FollowsOnlyLinksToFieldsThatCanBeEntered) {
     std::uint16_t key;
     int to;
   } cases[] = {
-      {4, 0, key_left, 0},   // beyond the form
-      {4, 0, key_right, 0},  // onto a field that cannot be entered
-      {4, 0, key_up, 0},     // no link
-      {4, 0, key_down, 2},
-      {4, 0, key_enter, 0},  // not an arrow
-      {4, 0, key_tab, 0},
-      {4, 2, key_left, 3},
-      {3, 2, key_left, 2},   // the same link beyond a form of three
-      {4, 2, key_right, 0},
-      {4, 3, key_up, 2},
+      {4, 0, key_left, 0},                         // beyond the form
+      {4, 0, key_right, 0},                        // onto a field that cannot be entered
+      {4, 0, key_up, 0},                           // no link
+      {4, 0, key_down, 2},  {4, 0, key_enter, 0},  // not an arrow
+      {4, 0, key_tab, 0},   {4, 2, key_left, 3},
+      {3, 2, key_left, 2},  // the same link beyond a form of three
+      {4, 2, key_right, 0}, {4, 3, key_up, 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(next_field(fields, c.count, c.from, c.key), c.to)
@@ -429,7 +460,9 @@ TEST_F(FormTest, StartingOnAFieldThatCannotBeEnteredTakesTheFirstOneThatCan) {
   char text[6] = "";
   FormField fields[] = {
       {kind_none, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, {}, nullptr},
+      // clang-format off
       {kind_text, 5, 5, 10, no_link, no_link, no_link, no_link, nullptr, text, {.text = accept_always}, nullptr},
+      // clang-format on
   };
   current = 0;
   run(fields, 2, keys("ab", key_enter));
@@ -440,7 +473,9 @@ TEST_F(FormTest, StartingOnAFieldThatCannotBeEnteredTakesTheFirstOneThatCan) {
 TEST_F(FormTest, AltBMapsTheMouseButtonsAndStaysInTheField) {
   char text[6] = "abc";
   FormField fields[] = {
+      // clang-format off
       {kind_text, 5, 5, 10, no_link, no_link, no_link, no_link, nullptr, text, {.text = accept_always}, nullptr},
+      // clang-format on
   };
   std::uint16_t before = ui_state.keys.mouse.button_keys[1];
   run(fields, 1, keys(key_alt_b, key_f5, key_esc));
@@ -467,7 +502,9 @@ TEST_F(WildcardTest, AltXStepsThroughTheMatchesThenBeeps) {
   std::strcpy(text, pattern.c_str());
   std::vector<std::string> shown;
   FormField fields[] = {
+      // clang-format off
       {kind_text, 40, 5, 10, no_link, no_link, no_link, no_link, nullptr, text, {.text = accept_always}, count_change},
+      // clang-format on
   };
   on_read = [&] { shown.push_back(tt::row_text(5, 10, static_cast<int>(pattern.size()))); };
   run(fields, 1, keys(key_alt_x, key_alt_x, key_alt_x));
@@ -487,8 +524,11 @@ TEST_F(WildcardTest, AltXStepsThroughTheMatchesThenBeeps) {
 
 TEST_F(FormTest, CaptionedBoxesUseTheBoxCharacters) {
   std::uint8_t modal = 0;
-  FormField pairs = {kind_pairs, 9, 5, 10, no_link, no_link, no_link, no_link, "D03", &modal, {.choices = no_yes}, nullptr};
-  FormField button = {kind_button, 6, 4, 40, no_link, no_link, no_link, no_link, "Go", nullptr, {}, nullptr};
+  FormField pairs = {
+      kind_pairs,          9,      5, 10, no_link, no_link, no_link, no_link, "D03", &modal,
+      {.choices = no_yes}, nullptr};
+  FormField button = {kind_button, 6,       4,    40,      no_link, no_link,
+                      no_link,     no_link, "Go", nullptr, {},      nullptr};
   draw_field_frame(pairs);
   draw_field_frame(button);
   EXPECT_EQ(tt::row_text(2, 9, 11), "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF");
@@ -507,7 +547,9 @@ TEST_F(FormTest, CaptionedBoxesUseTheBoxCharacters) {
 
 TEST_F(FormTest, ChoiceWithoutCaptionHasItsTopLineOnTheRowAbove) {
   std::uint8_t choice = 1;
-  FormField field = {kind_choice, 5, 5, 10, no_link, no_link, no_link, no_link, nullptr, &choice, {.choices = numbers}, nullptr};
+  FormField field = {
+      kind_choice,          5,      5, 10, no_link, no_link, no_link, no_link, nullptr, &choice,
+      {.choices = numbers}, nullptr};
   draw_field_frame(field);
   draw_field_value(field);
   EXPECT_EQ(tt::row_text(4, 9, 7), "\xDA\xC4\xC4\xC4\xC4\xC4\xBF");
@@ -522,9 +564,14 @@ TEST_F(FormTest, ChoiceWithoutCaptionHasItsTopLineOnTheRowAbove) {
 
 TEST_F(FormTest, ALabelWiderThanItsBoxStaysInsideIt) {
   char text[5] = "ab";
-  FormField field = {kind_text, 4, 5, 10, no_link, no_link, no_link, no_link, "A much too long caption", text, {}, nullptr};
+  FormField field = {
+      kind_text, 4,  5,      10, no_link, no_link, no_link, no_link, "A much too long caption",
+      text,      {}, nullptr};
   draw_field_frame(field);
-  EXPECT_EQ(tt::row_text(3, 9, 6), "\xB3" "A mu" "\xB3");
+  EXPECT_EQ(tt::row_text(3, 9, 6),
+            "\xB3"
+            "A mu"
+            "\xB3");
   EXPECT_EQ(tt::char_at(3, 8), ' ');
   EXPECT_EQ(tt::char_at(3, 15), ' ');
 }
@@ -534,7 +581,9 @@ TEST_F(FormTest, FieldsAtTheScreenEdgesAreClipped) {
   std::uint8_t choice = 0;
   FormField fields[] = {
       {kind_text, 80, 0, 0, no_link, no_link, no_link, no_link, "Top", text, {}, nullptr},
+      // clang-format off
       {kind_choice, 5, 23, 76, no_link, no_link, no_link, no_link, "Low", &choice, {.choices = numbers}, nullptr},
+      // clang-format on
   };
   run(fields, 2, keys());
   EXPECT_EQ(tt::row_text(0, 0, 4), "left");
@@ -544,11 +593,16 @@ TEST_F(FormTest, FieldsAtTheScreenEdgesAreClipped) {
 TEST_F(FormTest, TextLongerThanItsFieldIsCutAndNeverOverrunsTheVariable) {
   char text[12] = "abcdefghij";
   FormField fields[] = {
+      // clang-format off
       {kind_text, 4, 5, 10, no_link, no_link, no_link, no_link, "T", text, {.text = accept_always}, nullptr},
+      // clang-format on
   };
   draw_field_frame(fields[0]);
   draw_field_value(fields[0]);
-  EXPECT_EQ(tt::row_text(5, 9, 6), "\xB3" "abcd" "\xB3");
+  EXPECT_EQ(tt::row_text(5, 9, 6),
+            "\xB3"
+            "abcd"
+            "\xB3");
   std::memcpy(text, "ab\0ZZZZZZZZ", 12);
   run(fields, 1, keys("123456", key_enter));
   EXPECT_STREQ(text, "1236");
@@ -558,14 +612,17 @@ TEST_F(FormTest, TextLongerThanItsFieldIsCutAndNeverOverrunsTheVariable) {
 TEST_F(FormTest, AChoiceValueOutsideItsCaptionsHighlightsNothingAndCanBeMended) {
   std::uint8_t choice = 9;
   FormField fields[] = {
+      // clang-format off
       {kind_choice, 5, 5, 10, no_link, no_link, no_link, no_link, nullptr, &choice, {.choices = no_yes}, nullptr},
+      // clang-format on
   };
   std::vector<int> rows;
   on_read = [&] { rows.push_back(cursor_row()); };
   run(fields, 1, keys(key_down, key_enter));
   // Row 7 is the box's bottom line; nothing below it is coloured.
   EXPECT_EQ(tt::attr_at(5, 10), ui_state.screen.attr_table[role_normal]);
-  for (int row = 8; row < 25; ++row) EXPECT_EQ(tt::attr_at(row, 10), ui_state.screen.attr_table[role_normal]) << row;
+  for (int row = 8; row < 25; ++row)
+    EXPECT_EQ(tt::attr_at(row, 10), ui_state.screen.attr_table[role_normal]) << row;
   EXPECT_EQ(rows.front(), 5);
   EXPECT_EQ(choice, 1);
   EXPECT_EQ(tt::attr_at(6, 10), ui_state.screen.attr_table[role_highlight]);
@@ -587,8 +644,10 @@ class PopupPlacementTest : public FormTest, public ::testing::WithParamInterface
 TEST_P(PopupPlacementTest, TheBoxIsPushedOntoTheScreen) {
   const PlaceCase& c = GetParam();
   char text[80] = "1-2";
+  // clang-format off
   FormField field = {c.kind, static_cast<std::uint8_t>(c.width), 0, 0, 1, 2, 3, 4, "Transcode from?", text,
                      {.text = accept_always}, nullptr};
+                     // clang-format on
   set_cursor(c.cursor_row, c.cursor_col);
   script.assign({key_esc});
   popup_field(field);
@@ -609,10 +668,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, PopupPlacementTest,
 
 TEST_F(FormTest, PopupEscRulesAndTheScreenUnderneath) {
   for (int row = 0; row < screen_rows; ++row) fill_cells(row, 0, 0x1E, screen_cols, 'a' + row % 26);
-  std::vector<Cell> before(&ui_state.screen.cells[0][0], &ui_state.screen.cells[0][0] + screen_rows * screen_cols);
+  std::vector<Cell> before(&ui_state.screen.cells[0][0],
+                           &ui_state.screen.cells[0][0] + screen_rows * screen_cols);
   char text[16] = "100-999";
+  // clang-format off
   FormField field = {kind_text, 15, 0, 0, no_link, no_link, no_link, no_link, "Transcode from?", text,
                      {.text = accept_always}, nullptr};
+                     // clang-format on
   struct Visit {
     Keys typed;
     int result;
@@ -625,14 +687,16 @@ TEST_F(FormTest, PopupEscRulesAndTheScreenUnderneath) {
     EXPECT_STREQ(text, "100-999");
     EXPECT_EQ(cursor_row(), 12);
     EXPECT_EQ(cursor_col(), 40);
-    std::vector<Cell> after(&ui_state.screen.cells[0][0], &ui_state.screen.cells[0][0] + screen_rows * screen_cols);
+    std::vector<Cell> after(&ui_state.screen.cells[0][0],
+                            &ui_state.screen.cells[0][0] + screen_rows * screen_cols);
     EXPECT_EQ(after, before);
   }
 }
 
 TEST_F(FormTest, APopupStaysOpenUntilItsValueIsAccepted) {
   char text[16] = "";
-  FormField field = {kind_text, 15, 0, 0, no_link, no_link, no_link, no_link, "Q?", text, {.text = only_ok}, nullptr};
+  FormField field = {kind_text, 15,      0,    0,    no_link,           no_link,
+                     no_link,   no_link, "Q?", text, {.text = only_ok}, nullptr};
   set_cursor(12, 40);
   std::vector<std::string> labels;
   on_read = [&] { labels.push_back(tt::row_text(10, 46, 2)); };
@@ -650,8 +714,9 @@ TEST(TextConversion, MatchesTheStandardConversionsWithout16BitOverflow) {
     const char* text;
     std::int16_t value;
   };
-  for (const Case& c : {Case{"", 0}, Case{"  \t42", 42}, Case{"+7", 7}, Case{"-", 0}, Case{"12ab", 12},
-                        Case{"65536", 0}, Case{"-1", -1}, Case{"123456789012345678901234567890", 2770}}) {
+  for (const Case& c :
+       {Case{"", 0}, Case{"  \t42", 42}, Case{"+7", 7}, Case{"-", 0}, Case{"12ab", 12},
+        Case{"65536", 0}, Case{"-1", -1}, Case{"123456789012345678901234567890", 2770}}) {
     EXPECT_EQ(text_to_int16(c.text), c.value) << c.text;
   }
   EXPECT_DOUBLE_EQ(text_to_real(" \t-2.5e1x"), -25.0);

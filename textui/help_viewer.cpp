@@ -92,7 +92,8 @@ class HelpWalker {
 };
 
 void write_status_text(int col, std::uint8_t attr, const char* text) {
-  for (int i = 0; text[i] != '\0'; ++i) fill_cells(status_row, col + i, attr, 1, static_cast<std::uint8_t>(text[i]));
+  for (int i = 0; text[i] != '\0'; ++i)
+    fill_cells(status_row, col + i, attr, 1, static_cast<std::uint8_t>(text[i]));
 }
 
 void draw_status_line(bool more_pages, bool first_page) {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/form_test_script.h"
+#include "tests/support/test_backends.h"
 #include "textui/application.h"
 #include "textui/keyboard.h"
-#include "tests/support/form_test_script.h"
 #include "textui/screen.h"
-#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 
 namespace textui {
@@ -23,15 +23,21 @@ using Screen = std::vector<Cell>;
 // The screen as it was each time the viewer waited for a key.
 std::vector<Screen> shots;
 
-void take_shot() { shots.emplace_back(&ui_state.screen.cells[0][0], &ui_state.screen.cells[0][0] + screen_rows * screen_cols); }
+void take_shot() {
+  shots.emplace_back(&ui_state.screen.cells[0][0],
+                     &ui_state.screen.cells[0][0] + screen_rows * screen_cols);
+}
 
 std::string text_of(const Screen& screen, int row, int col, int count) {
   std::string text;
-  for (int i = 0; i < count; ++i) text += static_cast<char>(cell_char(screen[row * screen_cols + col + i]));
+  for (int i = 0; i < count; ++i)
+    text += static_cast<char>(cell_char(screen[row * screen_cols + col + i]));
   return text;
 }
 
-int attr_of(const Screen& screen, int row, int col) { return cell_attr(screen[row * screen_cols + col]); }
+int attr_of(const Screen& screen, int row, int col) {
+  return cell_attr(screen[row * screen_cols + col]);
+}
 
 std::string line(const std::string& text) { return text + '\0'; }
 const std::string page_break = line("\x03");
@@ -71,7 +77,9 @@ class HelpViewerTest : public ::testing::Test {
 };
 
 TEST_F(HelpViewerTest, OnePageCentresTabsAndColoursAndBeepsOnKeysThatCannotAct) {
+  // clang-format off
   show(line("\x01" "ABCDEF") + line("\x02\x02word") + line("\x04\x0e" "Yellow") + line("x\x02y") + end_mark,
+  // clang-format on
        {key_pgdn, key_home, key_pgup});
   ASSERT_EQ(shots.size(), 4U);
   const Screen& page = shots[0];
@@ -81,8 +89,8 @@ TEST_F(HelpViewerTest, OnePageCentresTabsAndColoursAndBeepsOnKeysThatCannotAct) 
   EXPECT_EQ(attr_of(page, 2, 0), 0x0E);
   EXPECT_EQ(attr_of(page, 0, 37), 0x07);
   EXPECT_EQ(text_of(page, 3, 0, 9), "x       y");
-  EXPECT_EQ(text_of(page, 24, 0, 80), std::string(37, ' ') + "H E L P" + std::string(18, ' ') + "Esc" +
-                                          std::string(15, ' '));
+  EXPECT_EQ(text_of(page, 24, 0, 80),
+            std::string(37, ' ') + "H E L P" + std::string(18, ' ') + "Esc" + std::string(15, ' '));
   EXPECT_EQ(attr_of(page, 24, 0), 0x1F);
   EXPECT_EQ(attr_of(page, 24, 79), 0x1F);
   EXPECT_EQ(cursor_row(), 25);
@@ -93,9 +101,11 @@ TEST_F(HelpViewerTest, OnePageCentresTabsAndColoursAndBeepsOnKeysThatCannotAct) 
 
 TEST_F(HelpViewerTest, AttributesCarryAcrossPagesAndArriveTheSameWhenPagingBack) {
   // Each break line goes on with the first line of its page.
+  // clang-format off
   std::string text = line("top") + line("\x04\x0e" "yellow") + line("\x04\x02" "green") +  //
                      line("\x03" "second") + line("\x04\x05" "magenta") +                   //
                      line("\x03" "third") + end_mark;
+                     // clang-format on
   show(text, {key_pgdn, key_pgdn, key_pgdn, key_pgup, key_home, key_keypad_minus});
   ASSERT_EQ(shots.size(), 7U);
   struct Expect {
@@ -105,13 +115,13 @@ TEST_F(HelpViewerTest, AttributesCarryAcrossPagesAndArriveTheSameWhenPagingBack)
     bool pgdn;
     bool pgup_home;
   };
-  for (const Expect& e : {Expect{0, "top", 0x07, true, false},      //
-                          Expect{1, "second", 0x02, true, true},    //
-                          Expect{2, "third", 0x05, false, true},    // PgDn beeps here
-                          Expect{3, "third", 0x05, false, true},    //
-                          Expect{4, "second", 0x02, true, true},    // back by PgUp
-                          Expect{5, "top", 0x07, true, false},      // Home
-                          Expect{6, "top", 0x07, true, false}}) {   // keypad minus beeps
+  for (const Expect& e : {Expect{0, "top", 0x07, true, false},     //
+                          Expect{1, "second", 0x02, true, true},   //
+                          Expect{2, "third", 0x05, false, true},   // PgDn beeps here
+                          Expect{3, "third", 0x05, false, true},   //
+                          Expect{4, "second", 0x02, true, true},   // back by PgUp
+                          Expect{5, "top", 0x07, true, false},     // Home
+                          Expect{6, "top", 0x07, true, false}}) {  // keypad minus beeps
     const Screen& page = shots[e.shot];
     EXPECT_EQ(text_of(page, 0, 0, 7), (e.first_line + std::string(7, ' ')).substr(0, 7)) << e.shot;
     EXPECT_EQ(attr_of(page, 0, 0), e.first_attr) << e.shot;
@@ -129,7 +139,8 @@ TEST_F(HelpViewerTest, APageBreakAfterTwentyFourFullLinesEndsTheNextPageAtOnce) 
   show(text, {key_pgdn, key_pgdn});
   ASSERT_EQ(shots.size(), 3U);
   EXPECT_EQ(text_of(shots[0], 23, 0, 3), "L23");
-  for (int row = 0; row < 24; ++row) EXPECT_EQ(text_of(shots[1], row, 0, 80), std::string(80, ' ')) << row;
+  for (int row = 0; row < 24; ++row)
+    EXPECT_EQ(text_of(shots[1], row, 0, 80), std::string(80, ' ')) << row;
   EXPECT_EQ(text_of(shots[1], 24, 66, 4), "PgDn");
   // The rest of the break line is the first, empty, line of the page after.
   EXPECT_EQ(text_of(shots[2], 0, 0, 4), "    ");
@@ -153,14 +164,17 @@ TEST_F(HelpViewerTest, ATextWithoutItsEndMarkEndsAtTheEndOfItsData) {
     int col;
     const char* shown;
   };
-  for (const Case& c : {Case{"", 0, 0, " "},                          //
-                        Case{line("one") + "tw", 1, 0, "tw "},         // no line end
-                        Case{line("one") + "z\x04", 1, 0, "z "},       // attribute byte missing
-                        Case{"\x01" "abc", 0, 38, "abc "}}) {          // centred, no line end
+  for (const Case& c : {Case{"", 0, 0, " "},                      //
+                        Case{line("one") + "tw", 1, 0, "tw "},    // no line end
+                        Case{line("one") + "z\x04", 1, 0, "z "},  // attribute byte missing
+                        Case{"\x01"
+                             "abc",
+                             0, 38, "abc "}}) {  // centred, no line end
     start({});
     show(c.text, {key_pgdn});
     ASSERT_EQ(shots.size(), 2U);
-    EXPECT_EQ(text_of(shots[0], c.row, c.col, static_cast<int>(std::string(c.shown).size())), c.shown);
+    EXPECT_EQ(text_of(shots[0], c.row, c.col, static_cast<int>(std::string(c.shown).size())),
+              c.shown);
     EXPECT_EQ(text_of(shots[0], 24, 66, 4), "    ");
     EXPECT_EQ(beeps(), 1);
   }
@@ -168,7 +182,10 @@ TEST_F(HelpViewerTest, ATextWithoutItsEndMarkEndsAtTheEndOfItsData) {
 
 TEST_F(HelpViewerTest, AMonochromeScreenIgnoresTheAttributeMarks) {
   start({.monochrome = true});
-  show(line("\x04\x0e" "plain") + end_mark, {});
+  show(line("\x04\x0e"
+            "plain") +
+           end_mark,
+       {});
   ASSERT_EQ(shots.size(), 1U);
   EXPECT_EQ(text_of(shots[0], 0, 0, 5), "plain");
   EXPECT_EQ(attr_of(shots[0], 0, 0), 0x07);

@@ -46,7 +46,9 @@ constexpr std::uint16_t key_alt_m = 0x3200;
 constexpr std::uint16_t key_keypad_plus = 0x4E2B;
 constexpr std::uint16_t key_keypad_minus = 0x4A2D;
 
-constexpr std::uint8_t key_char(std::uint16_t code) { return static_cast<std::uint8_t>(code & 0xFF); }
+constexpr std::uint8_t key_char(std::uint16_t code) {
+  return static_cast<std::uint8_t>(code & 0xFF);
+}
 constexpr std::uint8_t key_scan(std::uint16_t code) { return static_cast<std::uint8_t>(code >> 8); }
 
 // The BIOS code of a printable character (its US keyboard scan code in the
@@ -60,23 +62,23 @@ constexpr unsigned mouse_right_press = 0x08;
 constexpr unsigned mouse_middle_press = 0x20;
 
 struct MouseState {
-    std::uint8_t have_mouse = 0xFF;  // 0xFF not tested, 0 none, 1 in use
-    std::uint8_t event_pending = 0;  // 0xFF after an event, 0 after read
-    std::uint8_t button_bits = 0;    // bit 0 left, bit 2 right, bit 4 middle
-    std::int16_t motion_x = 0;       // mickeys, right positive
-    std::int16_t motion_y = 0;       // mickeys, up positive
-    // Graphics left, right, middle, then Menu left, right, middle.
-    std::uint16_t button_keys[6] = {0x4900, 0x5100, 0x4F00, 0x1C0D, 0x3B00, 0x3D00};
-    std::uint16_t sensitivity = 90;  // threshold = 2800 / sensitivity
+  std::uint8_t have_mouse = 0xFF;  // 0xFF not tested, 0 none, 1 in use
+  std::uint8_t event_pending = 0;  // 0xFF after an event, 0 after read
+  std::uint8_t button_bits = 0;    // bit 0 left, bit 2 right, bit 4 middle
+  std::int16_t motion_x = 0;       // mickeys, right positive
+  std::int16_t motion_y = 0;       // mickeys, up positive
+  // Graphics left, right, middle, then Menu left, right, middle.
+  std::uint16_t button_keys[6] = {0x4900, 0x5100, 0x4F00, 0x1C0D, 0x3B00, 0x3D00};
+  std::uint16_t sensitivity = 90;  // threshold = 2800 / sensitivity
 };
 
 void init_mouse();
 // The driver's event routine: stores the presses of a report.
 void on_mouse_event(unsigned event_bits);
 enum class PendingInput {
-    nothing,
-    key,
-    mouse_event,  // no key, but a mouse event
+  nothing,
+  key,
+  mouse_event,  // no key, but a mouse event
 };
 PendingInput input_pending();
 // The last key read (ui_state.keys.key_code).

@@ -28,7 +28,9 @@ int parts_of(const ListBox& list) { return std::max<int>(list.parts, 1); }
 // An empty range still has its first item, so clamping stays defined.
 int last_of(const ListBox& list) { return std::max(list.last, list.first); }
 
-int clamp_item(const ListBox& list, int n) { return std::clamp(n, static_cast<int>(list.first), last_of(list)); }
+int clamp_item(const ListBox& list, int n) {
+  return std::clamp(n, static_cast<int>(list.first), last_of(list));
+}
 
 bool in_window(int n) { return n >= state().window_top && n < state().window_top + state().page; }
 
@@ -55,7 +57,8 @@ void position_item(const ListBox& list, int n) {
 }
 
 int item_flags(int n, bool under_cursor) {
-  return (under_cursor ? item_under_cursor : 0) + (state().marking && n == state().anchor ? item_anchor : 0);
+  return (under_cursor ? item_under_cursor : 0) +
+         (state().marking && n == state().anchor ? item_anchor : 0);
 }
 
 void draw_one(const ListBox& list, int n, int flags) {
@@ -69,7 +72,8 @@ void draw_window(const ListBox& list) {
   state().scrollable = list.first < from || to < last_of(list);
   if (state().scrollable) {
     char text[16];
-    std::snprintf(text, sizeof text, "%c%c for more", to < last_of(list) ? '+' : ' ', list.first < from ? '-' : ' ');
+    std::snprintf(text, sizeof text, "%c%c for more", to < last_of(list) ? '+' : ' ',
+                  list.first < from ? '-' : ' ');
     write_text(0, for_more_col, role_normal, text);
   }
   for (int n = from; n <= to; ++n) draw_one(list, n, 0);
@@ -81,7 +85,8 @@ void prepare(const ListBox& list) {
 
 void fill(const ListBox& list, int low, int high, int reference) {
   if (list.fill_range != nullptr)
-    list.fill_range(static_cast<std::int16_t>(low), static_cast<std::int16_t>(high), static_cast<std::int16_t>(reference));
+    list.fill_range(static_cast<std::int16_t>(low), static_cast<std::int16_t>(high),
+                    static_cast<std::int16_t>(reference));
 }
 
 void full_redraw(ListBox& list) {
@@ -255,7 +260,9 @@ ListBoxEnd list_box_run(ListBox& list, std::int16_t* cursor) {
   }
 }
 
-void write_cell_text(int role, const char* text) { write_text(state().cell_row, state().cell_col, role, text); }
+void write_cell_text(int role, const char* text) {
+  write_text(state().cell_row, state().cell_col, role, text);
+}
 
 EditEnd edit_cell_text(int width, int role) {
   int col = state().list != nullptr ? cursor_stop_col(*state().list) : state().cell_col;

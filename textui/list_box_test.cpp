@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/form_test_script.h"
+#include "tests/support/test_backends.h"
 #include "textui/application.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
-#include "tests/support/form_test_script.h"
 #include "textui/screen.h"
-#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 
 namespace textui {
@@ -61,7 +61,8 @@ ItemEditEnd edit_by_test(int step, ListBox& list) {
 const std::uint8_t map_stop[] = {6};
 
 ListBox d_code_list() {
-  return {2, 0, 1, 16, 4, 999, 0, 5, 20, 1, 0, map_stop, draw_number, edit_by_test, record_fill, count_prepare, 0};
+  return {2, 0,        1,           16,           4,           999,           0, 5, 20, 1,
+          0, map_stop, draw_number, edit_by_test, record_fill, count_prepare, 0};
 }
 
 class ListBoxTest : public tt::ScriptedKeysTest {
@@ -141,19 +142,18 @@ TEST_P(ListMoveTest, MovesByTheRules) {
   EXPECT_EQ(tt::attr_at(cursor_row(), cursor_col()), ui_state.screen.attr_table[item_under_cursor]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ListMoveTest,
-                         ::testing::Values(MoveCase{99, key_right, 100, true},   //
-                                           MoveCase{100, key_left, 99, true},    //
-                                           MoveCase{150, key_pgup, 250, true},   // PgUp goes up in numbers
-                                           MoveCase{50, key_pgdn, 4, false},     // clamped to the first
-                                           MoveCase{950, key_pgup, 999, false},  // clamped to the last
-                                           MoveCase{10, key_keypad_plus, 110, true},
-                                           MoveCase{110, key_keypad_minus, 10, true},
-                                           MoveCase{997, key_down, 997, false},  // past the last: ignored
-                                           MoveCase{4, key_left, 4, false},
-                                           MoveCase{6, key_up, 6, false},
-                                           MoveCase{10, key_down, 15, false},
-                                           MoveCase{999, key_right, 999, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListMoveTest,
+    ::testing::Values(MoveCase{99, key_right, 100, true},   //
+                      MoveCase{100, key_left, 99, true},    //
+                      MoveCase{150, key_pgup, 250, true},   // PgUp goes up in numbers
+                      MoveCase{50, key_pgdn, 4, false},     // clamped to the first
+                      MoveCase{950, key_pgup, 999, false},  // clamped to the last
+                      MoveCase{10, key_keypad_plus, 110, true},
+                      MoveCase{110, key_keypad_minus, 10, true},
+                      MoveCase{997, key_down, 997, false},  // past the last: ignored
+                      MoveCase{4, key_left, 4, false}, MoveCase{6, key_up, 6, false},
+                      MoveCase{10, key_down, 15, false}, MoveCase{999, key_right, 999, false}));
 
 TEST_F(ListBoxTest, LeavingTheWindowRedrawsTheNextPageWithBothForMoreMarks) {
   run(99, {key_right});
@@ -207,17 +207,19 @@ TEST_F(ListBoxTest, EditResultsDecideBetweenMovingRedrawingAndLeaving) {
     const char* name;
     std::uint16_t key;
     ItemEditEnd result;
-    int new_current;  // set by the edit routine; -1 leaves it
+    int new_current;      // set by the edit routine; -1 leaves it
     ListBoxEnd returned;  // of list_box_run
     int current;
     int prepares;
   };
+  // clang-format off
   for (const Case& c : {Case{"leave", key_alt_d, ItemEditEnd::leave, -1, ListBoxEnd::edit_item, 10, 1},
                         Case{"changed", char_key_code('='), ItemEditEnd::changed, -1, ListBoxEnd::key_handler, 10, 2},
                         Case{"done moves by the key", key_right, ItemEditEnd::done, -1, ListBoxEnd::key_handler, 11, 1},
                         Case{"moved out of the window", key_home, ItemEditEnd::moved, 500, ListBoxEnd::key_handler, 500, 2},
                         Case{"moved inside the window", key_home, ItemEditEnd::moved, 12, ListBoxEnd::key_handler, 12, 1},
                         Case{"moved but not by the key", key_right, ItemEditEnd::moved, -1, ListBoxEnd::key_handler, 11, 1}}) {
+                        // clang-format on
     SetUp();
     list.all_keys = 1;
     on_edit = [&c](int, ListBox& l) {
@@ -274,11 +276,11 @@ TEST_F(ListBoxTest, TheKeyThatEndsACellEditMoves) {
     int entry;
     int cursor;
   };
-  for (const Case& c : {Case{{char_key_code('6'), key_down}, 6, 16},
-                        Case{{char_key_code('6'), key_right}, 6, 12},
-                        Case{{char_key_code('6'), key_enter}, 6, 11},
-                        Case{{char_key_code('6'), key_esc, key_down}, 10, 16},
-                        Case{{char_key_code('6'), key_ctrl_b, key_down, key_ctrl_b}, 6, 16}}) {
+  for (const Case& c :
+       {Case{{char_key_code('6'), key_down}, 6, 16}, Case{{char_key_code('6'), key_right}, 6, 12},
+        Case{{char_key_code('6'), key_enter}, 6, 11},
+        Case{{char_key_code('6'), key_esc, key_down}, 10, 16},
+        Case{{char_key_code('6'), key_ctrl_b, key_down, key_ctrl_b}, 6, 16}}) {
     entry = 10;
     cursor = 11;
     script.assign(c.keys.begin(), c.keys.end());

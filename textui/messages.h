@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-
 namespace textui {
 
 constexpr int message_max = 80;
@@ -26,13 +25,13 @@ using AnswerRoutine = int (*)(const char* question);
 // Where messages, the status and questions go (ui_state.messages.routes).
 // The library sends them nowhere until a program plugs its display in.
 struct MessageRoutes {
-    TextRoutine message_routine = nullptr;
-    TextRoutine status_routine = nullptr;
-    TextRoutine prompt_display = nullptr;     // shows the question of ask_key
-    RestoreRoutine prompt_restore = nullptr;  // after the answer (null: nothing)
-    // When set, ask_key takes its answer (a key code) from here instead of
-    // reading a key: the command line answers questions from its flags.
-    AnswerRoutine answer_routine = nullptr;
+  TextRoutine message_routine = nullptr;
+  TextRoutine status_routine = nullptr;
+  TextRoutine prompt_display = nullptr;     // shows the question of ask_key
+  RestoreRoutine prompt_restore = nullptr;  // after the answer (null: nothing)
+  // When set, ask_key takes its answer (a key code) from here instead of
+  // reading a key: the command line answers questions from its flags.
+  AnswerRoutine answer_routine = nullptr;
 };
 // Puts all routes back to none.
 void reset_message_routes();

@@ -15,7 +15,7 @@ constexpr int screen_cols = 80;
 using Cell = std::uint16_t;
 
 constexpr Cell make_cell(std::uint8_t ch, std::uint8_t attr) {
-    return static_cast<Cell>(attr << 8 | ch);
+  return static_cast<Cell>(attr << 8 | ch);
 }
 constexpr std::uint8_t cell_char(Cell c) { return static_cast<std::uint8_t>(c & 0xFF); }
 constexpr std::uint8_t cell_attr(Cell c) { return static_cast<std::uint8_t>(c >> 8); }

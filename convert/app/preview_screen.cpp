@@ -49,8 +49,12 @@ class PreviewHost final : public EngineHost {
  public:
   PreviewHost(std::string& error, const std::string& file_name)
       : error_(error), file_name_(file_name) {}
-  int ask_not_yes(const char* text) override { return textui::answered_not_yes(text) ? 1 : 0; }
-  int ask_yes_no(const char* text) override { return textui::answered_yes(text) ? 1 : 0; }
+  ErrorAnswer ask_not_yes(const char* text) override {
+    return textui::answered_not_yes(text) ? ErrorAnswer::give_up : ErrorAnswer::ignore;
+  }
+  YesNo ask_yes_no(const char* text) override {
+    return textui::answered_yes(text) ? YesNo::yes : YesNo::no;
+  }
   void post_message(const char* text) override { error_ = shown_text(text); }
   // The action's progress line, in the picture's own words.
   void post_status(const char* text) override {

@@ -5,11 +5,13 @@
 
 namespace convert {
 
-int ScreenHost::ask_not_yes(const char* text) {
-  return textui::answered_not_yes(text) ? 1 : 0;
+ErrorAnswer ScreenHost::ask_not_yes(const char* text) {
+  return textui::answered_not_yes(text) ? ErrorAnswer::give_up : ErrorAnswer::ignore;
 }
 
-int ScreenHost::ask_yes_no(const char* text) { return textui::answered_yes(text) ? 1 : 0; }
+YesNo ScreenHost::ask_yes_no(const char* text) {
+  return textui::answered_yes(text) ? YesNo::yes : YesNo::no;
+}
 
 void ScreenHost::post_message(const char* text) { textui::post_message("%s", text); }
 

@@ -10,8 +10,8 @@ namespace convert {
 
 class ScreenHost final : public EngineHost {
  public:
-  int ask_not_yes(const char* text) override;
-  int ask_yes_no(const char* text) override;
+  ErrorAnswer ask_not_yes(const char* text) override;
+  YesNo ask_yes_no(const char* text) override;
   void post_message(const char* text) override;
   void post_status(const char* text) override;
   void show_message_line(const char* text) override;

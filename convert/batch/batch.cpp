@@ -95,13 +95,14 @@ class BatchHost final : public EngineHost {
  public:
   explicit BatchHost(const CommandLine& line) : line_(line) {}
 
-  int ask_not_yes(const char* text) override {
-    return answer_question(posix::without_tone(text), line_.ignore_errors) ? 0 : 1;
+  ErrorAnswer ask_not_yes(const char* text) override {
+    return answer_question(posix::without_tone(text), line_.ignore_errors) ? ErrorAnswer::ignore
+                                                                           : ErrorAnswer::give_up;
   }
   bool ignores_every_error() const override { return line_.ignore_errors; }
-  int ask_yes_no(const char* text) override {
+  YesNo ask_yes_no(const char* text) override {
     const std::string question = std::string(posix::without_tone(text)).substr(0, question_room);
-    return answer_question(question, line_.yes) ? 1 : 0;
+    return answer_question(question, line_.yes) ? YesNo::yes : YesNo::no;
   }
   // Quiet keeps the errors: they sound a tone.
   void post_message(const char* text) override {
@@ -126,7 +127,7 @@ bool write_svg(const Picture& picture, const std::string& name, EngineHost& host
   struct stat info {};
   if (stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
       host.ask_yes_no(format_line("Do you want to overwrite file '%s'", name.c_str()).c_str()) ==
-          0) {
+          YesNo::no) {
     return false;
   }
   if (replace_file_text(name, picture_svg(picture))) return true;
@@ -151,8 +152,8 @@ bool same_file(const std::string& a, const std::string& b) {
 // what it has to say is said again by the action itself.
 class SilentHost final : public EngineHost {
  public:
-  int ask_not_yes(const char*) override { return 1; }
-  int ask_yes_no(const char*) override { return 0; }
+  ErrorAnswer ask_not_yes(const char*) override { return ErrorAnswer::give_up; }
+  YesNo ask_yes_no(const char*) override { return YesNo::no; }
   void post_message(const char*) override {}
   void post_status(const char*) override {}
   void show_message_line(const char*) override {}

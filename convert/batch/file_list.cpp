@@ -180,7 +180,8 @@ int FileListService::open_straight(const char* path) {
 int FileListService::confirm_overwrite(const char* path) {
   if (overwrite_confirmed_) return 1;
   overwrite_confirmed_ =
-      host_.ask_yes_no(format_line("Do you want to overwrite file '%s'", path).c_str()) != 0;
+      host_.ask_yes_no(format_line("Do you want to overwrite file '%s'", path).c_str()) ==
+      YesNo::yes;
   return overwrite_confirmed_ ? 1 : 0;
 }
 

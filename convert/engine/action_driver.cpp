@@ -7,13 +7,6 @@
 
 namespace convert {
 
-namespace {
-
-constexpr const char* report_name = "report.cvt";
-constexpr const char* dash_line = "----------------------------------------\n";
-
-}  // namespace
-
 // What the input format gives; again for each file that brings its own.
 void Engine::prepare_input() {
   reader.in_total_digits =
@@ -27,7 +20,7 @@ void Engine::prepare_input() {
 }
 
 void Engine::prepare_action() {
-  clear_statistics();
+  report.clear_statistics();
   run.split_counter = 1;
   reader.in_block_end_char = block_end_table[env.in_block_end & 3];
   reader.out_block_end_char = block_end_table[env.out_block_end & 3];
@@ -68,14 +61,7 @@ ActionResult Engine::run_action() {
   }
   prepare_action();
   verified_files = 0;
-
-  report = ReportFile{};
-  report.fd = files.create_report(report_name);
-  if (report.fd < 0) {
-    host.post_message(format_line("\aCan't %s file '%s'", "write", report_name).c_str());
-  }
-  report_write("\n\n  ---- CONVERT Report ----    " + files.timestamp_text() +
-               "  --Input--                               --Output--\n");
+  report.open(files);
 
   host.poll_break();  // a Ctrl-Break from before the action does not abort it
   files_begun = 0;
@@ -85,58 +71,11 @@ ActionResult Engine::run_action() {
                         },
                         env.in_file_name, env.out_file_name, 0) != 0;
 
-  for (int d = 4; d < statistics_size; ++d) {
-    statistics.total_traces += statistics.trace_count[d];
-    statistics.total_pads += statistics.pad_count[d];
-  }
   result.file_begun = files_begun > 0;
-  write_report_tables();
+  report.finish();
   result.files_verified = verified_files;
-  result.report_written = report.fd >= 0 && !report.failed;
-  if (report.fd >= 0 && !files.close_report(report.fd) && !report.failed) {
-    result.report_written = false;
-    host.post_message("\aCan't write file 'report.cvt'");
-  }
-  report.fd = -1;
+  result.report_written = report.close(files);
   return result;
-}
-
-// The highest D Code is worked out from this action's counts even when no
-// file ended without error, so the table never shows another action's codes.
-void Engine::find_highest_d_code() {
-  PlotStatistics& s = statistics;
-  s.highest_d_code = 0;
-  for (int d = d_code_count - 1; d >= 4; --d) {
-    if (d_code_used(d)) {
-      s.highest_d_code = static_cast<int16_t>(d);
-      return;
-    }
-  }
-}
-
-void Engine::write_report_tables() {
-  PlotStatistics& s = statistics;
-  find_highest_d_code();
-  if (s.file_count != 0) host.show_summary(summary_line().c_str());
-  if (s.highest_d_code == 0) {
-    report_write("No plot data!\n");
-    return;
-  }
-  report_write("\n" + summary_line() + "\n");
-  report_write(corners_line() + "\n\n\n");
-  report_write(" D Code   Mapped to    Traces      Pads\n");
-  report_write(dash_line);
-  for (int d = 4; d <= s.highest_d_code; ++d) {
-    if (!d_code_used(d)) continue;
-    char mapped[8] = "";
-    if (d_code_transcoded(d)) std::snprintf(mapped, sizeof mapped, "%d", env.d_code_map[d]);
-    char row[120];
-    std::snprintf(row, sizeof row, "  %-3d        %-3s        %-5lld       %-5lld\n", d, mapped,
-                  static_cast<long long>(s.trace_count[d]),
-                  static_cast<long long>(s.pad_count[d]));
-    report_write(row);
-  }
-  report_write(dash_line);
 }
 
 }  // namespace convert

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "convert/engine/engine_test_support.h"
+#include "tests/support/engine_test_support.h"
 
 namespace convert {
 namespace {

@@ -60,7 +60,7 @@ bool Engine::quadrant_arcs_as_360() const {
 
 // G74 or G75 for the mode the arcs after it are written in.
 void Engine::write_arc_mode(bool quadrant) {
-  put_code('G', quadrant ? 74 : 75);
+  output_stream_.put_code('G', quadrant ? 74 : 75);
   write_block_end();
   arcs.out_quadrant_mode = quadrant ? 1 : 0;
 }
@@ -71,17 +71,17 @@ void Engine::write_arc_block(int g) {
     emit_linear_if_due();
     return;
   }
-  if ((fields.block_fields & (field_x | field_y | field_i | field_j)) == 0) return;
+  if ((reader.fields.block_fields & (field_x | field_y | field_i | field_j)) == 0) return;
   // An arc shorter than an output unit starts and ends on one output point,
   // which in 360 mode would be a full circle: it is drawn as the dot it is.
   if (run.gerber_format && !arcs.quadrant_mode && o.no_move && short_arc(g)) {
-    fields.i_value = fields.j_value = 0;
+    reader.fields.i_value = reader.fields.j_value = 0;
     emit_linear_if_due();
     return;
   }
-  int32_t i = fields.i_value;
-  int32_t j = fields.j_value;
-  fields.i_value = fields.j_value = 0;
+  int32_t i = reader.fields.i_value;
+  int32_t j = reader.fields.j_value;
+  reader.fields.i_value = reader.fields.j_value = 0;
   bool quadrant = arcs.quadrant_mode != 0;
   if (quadrant && transform_setup.work_rotation == 4) {
     // Turned by an odd angle the offsets no longer name the centre: it is
@@ -139,11 +139,11 @@ void Engine::write_arc_block(int g) {
 #endif
   write_motion(g);
   if (ci != 0 || o.xy_every_block) {
-    put_char('I');
+    output_stream_.put_char('I');
     write_number(ci);
   }
   if (cj != 0 || o.xy_every_block) {
-    put_char('J');
+    output_stream_.put_char('J');
     write_number(cj);
   }
   write_d_function();
@@ -154,8 +154,8 @@ void Engine::write_arc_block(int g) {
 // start to its end: its end lies on the side its direction turns to.
 bool Engine::short_arc(int g) const {
   if (run.step_x == 0 && run.step_y == 0) return false;  // a full circle
-  const double i = fields.i_value;
-  const double j = fields.j_value;
+  const double i = reader.fields.i_value;
+  const double j = reader.fields.j_value;
   const double dx = static_cast<double>(run.step_x);
   const double dy = static_cast<double>(run.step_y);
   const double cross = j * dx - i * dy;

@@ -1,54 +1,28 @@
-// The block reader's records: the character state of the file being read and
-// the fields of the last block.
+// The block reader: the input file read through a fixed buffer, its
+// characters filtered, its blocks taken apart into their fields.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "convert/engine/block_fields.h"
+#include "convert/engine/engine_host.h"
+#include "convert/engine/error_code.h"
+#include "convert/engine/file_service.h"
+#include "convert/engine/input_format.h"
+#include "convert/engine/plain_block.h"
 
 namespace convert {
-
-// Bits of BlockFields::block_fields. N sets none.
-enum FieldBit : uint8_t {
-  field_g = 1,
-  field_x = 2,
-  field_y = 4,
-  field_i = 8,
-  field_j = 16,
-  field_d = 32,
-  field_m = 64,
-};
-
-inline constexpr int block_text_size = 48;
-inline constexpr int block_text_kept = 45;  // then room for "?" and the terminator
-
-struct BlockReader {
-  int16_t next_char = '*';  // lookahead: kept character, "*" for a block end, -1 at end of file
-  int16_t cur_char = '*';   // the character consumed last
-  char block_text[block_text_size] = {};
-  int text_position = 0;
-  uint32_t error_char_pos = 0;  // position of the last marked error, 0 when none
-  char in_block_end_char = '*';
-  char out_block_end_char = '*';
-  uint8_t modal_g = 1;          // 1 linear, 2 clockwise arc, 3 counter-clockwise arc
-  uint8_t in_total_digits = 5;  // in_int_digits + in_dec_digits
-  uint8_t digits_as_written = 0;  // a coordinate may have more integer digits
-};
-
-struct BlockFields {
-  uint8_t block_fields = 0;
-  uint8_t g_number = 0;
-  int16_t d_number = 0;
-  uint8_t m_number = 0;
-  uint8_t mode_g = 0;  // a second G code that only sets a mode (G75 in G75G03), 0 when none
-  int32_t x_value = 0;
-  int32_t y_value = 0;
-  int32_t i_value = 0;
-  int32_t j_value = 0;
-};
 
 // A pipe or a device (neither a plain file nor a disk), opened without
 // blocking: before each read it may have to wait for its data.
 bool waits_for_data(int fd);
+
+// Until fd has data or has ended: true, or false after a Ctrl-C.
+bool wait_for_data(int fd, EngineHost& host);
 
 // The input file, read through a fixed buffer. A zero byte follows what was
 // read, so that a scan stops at the end without counting; the room after it
@@ -75,5 +49,192 @@ struct InputStream {
   int64_t modified_ns = 0;
   unsigned char buffer[buffer_size + block_text_size] = {};
 };
+
+// What the reader hands on as it goes: each parameter block it has read
+// whole, and each block it cannot read.
+class BlockReaderEvents {
+ public:
+  // A parameter block closed by its "%": parameter_text() holds its inside.
+  virtual void parameter_block() = 0;
+  // The block-error question; returns when the error is ignored.
+  virtual void report_block_error(ErrorCode code) = 0;
+
+ protected:
+  ~BlockReaderEvents() = default;
+};
+
+// The input file read block by block: the character filter, the fields of
+// each block, the parameter blocks among them, and the file itself (opened,
+// read through a fixed buffer, watched for a change while it is read).
+class BlockReader {
+ public:
+  BlockReader(const NumberFormat& format, EngineHost& host, FileService& files,
+              BlockReaderEvents& events)
+      : format_(format), host_(host), files_(files), events_(events) {}
+  BlockReader(const BlockReader&) = delete;
+  BlockReader& operator=(const BlockReader&) = delete;
+
+  // The input named, as the file service opens it; false when it could not
+  // be opened (the service has said so).
+  bool open(const char* input_name);
+  bool is_open() const { return input_.fd >= 0; }
+  // The open input is read from its start (the reader is primed).
+  void begin() { begin(input_.fd); }
+  void begin(int fd);
+  void close();
+  // A read error ended the input before its end.
+  bool read_failed() const { return input_.read_failed; }
+  // True when the open input is no longer what was opened: its size or
+  // modification time changed, or input_name now names another file.
+  // Inputs that are not plain files are never taken as changed.
+  bool input_changed(const char* input_name);
+  // The head of the open input fed to scan without moving the input;
+  // false after "Aborted" when a Ctrl-C stopped it (problem says why a
+  // reading failed).
+  bool scan_head(InputFormatScan& scan, std::string& problem);
+  // A pipe cannot be read twice.
+  bool can_reread() const;
+  // The input set back to byte start for a step and repeat copy.
+  void rewind_to(off_t start);
+
+  // Bytes read from the input so far, skipped ones included.
+  uint32_t char_count() const {
+    return input_.consumed + static_cast<uint32_t>(input_.position);
+  }
+  // The bytes read up to the end of the block under way (the lookahead
+  // not among them).
+  uint32_t read_position() const { return char_count() - (next_char >= 0 ? 1 : 0); }
+  void read_char();
+  // The next character fetched into the lookahead.
+  void prime_next() { next_char = fetch_char(); }
+  int read_int(int n);
+  // Consumes at most max digits from the lookahead into value (which stops
+  // growing beyond 2^40); returns how many were taken.
+  int consume_digits(int64_t& value, int max);
+  bool read_coordinate(int32_t& value);
+  // The next block's fields; false at the end of the input.
+  bool parse_block();
+  void skip_block();
+  // The block skipped to its end, then the block-error question.
+  void block_error(ErrorCode code);
+
+  // The last parameter block read: its inside, whether it ended with its
+  // "%" (not with the file), whether it was too long to keep, and the
+  // character position of its opening "%".
+  const std::string& parameter_text() const { return parameter_text_; }
+  bool parameter_closed() const { return parameter_closed_; }
+  bool parameter_too_long() const { return parameter_too_long_; }
+  uint32_t parameter_start() const { return parameter_start_; }
+
+  BlockFields fields;  // of the last block read
+  int16_t next_char = '*';  // lookahead: kept character, "*" for a block end, -1 at end of file
+  int16_t cur_char = '*';   // the character consumed last
+  char block_text[block_text_size] = {};
+  int text_position = 0;
+  uint32_t error_char_pos = 0;  // position of the last marked error, 0 when none
+  char in_block_end_char = '*';
+  char out_block_end_char = '*';
+  uint8_t modal_g = 1;          // 1 linear, 2 clockwise arc, 3 counter-clockwise arc
+  uint8_t in_total_digits = 5;  // in_int_digits + in_dec_digits
+  uint8_t digits_as_written = 0;  // a coordinate may have more integer digits
+
+ private:
+  // Fresh character state for a file; the first character is fetched.
+  void start();
+  void build_filter();
+  int16_t fetch_char();
+  bool refill_input();
+  // Every few input buffers (some thousands of blocks): Ctrl-C fails the
+  // file under way, so an input that never ends can still be stopped.
+  void look_for_break();
+  // Takes the open input's size and modification time.
+  void stamp_input();
+  bool parse_plain_block();
+  // The field of letter c (its bit and at most digits digits) just met in
+  // the block under way: its value, or the block's error.
+  void read_field(int16_t c, uint8_t bit, int digits);
+  // The parameter block just read, handed on; false when it took the rest
+  // of the file.
+  bool take_parameter_block();
+  // The reader's next character; a "%" ahead starts a parameter block,
+  // which is read whole, byte for byte.
+  void advance() {
+    if (next_char == '%') {
+      read_parameter_block();
+    } else {
+      read_char();
+    }
+  }
+  void read_parameter_block();
+  // The G number of at most two digits ahead, not consumed; -1 when unseen.
+  int peek_g_number();
+  bool take_second_g();
+
+  const NumberFormat& format_;
+  EngineHost& host_;
+  FileService& files_;
+  BlockReaderEvents& events_;
+  InputStream input_;
+  unsigned refills_since_look_ = 0;
+  unsigned char filter_[256] = {};
+  PlainFormat plain_format_;  // made for each file
+  std::string parameter_text_;
+  bool parameter_closed_ = true;
+  bool parameter_too_long_ = false;
+  uint32_t parameter_start_ = 0;
+};
+
+// The character filter: a byte is reduced to 7 bits and counted; "%" to "z"
+// are kept (letters in upper case), the input block end becomes "*", the
+// rest is skipped.
+inline int16_t BlockReader::fetch_char() {
+  size_t position = input_.position;
+  // "%" to "Z" pass unchanged, whatever the block end.
+  const auto unchanged = [](unsigned char b) {
+    return static_cast<unsigned>(b - '%') <= static_cast<unsigned>('Z' - '%');
+  };
+  if (position < input_.length) {
+    const unsigned char* const at = input_.buffer + position;
+    if (unchanged(at[0])) {
+      input_.position = position + 1;
+      return at[0];
+    }
+    // Mostly a line end between blocks: one skipped byte, or two for CR LF,
+    // then one that passes unchanged. (The bytes after the input are there:
+    // a zero and room.)
+    const size_t skipped = filter_[at[0]] != 0 ? 0 : filter_[at[1]] != 0 ? 1 : 2;
+    if (skipped != 0 && position + skipped < input_.length && unchanged(at[skipped])) {
+      input_.position = position + skipped + 1;
+      return at[skipped];
+    }
+  }
+  for (;;) {
+    if (position == input_.length) {
+      input_.position = position;
+      if (!refill_input()) return -1;
+      position = 0;
+    }
+    const unsigned char c = filter_[input_.buffer[position++]];
+    if (c != 0) {
+      input_.position = position;
+      return c;
+    }
+  }
+}
+
+inline void BlockReader::read_char() {
+  const int16_t c = next_char;
+  if (c >= 0) {
+    // The text first: a character store may alias the other fields.
+    const int position = text_position;
+    if (position < block_text_kept) {
+      block_text[position] = static_cast<char>(c);
+      text_position = position + 1;
+    }
+    next_char = fetch_char();
+  }
+  cur_char = c;
+}
+
 
 }  // namespace convert

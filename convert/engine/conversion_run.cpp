@@ -1,46 +1,10 @@
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "convert/engine/engine.h"
 #include "convert/engine/message_text.h"
 #include "convert/engine/powers.h"
 
 namespace convert {
-
-void Engine::close_input() {
-  if (input_.fd >= 0) files.close_input(input_.fd);
-  input_.fd = -1;
-  input_.at_end = true;
-  input_.position = input_.length = 0;
-}
-
-namespace {
-
-int64_t modified_ns(const struct stat& info) {
-  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-}
-
-}  // namespace
-
-void Engine::stamp_input() {
-  struct stat info {};
-  input_.stamped = input_.fd >= 0 && ::fstat(input_.fd, &info) == 0 && S_ISREG(info.st_mode);
-  input_.size = info.st_size;
-  input_.modified_ns = modified_ns(info);
-}
-
-bool Engine::input_changed(const char* input_name) {
-  if (!input_.stamped || input_.fd < 0) return false;
-  struct stat info {};
-  if (::fstat(input_.fd, &info) != 0) return true;
-  return info.st_size != input_.size || modified_ns(info) != input_.modified_ns ||
-         !files.names_input(input_name, input_.fd);
-}
 
 void Engine::post_error_line(ErrorCode code) {
   host.post_message(format_line("\aError at char %lu: %s. Block=%s",
@@ -55,22 +19,7 @@ bool Engine::take_file_format(const char* input_name) {
   if (!env.in_format_from_file) return true;
   InputFormatScan scan(reader.in_block_end_char);
   std::string problem;
-  off_t offset = 0;
-  for (;;) {
-    const ssize_t n = ::pread(input_.fd, input_.buffer, InputStream::first_read, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      problem = errno == ESPIPE ? "not a plain file" : std::strerror(errno);
-      break;
-    }
-    if (n == 0 || !scan.feed(input_.buffer, static_cast<size_t>(n))) break;
-    offset += n;
-    // A head that never ends (/dev/zero) can be stopped as a conversion can.
-    if (offset % (4 * InputStream::first_read) == 0 && host.poll_break()) {
-      host.show_message_line("Aborted");
-      return false;
-    }
-  }
+  if (!reader.scan_head(scan, problem)) return false;
   if (problem.empty() && scan.result(in_format, problem)) {
     prepare_input();
     if (env.out_format_from_input) {
@@ -87,7 +36,7 @@ bool Engine::take_file_format(const char* input_name) {
 }
 
 bool Engine::run_file(const char* input_name, const char* output_name) {
-  report.first_report_line = true;
+  report.begin_file();
   run.input_name = input_name;
   run.output_name = output_name;
   run.file_error = error_none;
@@ -95,93 +44,27 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     host.show_message_line("Aborted");
     return false;
   }
-  input_.fd = files.open_input(input_name);
-  stamp_input();
-  if (input_.fd >= 0 && table_loaded && env.action != Action::inspect) {
+  const bool opened = reader.open(input_name);
+  if (opened && table_loaded && env.action != Action::inspect) {
     // The output is not touched when the table cannot serve the file.
     run.file_error = check_table_apertures(input_name);
     if (run.file_error != error_none) {
-      close_input();
+      reader.close();
       return false;
     }
   }
-  if (input_.fd < 0 || !take_file_format(input_name) || !open_run_output()) {
+  if (!opened || !take_file_format(input_name) || !open_run_output()) {
     run.file_error = error_cant_open;
   } else {
     ++files_begun;
     // Shown before the first byte is read: the input may never end.
     post_progress();
     say_precision_lost();
-    parameters.reset();
-    if (digest != nullptr) digest->begin_input();
-    aperture_use = ApertureUse();
-    part_head.reset();
-    run.gerber_format = 0;
-    run.table_header = 0;
-    run.units_g_seen = 0;
-    run.units_mo_seen = 0;
-    run.units_pending = 0;
-    run.parameters_left_out = 0;
-    run.format_stated = 0;
-    run.plot_ended = 0;
-    run.questions = 0;
-    run.unshown_errors = 0;
-    try {
-      write_file_line(input_name, env.action == Action::inspect ? nullptr : run.output_name.c_str());
-      begin_input(input_.fd);
-      reset_file_state();
-      if (table_loaded && env.action != Action::inspect) write_table_header();
-      if (table_loaded && env.action == Action::inspect && picture != nullptr) {
-        picture_table_apertures();
-      }
-      write_block_end();
-      for (;;) {
-        if (parse_block()) {
-          dispatch_block();
-        } else if (!next_repeat_copy()) {
-          break;
-        }
-      }
-      check_input_end();
-    } catch (const ConversionError& e) {
-      const bool aborted_before = run.file_error == error_aborted;
-      run.file_error = e.code();
-      if (e.code() == error_aborted) {
-        // The rest of an endless input is not read; a Ctrl-C while a part
-        // was read back has said so.
-        if (!aborted_before) host.show_message_line("Aborted");
-      } else if (e.code() == error_not_verified) {
-        // A part of a Split did not read back as written: it has said where.
-      } else {
-        skip_block();
-        if (reader.error_char_pos == 0) reader.error_char_pos = char_count() - 1;
-        post_error_line(e.code());
-      }
-    } catch (...) {
-      // Anything else from the host: the files are closed as after an error.
-      run.file_error = error_disk_write;
-      close_input();
-      finish_output();
-      throw;
-    }
-    if (run.unshown_errors != 0) {
-      host.post_message(format_line("\aNot shown: %lu more errors ignored in file '%s'",
-                                    static_cast<unsigned long>(run.unshown_errors), input_name)
-                            .c_str());
-    }
-    if (input_.read_failed && run.file_error == 0) {
-      run.file_error = error_cant_open;
-      host.post_message(format_line("\aCan't %s file '%s'", "read", input_name).c_str());
-    }
-    // Truncated, written or renamed over meanwhile: what was read is no
-    // file's content, and must not replace an output.
-    if (run.file_error == 0 && input_changed(input_name)) {
-      run.file_error = error_input_changed;
-      host.post_message(
-          format_line("\aFile changed while it was read: '%s'", input_name).c_str());
-    }
+    begin_file_state();
+    read_file_blocks(input_name);
+    check_file_read(input_name);
   }
-  close_input();
+  reader.close();
   finish_output();
   if (run.file_error == error_none && table_loaded && env.action == Action::inspect &&
       report_table_use(aperture_use, true) != 0) {
@@ -192,20 +75,101 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
   return true;
 }
 
+// What a file starts with, before its first block.
+void Engine::begin_file_state() {
+  parameters.reset();
+  if (digest != nullptr) digest->begin_input();
+  aperture_use = ApertureUse();
+  part_head.reset();
+  run.gerber_format = 0;
+  run.table_header = 0;
+  run.units_g_seen = 0;
+  run.units_mo_seen = 0;
+  run.units_pending = 0;
+  run.parameters_left_out = 0;
+  run.format_stated = 0;
+  run.plot_ended = 0;
+  run.questions = 0;
+  run.unshown_errors = 0;
+}
+
+// The blocks of the open input converted to the open output; an error
+// ends the file with its message.
+void Engine::read_file_blocks(const char* input_name) {
+  try {
+    report.write_file_line(input_name, env.action == Action::inspect ? nullptr : run.output_name.c_str());
+    reader.begin();
+    reset_file_state();
+    if (table_loaded && env.action != Action::inspect) write_table_header();
+    if (table_loaded && env.action == Action::inspect && picture != nullptr) {
+      picture_table_apertures();
+    }
+    write_block_end();
+    for (;;) {
+      if (parse_block()) {
+        dispatch_block();
+      } else if (!next_repeat_copy()) {
+        break;
+      }
+    }
+    check_input_end();
+  } catch (const ConversionError& e) {
+    const bool aborted_before = run.file_error == error_aborted;
+    run.file_error = e.code();
+    if (e.code() == error_aborted) {
+      // The rest of an endless input is not read; a Ctrl-C while a part
+      // was read back has said so.
+      if (!aborted_before) host.show_message_line("Aborted");
+    } else if (e.code() == error_not_verified) {
+      // A part of a Split did not read back as written: it has said where.
+    } else {
+      reader.skip_block();
+      if (reader.error_char_pos == 0) reader.error_char_pos = char_count() - 1;
+      post_error_line(e.code());
+    }
+  } catch (...) {
+    // Anything else from the host: the files are closed as after an error.
+    run.file_error = error_disk_write;
+    reader.close();
+    finish_output();
+    throw;
+  }
+}
+
+// The file read to its end: what the reading says of it beside its blocks.
+void Engine::check_file_read(const char* input_name) {
+  if (run.unshown_errors != 0) {
+    host.post_message(format_line("\aNot shown: %lu more errors ignored in file '%s'",
+                                  static_cast<unsigned long>(run.unshown_errors), input_name)
+                          .c_str());
+  }
+  if (reader.read_failed() && run.file_error == 0) {
+    run.file_error = error_cant_open;
+    host.post_message(format_line("\aCan't %s file '%s'", "read", input_name).c_str());
+  }
+  // Truncated, written or renamed over meanwhile: what was read is no
+  // file's content, and must not replace an output.
+  if (run.file_error == 0 && reader.input_changed(input_name)) {
+    run.file_error = error_input_changed;
+    host.post_message(
+        format_line("\aFile changed while it was read: '%s'", input_name).c_str());
+  }
+}
+
 // One block: a mode set beside its G code, then an aperture selection or a
 // motion by the G code or the modal interpolation, then its M code.
 void Engine::dispatch_block() {
   run.plot_ended = 0;
   if (run.units_pending) {
     run.units_pending = 0;
-    put_text("%MOMM*%");
+    output_stream_.put_text("%MOMM*%");
     part_head.note_parameter("MOMM*");
   }
-  if (fields.mode_g != 0) dispatch_g(fields.mode_g);
-  if (fields.block_fields == field_d) {
+  if (reader.fields.mode_g != 0) dispatch_g(reader.fields.mode_g);
+  if (reader.fields.block_fields == field_d) {
     if (!select_aperture() && prepare_motion()) emit_linear_if_due();
   } else {
-    const int g = (fields.block_fields & field_g) ? fields.g_number : reader.modal_g;
+    const int g = (reader.fields.block_fields & field_g) ? reader.fields.g_number : reader.modal_g;
     // Nearly every block is a linear motion: it is not sent through the switch.
     if (g <= 1) {
       linear_motion();
@@ -213,7 +177,7 @@ void Engine::dispatch_block() {
       return;
     }
   }
-  if (fields.block_fields & field_m) handle_m_code();
+  if (reader.fields.block_fields & field_m) handle_m_code();
 }
 
 bool Engine::dispatch_g(int g) {
@@ -223,40 +187,11 @@ bool Engine::dispatch_g(int g) {
       linear_motion();
       return true;
     case 2: case 20: case 21:
-    case 3: case 30: case 31: {
-      const int direction = (g == 2 || g == 20 || g == 21) ? 2 : 3;
-      reader.modal_g = static_cast<uint8_t>(direction);
-      if (!transform_setup.equal_scales) {
-        block_error(error_cant_scale_circles);
-        return false;
-      }
-      const int32_t from_x = run.pos_x;
-      const int32_t from_y = run.pos_y;
-      if (prepare_motion()) {
-        run.step_x = static_cast<int64_t>(run.pos_x) - from_x;
-        run.step_y = static_cast<int64_t>(run.pos_y) - from_y;
-        write_arc_block(direction);
-      }
-      return true;
-    }
+    case 3: case 30: case 31:
+      return arc_motion((g == 2 || g == 20 || g == 21) ? 2 : 3);
     case 36:
     case 37:
-      // Regions are written through whatever the options: without them the
-      // contours would be drawn as traces.
-      // The aperture selected before a region stays where the input put it.
-      if (g == 36 && !run.region) write_aperture_change();
-      run.region = g == 36 ? 1 : 0;
-      if (picture != nullptr) {
-        if (run.region) {
-          picture->begin_region();
-        } else {
-          picture->end_region();
-        }
-      }
-      if (digest != nullptr) digest_region(run.region != 0);
-      put_code('G', g);
-      write_block_end();
-      if (g == 37) output.contour_d01 = output.last_d_out == 1;
+      region_edge(g == 36);
       return true;
     case 54:
       if (!select_aperture()) {
@@ -269,22 +204,9 @@ bool Engine::dispatch_g(int g) {
       if (prepare_motion()) emit_linear_if_due();
       return true;
     case 70:
-    case 71: {
-      const int32_t out_x = output.out_x;
-      const int32_t out_y = output.out_y;
-      set_up_transform(g == 70 ? Units::inch : Units::mm);
-      reset_position();
-      run.units_g_seen = 1;
-      if (run.gerber_format && (env.output_options & option_comments)) {
-        write_units_g();  // read back, it starts the position again
-      } else {
-        // Not in the output: its pen stays where it is, and an incremental
-        // step goes on from there.
-        output.out_x = out_x;
-        output.out_y = out_y;
-      }
+    case 71:
+      units_change(g == 70 ? Units::inch : Units::mm);
       return true;
-    }
     case 74:
     case 75:
       arcs.quadrant_mode = g == 74 ? 1 : 0;
@@ -294,16 +216,7 @@ bool Engine::dispatch_g(int g) {
       return true;
     case 90:
     case 91:
-      run.absolute_input = g == 90 ? 1 : 0;
-      if (g == 90) {
-        // Absolute values are relative to the offset origin.
-        fields.x_value = checked_long(static_cast<int64_t>(run.pos_x) - run.offset_x);
-        fields.y_value = checked_long(static_cast<int64_t>(run.pos_y) - run.offset_y);
-      } else {
-        fields.x_value = fields.y_value = 0;
-      }
-      put_text(out_format.coordinate_mode == CoordinateMode::absolute ? "G90" : "G91");
-      write_block_end();
+      coordinate_mode_change(g == 90);
       return true;
     default:
       block_error(error_invalid_g_code);
@@ -311,10 +224,74 @@ bool Engine::dispatch_g(int g) {
   }
 }
 
+bool Engine::arc_motion(int direction) {
+  reader.modal_g = static_cast<uint8_t>(direction);
+  if (!transform_setup.equal_scales) {
+    block_error(error_cant_scale_circles);
+    return false;
+  }
+  const int32_t from_x = run.pos_x;
+  const int32_t from_y = run.pos_y;
+  if (prepare_motion()) {
+    run.step_x = static_cast<int64_t>(run.pos_x) - from_x;
+    run.step_y = static_cast<int64_t>(run.pos_y) - from_y;
+    write_arc_block(direction);
+  }
+  return true;
+}
+
+// Regions are written through whatever the options: without them the
+// contours would be drawn as traces.
+void Engine::region_edge(bool begin) {
+  // The aperture selected before a region stays where the input put it.
+  if (begin && !run.region) write_aperture_change();
+  run.region = begin ? 1 : 0;
+  if (picture != nullptr) {
+    if (run.region) {
+      picture->begin_region();
+    } else {
+      picture->end_region();
+    }
+  }
+  if (digest != nullptr) digest_region(run.region != 0);
+  output_stream_.put_code('G', begin ? 36 : 37);
+  write_block_end();
+  if (!begin) output.contour_d01 = output.last_d_out == 1;
+}
+
+void Engine::units_change(Units units) {
+  const int32_t out_x = output.out_x;
+  const int32_t out_y = output.out_y;
+  set_up_transform(units);
+  reset_position();
+  run.units_g_seen = 1;
+  if (run.gerber_format && (env.output_options & option_comments)) {
+    write_units_g();  // read back, it starts the position again
+  } else {
+    // Not in the output: its pen stays where it is, and an incremental
+    // step goes on from there.
+    output.out_x = out_x;
+    output.out_y = out_y;
+  }
+}
+
+void Engine::coordinate_mode_change(bool absolute) {
+  run.absolute_input = absolute ? 1 : 0;
+  if (absolute) {
+    // Absolute values are relative to the offset origin.
+    reader.fields.x_value = checked_long(static_cast<int64_t>(run.pos_x) - run.offset_x);
+    reader.fields.y_value = checked_long(static_cast<int64_t>(run.pos_y) - run.offset_y);
+  } else {
+    reader.fields.x_value = reader.fields.y_value = 0;
+  }
+  output_stream_.put_text(out_format.coordinate_mode == CoordinateMode::absolute ? "G90" : "G91");
+  write_block_end();
+}
+
 // The units of a Gerber-format output, where the input had G70 or G71.
 void Engine::write_units_g() {
   const char* code = out_format.units == Units::mm ? "G71" : "G70";
-  put_text(code);
+  output_stream_.put_text(code);
   write_block_end();
   part_head.note_units_code(code);
 }
@@ -326,7 +303,7 @@ void Engine::write_part_head() {
   // An old-style file whose output starts with the table's header has one too.
   if ((!run.gerber_format && !run.table_header) || part_head.empty()) return;
   for (const std::string& block : part_head.blocks()) {
-    put_text(block.c_str());
+    output_stream_.put_text(block.c_str());
     if (block[0] == '%') {
       write_comment_char(reader.out_block_end_char);
     } else {
@@ -339,8 +316,8 @@ void Engine::write_part_head() {
 }
 
 bool Engine::select_aperture() {
-  if (fields.d_number < 4) return false;
-  output.aperture = fields.d_number;
+  if (reader.fields.d_number < 4) return false;
+  output.aperture = reader.fields.d_number;
   output.aperture_chosen = 1;
   if (env.output_options & option_shutter) output.d_function = 2;
   return true;
@@ -348,8 +325,8 @@ bool Engine::select_aperture() {
 
 [[gnu::flatten]] bool Engine::prepare_motion() {
   OutputState& o = output;
-  if (fields.block_fields & field_d) {
-    const int d = fields.d_number;
+  if (reader.fields.block_fields & field_d) {
+    const int d = reader.fields.d_number;
     if (d > 3) {
       block_error(error_invalid_d_code);
       return false;
@@ -357,12 +334,12 @@ bool Engine::select_aperture() {
     o.d_function = static_cast<uint8_t>(d == 0 ? 2 : d);
   }
   if (run.absolute_input) {
-    run.pos_x = checked_long(static_cast<int64_t>(fields.x_value) + run.offset_x);
-    run.pos_y = checked_long(static_cast<int64_t>(fields.y_value) + run.offset_y);
+    run.pos_x = checked_long(static_cast<int64_t>(reader.fields.x_value) + run.offset_x);
+    run.pos_y = checked_long(static_cast<int64_t>(reader.fields.y_value) + run.offset_y);
   } else {
-    run.pos_x = checked_long(static_cast<int64_t>(run.pos_x) + fields.x_value);
-    run.pos_y = checked_long(static_cast<int64_t>(run.pos_y) + fields.y_value);
-    fields.x_value = fields.y_value = 0;
+    run.pos_x = checked_long(static_cast<int64_t>(run.pos_x) + reader.fields.x_value);
+    run.pos_y = checked_long(static_cast<int64_t>(run.pos_y) + reader.fields.y_value);
+    reader.fields.x_value = reader.fields.y_value = 0;
   }
   transform_point(run.pos_x, run.pos_y);
   if ((run.repeat_x | run.repeat_y | run.repeat_moved) != 0) [[unlikely]] {
@@ -371,7 +348,7 @@ bool Engine::select_aperture() {
     // The point a step and repeat's origin moved under stays where it is
     // until a block gives a new one: a block without coordinates goes nowhere.
     if (run.repeat_moved) {
-      if (fields.block_fields & (field_x | field_y)) {
+      if (reader.fields.block_fields & (field_x | field_y)) {
         run.repeat_moved = 0;
       } else {
         o.new_x = o.out_x;
@@ -397,6 +374,13 @@ bool Engine::write_aperture_change() {
   if (o.aperture == o.aperture_out) return true;
   // A deleted aperture: nothing of it is written.
   if (o.aperture == 0) return true;  // none selected yet
+  return write_aperture_selection();
+}
+
+// Apart from the motion that calls for it (prepare_motion): an aperture
+// changes seldom, and its writing would cost every motion a register.
+[[gnu::noinline]] bool Engine::write_aperture_selection() {
+  OutputState& o = output;
   const int mapped = env.d_code_map[o.aperture];
   if (mapped == 0) return false;
   if (const std::string* definition = parameters.unreadable(mapped)) {
@@ -408,10 +392,10 @@ bool Engine::write_aperture_change() {
   }
   o.aperture_out = o.aperture;
   if (env.output_options & (option_g | option_g54)) {
-    put_text("G54");
+    output_stream_.put_text("G54");
     o.last_g_out = 54;
   }
-  put_code('D', mapped);
+  output_stream_.put_code('D', mapped);
   write_block_end();
   o.last_d_out = 0;
   aperture_use.selected.set(o.aperture);
@@ -419,7 +403,7 @@ bool Engine::write_aperture_change() {
 }
 
 void Engine::handle_m_code() {
-  switch (fields.m_number) {
+  switch (reader.fields.m_number) {
     case 0:
     case 1:
     case 2:
@@ -427,7 +411,7 @@ void Engine::handle_m_code() {
       // The end of the plot ends a block of step and repeat copies.
       if (next_repeat_copy()) return;
       if (run.region) report_block_error(error_region_not_closed);
-      put_text("M02");
+      output_stream_.put_text("M02");
       write_block_end();
       if (digest != nullptr) {
         digest->note_end_of_plot(output_stream_.written + output_stream_.length);
@@ -440,7 +424,7 @@ void Engine::handle_m_code() {
           raise_error(run.file_error == error_none ? error_disk_write : run.file_error);
         }
         if (!open_run_output()) raise_error(error_disk_write);
-        write_file_line(run.input_name.c_str(), run.output_name.c_str());
+        report.write_file_line(run.input_name.c_str(), run.output_name.c_str());
       }
       reset_file_state();
       if (env.action == Action::split) write_part_head();
@@ -451,7 +435,7 @@ void Engine::handle_m_code() {
         run.offset_x = run.pos_x;
         run.offset_y = run.pos_y;
       }
-      fields.x_value = fields.y_value = 0;
+      reader.fields.x_value = reader.fields.y_value = 0;
       return;
     default:
       block_error(error_bad_block);
@@ -464,14 +448,14 @@ void Engine::handle_m_code() {
 // The block the end of the file cut short holds an end of plot (M02,
 // M00, M01, M30): the plot does end, but its block is not whole.
 bool Engine::cut_end_of_plot() const {
-  if (reader.text_position == 0 || !(fields.block_fields & field_m)) return false;
-  const int m = fields.m_number;
+  if (reader.text_position == 0 || !(reader.fields.block_fields & field_m)) return false;
+  const int m = reader.fields.m_number;
   return m == 0 || m == 1 || m == 2 || m == 30;
 }
 
 void Engine::check_input_end() {
   // (A parameter left open has already said that the file ends there.)
-  if (run.plot_ended || input_.read_failed || !parameter_closed_) return;
+  if (run.plot_ended || reader.read_failed() || !reader.parameter_closed()) return;
   // A block cut by the end is shown as far as it came.
   if (reader.text_position != 0) reader.block_text[reader.text_position] = '\0';
   if (run.region) {
@@ -494,8 +478,8 @@ void Engine::reset_file_state() {
   if (picture != nullptr) picture->end_region();
   if (digest != nullptr) digest->leave_region();
   o.last_g_out = 1;
-  fields.g_number = 1;
-  fields.d_number = 2;
+  reader.fields.g_number = 1;
+  reader.fields.d_number = 2;
   arcs.quadrant_mode = env.arc_mode == ArcMode::quadrant ? 1 : 0;
   // Where the output states no mode it is read as the input is.
   arcs.out_quadrant_mode = arcs.quadrant_mode;
@@ -522,34 +506,10 @@ void Engine::post_progress() {
   host.post_status(text.c_str());
 }
 
-void Engine::look_for_break() {
-  constexpr unsigned refills_per_look = 4;
-  if (++refills_since_look_ < refills_per_look) return;
-  refills_since_look_ = 0;
-  if (host.poll_break()) raise_error(error_aborted);
-}
-
-bool Engine::wait_for_data(int fd) {
-  constexpr int look_ms = 100;
-  pollfd wanted{fd, POLLIN, 0};
-  for (;;) {
-    const int ready = ::poll(&wanted, 1, look_ms);
-    if (ready > 0) return true;
-    // A poll that fails for another reason leaves it to the read to say why.
-    if (ready < 0 && errno != EINTR) return true;
-    if (host.poll_break()) return false;
-  }
-}
-
-bool waits_for_data(int fd) {
-  struct stat info {};
-  return fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
-}
-
 // Incremental input starts at the offset, so the first motion carries it on
 // both axes whatever fields it has.
 void Engine::reset_position() {
-  fields.x_value = fields.y_value = 0;
+  reader.fields.x_value = reader.fields.y_value = 0;
   if (run.absolute_input) {
     run.pos_x = run.pos_y = 0;
   } else {
@@ -557,7 +517,7 @@ void Engine::reset_position() {
     run.pos_y = run.offset_y;
   }
   output.out_x = output.out_y = 0;
-  fields.i_value = fields.j_value = 0;
+  reader.fields.i_value = reader.fields.j_value = 0;
 }
 
 bool Engine::open_run_output() {
@@ -573,29 +533,15 @@ bool Engine::open_run_output() {
   return fd >= 0;
 }
 
-void Engine::begin_input(int fd) {
-  input_.fd = fd;
-  input_.at_end = false;
-  input_.read_failed = false;
-  input_.waits = waits_for_data(fd);
-  input_.position = input_.length = 0;
-  start_reader();
-}
-
 void Engine::begin_output(int fd, bool discard) {
-  output_stream_.fd = fd;
-  output_stream_.length = 0;
-  output_stream_.failed = false;
-  output_stream_.discard = discard;
-  output_stream_.write_back = false;
-  output_stream_.written = output_stream_.write_back_start = 0;
+  output_stream_.begin(fd, discard);
 }
 
 bool Engine::finish_output() {
   OutputStream& s = output_stream_;
   if (s.fd < 0) return run.file_error == 0;
   const bool reported = s.failed;  // a failed write already ended the file with its message
-  if (!flush_output()) {
+  if (!output_stream_.flush()) {
     if (!reported) {
       host.post_message(format_line("\a%s", error_message(error_disk_write)).c_str());
     }

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "convert/engine/engine_test_support.h"
+#include "tests/support/engine_test_support.h"
 #include "convert/engine/message_text.h"
 
 namespace convert {

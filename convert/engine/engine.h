@@ -1,6 +1,9 @@
-// The conversion engine: one object holding the records of a conversion and
-// the operations on them. It reads the Environment, talks to its
-// surroundings through EngineHost and FileService, and nothing else.
+// The conversion engine: an action run file by file, block by block. The
+// block reader (block_reader.h) takes the input apart, the output stream
+// (output_writer.h) and the report (action_report.h) take what is written;
+// the engine holds the records of the conversion between them. It reads the
+// Environment, talks to its surroundings through EngineHost and FileService,
+// and nothing else.
 #pragma once
 
 #include <algorithm>
@@ -10,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/engine/aperture_table.h"
+#include "convert/engine/action_report.h"
+#include "convert/engine/aperture_table_file.h"
 #include "convert/engine/arcs.h"
 #include "convert/engine/block_reader.h"
 #include "convert/engine/conversion_run.h"
@@ -26,7 +30,7 @@
 #include "convert/engine/plain_block.h"
 #include "convert/engine/powers.h"
 #include "convert/engine/statistics.h"
-#include "convert/engine/table_apertures.h"
+#include "convert/engine/aperture_table_use.h"
 #include "convert/engine/transform.h"
 #include "convert/engine/verification.h"
 
@@ -41,7 +45,7 @@ struct ActionResult {
   bool file_begun = false;  // a file was begun: its input and output were opened
 };
 
-class Engine {
+class Engine : private BlockReaderEvents {
  public:
   Engine(const Environment& environment, EngineHost& host, FileService& files);
   Engine(const Engine&) = delete;
@@ -49,9 +53,13 @@ class Engine {
 
   // Action driver.
   ActionResult run_action();
-  void write_report_tables();
-  // highest_d_code from the counts of this action.
-  void find_highest_d_code();
+  // The report's, for the hosts.
+  void clear_statistics() { report.clear_statistics(); }
+  void find_highest_d_code() { report.find_highest_d_code(); }
+  bool d_code_used(int d) const { return report.d_code_used(d); }
+  bool d_code_transcoded(int d) const { return report.d_code_transcoded(d); }
+  std::string summary_line() const { return report.summary_line(); }
+  std::string corners_line() const { return report.corners_line(); }
   // Everything run_action derives from the Environment before the walk.
   void prepare_action();
   // The values derived from in_format.
@@ -61,6 +69,9 @@ class Engine {
 
   // Conversion run.
   bool run_file(const char* input_name, const char* output_name);
+  void begin_file_state();
+  void read_file_blocks(const char* input_name);
+  void check_file_read(const char* input_name);
   // With the format from the file: reads it from the open input's head into
   // in_format; false after the message when the file does not say it.
   bool take_file_format(const char* input_name);
@@ -71,11 +82,19 @@ class Engine {
   bool select_aperture();
   bool prepare_motion();
   bool write_aperture_change();  // false when the aperture in force is deleted
+  bool write_aperture_selection();  // the part that writes, when it changed
   void handle_m_code();
   bool open_run_output();
   bool finish_output();
   void dispatch_block();
   bool dispatch_g(int g);
+  // The G codes of dispatch_g that take more than a line: an arc (false
+  // when it cannot be written), a region's start or end, G70 or G71, G90
+  // or G91.
+  bool arc_motion(int direction);
+  void region_edge(bool begin);
+  void units_change(Units units);
+  void coordinate_mode_change(bool absolute);
   // G00 and G01: the interpolation is linear from here on.
   void linear_motion() {
     reader.modal_g = 1;
@@ -87,29 +106,15 @@ class Engine {
   // Streams of the file being converted: the input is read from fd from its
   // start (the reader is primed), the output goes to fd (nothing is written
   // with discard, as for the null device).
-  void begin_input(int fd);
+  void begin_input(int fd) { reader.begin(fd); }
   void begin_output(int fd, bool discard);
 
-  // Block reader.
-  void start_reader();
-  // Bytes read from the input so far, skipped ones included.
-  uint32_t char_count() const {
-    return input_.consumed + static_cast<uint32_t>(input_.position);
-  }
-  // The bytes read up to the end of the block under way (the lookahead
-  // not among them).
-  uint32_t read_position() const { return char_count() - (reader.next_char >= 0 ? 1 : 0); }
-  void read_char();
-  int read_int(int n);
-  // Consumes at most max digits from the lookahead into value (which stops
-  // growing beyond 2^40); returns how many were taken.
-  int consume_digits(int64_t& value, int max);
-  bool read_coordinate(int32_t& value);
-  bool parse_block();
-  bool parse_plain_block();
-  void skip_block();
+  // The reader's, for the writer and the digest.
+  uint32_t char_count() const { return reader.char_count(); }
+  uint32_t read_position() const { return reader.read_position(); }
+  bool parse_block() { return reader.parse_block(); }
   // The block-error question; an answer of ignore returns.
-  void report_block_error(ErrorCode code);
+  void report_block_error(ErrorCode code) override;
   // Where nobody reads the questions, at most this many of a file are shown.
   static constexpr uint32_t shown_questions_max = 100;
   // At the end of the input: the plot must have ended (a Gerber-format
@@ -119,26 +124,17 @@ class Engine {
   void block_error(ErrorCode code);
   [[noreturn]] void raise_error(ErrorCode code);
   void write_comment_char(char c);
-  // The reader's next character; a "%" ahead starts a parameter block,
-  // which is read whole, byte for byte.
-  void advance() {
-    if (reader.next_char == '%') {
-      read_parameter_block();
-    } else {
-      read_char();
-    }
-  }
-  void read_parameter_block();
+  // A parameter block the reader has read whole, written as the output
+  // needs it.
+  void parameter_block() override;
   void write_parameter_block();
+  void note_parameter_result(const ParameterResult& result);
   // At the end of a block of step and repeat copies (the next %SR, the end
   // of the plot or of the input): true when the input was set back to the
   // block's start for its next copy, in the state it started with.
   bool next_repeat_copy();
   void write_parameter_blocks(const std::vector<std::string>& blocks);
   ParameterSetup parameter_setup() const;
-  // The G number of at most two digits ahead, not consumed; -1 when unseen.
-  int peek_g_number();
-  bool take_second_g();
 
   // Apertures from the table that goes with the input.
   // Reads it before anything is touched; false after its message.
@@ -218,13 +214,7 @@ class Engine {
   void write_linear_block();
   void emit_linear_if_due();
   void split_long_step(int64_t dx, int64_t dy);
-  void put_char(char c);
-  // Room for n more bytes in the output buffer (flushing it when full).
-  char* reserve_output(size_t n);
-  void put_text(const char* text);
-  void put_code(char letter, int number);  // "G1", "D10"
-  bool flush_output();
-  void start_write_back();
+  bool flush_output() { return output_stream_.flush(); }
 
   // Arcs.
   void write_arc_block(int g);
@@ -259,17 +249,6 @@ class Engine {
   // written is kept) or a Ctrl-C stopped the reading.
   bool verify_written_output();
 
-  // Statistics.
-  void clear_statistics();
-  void count_motion(int g, int exposure, int aperture, int32_t new_x, int32_t new_y,
-                    int32_t delta_x, int32_t delta_y);
-  void write_file_line(const char* input_name, const char* output_name);
-  bool d_code_used(int d) const;
-  bool d_code_transcoded(int d) const;
-  std::string summary_line() const;
-  std::string corners_line() const;
-  void report_write(const std::string& text);
-
   const Environment& env;
   // The input's format: the settings', or the file's own.
   NumberFormat in_format;
@@ -279,14 +258,14 @@ class Engine {
   EngineHost& host;
   FileService& files;
 
-  BlockReader reader;
-  BlockFields fields;
+  BlockReader reader{in_format, host, files, *this};
+  BlockFields& fields = reader.fields;
   RunState run;
   TransformSetup transform_setup;
   OutputState output;
   ArcState arcs;
-  PlotStatistics statistics;
-  ReportFile report;
+  ActionReport report{env, out_format, host};
+  PlotStatistics& statistics = report.statistics;
   ParameterRewriter parameters;
   ApertureTable table;
   bool table_loaded = false;
@@ -312,35 +291,13 @@ class Engine {
   int verified_files = 0;
 
  private:
-  int16_t fetch_char();
-  bool refill_input();
-  // Every few input buffers (some thousands of blocks): Ctrl-C fails the
-  // file under way, so an input that never ends can still be stopped.
-  void look_for_break();
-  // Until fd has data or has ended: true, or false after a Ctrl-C.
-  bool wait_for_data(int fd);
-  void close_input();
-  // Takes the open input's size and modification time; input_changed is
-  // true when they are no longer so, or when input_name now names another
-  // file. Inputs that are not plain files are never taken as changed.
-  void stamp_input();
-  bool input_changed(const char* input_name);
-  void build_filter();
   void post_error_line(ErrorCode code);
 
   // Says once an action that the output keeps fewer decimals than the input.
   void say_precision_lost();
 
-  InputStream input_;
   bool precision_said_ = false;
-  std::string parameter_text_;    // the inside of the last parameter block
-  bool parameter_closed_ = true;  // it ended with its "%" (not with the file)
-  bool parameter_too_long_ = false;
-  uint32_t parameter_start_ = 0;  // character position of its opening "%"
-  unsigned refills_since_look_ = 0;
   OutputStream output_stream_;
-  unsigned char filter_[256] = {};
-  PlainFormat plain_format_;  // made for each file
   PlotDigest own_digest_;
   // The %LP, %LM, %LR and %LS in force in the output ("" for none yet).
   std::string object_state_[4];
@@ -364,87 +321,6 @@ class Engine {
   void note_object_state(const std::vector<std::string>& blocks);
 };
 
-// The character filter: a byte is reduced to 7 bits and counted; "%" to "z"
-// are kept (letters in upper case), the input block end becomes "*", the
-// rest is skipped.
-inline int16_t Engine::fetch_char() {
-  size_t position = input_.position;
-  // "%" to "Z" pass unchanged, whatever the block end.
-  const auto unchanged = [](unsigned char b) {
-    return static_cast<unsigned>(b - '%') <= static_cast<unsigned>('Z' - '%');
-  };
-  if (position < input_.length) {
-    const unsigned char* const at = input_.buffer + position;
-    if (unchanged(at[0])) {
-      input_.position = position + 1;
-      return at[0];
-    }
-    // Mostly a line end between blocks: one skipped byte, or two for CR LF,
-    // then one that passes unchanged. (The bytes after the input are there:
-    // a zero and room.)
-    const size_t skipped = filter_[at[0]] != 0 ? 0 : filter_[at[1]] != 0 ? 1 : 2;
-    if (skipped != 0 && position + skipped < input_.length && unchanged(at[skipped])) {
-      input_.position = position + skipped + 1;
-      return at[skipped];
-    }
-  }
-  for (;;) {
-    if (position == input_.length) {
-      input_.position = position;
-      if (!refill_input()) return -1;
-      position = 0;
-    }
-    const unsigned char c = filter_[input_.buffer[position++]];
-    if (c != 0) {
-      input_.position = position;
-      return c;
-    }
-  }
-}
-
-inline void Engine::read_char() {
-  const int16_t c = reader.next_char;
-  if (c >= 0) {
-    // The text first: a character store may alias the other fields.
-    const int position = reader.text_position;
-    if (position < block_text_kept) {
-      reader.block_text[position] = static_cast<char>(c);
-      reader.text_position = position + 1;
-    }
-    reader.next_char = fetch_char();
-  }
-  reader.cur_char = c;
-}
-
-inline char* Engine::reserve_output(size_t n) {
-  if (OutputStream::buffer_size - output_stream_.length < n && !flush_output()) {
-    raise_error(error_disk_write);
-  }
-  return output_stream_.buffer + output_stream_.length;
-}
-
-inline void Engine::count_motion(int g, int exposure, int aperture, int32_t new_x, int32_t new_y,
-                          int32_t delta_x, int32_t delta_y) {
-  PlotStatistics& s = statistics;
-  // Counted without branches: the directions of traces follow no pattern
-  // that a branch could guess.
-  const bool trace = exposure == 1;
-  s.trace_count[aperture] += trace;
-  s.pad_count[aperture] += exposure == 3;
-  // (& rather than &&: each operand is worked out, none is branched on.)
-  const bool line = trace & (g == 1);
-  const bool vertical = delta_x == 0;
-  const bool horizontal = !vertical & (delta_y == 0);
-  const bool diagonal = !vertical & !horizontal & (std::llabs(delta_x) == std::llabs(delta_y));
-  const bool other = !vertical & !horizontal & !diagonal;
-  const int direction = trace_vertical * vertical + trace_diagonal * diagonal + trace_other * other;
-  s.line_traces[direction] += line;
-  s.min_x = std::min(s.min_x, new_x);
-  s.max_x = std::max(s.max_x, new_x);
-  s.min_y = std::min(s.min_y, new_y);
-  s.max_y = std::max(s.max_y, new_y);
-}
-
 // A move of length 0 is dropped. The first flash at a point, and a draw of
 // length 0 made with the shutter closed (a round pad), are written; so is
 // every D02 in a region, which starts a contour where it stands.
@@ -454,11 +330,11 @@ inline void Engine::emit_linear_if_due() {
     write_linear_block();
     return;
   }
-  if (!(fields.block_fields & (field_x | field_y | field_d))) return;
+  if (!(reader.fields.block_fields & (field_x | field_y | field_d))) return;
   const bool opens_shutter = (o.d_function == 3 && o.last_d_out != 3) ||
                              (o.d_function == 1 && (o.last_d_out != 1 || o.contour_d01));
   if (opens_shutter && o.contour_d01) o.last_d_out = 0;  // its D01 is written
-  const bool starts_contour = run.region && o.d_function == 2 && (fields.block_fields & field_d);
+  const bool starts_contour = run.region && o.d_function == 2 && (reader.fields.block_fields & field_d);
   if (starts_contour) o.last_d_out = 0;  // a block of its own D02, not an empty one
   if (opens_shutter || starts_contour) write_linear_block();
 }
@@ -479,12 +355,6 @@ inline void Engine::digest_motion() {
   const PicturePoint from{static_cast<int32_t>(static_cast<int64_t>(o.new_x) - o.delta_x),
                           static_cast<int32_t>(static_cast<int64_t>(o.new_y) - o.delta_y)};
   digest->add_stroke(from, to, d_code, run.region != 0, read_position());
-}
-
-inline void Engine::put_char(char c) {
-  if (output_stream_.discard) return;
-  *reserve_output(1) = c;
-  ++output_stream_.length;
 }
 
 }  // namespace convert

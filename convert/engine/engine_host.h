@@ -5,22 +5,28 @@
 
 namespace convert {
 
+// The answer to the block-error question.
+enum class ErrorAnswer { ignore, give_up };
+
+// The answer to a yes/no question.
+enum class YesNo { no, yes };
+
 class EngineHost {
  public:
   virtual ~EngineHost() = default;
 
   // The block-error question ("...: ... Ignore", shown with a bell and
-  // "?(Y/N): "). Returns 0 when the user chose to ignore the error (Y), 1 when
-  // the file is to be given up.
-  virtual int ask_not_yes(const char* text) = 0;
+  // "?(Y/N): "): ignore when the user chose to ignore the error (Y), give_up
+  // when the file is to be given up.
+  virtual ErrorAnswer ask_not_yes(const char* text) = 0;
 
   // True when every block-error question is answered as ignored without
   // anyone reading it (the command line's --ignore-errors): past the first
   // ones of a file the engine counts them instead of asking.
   virtual bool ignores_every_error() const { return false; }
 
-  // A yes/no question such as the overwrite question; 1 for yes.
-  virtual int ask_yes_no(const char* text) = 0;
+  // A yes/no question such as the overwrite question.
+  virtual YesNo ask_yes_no(const char* text) = 0;
 
   // Message routines. Texts are at most 80 characters and may start with a
   // tone byte (7 beep, 6 low beep) that the host sounds and does not show.

@@ -3,7 +3,9 @@
 namespace convert {
 
 const char* error_message(ErrorCode code) {
-  static const char* const messages[] = {
+  // Arrays of characters, not pointers: the table needs no relocation and
+  // stays read-only.
+  static constexpr char messages[][40] = {
       "",
       "Invalid G code",
       "Invalid D code",

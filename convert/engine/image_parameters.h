@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/engine/apertures.h"
+#include "convert/engine/aperture_definitions.h"
 
 namespace convert {
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "posix/text.h"
+
 namespace convert {
 
 namespace {
@@ -15,7 +17,6 @@ constexpr size_t MAX_PRODUCTS = 64;
 constexpr double INCH_PER_MM = 1.0 / 25.4;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The values an expression is read into: plain numbers, evaluated with the
 // variables (or only checked, without them).
@@ -155,7 +156,7 @@ class ExpressionReader {
       ++pos_;
       const size_t start = pos_;
       long index = 0;
-      while (pos_ < text_.size() && is_digit(text_[pos_]) && index <= MAX_VARIABLE) {
+      while (pos_ < text_.size() && posix::is_digit(text_[pos_]) && index <= MAX_VARIABLE) {
         index = index * 10 + (text_[pos_] - '0');
         ++pos_;
       }
@@ -163,7 +164,7 @@ class ExpressionReader {
       return values_.variable(static_cast<int>(index), out, error_);
     }
     const size_t start = pos_;
-    while (pos_ < text_.size() && (is_digit(text_[pos_]) || text_[pos_] == '.')) ++pos_;
+    while (pos_ < text_.size() && (posix::is_digit(text_[pos_]) || text_[pos_] == '.')) ++pos_;
     if (pos_ == start) {
       return fail(pos_ < text_.size() ? "Unexpected character in expression"
                                       : "Missing value in expression");
@@ -214,7 +215,7 @@ bool parse_aperture_number(std::string_view text, double& out) {
   size_t digits = 0;
   bool point = false;
   for (; i < text.size(); ++i) {
-    if (is_digit(text[i])) {
+    if (posix::is_digit(text[i])) {
       ++digits;
     } else if (text[i] == '.' && !point) {
       point = true;

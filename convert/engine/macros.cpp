@@ -1,9 +1,13 @@
 #include "convert/engine/macros.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <numbers>
+
+#include "posix/text.h"
 
 namespace convert {
 
@@ -20,8 +24,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
   return s;
 }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 using Roles = std::vector<ModifierRole>;
 
@@ -362,10 +364,15 @@ bool primitive_modifier_roles(int code, size_t count, Roles& roles, std::string&
   constexpr R E = R::exposure, L = R::length, X = R::x, Y = R::y, A = R::rotation, N = R::count;
   // The fixed modifiers of each primitive; the last, a rotation, may be
   // missing where older files leave it out.
-  static const std::map<int, Roles> fixed = {
-      {1, {E, L, X, Y, A}},           {2, {E, L, X, Y, X, Y, A}}, {20, {E, L, X, Y, X, Y, A}},
-      {21, {E, L, L, X, Y, A}},       {22, {E, L, L, X, Y, A}},   {5, {E, N, X, Y, L, A}},
-      {6, {X, Y, L, L, L, N, L, L, A}}, {7, {X, Y, L, L, L, A}},
+  struct Fixed {
+    int code;
+    size_t size;
+    ModifierRole roles[9];
+  };
+  static constexpr Fixed fixed[] = {
+      {1, 5, {E, L, X, Y, A}},           {2, 7, {E, L, X, Y, X, Y, A}}, {20, 7, {E, L, X, Y, X, Y, A}},
+      {21, 6, {E, L, L, X, Y, A}},       {22, 6, {E, L, L, X, Y, A}},   {5, 6, {E, N, X, Y, L, A}},
+      {6, 9, {X, Y, L, L, L, N, L, L, A}}, {7, 6, {X, Y, L, L, L, A}},
   };
   if (code == 4) {
     // exposure, vertex count, (count + 1) points, rotation.
@@ -381,18 +388,18 @@ bool primitive_modifier_roles(int code, size_t count, Roles& roles, std::string&
     if (count % 2 == 1) roles.push_back(A);
     return true;
   }
-  const auto found = fixed.find(code);
-  if (found == fixed.end()) {
+  const Fixed* const found = std::find_if(std::begin(fixed), std::end(fixed),
+                                          [code](const Fixed& f) { return f.code == code; });
+  if (found == std::end(fixed)) {
     error = "Unknown macro primitive " + std::to_string(code);
     return false;
   }
-  const Roles& all = found->second;
-  if (count != all.size() && count + 1 != all.size()) {
+  if (count != found->size && count + 1 != found->size) {
     error = "Macro primitive " + std::to_string(code) + " with " + std::to_string(count) +
             " modifiers";
     return false;
   }
-  roles.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
+  roles.assign(found->roles, found->roles + count);
   return true;
 }
 
@@ -418,7 +425,7 @@ bool split_macro_statement(std::string_view text, MacroStatement& out, std::stri
     return check_macro_expression(out.modifiers.back(), error);
   }
   size_t end = 0;
-  while (end < body.size() && is_digit(body[end])) ++end;
+  while (end < body.size() && posix::is_digit(body[end])) ++end;
   double code = 0.0;
   if (end == 0 || end > 3 || !parse_aperture_number(body.substr(0, end), code)) {
     error = "Bad macro primitive";

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/engine/apertures.h"
+#include "convert/engine/aperture_definitions.h"
 #include "convert/engine/macro_expression.h"
 
 namespace convert {

@@ -78,19 +78,25 @@ char* put_digits(char* p, uint32_t v, int width) {
 
 }  // namespace
 
-bool Engine::flush_output() {
-  OutputStream& s = output_stream_;
-  if (s.failed) return false;
-  const bool written = posix::write_all(s.fd, s.buffer, s.length);
-  s.written += s.length;
-  s.length = 0;
-  if (!written) {
-    s.failed = true;
+void OutputStream::begin(int fd_to, bool discarded) {
+  fd = fd_to;
+  length = 0;
+  failed = false;
+  discard = discarded;
+  write_back = false;
+  written = write_back_start = 0;
+}
+
+bool OutputStream::flush() {
+  if (failed) return false;
+  const bool all_written = posix::write_all(fd, buffer, length);
+  written += length;
+  length = 0;
+  if (!all_written) {
+    failed = true;
     return false;
   }
-  if (s.write_back && s.written - s.write_back_start >= OutputStream::write_back_step) {
-    start_write_back();
-  }
+  if (write_back && written - write_back_start >= write_back_step) start_write_back();
   return true;
 }
 
@@ -98,27 +104,26 @@ bool Engine::flush_output() {
 // waits for all of it and is the one that says whether it reached the disk.
 // Where it cannot be started (not a plain file, the queue refused it), that
 // final sync does all the work, so the writer stops asking.
-void Engine::start_write_back() {
-  OutputStream& s = output_stream_;
-  const auto start = static_cast<off_t>(s.write_back_start);
-  const auto length = static_cast<off_t>(s.written - s.write_back_start);
-  if (sync_file_range(s.fd, start, length, SYNC_FILE_RANGE_WRITE) != 0) {
-    s.write_back = false;
+void OutputStream::start_write_back() {
+  const auto start = static_cast<off_t>(write_back_start);
+  const auto count = static_cast<off_t>(written - write_back_start);
+  if (sync_file_range(fd, start, count, SYNC_FILE_RANGE_WRITE) != 0) {
+    write_back = false;
     return;
   }
-  s.write_back_start = s.written;
+  write_back_start = written;
 }
 
-void Engine::put_text(const char* text) {
+void OutputStream::put_text(const char* text) {
   while (*text) put_char(*text++);
 }
 
-void Engine::put_code(char letter, int number) {
-  if (output_stream_.discard) return;
-  char* out = reserve_output(12);
+void OutputStream::put_code(char letter, int number) {
+  if (discard) return;
+  char* out = reserve(12);
   *out = letter;
   char* end = put_digits(out + 1, static_cast<uint32_t>(number < 0 ? 0 : number), 1);
-  output_stream_.length += static_cast<size_t>(end - out);
+  length += static_cast<size_t>(end - out);
 }
 
 namespace {
@@ -162,7 +167,7 @@ void Engine::write_number(int32_t v) {
     check_number_fits(magnitude_of(v));  // nothing is written, but too large still fails
     return;
   }
-  char* const out = reserve_output(number_room);
+  char* const out = output_stream_.reserve(number_room);
   output_stream_.length += static_cast<size_t>(format_number(out, v) - out);
 }
 
@@ -178,7 +183,7 @@ char* Engine::put_block_end(char* p) const {
 void Engine::write_block_end() {
   if (output_stream_.discard) return;
   OutputStream& s = output_stream_;
-  s.length = static_cast<size_t>(put_block_end(reserve_output(3)) - s.buffer);
+  s.length = static_cast<size_t>(put_block_end(output_stream_.reserve(3)) - s.buffer);
 }
 
 char* Engine::put_d_function(char* p) {
@@ -205,7 +210,7 @@ void Engine::write_d_function() {
     return;
   }
   OutputStream& s = output_stream_;
-  s.length = static_cast<size_t>(put_d_function(reserve_output(3)) - s.buffer);
+  s.length = static_cast<size_t>(put_d_function(output_stream_.reserve(3)) - s.buffer);
 }
 
 bool Engine::write_motion(int g) {
@@ -213,13 +218,13 @@ bool Engine::write_motion(int g) {
   // A region's contour is no trace, and a draw or flash before any aperture
   // is selected exposes nothing: they count for the extents only.
   if (count_statistics) {
-    count_motion(g, run.region || o.aperture == 0 ? 2 : o.d_function, o.aperture, o.new_x,
+    report.count_motion(g, run.region || o.aperture == 0 ? 2 : o.d_function, o.aperture, o.new_x,
                  o.new_y, o.delta_x, o.delta_y);
   }
   if (picture != nullptr && g == 1) picture_motion();
   if (g != o.last_g_out || (env.output_options & option_g)) {
     o.last_g_out = static_cast<uint8_t>(g);
-    put_code('G', g);
+    output_stream_.put_code('G', g);
   }
   const bool absolute = out_format.coordinate_mode == CoordinateMode::absolute;
   const bool split =
@@ -242,7 +247,7 @@ bool Engine::write_motion(int g) {
     // Both fields straight into the buffer. Each letter is in the output
     // before its number, as when a number too large ends the file.
     OutputStream& s = output_stream_;
-    char* p = reserve_output(2 * (1 + number_room));
+    char* p = output_stream_.reserve(2 * (1 + number_room));
     if (write_x) {
       *p++ = 'X';
       s.length = static_cast<size_t>(p - s.buffer);
@@ -287,7 +292,7 @@ bool Engine::write_motion(int g) {
   // The rest of the block through one pointer: the buffer's length is
   // stored once, not again for each character.
   OutputStream& s = output_stream_;
-  s.length = static_cast<size_t>(put_block_end(put_d_function(reserve_output(6))) - s.buffer);
+  s.length = static_cast<size_t>(put_block_end(put_d_function(output_stream_.reserve(6))) - s.buffer);
 }
 
 void Engine::split_long_step(int64_t dx, int64_t dy) {
@@ -338,18 +343,18 @@ void Engine::split_long_step(int64_t dx, int64_t dy) {
       digest_piece(kept_d, last, at(major_before, minor_before), at(major_total, minor_total));
     }
     if (major_step != 0 || o.xy_every_block) {
-      put_char(major_letter);
+      output_stream_.put_char(major_letter);
       write_number(static_cast<int32_t>(major_sign * major_step));
     }
     if (minor_step != 0 || o.xy_every_block) {
-      put_char(minor_letter);
+      output_stream_.put_char(minor_letter);
       write_number(static_cast<int32_t>(minor_sign * minor_step));
     }
     if (last) o.d_function = kept_d;
     write_d_function();
     write_block_end();
     if (last) return;
-    if (env.output_options & option_g) put_code('G', o.last_g_out);
+    if (env.output_options & option_g) output_stream_.put_code('G', o.last_g_out);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "convert/engine/error_code.h"
+
 namespace convert {
 
 struct OutputState {
@@ -35,7 +37,20 @@ struct OutputState {
 
 // The output file, written through a fixed buffer with write(2). With
 // discard set (the null device) nothing is formatted or written.
-struct OutputStream {
+class OutputStream {
+ public:
+  // Writing to fd from its start; nothing is written with discard.
+  void begin(int fd, bool discard);
+  // Room for n more bytes at the buffer's end (flushing it when full): the
+  // writer stores them there and moves length on. A failed write ends the
+  // file (error_disk_write).
+  char* reserve(size_t n);
+  void put_char(char c);
+  void put_text(const char* text);
+  void put_code(char letter, int number);  // "G1", "D10"
+  // The buffer written to fd; false when a write failed (now or before).
+  bool flush();
+
   static constexpr size_t buffer_size = 65536;
   // An output that is synced when it is closed has its write-back started
   // every write_back_step bytes, so that the disk works while the
@@ -49,6 +64,20 @@ struct OutputStream {
   uint64_t written = 0;           // bytes written to fd
   uint64_t write_back_start = 0;  // the first byte whose write-back is not started
   char buffer[buffer_size];
+
+ private:
+  void start_write_back();
 };
+
+inline char* OutputStream::reserve(size_t n) {
+  if (buffer_size - length < n && !flush()) throw ConversionError(error_disk_write);
+  return buffer + length;
+}
+
+inline void OutputStream::put_char(char c) {
+  if (discard) return;
+  *reserve(1) = c;
+  ++length;
+}
 
 }  // namespace convert

@@ -8,13 +8,13 @@
 #include "convert/engine/error_code.h"
 #include "convert/engine/image_parameters.h"
 #include "convert/engine/macros.h"
+#include "posix/text.h"
 
 namespace convert {
 
 namespace {
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The two letters that name a command, in upper case.
 std::string code_of(std::string_view command) {
@@ -33,11 +33,11 @@ bool rewrite_format(std::string_view command, const ParameterSetup& setup, std::
     const char c = upper(rest[0]);
     rest.remove_prefix(1);
     if (c == 'X' || c == 'Y') {
-      if (rest.size() < 2 || !is_digit(rest[0]) || !is_digit(rest[1])) return false;
+      if (rest.size() < 2 || !posix::is_digit(rest[0]) || !posix::is_digit(rest[1])) return false;
       rest.remove_prefix(2);
       (c == 'X' ? x : y) = true;
     } else if ((c == 'N' || c == 'G' || c == 'D' || c == 'M') && !rest.empty() &&
-               is_digit(rest[0])) {
+               posix::is_digit(rest[0])) {
       rest.remove_prefix(1);
     } else if (c != 'L' && c != 'T' && c != 'D' && c != 'A' && c != 'I') {
       return false;
@@ -56,7 +56,7 @@ bool rewrite_format(std::string_view command, const ParameterSetup& setup, std::
 int leading_d_code(std::string_view command) {
   int d = 0;
   size_t i = 3;
-  for (; i < command.size() && is_digit(command[i]) && d < d_code_count; ++i) {
+  for (; i < command.size() && posix::is_digit(command[i]) && d < d_code_count; ++i) {
     d = d * 10 + (command[i] - '0');
   }
   return i > 3 && d >= 4 && d < d_code_count ? d : -1;
@@ -92,6 +92,87 @@ Understood understood_commands(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// An aperture macro, carried through the transformation.
+ParameterResult rewrite_macro(std::string_view text, const ParameterSetup& setup) {
+  ParameterResult result;
+  ApertureMacro macro;
+  ApertureMacro carried;
+  std::string error;
+  if (!parse_aperture_macro(text, macro, error) ||
+      !carry_aperture_macro(macro, setup.transform, carried, error)) {
+    result.error = error_bad_parameter;
+    return result;
+  }
+  result.blocks.push_back(format_aperture_macro(carried));
+  return result;
+}
+
+// A command other than an aperture definition, rewritten for the output
+// into rewritten (which holds it as it came); what it says of the file goes
+// into result.
+ErrorCode rewrite_command(std::string_view command, const std::string& code,
+                          const ParameterSetup& setup, ParameterResult& result,
+                          std::string& rewritten) {
+  if (code == "FS") {
+    if (!rewrite_format(command, setup, rewritten)) return error_bad_parameter;
+    result.format = true;
+  } else if (code == "MO") {
+    const std::string units = code_of(command.substr(2));
+    if (command.size() != 4 || (units != "IN" && units != "MM")) return error_bad_parameter;
+    result.input_units = static_cast<int>(units == "MM" ? Units::mm : Units::inch);
+    rewritten = setup.units == Units::mm ? "MOMM" : "MOIN";
+  } else if (is_image_parameter(code)) {
+    AperturePoint origin;
+    RepeatCopies copies;
+    if (!carry_image_parameter(command, setup.transform, setup.move, rewritten, &origin,
+                               setup.copies_by_rereading ? &copies : nullptr)) {
+      return error_parameter_refused;
+    }
+    if (code == "SR") {
+      result.repeat = true;
+      result.repeat_origin = origin;
+      result.copies = copies;
+    }
+  }
+  return error_none;
+}
+
+}  // namespace
+
+ErrorCode ParameterRewriter::rewrite_definition(std::string_view command, std::string_view text,
+                                                const ParameterSetup& setup,
+                                                ParameterResult& result,
+                                                std::vector<std::string>& carried,
+                                                bool& written) {
+  written = false;
+  ApertureDefinition definition;
+  std::string error;
+  if (!parse_aperture_definition(command, definition, error)) {
+    const int d = leading_d_code(command);
+    if (d < 0) return error_bad_parameter;
+    if (setup.d_code_map[d] != 0) unreadable_[setup.d_code_map[d]] = "%" + std::string(text) + "%";
+    return error_none;
+  }
+  if (definition.d_code < 4 || definition.d_code >= d_code_count) return error_bad_parameter;
+  const int mapped = setup.d_code_map[definition.d_code];
+  if (mapped == 0) return error_none;  // a deleted aperture loses its definition
+  result.defined.push_back(definition.d_code);
+  definition.d_code = mapped;
+  if (!carry_aperture_definition(definition, setup.transform, carried, error)) {
+    return error_bad_parameter;
+  }
+  const auto [existing, added] = defined_.emplace(mapped, carried);
+  if (!added) {
+    if (existing->second != carried) return error_aperture_conflict;
+    return error_none;  // the same aperture again: its first definition stands
+  }
+  unreadable_.erase(mapped);
+  written = true;
+  return error_none;
+}
+
 ParameterResult ParameterRewriter::rewrite(std::string_view text,
                                            const ParameterSetup& setup) {
   ParameterResult result;
@@ -101,17 +182,7 @@ ParameterResult ParameterRewriter::rewrite(std::string_view text,
     return result;
   };
   const std::string first = code_of(text);
-  if (first == "AM") {
-    ApertureMacro macro;
-    ApertureMacro carried;
-    std::string error;
-    if (!parse_aperture_macro(text, macro, error) ||
-        !carry_aperture_macro(macro, setup.transform, carried, error)) {
-      return fail(error_bad_parameter);
-    }
-    result.blocks.push_back(format_aperture_macro(carried));
-    return result;
-  }
+  if (first == "AM") return rewrite_macro(text, setup);
 
   // A command not understood (a macro after another one, a coordinate)
   // beside commands that are rewritten, or in a file of the Gerber format,
@@ -148,59 +219,20 @@ ParameterResult ParameterRewriter::rewrite(std::string_view text,
       continue;
     }
     const std::string code = code_of(command);
-    std::string rewritten(command);
-    if (code == "FS") {
-      if (!rewrite_format(command, setup, rewritten)) return fail(error_bad_parameter);
-      result.format = true;
-    } else if (code == "MO") {
-      const std::string units = code_of(command.substr(2));
-      if (command.size() != 4 || (units != "IN" && units != "MM")) {
-        return fail(error_bad_parameter);
-      }
-      result.input_units = static_cast<int>(units == "MM" ? Units::mm : Units::inch);
-      rewritten = setup.units == Units::mm ? "MOMM" : "MOIN";
-    } else if (code == "AD") {
-      ApertureDefinition definition;
-      std::string error;
-      if (!parse_aperture_definition(command, definition, error)) {
-        const int d = leading_d_code(command);
-        if (d < 0) return fail(error_bad_parameter);
-        if (setup.d_code_map[d] != 0) unreadable_[setup.d_code_map[d]] = "%" + std::string(text) + "%";
-        continue;
-      }
-      if (definition.d_code < 4 || definition.d_code >= d_code_count) {
-        return fail(error_bad_parameter);
-      }
-      const int mapped = setup.d_code_map[definition.d_code];
-      if (mapped == 0) continue;  // a deleted aperture loses its definition
-      result.defined.push_back(definition.d_code);
-      definition.d_code = mapped;
+    if (code == "AD") {
       std::vector<std::string> carried;
-      if (!carry_aperture_definition(definition, setup.transform, carried, error)) {
-        return fail(error_bad_parameter);
+      bool written = false;
+      const ErrorCode error = rewrite_definition(command, text, setup, result, carried, written);
+      if (error != error_none) return fail(error);
+      if (written) {
+        flush();
+        for (std::string& block : carried) result.blocks.push_back(std::move(block));
       }
-      const auto [existing, added] = defined_.emplace(mapped, carried);
-      if (!added) {
-        if (existing->second != carried) return fail(error_aperture_conflict);
-        continue;  // the same aperture again: its first definition stands
-      }
-      unreadable_.erase(mapped);
-      flush();
-      for (std::string& block : carried) result.blocks.push_back(std::move(block));
       continue;
-    } else if (is_image_parameter(code)) {
-      AperturePoint origin;
-      RepeatCopies copies;
-      if (!carry_image_parameter(command, setup.transform, setup.move, rewritten, &origin,
-                                 setup.copies_by_rereading ? &copies : nullptr)) {
-        return fail(error_parameter_refused);
-      }
-      if (code == "SR") {
-        result.repeat = true;
-        result.repeat_origin = origin;
-        result.copies = copies;
-      }
     }
+    std::string rewritten(command);
+    const ErrorCode error = rewrite_command(command, code, setup, result, rewritten);
+    if (error != error_none) return fail(error);
     current += rewritten;
     if (ended) current += '*';
   }

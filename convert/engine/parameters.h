@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/engine/apertures.h"
+#include "convert/engine/aperture_definitions.h"
 #include "convert/engine/environment.h"
 #include "convert/engine/error_code.h"
 #include "convert/engine/image_parameters.h"
@@ -70,6 +70,14 @@ class ParameterRewriter {
   }
 
  private:
+  // An aperture definition of the block text, carried through the D Code
+  // map and the transformation: written when it is new (its blocks in
+  // carried), left out when its aperture is deleted, already defined the
+  // same way, or unreadable (kept in unreadable_).
+  ErrorCode rewrite_definition(std::string_view command, std::string_view text,
+                               const ParameterSetup& setup, ParameterResult& result,
+                               std::vector<std::string>& carried, bool& written);
+
   std::map<int, std::vector<std::string>> defined_;  // output D Code: its blocks
   std::map<int, std::string> unreadable_;            // output D Code: the block's text
   bool format_seen_ = false;                         // a %FS read: the Gerber format

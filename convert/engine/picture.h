@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/engine/apertures.h"
+#include "convert/engine/aperture_definitions.h"
 
 namespace convert {
 

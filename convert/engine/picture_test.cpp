@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/engine/engine_test_support.h"
+#include "tests/support/engine_test_support.h"
 #include "convert/engine/picture_svg.h"
 
 namespace convert {

@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "convert/engine/block_reader.h"
+#include "convert/engine/block_fields.h"
 #include "convert/engine/powers.h"
 
 namespace convert {

@@ -26,11 +26,4 @@ struct PlotStatistics {
   int16_t highest_d_code = 0;
 };
 
-// The report file of the running action.
-struct ReportFile {
-  int fd = -1;
-  bool failed = false;
-  bool first_report_line = true;
-};
-
 }  // namespace convert

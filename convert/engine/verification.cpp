@@ -239,14 +239,14 @@ namespace {
 class QuietHost : public EngineHost {
  public:
   QuietHost(EngineHost& outer, bool ignore) : outer_(outer), ignore_(ignore) {}
-  int ask_not_yes(const char* text) override {
+  ErrorAnswer ask_not_yes(const char* text) override {
     const std::string_view question(text);
     for (const ErrorCode code : accepted) {
-      if (question.rfind(error_message(code), 0) == 0) return 0;
+      if (question.rfind(error_message(code), 0) == 0) return ErrorAnswer::ignore;
     }
-    return ignore_ ? 0 : 1;
+    return ignore_ ? ErrorAnswer::ignore : ErrorAnswer::give_up;
   }
-  int ask_yes_no(const char*) override { return 0; }
+  YesNo ask_yes_no(const char*) override { return YesNo::no; }
   void post_message(const char*) override {}
   void post_status(const char*) override {}
   void show_message_line(const char*) override {}

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/engine/engine_test_support.h"
+#include "tests/support/engine_test_support.h"
 
 namespace convert {
 namespace {

@@ -24,7 +24,9 @@ void LinePacing::start(int baud, int bits) {
   line_free_ns_ = 0;
 }
 
-int64_t LinePacing::ahead_ns(int64_t now) const { return std::max<int64_t>(line_free_ns_ - now * 1000, 0); }
+int64_t LinePacing::ahead_ns(int64_t now) const {
+  return std::max<int64_t>(line_free_ns_ - now * 1000, 0);
+}
 
 int LinePacing::room(int64_t now) const {
   return static_cast<int>(std::max<int64_t>(lead_limit * pace_ns_ - ahead_ns(now), 0) / pace_ns_);

@@ -102,7 +102,8 @@ TEST(LinePacing, KeepsInStepWithTheLineOverALongFile) {
   // Never ahead of the line, and the clock's slack costs it well under 1%.
   EXPECT_LE(written, seconds * 1920 + LinePacing::lead_limit);
   EXPECT_GE(written, seconds * 1920 * 99 / 100);
-  EXPECT_LE(most_ahead_us, LinePacing::lead_limit * 521 * (1000 + LinePacing::slack_per_mille) / 1000);
+  EXPECT_LE(most_ahead_us,
+            LinePacing::lead_limit * 521 * (1000 + LinePacing::slack_per_mille) / 1000);
 }
 
 TEST(LinePacing, CharacterTimeFollowsTheSpeedAndFraming) {

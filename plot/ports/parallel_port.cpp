@@ -48,7 +48,8 @@ PutResult lpt_put(ParallelPort& port, unsigned char byte) {
     if (!line.read_status(&status)) return PutResult::failed;
     if (status & lpt_not_busy) {
       // The strobe pulse: on, then at once off again.
-      if (!line.write_control(lpt_control_strobe) || !line.write_control(lpt_control_idle)) return PutResult::failed;
+      if (!line.write_control(lpt_control_strobe) || !line.write_control(lpt_control_idle))
+        return PutResult::failed;
       return PutResult::sent;
     }
     if (!(status & lpt_no_error)) return PutResult::failed;

@@ -48,7 +48,7 @@ TEST_F(ParallelPortTest, FindsThePortAtTheReportedOrTheUsualAddress) {
       {2, 0, true, false, 0x378, "/dev/parport1"},
       {3, 0, true, false, 0x278, "/dev/parport2"},
       {4, 0, true, false, 0x2BC, "/dev/parport3"},
-      {1, 0x378, true, true, 0, "/dev/parport0"},   // reads back 0xFF: nothing there
+      {1, 0x378, true, true, 0, "/dev/parport0"},    // reads back 0xFF: nothing there
       {2, 0x278, false, false, 0, "/dev/parport1"},  // no such device
   };
   for (const FindCase& c : cases) {

@@ -35,7 +35,8 @@ std::string PseudoTerminal::receive(std::size_t count, int quiet_ms) {
 }
 
 bool PseudoTerminal::send(const std::string& bytes) {
-  return master_ >= 0 && write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  return master_ >= 0 &&
+         write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
 }
 
 void PseudoTerminal::hang_up() {

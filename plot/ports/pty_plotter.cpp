@@ -21,7 +21,9 @@ double now_seconds() {
 void sleep_until(double when) {
   double wait = when - now_seconds();
   if (wait <= 0) return;
-  struct timespec length = {static_cast<time_t>(wait), static_cast<long>((wait - static_cast<double>(static_cast<time_t>(wait))) * 1e9)};
+  struct timespec length = {
+      static_cast<time_t>(wait),
+      static_cast<long>((wait - static_cast<double>(static_cast<time_t>(wait))) * 1e9)};
   nanosleep(&length, nullptr);
 }
 
@@ -62,7 +64,8 @@ void PtyPlotter::run(const std::function<bool()>& keep_going,
   // have carried by now is taken, a few characters at a time, on the
   // line's own schedule however late this thread gets to it.
   const double character_time = behaviour_.baud > 0 ? 10.0 / behaviour_.baud : 0.0;
-  const long bite = character_time > 0 ? std::max(1L, static_cast<long>(0.002 / character_time)) : 1;
+  const long bite =
+      character_time > 0 ? std::max(1L, static_cast<long>(0.002 / character_time)) : 1;
   double line_at = 0;  // the line has carried everything up to this time
   bool busy = false;   // characters have been waiting since line_at
   long next_xoff = behaviour_.xoff_every;
@@ -71,7 +74,8 @@ void PtyPlotter::run(const std::function<bool()>& keep_going,
   bool held_once = false;
   char buffer[4096];
   while (keep_going()) {
-    if ((xon_at > 0 && now_seconds() >= xon_at) || (holding && behaviour_.release && behaviour_.release())) {
+    if ((xon_at > 0 && now_seconds() >= xon_at) ||
+        (holding && behaviour_.release && behaviour_.release())) {
       terminal_.send("\x11");
       xon_at = 0;
       holding = paused_ = false;
@@ -90,8 +94,10 @@ void PtyPlotter::run(const std::function<bool()>& keep_going,
     // The XOFF goes as soon as the character that calls for it is in, not
     // with the rest of a bite: what the line carries after it counts.
     long to_pause = sizeof buffer;
-    if (behaviour_.xoff_every > 0 && xon_at == 0) to_pause = std::min(to_pause, next_xoff - received_);
-    if (behaviour_.hold_after > 0 && !held_once) to_pause = std::min(to_pause, behaviour_.hold_after - received_);
+    if (behaviour_.xoff_every > 0 && xon_at == 0)
+      to_pause = std::min(to_pause, next_xoff - received_);
+    if (behaviour_.hold_after > 0 && !held_once)
+      to_pause = std::min(to_pause, behaviour_.hold_after - received_);
     std::size_t due = to_pause > 0 ? static_cast<std::size_t>(to_pause) : sizeof buffer;
     if (character_time > 0) {
       due = std::min(due, static_cast<std::size_t>((now - line_at) / character_time));

@@ -12,10 +12,10 @@ namespace plot {
 
 // How the simulated plotter behaves.
 struct PlotterBehaviour {
-  int baud = 0;             // takes characters at this line's pace (10 bits each); 0: as fast as they come
-  long xoff_every = 0;      // after this many characters, pauses the sender with XOFF ...
-  int pause_ms = 0;         // ... for this long (the characters in flight are still taken), then XON
-  long hold_after = 0;      // after this many characters, XOFF until `release` says so, then XON
+  int baud = 0;  // takes characters at this line's pace (10 bits each); 0: as fast as they come
+  long xoff_every = 0;  // after this many characters, pauses the sender with XOFF ...
+  int pause_ms = 0;     // ... for this long (the characters in flight are still taken), then XON
+  long hold_after = 0;  // after this many characters, XOFF until `release` says so, then XON
   std::function<bool()> release;
 };
 
@@ -31,7 +31,8 @@ class PtyPlotter {
   const std::string& device() const { return terminal_.slave_name(); }
 
   // Receives until `keep_going` says no; every chunk goes to `sink`.
-  void run(const std::function<bool()>& keep_going, const std::function<void(const char*, std::size_t)>& sink);
+  void run(const std::function<bool()>& keep_going,
+           const std::function<void(const char*, std::size_t)>& sink);
 
   long received() const { return received_; }
   long xoffs_sent() const { return xoffs_; }

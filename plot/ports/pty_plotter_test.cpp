@@ -44,8 +44,9 @@ TEST(PtyPlotterPacing, XoffGoesRightAfterTheCharacterThatCallsForIt) {
     ASSERT_GE(sender, 0);
     ASSERT_EQ(write(sender, burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    plotter.run([&] { return plotter.received() < 100 && std::chrono::steady_clock::now() < give_up; },
-                [](const char*, std::size_t) {});
+    plotter.run(
+        [&] { return plotter.received() < 100 && std::chrono::steady_clock::now() < give_up; },
+        [](const char*, std::size_t) {});
     EXPECT_EQ(plotter.received(), 100);
     EXPECT_EQ(plotter.xoffs_sent(), c.xoffs);
     EXPECT_EQ(plotter.received_at_xoff(), c.received_at_last_xoff);

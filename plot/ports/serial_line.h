@@ -12,7 +12,8 @@ constexpr uint8_t lcr_word_length = 0x03;  // 0b10 seven data bits, 0b11 eight
 constexpr uint8_t lcr_two_stop = 0x04;
 constexpr uint8_t lcr_parity_enable = 0x08;
 constexpr uint8_t lcr_even_parity = 0x10;
-constexpr uint8_t lcr_framing = lcr_word_length | lcr_two_stop | lcr_parity_enable | lcr_even_parity;
+constexpr uint8_t lcr_framing =
+    lcr_word_length | lcr_two_stop | lcr_parity_enable | lcr_even_parity;
 
 enum class WaitFor { time, room, input };
 

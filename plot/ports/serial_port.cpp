@@ -47,17 +47,19 @@ PutResult fail(SerialPort& port) {
 
 int character_bits(uint8_t line_control) {
   int data_bits = (line_control & lcr_word_length) + 5;
-  return 1 + data_bits + ((line_control & lcr_parity_enable) ? 1 : 0) + ((line_control & lcr_two_stop) ? 2 : 1);
+  return 1 + data_bits + ((line_control & lcr_parity_enable) ? 1 : 0) +
+         ((line_control & lcr_two_stop) ? 2 : 1);
 }
 
-int uart_open(SerialPort& port, int com_number, int baud_choice, int bits_choice, int parity_choice, int stop_bits) {
+int uart_open(SerialPort& port, int com_number, int baud_choice, int bits_choice, int parity_choice,
+              int stop_bits) {
   // The kernel owns the UART and its interrupt line; there is no mask to set.
   port.line->close();
   port.failed = false;
   port.open_error = 0;
   port.input_start = port.input_end = 0;
-  if (baud_choice < 0 || baud_choice > 5 || bits_choice < 0 || bits_choice > 1 || parity_choice < 0 ||
-      parity_choice > 2) {
+  if (baud_choice < 0 || baud_choice > 5 || bits_choice < 0 || bits_choice > 1 ||
+      parity_choice < 0 || parity_choice > 2) {
     return 0;
   }
   // The device stands for the base address of COM n.
@@ -196,10 +198,12 @@ PutResult uart_drain(SerialPort& port) {
   }
   // ... then what the system still holds, within the time the line needs for it.
   int queued = port.line->queued_output();
-  int64_t deadline = port.line->now_us() + std::max(queued, 0) * port.pacing.character_us() + drain_grace_us;
+  int64_t deadline =
+      port.line->now_us() + std::max(queued, 0) * port.pacing.character_us() + drain_grace_us;
   for (; queued > 0; queued = port.line->queued_output()) {
     if (port.line->now_us() > deadline) return fail(port);
-    port.line->wait(static_cast<int>(std::min(queued * port.pacing.character_us(), drain_slice_us)), WaitFor::time);
+    port.line->wait(static_cast<int>(std::min(queued * port.pacing.character_us(), drain_slice_us)),
+                    WaitFor::time);
     if (break_pressed(port.poll_break)) return PutResult::aborted;
   }
   if (queued < 0 || !port.line->drain()) return fail(port);

@@ -23,9 +23,9 @@ struct SerialPort {
   int (*poll_break)() = nullptr;  // Ctrl-Break while the device takes nothing; null: never
   char device[PATH_MAX] = {};  // the device of the last uart_open, also when programming it failed
   int open_error = 0;          // errno of the last uart_open's open of device; 0: it opened
-  uint8_t xoff_received = 0;  // the plotter has paused us (kept by the sending loop)
-  uint8_t serial_ready = 0;   // the last uart_open found and programmed the port
-  int baud = 0;               // speed and framing as the device reports them
+  uint8_t xoff_received = 0;   // the plotter has paused us (kept by the sending loop)
+  uint8_t serial_ready = 0;    // the last uart_open found and programmed the port
+  int baud = 0;                // speed and framing as the device reports them
   uint8_t line_control = 0;
   LinePacing pacing;
   bool failed = false;  // the device went away: every later look is a line error
@@ -41,9 +41,8 @@ inline constexpr int baud_divisor_table[6] = {384, 96, 48, 24, 12, 6};
 inline constexpr uint8_t line_control_base[3] = {0x02, 0x1A, 0x0A};
 
 // Opens COM `com_number` and programs it: 1 found, 0 not found (cannot be
-// opened, with port.open_error set; not a terminal; or it fails). A device that cannot take the speed
-// or framing asked for is used with what it reports (port.baud,
-// port.line_control).
+// opened, with port.open_error set; not a terminal; or it fails). A device that cannot take the
+// speed or framing asked for is used with what it reports (port.baud, port.line_control).
 int uart_open(SerialPort& port, int com_number, int baud_choice, int bits_choice, int parity_choice,
               int stop_bits = 1);
 

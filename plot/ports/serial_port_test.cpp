@@ -40,7 +40,9 @@ class SerialPortTest : public testing::Test {
     for (int i = 0; i < count; ++i) {
       unsigned char c = 0;
       PollResult r = uart_poll(serial_port, &c);
-      seen.push_back(r == PollResult::byte ? "-1:" + std::to_string(c) : r == PollResult::line_error ? "1" : "0");
+      seen.push_back(r == PollResult::byte         ? "-1:" + std::to_string(c)
+                     : r == PollResult::line_error ? "1"
+                                                   : "0");
     }
     return seen;
   }
@@ -60,8 +62,7 @@ TEST_F(SerialPortTest, OpenProgramsSpeedAndFramingOfTheChoices) {
       {1, 4, 1, 0, "/dev/ttyS0", 9600, 0x03},   // the defaults: 9600, 8 data, no parity
       {2, 0, 1, 2, "/dev/ttyS1", 300, 0x0B},    // 8 data, odd parity
       {4, 5, 0, 0, "/dev/ttyS3", 19200, 0x02},  // "19.2"
-      {1, 1, 0, 2, "/dev/ttyS0", 1200, 0x0A},
-      {1, 2, 1, 1, "/dev/ttyS0", 2400, 0x1B},
+      {1, 1, 0, 2, "/dev/ttyS0", 1200, 0x0A},  {1, 2, 1, 1, "/dev/ttyS0", 2400, 0x1B},
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "COM" << c.com << " choice " << c.baud);
@@ -88,9 +89,10 @@ TEST_F(SerialPortTest, DeviceThatTakesTheLineButNotEverySettingIsUsedAsItReports
     int64_t character_us;
   };
   const Case cases[] = {
-      {"keeps eight bits, no parity", [](SimulatedSerialLine& l) { l.keeps_line_control = 0x03; }, 4, 0, 1, 9600, 0x03,
+      {"keeps eight bits, no parity", [](SimulatedSerialLine& l) { l.keeps_line_control = 0x03; },
+       4, 0, 1, 9600, 0x03, 1041},
+      {"keeps 9600 baud", [](SimulatedSerialLine& l) { l.keeps_baud = 9600; }, 5, 1, 0, 9600, 0x03,
        1041},
-      {"keeps 9600 baud", [](SimulatedSerialLine& l) { l.keeps_baud = 9600; }, 5, 1, 0, 9600, 0x03, 1041},
       {"refuses odd parity outright",
        [](SimulatedSerialLine& l) {
          l.refuses_line_control = 0x0B;
@@ -116,8 +118,10 @@ TEST_F(SerialPortTest, DeviceThatTakesTheLineButNotEverySettingIsUsedAsItReports
 
 TEST_F(SerialPortTest, OpenRefusesChoicesOutsideTheirTables) {
   // A damaged settings record must not index past the tables.
-  const int bad[][4] = {{1, 6, 1, 0}, {1, -1, 1, 0}, {1, 4, 2, 0}, {1, 4, 1, 3}, {0, 4, 1, 0}, {1, 4, 1, 255}};
-  for (const auto& b : bad) EXPECT_EQ(uart_open(serial_port, b[0], b[1], b[2], b[3]), 0) << b[0] << b[1] << b[2] << b[3];
+  const int bad[][4] = {{1, 6, 1, 0}, {1, -1, 1, 0}, {1, 4, 2, 0},
+                        {1, 4, 1, 3}, {0, 4, 1, 0},  {1, 4, 1, 255}};
+  for (const auto& b : bad)
+    EXPECT_EQ(uart_open(serial_port, b[0], b[1], b[2], b[3]), 0) << b[0] << b[1] << b[2] << b[3];
 }
 
 TEST_F(SerialPortTest, OpenUsesTheDeviceNamedInTheEnvironment) {
@@ -138,10 +142,12 @@ TEST_F(SerialPortTest, PollDecodesMarkedLineErrors) {
   const PollCase cases[] = {
       {"", {"0"}},
       {"\x13\x11", {"-1:19", "-1:17", "0"}},
+      // clang-format off
       {std::string("\xff\x00" "A", 3), {"1", "-1:65", "0"}},          // parity or framing error on 'A'
       {std::string("\xff\x00\x00", 3), {"1", "-1:0", "0"}},           // break
       {"\xff\xff", {"-1:255", "0"}},                                  // a data byte 0xFF
       {std::string("B\xff\x00" "C", 4), {"-1:66", "1", "-1:67", "0"}},
+      // clang-format on
   };
   for (const PollCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "input of " << c.input.size() << " bytes");
@@ -184,7 +190,8 @@ TEST_F(SerialPortTest, PutKeepsAtMostAFifoInTheSystemQueueAndSleepsMeanwhile) {
   ASSERT_EQ(uart_open(serial_port, 1, 5, 1, 0), 1);  // 19200 baud: about 520 us a character
   line.queued = 40;
   line.on_write = [](SimulatedSerialLine& l) { ++l.queued; };
-  for (int i = 0; i < 100; ++i) ASSERT_EQ(uart_put(serial_port, static_cast<unsigned char>(i)), PutResult::sent);
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(uart_put(serial_port, static_cast<unsigned char>(i)), PutResult::sent);
   EXPECT_EQ(line.output.size(), 100u);
   EXPECT_EQ(line.writes_while_queue_full, 0);
   // Every wait is a sleep of at least a character time, and there are far
@@ -242,9 +249,12 @@ class PtyPlotter : public testing::Test {
     for (int tries = 0; seen.size() < count && tries < 2000; ++tries) {
       unsigned char c = 0;
       PollResult r = uart_poll(serial_port, &c);
-      if (r == PollResult::byte) seen.push_back(c);
-      else if (r == PollResult::line_error) seen.push_back(-1);
-      else uart_wait_input(serial_port, 20);
+      if (r == PollResult::byte)
+        seen.push_back(c);
+      else if (r == PollResult::line_error)
+        seen.push_back(-1);
+      else
+        uart_wait_input(serial_port, 20);
     }
     return seen;
   }
@@ -256,7 +266,8 @@ TEST_F(PtyPlotter, EveryByteValueArrivesUnchanged) {
   std::string all;
   for (int round = 0; round < 4; ++round)
     for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-  for (char c : all) ASSERT_EQ(uart_put(serial_port, static_cast<unsigned char>(c)), PutResult::sent);
+  for (char c : all)
+    ASSERT_EQ(uart_put(serial_port, static_cast<unsigned char>(c)), PutResult::sent);
   EXPECT_EQ(receive(all.size()), all);
 }
 
@@ -278,9 +289,12 @@ TEST_F(PtyPlotter, LineIsRawWithoutSystemFlowControl) {
 TEST_F(PtyPlotter, FlowControlBytesAndDataByteFFComeThroughThePoll) {
   ASSERT_EQ(uart_open(serial_port, 1, 4, 1, 0), 1);
   unsigned char c = 0;
-  EXPECT_EQ(uart_poll(serial_port, &c), PollResult::nothing);  // a quiet line is neither a byte nor an error
+  EXPECT_EQ(uart_poll(serial_port, &c),
+            PollResult::nothing);  // a quiet line is neither a byte nor an error
   EXPECT_EQ(uart_poll(serial_port, &c), PollResult::nothing);
-  send("\x13\x11\xff" "A");
+  send(
+      "\x13\x11\xff"
+      "A");
   EXPECT_EQ(poll_bytes(4), (std::vector<int>{19, 17, 255, 65}));
 }
 

@@ -21,12 +21,12 @@ class SimulatedParallelLine final : public ParallelLine {
     bool operator==(const Access&) const = default;
   };
 
-  bool present = true;            // open succeeds
-  bool floating = false;          // the data register reads 0xFF (absent or input mode)
-  uint16_t system_base = 0;       // what the system reports for the port
-  bool fails = false;             // every register access fails
-  std::deque<uint8_t> statuses;   // status reads to come; then idle_status
-  uint8_t idle_status = 0xDF;     // not busy, no error
+  bool present = true;           // open succeeds
+  bool floating = false;         // the data register reads 0xFF (absent or input mode)
+  uint16_t system_base = 0;      // what the system reports for the port
+  bool fails = false;            // every register access fails
+  std::deque<uint8_t> statuses;  // status reads to come; then idle_status
+  uint8_t idle_status = 0xDF;    // not busy, no error
 
   std::string opened_path;
   uint8_t data_latch = 0;

@@ -26,7 +26,8 @@ bool SimulatedSerialLine::drain() {
 
 bool SimulatedSerialLine::read_back(int* baud, uint8_t* line_control) {
   *baud = keeps_baud >= 0 ? keeps_baud : programmed_baud;
-  *line_control = static_cast<uint8_t>(keeps_line_control >= 0 ? keeps_line_control : programmed_line_control);
+  *line_control =
+      static_cast<uint8_t>(keeps_line_control >= 0 ? keeps_line_control : programmed_line_control);
   return true;
 }
 
@@ -68,7 +69,8 @@ void SimulatedSerialLine::wait(int microseconds, WaitFor what) {
   if (programmed_baud > 0) {
     // Time passes whatever the wait is for. Ten bits a character is close
     // enough for draining the queue.
-    int drained = static_cast<int>(static_cast<long>(microseconds) * programmed_baud / 10 / 1000000);
+    int drained =
+        static_cast<int>(static_cast<long>(microseconds) * programmed_baud / 10 / 1000000);
     queued = drained >= queued ? 0 : queued - drained;
   }
   if (on_wait) on_wait(*this, what);

@@ -15,15 +15,15 @@ namespace plot {
 // hooks let a test play the plotter as bytes go out or the driver waits.
 class SimulatedSerialLine final : public SerialLine {
  public:
-  bool present = true;             // open succeeds
-  int keeps_baud = -1;             // >= 0: the speed read back, whatever was programmed
-  int keeps_line_control = -1;     // >= 0: the framing read back
-  int refuses_line_control = -1;   // >= 0: programming this framing is refused
+  bool present = true;            // open succeeds
+  int keeps_baud = -1;            // >= 0: the speed read back, whatever was programmed
+  int keeps_line_control = -1;    // >= 0: the framing read back
+  int refuses_line_control = -1;  // >= 0: programming this framing is refused
   bool drain_fails = false;
   bool read_fails = false;
   bool write_fails = false;
-  int queued = 0;                  // bytes in the system's output queue
-  int room = 1 << 30;              // bytes the device takes before it is full
+  int queued = 0;      // bytes in the system's output queue
+  int room = 1 << 30;  // bytes the device takes before it is full
 
   std::string opened_path;
   bool is_open = false;
@@ -32,20 +32,22 @@ class SimulatedSerialLine final : public SerialLine {
   std::deque<unsigned char> input;
   std::vector<unsigned char> output;
   long waited_us = 0;
-  int64_t clock_us = 1000000;      // simulated time: waits move it on
+  int64_t clock_us = 1000000;  // simulated time: waits move it on
   int drains = 0;
   int waits = 0;
-  int input_waits = 0;             // of them, waits for the plotter to speak
+  int input_waits = 0;  // of them, waits for the plotter to speak
   int writes_while_queue_full = 0;
   int write_calls = 0;
-  int largest_write = 0;           // the most bytes one write offered
+  int largest_write = 0;  // the most bytes one write offered
 
   // After each byte written; a write stops after a byte whose hook queued
   // input or made the device fail.
   std::function<void(SimulatedSerialLine&)> on_write;
-  std::function<void(SimulatedSerialLine&, WaitFor)> on_wait;     // after each wait
+  std::function<void(SimulatedSerialLine&, WaitFor)> on_wait;  // after each wait
 
-  void queue_input(const std::string& bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
+  void queue_input(const std::string& bytes) {
+    input.insert(input.end(), bytes.begin(), bytes.end());
+  }
 
   bool open(const char* path) override;
   void close() override { is_open = false; }

@@ -88,7 +88,8 @@ class TermiosLine final : public SerialLine {
     // nothing is there, so that 0 (end of file) means the line hung up.
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
-    if (cfsetispeed(&mode, speed) != 0 || cfsetospeed(&mode, speed) != 0) return ProgramResult::failed;
+    if (cfsetispeed(&mode, speed) != 0 || cfsetospeed(&mode, speed) != 0)
+      return ProgramResult::failed;
     if (tcsetattr(fd_, TCSANOW, &mode) != 0) {
       // EINVAL: the device works but cannot take this setting.
       return errno == EINVAL ? ProgramResult::refused : ProgramResult::failed;
@@ -102,7 +103,9 @@ class TermiosLine final : public SerialLine {
     *baud = baud_of(cfgetospeed(&mode));
     // What the device holds, not what was asked: a pseudo-terminal takes
     // any framing without a word and keeps eight bits without parity.
-    uint8_t value = (mode.c_cflag & CSIZE) == CS8 ? 0x03 : (mode.c_cflag & CSIZE) == CS7 ? 0x02 : 0x00;
+    uint8_t value = (mode.c_cflag & CSIZE) == CS8   ? 0x03
+                    : (mode.c_cflag & CSIZE) == CS7 ? 0x02
+                                                    : 0x00;
     if (mode.c_cflag & CSTOPB) value |= lcr_two_stop;
     if (mode.c_cflag & PARENB) {
       value |= lcr_parity_enable;

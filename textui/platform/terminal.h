@@ -14,22 +14,22 @@ namespace textui::platform {
 // Ticks of 1/18.2 s on the monotonic clock, wrapping once a day as the
 // PC's counter did; a change of the wall clock cannot stretch a delay.
 class MonotonicTicks final : public TickSource {
-public:
-    std::uint32_t ticks() override;
-    void pause() override;
+ public:
+  std::uint32_t ticks() override;
+  void pause() override;
 };
 
 // One of each, made once and kept for the rest of the program: exit
 // still stops the display.
 struct TerminalBackends {
-    explicit TerminalBackends(MouseDriver* mouse);
-    TerminalBackends(const TerminalBackends&) = delete;
-    TerminalBackends& operator=(const TerminalBackends&) = delete;
+  explicit TerminalBackends(MouseDriver* mouse);
+  TerminalBackends(const TerminalBackends&) = delete;
+  TerminalBackends& operator=(const TerminalBackends&) = delete;
 
-    TerminalDisplay display;
-    MonotonicTicks clock;
-    BellSound sound;
-    TerminalKeys keys;
+  TerminalDisplay display;
+  MonotonicTicks clock;
+  BellSound sound;
+  TerminalKeys keys;
 };
 
 // Puts them into b, with a mouse driver that is present when the terminal

@@ -27,37 +27,39 @@ std::uint16_t terminal_char_code(std::uint32_t ch);
 std::uint16_t escape_sequence_code(const char* sequence);
 
 class TerminalKeys final : public KeySource {
-public:
-    TerminalKeys(std::function<WINDOW*()> window, std::function<void()> on_resize,
-                 MouseDriver* mouse);
-    bool key_waiting() override;
-    std::uint16_t take_key() override;
-    void wait_input(int timeout_ms) override;
+ public:
+  TerminalKeys(std::function<WINDOW*()> window, std::function<void()> on_resize,
+               MouseDriver* mouse);
+  bool key_waiting() override;
+  std::uint16_t take_key() override;
+  void wait_input(int timeout_ms) override;
 
-    // While screen_hidden() holds (the screen is too small to be shown),
-    // every key but Esc and every mouse report is dropped: nothing may act
-    // unseen.
-    void set_screen_hidden(std::function<bool()> screen_hidden) { screen_hidden_ = std::move(screen_hidden); }
+  // While screen_hidden() holds (the screen is too small to be shown),
+  // every key but Esc and every mouse report is dropped: nothing may act
+  // unseen.
+  void set_screen_hidden(std::function<bool()> screen_hidden) {
+    screen_hidden_ = std::move(screen_hidden);
+  }
 
-    // Reads and decodes one input within timeout_ms (negative: wait);
-    // false when nothing came.
-    bool read_input(int timeout_ms);
+  // Reads and decodes one input within timeout_ms (negative: wait);
+  // false when nothing came.
+  bool read_input(int timeout_ms);
 
-private:
-    bool next_char(int timeout_ms, int& kind, std::uint32_t& ch);
-    void decode_curses_key(std::uint32_t key);
-    void decode_escape();
-    void decode_sequence(std::uint32_t intro);
-    void decode_mouse();
-    void push(std::uint16_t code);
+ private:
+  bool next_char(int timeout_ms, int& kind, std::uint32_t& ch);
+  void decode_curses_key(std::uint32_t key);
+  void decode_escape();
+  void decode_sequence(std::uint32_t intro);
+  void decode_mouse();
+  void push(std::uint16_t code);
 
-    std::function<WINDOW*()> window_;
-    std::function<void()> on_resize_;
-    std::function<bool()> screen_hidden_;
-    MouseDriver* mouse_;
-    std::deque<std::uint16_t> queue_;
-    int last_x_ = -1;
-    int last_y_ = -1;
+  std::function<WINDOW*()> window_;
+  std::function<void()> on_resize_;
+  std::function<bool()> screen_hidden_;
+  MouseDriver* mouse_;
+  std::deque<std::uint16_t> queue_;
+  int last_x_ = -1;
+  int last_y_ = -1;
 };
 
 }  // namespace textui::platform

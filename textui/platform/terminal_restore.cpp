@@ -22,88 +22,89 @@ namespace {
 constexpr EndingState& emergency = ending_state;
 
 void emergency_restore() {
-    if (emergency.active) {
-        emergency.active = 0;
-        posix::write_all(STDOUT_FILENO, emergency.sequence, emergency.length);
-        if (emergency.have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved_termios);
-        tcflush(STDIN_FILENO, TCIFLUSH);
-        release_diagnostics_from_signal();
-    }
+  if (emergency.active) {
+    emergency.active = 0;
+    posix::write_all(STDOUT_FILENO, emergency.sequence, emergency.length);
+    if (emergency.have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved_termios);
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    release_diagnostics_from_signal();
+  }
 }
 
-void set_disposition(int signal_number, void (*disposition)(int), int flags, struct sigaction* previous) {
-    struct sigaction action {};
-    action.sa_handler = disposition;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    sigaction(signal_number, &action, previous);
+void set_disposition(int signal_number, void (*disposition)(int), int flags,
+                     struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = disposition;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(signal_number, &action, previous);
 }
 
 }  // namespace
 
 void note_terminal_modes() {
-    emergency.have_termios = tcgetattr(STDIN_FILENO, &emergency.saved_termios) == 0;
+  emergency.have_termios = tcgetattr(STDIN_FILENO, &emergency.saved_termios) == 0;
 }
 
 void restore_terminal_modes() {
-    if (emergency.have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved_termios);
-    tcflush(STDIN_FILENO, TCIFLUSH);
+  if (emergency.have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved_termios);
+  tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 void clear_restore_sequence() { emergency.length = 0; }
 
 void append_restore_sequence(const char* text) {
-    if (!text || text == reinterpret_cast<char*>(-1)) return;
-    // Padding ("$<50>" in vt100's clear) is for the library's output
-    // routine: written raw it would show as text.
-    std::string bytes;
-    for (const char* c = text; *c != '\0'; ++c) {
-        const char* end = c[0] == '$' && c[1] == '<' ? std::strchr(c, '>') : nullptr;
-        if (end) {
-            c = end;
-        } else {
-            bytes.push_back(*c);
-        }
+  if (!text || text == reinterpret_cast<char*>(-1)) return;
+  // Padding ("$<50>" in vt100's clear) is for the library's output
+  // routine: written raw it would show as text.
+  std::string bytes;
+  for (const char* c = text; *c != '\0'; ++c) {
+    const char* end = c[0] == '$' && c[1] == '<' ? std::strchr(c, '>') : nullptr;
+    if (end) {
+      c = end;
+    } else {
+      bytes.push_back(*c);
     }
-    if (emergency.length + bytes.size() >= sizeof emergency.sequence) return;
-    std::memcpy(emergency.sequence + emergency.length, bytes.data(), bytes.size());
-    emergency.length += bytes.size();
+  }
+  if (emergency.length + bytes.size() >= sizeof emergency.sequence) return;
+  std::memcpy(emergency.sequence + emergency.length, bytes.data(), bytes.size());
+  emergency.length += bytes.size();
 }
 
 void install_fatal_signal_handlers() {
-    // First: the user sees the terminal back before anything else is done.
-    posix::register_cleanup(emergency_restore);
-    posix::install_ending_signal_handlers();
+  // First: the user sees the terminal back before anything else is done.
+  posix::register_cleanup(emergency_restore);
+  posix::install_ending_signal_handlers();
 }
 
 void arm_terminal_restore() {
-    if (!emergency.quit_saved) {
-        set_disposition(SIGQUIT, SIG_IGN, 0, &emergency.quit_before_screen);
-        emergency.quit_saved = true;
-    }
-    emergency.active = 1;
+  if (!emergency.quit_saved) {
+    set_disposition(SIGQUIT, SIG_IGN, 0, &emergency.quit_before_screen);
+    emergency.quit_saved = true;
+  }
+  emergency.active = 1;
 }
 
 void disarm_terminal_restore() {
-    emergency.active = 0;
-    if (emergency.quit_saved) {
-        sigaction(SIGQUIT, &emergency.quit_before_screen, nullptr);
-        emergency.quit_saved = false;
-    }
+  emergency.active = 0;
+  if (emergency.quit_saved) {
+    sigaction(SIGQUIT, &emergency.quit_before_screen, nullptr);
+    emergency.quit_saved = false;
+  }
 }
 
 namespace {
 
 void stop_at_exit() {
-    if (ending_state.at_exit_display) ending_state.at_exit_display->stop();
+  if (ending_state.at_exit_display) ending_state.at_exit_display->stop();
 }
 
 }  // namespace
 
 void stop_display_at_exit(Display* display) {
-    if (ending_state.at_exit_display) return;
-    ending_state.at_exit_display = display;
-    std::atexit(stop_at_exit);
+  if (ending_state.at_exit_display) return;
+  ending_state.at_exit_display = display;
+  std::atexit(stop_at_exit);
 }
 
 }  // namespace textui::platform

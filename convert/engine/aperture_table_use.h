@@ -1,7 +1,7 @@
 // An aperture table put to use: which D Codes a file selects and defines
 // itself, and the lines that say which of them the table lacks or never
 // needs. The engine's side of it (the check before a conversion, the
-// header of the output) is in table_apertures.cpp.
+// header of the output) is in aperture_table_use.cpp.
 #pragma once
 
 #include <bitset>

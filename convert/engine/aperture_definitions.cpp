@@ -1,15 +1,15 @@
-#include "convert/engine/apertures.h"
+#include "convert/engine/aperture_definitions.h"
 
 #include <cmath>
 #include <numbers>
 
 #include "convert/engine/macros.h"
 
+#include "posix/text.h"
+
 namespace convert {
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 struct Template {
   char letter;
@@ -86,7 +86,7 @@ std::string number(double v) {
 // which is unique in the output.
 std::string turned_shape_macro(const ApertureDefinition& d, double unit, double angle,
                                std::string& name) {
-  static const char* const names[] = {"TURNED_C", "TURNED_R", "TURNED_O"};
+  static constexpr char names[][9] = {"TURNED_C", "TURNED_R", "TURNED_O"};
   name = names[static_cast<int>(d.shape)] + std::to_string(d.d_code);
   const std::vector<double>& m = d.modifiers;
   std::string text = "AM" + name + "*";
@@ -151,7 +151,7 @@ bool parse_aperture_definition(std::string_view text, ApertureDefinition& out,
   text.remove_prefix(3);
   size_t digits = 0;
   int64_t code = 0;
-  while (digits < text.size() && is_digit(text[digits]) && code <= INT32_MAX) {
+  while (digits < text.size() && posix::is_digit(text[digits]) && code <= INT32_MAX) {
     code = code * 10 + (text[digits] - '0');
     ++digits;
   }

@@ -1,4 +1,4 @@
-#include "convert/engine/aperture_table.h"
+#include "convert/engine/aperture_table_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "convert/engine/table_apertures.h"
+#include "convert/engine/aperture_table_use.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "convert/engine/engine_test_support.h"
+#include "tests/support/engine_test_support.h"
 
 namespace convert {
 namespace {

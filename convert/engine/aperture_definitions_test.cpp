@@ -1,4 +1,4 @@
-#include "convert/engine/apertures.h"
+#include "convert/engine/aperture_definitions.h"
 #include "tests/support/samples.h"
 #include "tests/support/test_support.h"
 

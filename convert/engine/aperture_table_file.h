@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/engine/apertures.h"
+#include "convert/engine/aperture_definitions.h"
 #include "convert/engine/environment.h"
 
 namespace convert {

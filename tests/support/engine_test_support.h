@@ -15,8 +15,8 @@ namespace convert::testing {
 
 class ScriptedHost : public EngineHost {
  public:
-  int ask_not_yes(const char* text) override;
-  int ask_yes_no(const char* text) override;
+  ErrorAnswer ask_not_yes(const char* text) override;
+  YesNo ask_yes_no(const char* text) override;
   void post_message(const char* text) override { messages.emplace_back(text); }
   void post_status(const char* text) override { statuses.emplace_back(text); }
   void show_message_line(const char* text) override { message_lines.emplace_back(text); }
@@ -25,8 +25,10 @@ class ScriptedHost : public EngineHost {
   bool ignores_every_error() const override { return ignores_unread; }
 
   bool ignores_unread = false;  // as --ignore-errors: past the first, questions are counted
-  std::deque<int> answers;  // for ask_not_yes; default_answer when empty
-  int default_answer = 1;   // 1 gives the file up, 0 ignores the error
+  // For ask_not_yes, scripted as numbers: 1 gives the file up, 0 ignores
+  // the error; default_answer when empty.
+  std::deque<int> answers;
+  int default_answer = 1;
   std::vector<std::string> questions;
   std::vector<std::string> messages;
   std::vector<std::string> statuses;

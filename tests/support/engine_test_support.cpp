@@ -1,4 +1,4 @@
-#include "convert/engine/engine_test_support.h"
+#include "tests/support/engine_test_support.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,17 +10,19 @@
 
 namespace convert::testing {
 
-int ScriptedHost::ask_not_yes(const char* text) {
+ErrorAnswer ScriptedHost::ask_not_yes(const char* text) {
   questions.emplace_back(text);
-  if (answers.empty()) return default_answer;
-  const int answer = answers.front();
-  answers.pop_front();
-  return answer;
+  int answer = default_answer;
+  if (!answers.empty()) {
+    answer = answers.front();
+    answers.pop_front();
+  }
+  return answer == 0 ? ErrorAnswer::ignore : ErrorAnswer::give_up;
 }
 
-int ScriptedHost::ask_yes_no(const char* text) {
+YesNo ScriptedHost::ask_yes_no(const char* text) {
   questions.emplace_back(text);
-  return 1;
+  return YesNo::yes;
 }
 
 bool ScriptedHost::poll_break() {

@@ -1,4 +1,4 @@
-#include "convert/engine/table_apertures.h"
+#include "convert/engine/aperture_table_use.h"
 
 #include <unistd.h>
 
@@ -21,8 +21,8 @@ namespace {
 class QuietHost : public EngineHost {
  public:
   explicit QuietHost(EngineHost& host) : host_(host) {}
-  int ask_not_yes(const char*) override { return 0; }
-  int ask_yes_no(const char*) override { return 0; }
+  ErrorAnswer ask_not_yes(const char*) override { return ErrorAnswer::ignore; }
+  YesNo ask_yes_no(const char*) override { return YesNo::no; }
   void post_message(const char*) override {}
   void post_status(const char*) override {}
   void show_message_line(const char*) override {}
@@ -79,7 +79,7 @@ bool Engine::load_aperture_table() {
   const bool waits = waits_for_data(fd);
   char buffer[8192];
   while (content.size() <= aperture_table_max) {
-    if (waits && !wait_for_data(fd)) {
+    if (waits && !wait_for_data(fd, host)) {
       files.close_input(fd);
       host.show_message_line("Aborted");
       return false;
@@ -118,7 +118,7 @@ ErrorCode Engine::check_table_apertures(const char* input_name) {
   }
   const ApertureUse& use = scan->aperture_use;
   if (!missing_apertures(use).empty()) {
-    write_file_line(input_name, nullptr);
+    report.write_file_line(input_name, nullptr);
     report_table_use(use, false);
     return error_no_aperture;
   }
@@ -136,8 +136,8 @@ ErrorCode Engine::check_table_apertures(const char* input_name) {
       const std::string text =
           format_line("\aD Codes %d and %d of '%s' both become D%d, with different apertures",
                       known->second.first, d, env.aperture_table, mapped);
-      write_file_line(input_name, nullptr);
-      report_write("  " + text.substr(1) + "\n");
+      report.write_file_line(input_name, nullptr);
+      report.write("  " + text.substr(1) + "\n");
       host.post_message(text.c_str());
       return error_no_aperture;
     }
@@ -165,13 +165,13 @@ int Engine::report_table_use(const ApertureUse& use, bool with_unused) {
   const std::string name = env.aperture_table;
   if (!missing.empty()) {
     const char* plural = missing.size() == 1 ? "" : "s";
-    report_write(report_lines("No aperture in '" + name + "' for D Code" + plural, missing));
+    report.write(report_lines("No aperture in '" + name + "' for D Code" + plural, missing));
     host.post_message(format_line("\aNo aperture in '%s' for D Code%s %s", name.c_str(), plural,
                                   d_code_list(missing).c_str())
                           .c_str());
   }
   if (with_unused && !unused.empty()) {
-    report_write(report_lines("Apertures of '" + name + "' never used:", unused));
+    report.write(report_lines("Apertures of '" + name + "' never used:", unused));
     if (missing.empty()) {
       host.post_message(format_line("Apertures of '%s' never used: %s", name.c_str(),
                                     d_code_list(unused).c_str())

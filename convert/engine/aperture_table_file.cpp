@@ -1,4 +1,4 @@
-#include "convert/engine/aperture_table.h"
+#include "convert/engine/aperture_table_file.h"
 
 #include <cmath>
 #include <iterator>
@@ -213,7 +213,7 @@ bool read_aperture_table(std::string_view content, ApertureTable& out, TableFaul
 std::string format_aperture_table(const ApertureTable& table) {
   std::string text = table.units == Units::mm ? "units mm\n" : "units inch\n";
   for (const auto& [code, definition] : table.apertures) {
-    static constexpr const char* letters[] = {"C", "R", "O", "P"};
+    static constexpr char letters[][2] = {"C", "R", "O", "P"};
     const auto shape = static_cast<size_t>(definition.shape);
     text += "D" + std::to_string(code) + " " +
             (shape < std::size(letters) ? letters[shape] : definition.macro_name.c_str()) + " ";
