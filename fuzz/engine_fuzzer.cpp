@@ -32,7 +32,7 @@ class FuzzHost : public convert::EngineHost {
   convert::ErrorAnswer ask_not_yes(const char* text) override {
     keep(text);
     const bool refusal =
-        std::string(text).find(convert::error_message(convert::error_parameter_refused)) !=
+        std::string(text).find(convert::error_message(convert::ErrorCode::parameter_refused)) !=
         std::string::npos;
     if (refusal) ++refusals;
     const int answer = static_cast<int>(answers_ & 1);
@@ -79,7 +79,7 @@ class MemoryFiles : public convert::FileService {
     return fuzz_support::memory_file(std::string(path) == table_name ? table_ : input_);
   }
   int open_output(const char* path) override {
-    close_output(path, convert::error_none);
+    close_output(path, convert::ErrorCode::none);
     output_ = null_outputs_ || std::string(path) == "NUL"
                   ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
                   : fuzz_support::bounded_memory_file(output_limit);
@@ -96,7 +96,7 @@ class MemoryFiles : public convert::FileService {
     return output_ >= 0 && !null_outputs_ ? "/proc/self/fd/" + std::to_string(output_) : "";
   }
   std::string keep_output() override {
-    close_output("", convert::error_not_verified);
+    close_output("", convert::ErrorCode::not_verified);
     return "out";
   }
   int create_report(const char*) override {
@@ -256,8 +256,8 @@ bool read_back(const Environment& written, const std::string& output, bool from_
   engine.run_action();
   for (const std::string& text : host.said) {
     if (from_file && text.find("Can't read the format") != std::string::npos) return false;
-    for (convert::ErrorCode code : {convert::error_bad_parameter, convert::error_aperture_conflict,
-                                    convert::error_parameter_refused}) {
+    for (convert::ErrorCode code : {convert::ErrorCode::bad_parameter, convert::ErrorCode::aperture_conflict,
+                                    convert::ErrorCode::parameter_refused}) {
       if (text.find(convert::error_message(code)) != std::string::npos) {
         std::fprintf(stderr, "A written parameter does not read back: %s\nThe output: ",
                      text.c_str());

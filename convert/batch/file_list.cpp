@@ -186,7 +186,7 @@ int FileListService::confirm_overwrite(const char* path) {
 }
 
 int FileListService::open_output(const char* path) {
-  if (output_fd_ >= 0) close_output(temp_path_.c_str(), error_disk_write);  // never finished
+  if (output_fd_ >= 0) close_output(temp_path_.c_str(), ErrorCode::disk_write);  // never finished
   temp_path_ = path;
   output_is_temporary_ = false;
   output_readable_ = false;
@@ -266,7 +266,7 @@ bool FileListService::close_output(const char* path, ErrorCode result) {
   output_fd_ = -1;
   if (output_is_temporary_) {
     output_is_temporary_ = false;
-    if (result != 0) {
+    if (result != ErrorCode::none) {
       discard_temporary(temporary_);
       return true;
     }

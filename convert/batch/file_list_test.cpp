@@ -53,7 +53,7 @@ class FileList : public testing::TestDirectory {
   }
 
   // Opens the output as run_file does, writes text and settles it.
-  bool convert_to(const char* path, const std::string& text, ErrorCode result = error_none) {
+  bool convert_to(const char* path, const std::string& text, ErrorCode result = ErrorCode::none) {
     const int fd = files.open_output(path);
     if (fd < 0) return false;
     EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -166,7 +166,7 @@ TEST_F(FileList, ReplacingAnExistingOutputKeepsItUntilSuccess) {
   std::vector<std::string> list;
   EXPECT_EQ(files.expand_file_list("*", list, 0), 1) << "the temporary is never listed";
   ASSERT_EQ(write(fd, "partial", 7), 7);
-  EXPECT_TRUE(files.close_output("out.pho", error_bad_block));
+  EXPECT_TRUE(files.close_output("out.pho", ErrorCode::bad_block));
   EXPECT_EQ(read_file("out.pho"), "old contents");
   EXPECT_EQ(entries(), std::vector<std::string>{"out.pho"});
 
@@ -210,7 +210,7 @@ TEST_F(FileList, AnOutputThatDoesNotReadBackIsKeptBesideTheOldFile) {
   for (const char* device : {"NUL", "/dev/null"}) {
     ASSERT_GE(files.open_output(device), 0) << device;
     EXPECT_EQ(files.readable_output(), "") << device;
-    EXPECT_TRUE(files.close_output(device, error_none)) << device;
+    EXPECT_TRUE(files.close_output(device, ErrorCode::none)) << device;
   }
 }
 
@@ -243,7 +243,7 @@ TEST_F(FileList, InPlaceConversionReadsTheOldFileWhileWritingTheNew) {
   ASSERT_EQ(read(in, buffer, sizeof buffer), 8);
   ASSERT_EQ(write(out, "*X1Y1D1*", 8), 8);
   close(in);
-  EXPECT_TRUE(files.close_output("a.pho", error_none));
+  EXPECT_TRUE(files.close_output("a.pho", ErrorCode::none));
   EXPECT_EQ(read_file("a.pho"), "*X1Y1D1*");
   EXPECT_EQ(asked_questions.size(), 1u);
 }
@@ -294,8 +294,8 @@ TEST_F(FileList, FullDiskDuringReplacementKeepsTheOldFile) {
     written = write(fd, "more than four bytes", 20);
   }
   EXPECT_EQ(written, 4);
-  // The writer sees the short write and fails the file with code 5.
-  EXPECT_TRUE(files.close_output("out.pho", error_disk_write));
+  // The writer sees the short write and fails the file with ErrorCode::disk_write.
+  EXPECT_TRUE(files.close_output("out.pho", ErrorCode::disk_write));
   EXPECT_EQ(read_file("out.pho"), "old contents");
   EXPECT_EQ(entries(), std::vector<std::string>{"out.pho"});
 }
@@ -309,7 +309,7 @@ TEST_F(FileList, OnlyATemporaryOutputIsSynced) {
   for (const Case& c : cases) {
     ASSERT_GE(files.open_output(c.path), 0) << c.path;
     EXPECT_EQ(files.syncs_output(), c.synced) << c.path;
-    EXPECT_TRUE(files.close_output(c.path, error_none)) << c.path;
+    EXPECT_TRUE(files.close_output(c.path, ErrorCode::none)) << c.path;
     EXPECT_FALSE(files.syncs_output()) << c.path << " once closed";
   }
 }

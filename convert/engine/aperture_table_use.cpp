@@ -114,13 +114,13 @@ ErrorCode Engine::check_table_apertures(const char* input_name) {
   scan->run_file(input_name, "NUL");
   if (quiet.broken) {
     host.show_message_line("Aborted");
-    return error_aborted;
+    return ErrorCode::aborted;
   }
   const ApertureUse& use = scan->aperture_use;
   if (!missing_apertures(use).empty()) {
     report.write_file_line(input_name, nullptr);
     report_table_use(use, false);
-    return error_no_aperture;
+    return ErrorCode::no_aperture;
   }
 
   table_fills.reset();
@@ -139,10 +139,10 @@ ErrorCode Engine::check_table_apertures(const char* input_name) {
       report.write_file_line(input_name, nullptr);
       report.write("  " + text.substr(1) + "\n");
       host.post_message(text.c_str());
-      return error_no_aperture;
+      return ErrorCode::no_aperture;
     }
   }
-  return error_none;
+  return ErrorCode::none;
 }
 
 std::vector<int> Engine::missing_apertures(const ApertureUse& use) const {
@@ -208,7 +208,7 @@ void Engine::write_table_header() {
   std::vector<std::string> blocks;
   for (const std::string& text : texts) {
     ParameterResult result = parameters.rewrite(text, setup);
-    if (result.error != error_none) {
+    if (result.error != ErrorCode::none) {
       std::snprintf(reader.block_text, block_text_kept + 1, "%%%s%%", text.c_str());
       raise_error(result.error);
     }

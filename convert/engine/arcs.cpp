@@ -87,13 +87,13 @@ void Engine::write_arc_block(int g) {
     // Turned by an odd angle the offsets no longer name the centre: it is
     // found in the input, and the arc is written by it.
     if (!transform_setup.approximate_arcs && !quadrant_arcs_as_360()) {
-      block_error(error_cant_rotate_arc);
+      block_error(ErrorCode::cant_rotate_arc);
       return;
     }
     if (o.no_move) return;
     const QuadrantCentre centre = quadrant_centre(g == 2, run.step_x, run.step_y, i, j);
     if (!centre.within_quarter && !arcs.quadrant_error_reported) {
-      block_error(error_different_quadrants);
+      block_error(ErrorCode::different_quadrants);
       arcs.quadrant_error_reported = 1;
     }
     i = checked_long(centre.i);
@@ -119,7 +119,7 @@ void Engine::write_arc_block(int g) {
   }
   if (out_format.coordinate_mode == CoordinateMode::incremental &&
       (std::llabs(o.delta_x) >= o.out_limit || std::llabs(o.delta_y) >= o.out_limit)) {
-    raise_error(error_number_too_large);  // arcs are never split
+    raise_error(ErrorCode::number_too_large);  // arcs are never split
   }
   // An arc of no radius that ends where it starts is the dot it draws. As
   // an arc block it would carry no coordinate, and a D01 alone after it is
@@ -207,7 +207,7 @@ void Engine::approximate_arc(int g, bool quadrant, int32_t start_x, int32_t star
 
   if (quadrant && !arcs.quadrant_error_reported &&
       (sign_of(sx) == -sign_of(ex) || sign_of(sy) == -sign_of(ey))) {
-    block_error(error_different_quadrants);
+    block_error(ErrorCode::different_quadrants);
     arcs.quadrant_error_reported = 1;
   }
 

@@ -102,7 +102,7 @@ bool BlockReader::can_reread() const {
 void BlockReader::rewind_to(off_t start) {
   if (::lseek(input_.fd, start, SEEK_SET) != start) {
     input_.read_failed = true;
-    throw ConversionError(error_cant_open);
+    throw ConversionError(ErrorCode::cant_open);
   }
   input_.consumed = static_cast<uint32_t>(start);
   input_.position = input_.length = 0;
@@ -113,7 +113,7 @@ void BlockReader::look_for_break() {
   constexpr unsigned refills_per_look = 4;
   if (++refills_since_look_ < refills_per_look) return;
   refills_since_look_ = 0;
-  if (host_.poll_break()) throw ConversionError(error_aborted);
+  if (host_.poll_break()) throw ConversionError(ErrorCode::aborted);
 }
 
 bool wait_for_data(int fd, EngineHost& host) {
@@ -147,7 +147,7 @@ bool BlockReader::refill_input() {
   for (;;) {
     const size_t wanted = input_.consumed == 0 && input_.length == 0 ? InputStream::first_read
                                                                       : InputStream::buffer_size;
-    if (input_.waits && !wait_for_data(input_.fd, host_)) throw ConversionError(error_aborted);
+    if (input_.waits && !wait_for_data(input_.fd, host_)) throw ConversionError(ErrorCode::aborted);
     const ssize_t n = ::read(input_.fd, input_.buffer, wanted);
     if (n > 0) {
       look_for_break();
@@ -359,7 +359,7 @@ bool BlockReader::parse_block() {
         advance();
         continue;
       default:
-        block_error(error_bad_block);
+        block_error(ErrorCode::bad_block);
         fields.block_fields = 0;
         text_position = 0;
         continue;  // cur_char is now "*" or -1
@@ -376,7 +376,7 @@ bool BlockReader::take_parameter_block() {
     text_position = 0;
     cur_char = -1;  // nothing more of the block is skipped
     error_char_pos = parameter_start_;
-    events_.report_block_error(error_parameter_not_closed);
+    events_.report_block_error(ErrorCode::parameter_not_closed);
     return false;
   }
   events_.parameter_block();
@@ -392,7 +392,7 @@ void BlockReader::read_field(int16_t c, uint8_t bit, int digits) {
     // Mark the repeated letter; the next kept character overwrites the mark.
     block_text[text_position] = '?';
     block_text[text_position + 1] = '\0';
-    events_.report_block_error(error_doubly_defined);
+    events_.report_block_error(ErrorCode::doubly_defined);
     read_int(digits);
     advance();
     return;
@@ -420,7 +420,7 @@ void BlockReader::read_field(int16_t c, uint8_t bit, int digits) {
     default: read = read_coordinate(fields.j_value); break;
   }
   if (!read) {
-    block_error(error_bad_block);
+    block_error(ErrorCode::bad_block);
     fields.block_fields = 0;
     text_position = 0;
     return;  // cur_char is now "*" or -1

@@ -115,7 +115,7 @@ TEST(BlockReader, TenDigitCoordinates) {
         f.engine->parse_block();
         ADD_FAILURE() << c.text << " read without error";
       } catch (const ConversionError& e) {
-        EXPECT_EQ(e.code(), error_bad_block) << c.text;
+        EXPECT_EQ(e.code(), ErrorCode::bad_block) << c.text;
       }
     } else {
       ASSERT_TRUE(f.engine->parse_block()) << c.text;
@@ -221,7 +221,7 @@ TEST(BlockReader, ParameterNeverClosed) {
         EXPECT_EQ(answer, 0) << "given up, yet no error";
       } catch (const ConversionError& e) {
         EXPECT_EQ(answer, 1);
-        EXPECT_EQ(e.code(), error_parameter_not_closed);
+        EXPECT_EQ(e.code(), ErrorCode::parameter_not_closed);
         EXPECT_EQ(f.engine->reader.error_char_pos, c.text.rfind('%'));
       }
       EXPECT_EQ(blocks, c.blocks) << c.text.substr(0, 30);
@@ -328,7 +328,7 @@ TEST(BlockReader, DoublyDefinedField) {
     f.engine->parse_block();
     ADD_FAILURE() << "refused question did not end the file";
   } catch (const ConversionError& e) {
-    EXPECT_EQ(e.code(), error_doubly_defined);
+    EXPECT_EQ(e.code(), ErrorCode::doubly_defined);
   }
 }
 
@@ -475,7 +475,7 @@ TEST(BlockReader, GarbageEndsWithTheFile) {
     try {
       while (f.engine->parse_block()) ++blocks;
     } catch (const ConversionError& e) {
-      EXPECT_EQ(e.code(), error_number_too_large);
+      EXPECT_EQ(e.code(), ErrorCode::number_too_large);
     }
     EXPECT_LE(f.engine->char_count(), text.size());
     EXPECT_LT(std::string(f.engine->reader.block_text).size(), 48u);

@@ -39,7 +39,7 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
   report.begin_file();
   run.input_name = input_name;
   run.output_name = output_name;
-  run.file_error = error_none;
+  run.file_error = ErrorCode::none;
   if (host.poll_break()) {
     host.show_message_line("Aborted");
     return false;
@@ -48,13 +48,13 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
   if (opened && table_loaded && env.action != Action::inspect) {
     // The output is not touched when the table cannot serve the file.
     run.file_error = check_table_apertures(input_name);
-    if (run.file_error != error_none) {
+    if (run.file_error != ErrorCode::none) {
       reader.close();
       return false;
     }
   }
   if (!opened || !take_file_format(input_name) || !open_run_output()) {
-    run.file_error = error_cant_open;
+    run.file_error = ErrorCode::cant_open;
   } else {
     ++files_begun;
     // Shown before the first byte is read: the input may never end.
@@ -66,11 +66,11 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
   }
   reader.close();
   finish_output();
-  if (run.file_error == error_none && table_loaded && env.action == Action::inspect &&
+  if (run.file_error == ErrorCode::none && table_loaded && env.action == Action::inspect &&
       report_table_use(aperture_use, true) != 0) {
-    run.file_error = error_no_aperture;
+    run.file_error = ErrorCode::no_aperture;
   }
-  if (run.file_error != 0) return false;
+  if (run.file_error != ErrorCode::none) return false;
   ++statistics.file_count;
   return true;
 }
@@ -114,13 +114,13 @@ void Engine::read_file_blocks(const char* input_name) {
     }
     check_input_end();
   } catch (const ConversionError& e) {
-    const bool aborted_before = run.file_error == error_aborted;
+    const bool aborted_before = run.file_error == ErrorCode::aborted;
     run.file_error = e.code();
-    if (e.code() == error_aborted) {
+    if (e.code() == ErrorCode::aborted) {
       // The rest of an endless input is not read; a Ctrl-C while a part
       // was read back has said so.
       if (!aborted_before) host.show_message_line("Aborted");
-    } else if (e.code() == error_not_verified) {
+    } else if (e.code() == ErrorCode::not_verified) {
       // A part of a Split did not read back as written: it has said where.
     } else {
       reader.skip_block();
@@ -129,7 +129,7 @@ void Engine::read_file_blocks(const char* input_name) {
     }
   } catch (...) {
     // Anything else from the host: the files are closed as after an error.
-    run.file_error = error_disk_write;
+    run.file_error = ErrorCode::disk_write;
     reader.close();
     finish_output();
     throw;
@@ -143,14 +143,14 @@ void Engine::check_file_read(const char* input_name) {
                                   static_cast<unsigned long>(run.unshown_errors), input_name)
                           .c_str());
   }
-  if (reader.read_failed() && run.file_error == 0) {
-    run.file_error = error_cant_open;
+  if (reader.read_failed() && run.file_error == ErrorCode::none) {
+    run.file_error = ErrorCode::cant_open;
     host.post_message(format_line("\aCan't %s file '%s'", "read", input_name).c_str());
   }
   // Truncated, written or renamed over meanwhile: what was read is no
   // file's content, and must not replace an output.
-  if (run.file_error == 0 && reader.input_changed(input_name)) {
-    run.file_error = error_input_changed;
+  if (run.file_error == ErrorCode::none && reader.input_changed(input_name)) {
+    run.file_error = ErrorCode::input_changed;
     host.post_message(
         format_line("\aFile changed while it was read: '%s'", input_name).c_str());
   }
@@ -195,7 +195,7 @@ bool Engine::dispatch_g(int g) {
       return true;
     case 54:
       if (!select_aperture()) {
-        block_error(error_invalid_d_code);
+        block_error(ErrorCode::invalid_d_code);
         return false;
       }
       reader.modal_g = 1;
@@ -219,7 +219,7 @@ bool Engine::dispatch_g(int g) {
       coordinate_mode_change(g == 90);
       return true;
     default:
-      block_error(error_invalid_g_code);
+      block_error(ErrorCode::invalid_g_code);
       return false;
   }
 }
@@ -227,7 +227,7 @@ bool Engine::dispatch_g(int g) {
 bool Engine::arc_motion(int direction) {
   reader.modal_g = static_cast<uint8_t>(direction);
   if (!transform_setup.equal_scales) {
-    block_error(error_cant_scale_circles);
+    block_error(ErrorCode::cant_scale_circles);
     return false;
   }
   const int32_t from_x = run.pos_x;
@@ -328,7 +328,7 @@ bool Engine::select_aperture() {
   if (reader.fields.block_fields & field_d) {
     const int d = reader.fields.d_number;
     if (d > 3) {
-      block_error(error_invalid_d_code);
+      block_error(ErrorCode::invalid_d_code);
       return false;
     }
     o.d_function = static_cast<uint8_t>(d == 0 ? 2 : d);
@@ -388,7 +388,7 @@ bool Engine::write_aperture_change() {
     std::snprintf(reader.block_text, block_text_kept + 1, "%s", definition->c_str());
     reader.text_position = 0;
     reader.cur_char = '*';
-    raise_error(error_bad_parameter);
+    raise_error(ErrorCode::bad_parameter);
   }
   o.aperture_out = o.aperture;
   if (env.output_options & (option_g | option_g54)) {
@@ -410,7 +410,7 @@ void Engine::handle_m_code() {
     case 30:
       // The end of the plot ends a block of step and repeat copies.
       if (next_repeat_copy()) return;
-      if (run.region) report_block_error(error_region_not_closed);
+      if (run.region) report_block_error(ErrorCode::region_not_closed);
       output_stream_.put_text("M02");
       write_block_end();
       if (digest != nullptr) {
@@ -421,9 +421,9 @@ void Engine::handle_m_code() {
       if (env.action == Action::split) {
         // A part that did not read back has said so, as has a Ctrl-C.
         if (!finish_output()) {
-          raise_error(run.file_error == error_none ? error_disk_write : run.file_error);
+          raise_error(run.file_error == ErrorCode::none ? ErrorCode::disk_write : run.file_error);
         }
-        if (!open_run_output()) raise_error(error_disk_write);
+        if (!open_run_output()) raise_error(ErrorCode::disk_write);
         report.write_file_line(run.input_name.c_str(), run.output_name.c_str());
       }
       reset_file_state();
@@ -438,7 +438,7 @@ void Engine::handle_m_code() {
       reader.fields.x_value = reader.fields.y_value = 0;
       return;
     default:
-      block_error(error_bad_block);
+      block_error(ErrorCode::bad_block);
       return;
   }
 }
@@ -459,9 +459,9 @@ void Engine::check_input_end() {
   // A block cut by the end is shown as far as it came.
   if (reader.text_position != 0) reader.block_text[reader.text_position] = '\0';
   if (run.region) {
-    report_block_error(error_region_not_closed);
+    report_block_error(ErrorCode::region_not_closed);
   } else if (run.format_stated) {
-    report_block_error(cut_end_of_plot() ? error_last_block_not_ended : error_ends_early);
+    report_block_error(cut_end_of_plot() ? ErrorCode::last_block_not_ended : ErrorCode::ends_early);
   }
 }
 
@@ -539,17 +539,17 @@ void Engine::begin_output(int fd, bool discard) {
 
 bool Engine::finish_output() {
   OutputStream& s = output_stream_;
-  if (s.fd < 0) return run.file_error == 0;
+  if (s.fd < 0) return run.file_error == ErrorCode::none;
   const bool reported = s.failed;  // a failed write already ended the file with its message
   if (!output_stream_.flush()) {
     if (!reported) {
-      host.post_message(format_line("\a%s", error_message(error_disk_write)).c_str());
+      host.post_message(format_line("\a%s", error_message(ErrorCode::disk_write)).c_str());
     }
-    run.file_error = error_disk_write;
+    run.file_error = ErrorCode::disk_write;
   }
   const bool discard = env.action == Action::inspect || write_nothing;
   const char* path = discard ? "NUL" : run.output_name.c_str();
-  if (run.file_error == 0 && !verify_written_output()) {
+  if (run.file_error == ErrorCode::none && !verify_written_output()) {
     digest = nullptr;
     s.fd = -1;
     s.length = 0;
@@ -557,13 +557,13 @@ bool Engine::finish_output() {
     return false;
   }
   digest = nullptr;
-  if (!files.close_output(path, run.file_error) && run.file_error == 0) {
-    run.file_error = error_disk_write;
+  if (!files.close_output(path, run.file_error) && run.file_error == ErrorCode::none) {
+    run.file_error = ErrorCode::disk_write;
   }
   s.fd = -1;
   s.length = 0;
   s.failed = false;
-  return run.file_error == 0;
+  return run.file_error == ErrorCode::none;
 }
 
 }  // namespace convert

@@ -17,7 +17,7 @@ struct RunState {
   int64_t step_x = 0;  // the last arc's move in input units
   int64_t step_y = 0;
   int32_t in_unit_factor = 1000;
-  ErrorCode file_error = error_none;
+  ErrorCode file_error = ErrorCode::none;
   uint8_t gerber_format = 0;  // a %FS was read: the file is in the Gerber format
   uint8_t table_header = 0;   // the output starts with the aperture table's header
   uint8_t units_g_seen = 0;  // a G70 or G71 was read

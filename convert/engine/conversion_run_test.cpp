@@ -205,7 +205,7 @@ TEST(ConversionRun, ErrorLine) {
   f.convert("X1*G01Q5X1*X2*");
   ASSERT_EQ(f.host.messages.size(), 1u);
   EXPECT_EQ(f.host.messages[0], "\aError at char 7: Bad block. Block=G01Q?5X1*");
-  EXPECT_EQ(f.engine->run.file_error, error_bad_block);
+  EXPECT_EQ(f.engine->run.file_error, ErrorCode::bad_block);
   EXPECT_EQ(f.files.closed, std::vector<std::string>{"out.pho:3"});
 }
 
@@ -344,7 +344,7 @@ TEST(ConversionRun, FilesThatCannotBeOpened) {
   EXPECT_FALSE(f.result.files_ok);
   EXPECT_EQ(f.host.messages, std::vector<std::string>{"\aCan't read file 'xn.pho'"});
   EXPECT_EQ(f.files.read("report.cvt").find("xn.pho"), std::string::npos);
-  EXPECT_EQ(f.engine->run.file_error, error_cant_open);
+  EXPECT_EQ(f.engine->run.file_error, ErrorCode::cant_open);
 }
 
 TEST(ConversionRun, CtrlBreakStopsBeforeTheFile) {

@@ -140,8 +140,8 @@ class Engine : private BlockReaderEvents {
   // Reads it before anything is touched; false after its message.
   bool load_aperture_table();
   // Reads the input through once without writing to learn the D Codes it
-  // uses: error_no_aperture after the message when the table lacks one of
-  // them, error_aborted after a Ctrl-C.
+  // uses: ErrorCode::no_aperture after the message when the table lacks one of
+  // them, ErrorCode::aborted after a Ctrl-C.
   ErrorCode check_table_apertures(const char* input_name);
   // Input D Codes selected and defined neither by the file nor by the table.
   std::vector<int> missing_apertures(const ApertureUse& use) const;
@@ -186,14 +186,14 @@ class Engine : private BlockReaderEvents {
     if (t.digit_shift > 0) return checked_long(v * t.shift_factor);
     return checked_long(v);
   }
-  int32_t checked_long(int64_t v) {  // raises 4 outside 32 bits
-    if (!fits_long(v)) raise_error(error_number_too_large);
+  int32_t checked_long(int64_t v) {  // raises number_too_large outside 32 bits
+    if (!fits_long(v)) raise_error(ErrorCode::number_too_large);
     return static_cast<int32_t>(v);
   }
   // round_to_long, raising 4 outside 32 bits; within them the rounded value
   // always fits.
   int32_t checked_round(double v) {
-    if (!(v > -2147483648.5 && v < 2147483647.5)) raise_error(error_number_too_large);
+    if (!(v > -2147483648.5 && v < 2147483647.5)) raise_error(ErrorCode::number_too_large);
     return static_cast<int32_t>(v >= 0.0 ? v + 0.5 : v - 0.5);
   }
 

@@ -1,5 +1,7 @@
 #include "convert/engine/error_code.h"
 
+#include <cstddef>
+
 namespace convert {
 
 const char* error_message(ErrorCode code) {
@@ -24,8 +26,9 @@ const char* error_message(ErrorCode code) {
       "Region not closed (no G37)",
       "File ends early (last block not ended)",
   };
-  if (code >= sizeof messages / sizeof messages[0]) return "";
-  return messages[code];
+  const auto index = static_cast<std::size_t>(code);
+  if (index >= sizeof messages / sizeof messages[0]) return "";
+  return messages[index];
 }
 
 }  // namespace convert

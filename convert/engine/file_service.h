@@ -41,7 +41,7 @@ class FileService {
   virtual int open_output(const char* path) = 0;
 
   // Closes the open output and settles a temporary file by the conversion's
-  // result: error_none for success (the temporary file replaces the old
+  // result: ErrorCode::none for success (the temporary file replaces the old
   // one), else the file's error (the temporary file is removed, the old file
   // kept). Returns
   // false when closing or replacing failed (the message has been shown).
@@ -56,7 +56,7 @@ class FileService {
   // was written: a temporary file stays under its own name and the old
   // file is not replaced. Returns the name of the file kept.
   virtual std::string keep_output() {
-    close_output("", error_not_verified);
+    close_output("", ErrorCode::not_verified);
     return {};
   }
 

@@ -137,7 +137,7 @@ uint32_t magnitude_of(int32_t v) {
 
 // With Trailing zero suppression a number must fit the output's digits.
 void Engine::check_number_fits(uint32_t magnitude) {
-  if (magnitude >= output.fits_limit) raise_error(error_number_too_large);
+  if (magnitude >= output.fits_limit) raise_error(ErrorCode::number_too_large);
 }
 
 char* Engine::format_number(char* p, int32_t v) {
@@ -298,7 +298,7 @@ bool Engine::write_motion(int g) {
 void Engine::split_long_step(int64_t dx, int64_t dy) {
   OutputState& o = output;
   // With no output digit only 0 fits.
-  if (o.out_limit - 1 <= 0) raise_error(error_number_too_large);
+  if (o.out_limit - 1 <= 0) raise_error(ErrorCode::number_too_large);
   const uint8_t kept_d = o.d_function;
   if (output_stream_.discard) {
     // Nothing is written (Inspect): of the steps only the exposure state

@@ -43,7 +43,7 @@ class OutputStream {
   void begin(int fd, bool discard);
   // Room for n more bytes at the buffer's end (flushing it when full): the
   // writer stores them there and moves length on. A failed write ends the
-  // file (error_disk_write).
+  // file (ErrorCode::disk_write).
   char* reserve(size_t n);
   void put_char(char c);
   void put_text(const char* text);
@@ -70,7 +70,7 @@ class OutputStream {
 };
 
 inline char* OutputStream::reserve(size_t n) {
-  if (buffer_size - length < n && !flush()) throw ConversionError(error_disk_write);
+  if (buffer_size - length < n && !flush()) throw ConversionError(ErrorCode::disk_write);
   return buffer + length;
 }
 

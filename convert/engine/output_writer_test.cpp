@@ -49,7 +49,7 @@ TEST(OutputWriter, TrailingNumberTooLarge) {
       f.engine->write_number(v);
       ADD_FAILURE() << v << " written as " << f.written();
     } catch (const ConversionError& e) {
-      EXPECT_EQ(e.code(), error_number_too_large);
+      EXPECT_EQ(e.code(), ErrorCode::number_too_large);
     }
   }
 }

@@ -99,17 +99,17 @@ void Engine::write_parameter_block() {
   if (copy_pass_.active && has_command(reader.parameter_text(), {"SR"}) && next_repeat_copy()) return;
   ParameterResult result;
   if (reader.parameter_too_long()) {
-    result.error = error_bad_parameter;
+    result.error = ErrorCode::bad_parameter;
   } else {
     result = parameters.rewrite(reader.parameter_text(), parameter_setup());
   }
-  if (result.error != error_none) {
+  if (result.error != ErrorCode::none) {
     const std::string quoted = "%" + reader.parameter_text() + "%";
     std::snprintf(reader.block_text, block_text_kept + 1, "%s", quoted.c_str());
     reader.text_position = 0;
     reader.cur_char = '*';  // nothing more of the block is skipped
     reader.error_char_pos = reader.parameter_start();
-    if (result.error != error_parameter_refused) raise_error(result.error);
+    if (result.error != ErrorCode::parameter_refused) raise_error(result.error);
     report_block_error(result.error);
     result = ParameterResult();
     result.blocks.push_back(reader.parameter_text());
@@ -234,7 +234,7 @@ bool Engine::next_repeat_copy() {
   // The block's steps are in the units it was read in.
   if (transform_setup.input_units != c.input_units) {
     c.active = false;
-    raise_error(error_parameter_refused);
+    raise_error(ErrorCode::parameter_refused);
   }
   const int copy = c.next++;
   reader.rewind_to(c.start);

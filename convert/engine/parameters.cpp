@@ -102,7 +102,7 @@ ParameterResult rewrite_macro(std::string_view text, const ParameterSetup& setup
   std::string error;
   if (!parse_aperture_macro(text, macro, error) ||
       !carry_aperture_macro(macro, setup.transform, carried, error)) {
-    result.error = error_bad_parameter;
+    result.error = ErrorCode::bad_parameter;
     return result;
   }
   result.blocks.push_back(format_aperture_macro(carried));
@@ -116,11 +116,11 @@ ErrorCode rewrite_command(std::string_view command, const std::string& code,
                           const ParameterSetup& setup, ParameterResult& result,
                           std::string& rewritten) {
   if (code == "FS") {
-    if (!rewrite_format(command, setup, rewritten)) return error_bad_parameter;
+    if (!rewrite_format(command, setup, rewritten)) return ErrorCode::bad_parameter;
     result.format = true;
   } else if (code == "MO") {
     const std::string units = code_of(command.substr(2));
-    if (command.size() != 4 || (units != "IN" && units != "MM")) return error_bad_parameter;
+    if (command.size() != 4 || (units != "IN" && units != "MM")) return ErrorCode::bad_parameter;
     result.input_units = static_cast<int>(units == "MM" ? Units::mm : Units::inch);
     rewritten = setup.units == Units::mm ? "MOMM" : "MOIN";
   } else if (is_image_parameter(code)) {
@@ -128,7 +128,7 @@ ErrorCode rewrite_command(std::string_view command, const std::string& code,
     RepeatCopies copies;
     if (!carry_image_parameter(command, setup.transform, setup.move, rewritten, &origin,
                                setup.copies_by_rereading ? &copies : nullptr)) {
-      return error_parameter_refused;
+      return ErrorCode::parameter_refused;
     }
     if (code == "SR") {
       result.repeat = true;
@@ -136,7 +136,7 @@ ErrorCode rewrite_command(std::string_view command, const std::string& code,
       result.copies = copies;
     }
   }
-  return error_none;
+  return ErrorCode::none;
 }
 
 }  // namespace
@@ -151,26 +151,26 @@ ErrorCode ParameterRewriter::rewrite_definition(std::string_view command, std::s
   std::string error;
   if (!parse_aperture_definition(command, definition, error)) {
     const int d = leading_d_code(command);
-    if (d < 0) return error_bad_parameter;
+    if (d < 0) return ErrorCode::bad_parameter;
     if (setup.d_code_map[d] != 0) unreadable_[setup.d_code_map[d]] = "%" + std::string(text) + "%";
-    return error_none;
+    return ErrorCode::none;
   }
-  if (definition.d_code < 4 || definition.d_code >= d_code_count) return error_bad_parameter;
+  if (definition.d_code < 4 || definition.d_code >= d_code_count) return ErrorCode::bad_parameter;
   const int mapped = setup.d_code_map[definition.d_code];
-  if (mapped == 0) return error_none;  // a deleted aperture loses its definition
+  if (mapped == 0) return ErrorCode::none;  // a deleted aperture loses its definition
   result.defined.push_back(definition.d_code);
   definition.d_code = mapped;
   if (!carry_aperture_definition(definition, setup.transform, carried, error)) {
-    return error_bad_parameter;
+    return ErrorCode::bad_parameter;
   }
   const auto [existing, added] = defined_.emplace(mapped, carried);
   if (!added) {
-    if (existing->second != carried) return error_aperture_conflict;
-    return error_none;  // the same aperture again: its first definition stands
+    if (existing->second != carried) return ErrorCode::aperture_conflict;
+    return ErrorCode::none;  // the same aperture again: its first definition stands
   }
   unreadable_.erase(mapped);
   written = true;
-  return error_none;
+  return ErrorCode::none;
 }
 
 ParameterResult ParameterRewriter::rewrite(std::string_view text,
@@ -196,9 +196,9 @@ ParameterResult ParameterRewriter::rewrite(std::string_view text,
         result.blocks.emplace_back(text);
         return result;
       }
-      return fail(error_parameter_refused);
+      return fail(ErrorCode::parameter_refused);
     case Understood::some:
-      return fail(error_parameter_refused);
+      return fail(ErrorCode::parameter_refused);
   }
 
   // A block may hold several commands, each ended by "*".
@@ -223,7 +223,7 @@ ParameterResult ParameterRewriter::rewrite(std::string_view text,
       std::vector<std::string> carried;
       bool written = false;
       const ErrorCode error = rewrite_definition(command, text, setup, result, carried, written);
-      if (error != error_none) return fail(error);
+      if (error != ErrorCode::none) return fail(error);
       if (written) {
         flush();
         for (std::string& block : carried) result.blocks.push_back(std::move(block));
@@ -232,7 +232,7 @@ ParameterResult ParameterRewriter::rewrite(std::string_view text,
     }
     std::string rewritten(command);
     const ErrorCode error = rewrite_command(command, code, setup, result, rewritten);
-    if (error != error_none) return fail(error);
+    if (error != ErrorCode::none) return fail(error);
     current += rewritten;
     if (ended) current += '*';
   }

@@ -40,7 +40,7 @@ struct ParameterSetup {
 };
 
 struct ParameterResult {
-  ErrorCode error = error_none;      // error_none when the block was rewritten
+  ErrorCode error = ErrorCode::none;      // ErrorCode::none when the block was rewritten
   std::vector<std::string> blocks;  // the inside of each output block, in order
   int input_units = -1;             // a %MO: the input's Units from here on
   bool format = false;              // a %FS: the file is in the Gerber format

@@ -59,7 +59,7 @@ TEST(Parameters, FormatAndUnitsFollowTheOutput) {
     s.setup.units = c.units;
     ParameterRewriter rewriter;
     const ParameterResult r = rewriter.rewrite(c.text, s.setup);
-    EXPECT_EQ(r.error, 0) << c.text;
+    EXPECT_EQ(r.error, ErrorCode::none) << c.text;
     EXPECT_EQ(joined(r), c.written) << c.text;
     EXPECT_EQ(r.input_units, c.input_units) << c.text;
   }
@@ -69,46 +69,46 @@ TEST(Parameters, KeptAndRefused) {
   struct Case {
     const char* text;
     bool rotated;  // a quarter turn and a mirror
-    int error;
+    ErrorCode error;
   };
   const Case cases[] = {
-      {"LPD*", true, 0},
-      {"IN \"GPS.pcb\"*", true, 0},
-      {"TF.FileFunction,Copper,L2,Bot*", true, 0},
-      {"IPPOS*", true, 0},
-      {"MIA0B0*", true, 0},
-      {"SFA1.000000B1.000000*", true, 0},
-      {"OFA0.0000B0.0000*", true, 0},
-      {"SRX1Y1I0J0*", true, 0},
-      {"SR*", true, 0},
-      {"IR0*", true, 0},
-      {"ASAXBY*", true, 0},
-      {"LMN*", true, 0},
-      {"LR30*", false, 0},
-      {"ICAS*", true, 0},
+      {"LPD*", true, ErrorCode::none},
+      {"IN \"GPS.pcb\"*", true, ErrorCode::none},
+      {"TF.FileFunction,Copper,L2,Bot*", true, ErrorCode::none},
+      {"IPPOS*", true, ErrorCode::none},
+      {"MIA0B0*", true, ErrorCode::none},
+      {"SFA1.000000B1.000000*", true, ErrorCode::none},
+      {"OFA0.0000B0.0000*", true, ErrorCode::none},
+      {"SRX1Y1I0J0*", true, ErrorCode::none},
+      {"SR*", true, ErrorCode::none},
+      {"IR0*", true, ErrorCode::none},
+      {"ASAXBY*", true, ErrorCode::none},
+      {"LMN*", true, ErrorCode::none},
+      {"LR30*", false, ErrorCode::none},
+      {"ICAS*", true, ErrorCode::none},
       // Copied where the conversion leaves alone what they depend on.
-      {"MIA1B0*", false, 0},
-      {"SFA2B1*", false, 0},
-      {"OFA0.5B0*", false, 0},
-      {"SRX2Y1I1.5J0*", false, 0},
-      {"IR90*", false, 0},
-      {"ASAYBX*", false, 0},
-      {"KOC*", false, 0},
-      {"IJA0.5B0*", false, 0},
-      {"IOA-2.0B-1.0*", false, 0},
-      {"IJA0.5B0*", true, error_parameter_refused},
-      {"ASAYBX*", true, 0},
+      {"MIA1B0*", false, ErrorCode::none},
+      {"SFA2B1*", false, ErrorCode::none},
+      {"OFA0.5B0*", false, ErrorCode::none},
+      {"SRX2Y1I1.5J0*", false, ErrorCode::none},
+      {"IR90*", false, ErrorCode::none},
+      {"ASAYBX*", false, ErrorCode::none},
+      {"KOC*", false, ErrorCode::none},
+      {"IJA0.5B0*", false, ErrorCode::none},
+      {"IOA-2.0B-1.0*", false, ErrorCode::none},
+      {"IJA0.5B0*", true, ErrorCode::parameter_refused},
+      {"ASAYBX*", true, ErrorCode::none},
       // Commands not understood among others are never cut apart.
-      {"ADD181C,.031*X.015*", false, error_parameter_refused},
-      {"ADD13PD10*AMX*G75*", false, error_parameter_refused},
-      {"FSLAX23Y23*note*", false, error_parameter_refused},
-      {"FSLQX23Y23*", false, error_bad_parameter},
-      {"FSLAX2Y23*", false, error_bad_parameter},
-      {"FSLA*", false, error_bad_parameter},
-      {"MOFT*", false, error_bad_parameter},
-      {"ADDC,1*", false, error_bad_parameter},
-      {"ADD2C,0.1*", false, error_bad_parameter},
-      {"AMBAD*99,1,2*", false, error_bad_parameter},
+      {"ADD181C,.031*X.015*", false, ErrorCode::parameter_refused},
+      {"ADD13PD10*AMX*G75*", false, ErrorCode::parameter_refused},
+      {"FSLAX23Y23*note*", false, ErrorCode::parameter_refused},
+      {"FSLQX23Y23*", false, ErrorCode::bad_parameter},
+      {"FSLAX2Y23*", false, ErrorCode::bad_parameter},
+      {"FSLA*", false, ErrorCode::bad_parameter},
+      {"MOFT*", false, ErrorCode::bad_parameter},
+      {"ADDC,1*", false, ErrorCode::bad_parameter},
+      {"ADD2C,0.1*", false, ErrorCode::bad_parameter},
+      {"AMBAD*99,1,2*", false, ErrorCode::bad_parameter},
   };
   for (const Case& c : cases) {
     WithMap s;
@@ -119,7 +119,7 @@ TEST(Parameters, KeptAndRefused) {
     ParameterRewriter rewriter;
     const ParameterResult r = rewriter.rewrite(c.text, s.setup);
     EXPECT_EQ(r.error, c.error) << c.text << joined(r);
-    if (c.error == 0) {
+    if (c.error == ErrorCode::none) {
       EXPECT_EQ(joined(r), "%" + std::string(c.text) + "%") << c.text;
     } else {
       EXPECT_TRUE(r.blocks.empty()) << c.text;
@@ -134,10 +134,10 @@ TEST(Parameters, TextNotUnderstood) {
   s.setup.transform.rotation_degrees = 90.0;
   ParameterRewriter rewriter;
   EXPECT_EQ(joined(rewriter.rewrite("note*text", s.setup)), "%note*text%");
-  EXPECT_EQ(rewriter.rewrite("FSLAX23Y23*", s.setup).error, 0);
-  EXPECT_EQ(rewriter.rewrite("note*text", s.setup).error, error_parameter_refused);
+  EXPECT_EQ(rewriter.rewrite("FSLAX23Y23*", s.setup).error, ErrorCode::none);
+  EXPECT_EQ(rewriter.rewrite("note*text", s.setup).error, ErrorCode::parameter_refused);
   rewriter.reset();
-  EXPECT_EQ(rewriter.rewrite("note", s.setup).error, 0);
+  EXPECT_EQ(rewriter.rewrite("note", s.setup).error, ErrorCode::none);
 }
 
 TEST(Parameters, AperturesFollowTheDCodeMapAndTheUnits) {
@@ -152,9 +152,9 @@ TEST(Parameters, AperturesFollowTheDCodeMapAndTheUnits) {
   EXPECT_EQ(joined(rewriter.rewrite("ADD12C,0.01*", s.setup)), "") << "deleted";
   // The same aperture again onto the same D Code: the first stands.
   const ParameterResult same = rewriter.rewrite("ADD11C,0.010*", s.setup);
-  EXPECT_EQ(same.error, 0);
+  EXPECT_EQ(same.error, ErrorCode::none);
   EXPECT_TRUE(same.blocks.empty());
-  EXPECT_EQ(rewriter.rewrite("ADD13C,0.02*", s.setup).error, error_aperture_conflict);
+  EXPECT_EQ(rewriter.rewrite("ADD13C,0.02*", s.setup).error, ErrorCode::aperture_conflict);
   // A definition that cannot be read is left out and remembered.
   EXPECT_EQ(joined(rewriter.rewrite("ADD14R,0.03260.326*", s.setup)), "");
   ASSERT_NE(rewriter.unreadable(14), nullptr);
@@ -171,7 +171,7 @@ TEST(Parameters, MacrosAreCarried) {
   s.setup.transform.unit_factor = INCH_MM;
   ParameterRewriter rewriter;
   const ParameterResult r = rewriter.rewrite("AMROTOFFROUND*1,1,$1,0,0*", s.setup);
-  ASSERT_EQ(r.error, 0);
+  ASSERT_EQ(r.error, ErrorCode::none);
   ASSERT_EQ(r.blocks.size(), 1u);
   EXPECT_NE(r.blocks[0].find("$1"), std::string::npos) << r.blocks[0];
   EXPECT_NE(r.blocks[0].find("25.4"), std::string::npos) << r.blocks[0];

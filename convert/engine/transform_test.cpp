@@ -104,7 +104,7 @@ TEST(Transform, ResultsLeavingThirtyTwoBitsRaise) {
       ADD_FAILURE() << c.x << "," << c.y << " gave " << f.engine->output.new_x << ","
                     << f.engine->output.new_y;
     } catch (const ConversionError& e) {
-      EXPECT_EQ(e.code(), error_number_too_large);
+      EXPECT_EQ(e.code(), ErrorCode::number_too_large);
     }
   }
 }

@@ -344,7 +344,7 @@ Environment reading_environment(const Environment& env, const NumberFormat& form
 }
 
 struct Reading {
-  ErrorCode error = error_none;
+  ErrorCode error = ErrorCode::none;
   uint32_t error_position = 0;
   std::string block_text;  // of the block the reading failed in
 };
@@ -354,10 +354,10 @@ Reading read_output(const Environment& env, EngineHost& host, const std::string&
                     uint64_t size, bool with_format) {
   const Environment settings = reading_environment(env, format, with_format);
   QuietHost quiet(host, false);
-  if (!written.ends_plot(size)) quiet.accepted.push_back(error_ends_early);
-  if (written.region_left_open()) quiet.accepted.push_back(error_region_not_closed);
-  for (const ErrorCode code : {error_bad_parameter, error_aperture_conflict,
-                               error_parameter_refused, error_parameter_not_closed}) {
+  if (!written.ends_plot(size)) quiet.accepted.push_back(ErrorCode::ends_early);
+  if (written.region_left_open()) quiet.accepted.push_back(ErrorCode::region_not_closed);
+  for (const ErrorCode code : {ErrorCode::bad_parameter, ErrorCode::aperture_conflict,
+                               ErrorCode::parameter_refused, ErrorCode::parameter_not_closed}) {
     if (written.ignored(code)) quiet.accepted.push_back(code);
   }
   QuietFiles quiet_files(nullptr);
@@ -368,7 +368,7 @@ Reading read_output(const Environment& env, EngineHost& host, const std::string&
   reader->prepare_action();
   Reading reading;
   if (!reader->run_file(path.c_str(), "NUL")) {
-    reading.error = reader->run.file_error == error_none ? error_cant_open : reader->run.file_error;
+    reading.error = reader->run.file_error == ErrorCode::none ? ErrorCode::cant_open : reader->run.file_error;
     reading.error_position = reader->reader.error_char_pos;
     reading.block_text = reader->reader.block_text;
   }
@@ -387,7 +387,7 @@ bool write_again(const Environment& env, EngineHost& host, FileService& files,
   if (!writer->load_aperture_table()) return false;
   writer->prepare_action();
   writer->run_file(input.c_str(), output.c_str());
-  return writer->run.file_error != error_aborted;
+  return writer->run.file_error != ErrorCode::aborted;
 }
 
 }  // namespace
@@ -446,7 +446,7 @@ bool Engine::verify_written_output() {
   Reading reading =
       read_output(env, host, path, out_format, read, own_digest_, output_stream_.written,
                   with_format);
-  if (with_format && reading.error == error_cant_open) {
+  if (with_format && reading.error == ErrorCode::cant_open) {
     // Its head does not say the format (a %FS after the first data): it is
     // read in the output's settings.
     with_format = false;
@@ -454,15 +454,15 @@ bool Engine::verify_written_output() {
     reading = read_output(env, host, path, out_format, read, own_digest_, output_stream_.written,
                           false);
   }
-  if (reading.error == error_aborted) {
+  if (reading.error == ErrorCode::aborted) {
     host.show_message_line("Aborted");
-    run.file_error = error_aborted;
+    run.file_error = ErrorCode::aborted;
     return false;
   }
   const char block_end = reader.out_block_end_char;
   Difference difference;
   uint64_t block = 0;
-  if (reading.error != error_none) {
+  if (reading.error != ErrorCode::none) {
     const char* reason = error_message(reading.error);
     difference.what = *reason != '\0' ? reason : "the file cannot be read";
     difference.detail = "Block=" + reading.block_text;
@@ -527,7 +527,7 @@ bool Engine::verify_written_output() {
   host.post_message(format_line("\aOutput does not read back as written: block %llu, %s",
                                 static_cast<unsigned long long>(block), difference.what.c_str())
                         .c_str());
-  run.file_error = error_not_verified;
+  run.file_error = ErrorCode::not_verified;
   return false;
 }
 

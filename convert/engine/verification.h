@@ -101,8 +101,8 @@ class PlotDigest {
   // A block error the user chose to ignore while the output was written:
   // what it left in the output (a parameter written as it came) is read
   // back with the same error.
-  void note_ignored(ErrorCode code) { ignored_ |= 1u << (code & 31); }
-  bool ignored(ErrorCode code) const { return (ignored_ >> (code & 31)) & 1u; }
+  void note_ignored(ErrorCode code) { ignored_ |= bit(code); }
+  bool ignored(ErrorCode code) const { return (ignored_ & bit(code)) != 0; }
   // An M02 written, ending the output's first size bytes.
   void note_end_of_plot(uint64_t size) { end_of_plot_ = size; }
   // The output's end as the writer left it: an output of size bytes ends
@@ -124,6 +124,8 @@ class PlotDigest {
   std::vector<DigestItem> captured;
 
  private:
+  // The block errors are numbered below 32.
+  static uint32_t bit(ErrorCode code) { return 1u << (static_cast<unsigned>(code) & 31u); }
   static uint64_t pair(PicturePoint p) {
     return static_cast<uint32_t>(p.x) |
            (static_cast<uint64_t>(static_cast<uint32_t>(p.y)) << 32);

@@ -53,7 +53,7 @@ int TempFileService::open_output(const char* name) {
 
 bool TempFileService::close_output(const char* name, ErrorCode result) {
   open_output_.clear();
-  closed.push_back(std::string(name) + ":" + std::to_string(result));
+  closed.push_back(std::string(name) + ":" + std::to_string(static_cast<int>(result)));
   return true;
 }
 
