@@ -17,6 +17,7 @@ namespace convert {
 namespace {
 
 using testing::EngineFixture;
+using testing::Files;
 
 // Default formats unless said otherwise: input text to output text.
 TEST(ConversionRun, BlockTable) {
@@ -394,9 +395,9 @@ TEST(ConversionRun, CtrlBreakInsideAFileFailsIt) {
 
 // Reading the format of an input that never ends can be stopped too.
 TEST(ConversionRun, CtrlBreakStopsReadingTheFormatOfAnEndlessInput) {
-  EngineFixture f;
+  EngineFixture f(Files::real);
   f.env.in_format_from_file = 1;
-  ASSERT_EQ(symlink("/dev/zero", f.files.path("in.pho").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", f.real_files().path("in.pho").c_str()), 0);
   f.host.breaks = {false, false, true};  // the action's start, the file's start, the first look
   Engine engine(f.env, f.host, f.files);
   EXPECT_FALSE(engine.run_action().files_ok);
@@ -653,11 +654,11 @@ TEST(ConversionRun, RepeatCopiesAtOddAngles) {
 
 // A pipe cannot be read again for each copy: the step and repeat is refused.
 TEST(ConversionRun, RepeatCopiesFromAPipeAreRefused) {
-  EngineFixture f;
+  EngineFixture f(Files::real);
   set_up_tilted(f);
   const std::string text =
       "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%%SRX2Y1I1J0*%D10*X0Y0D03*%SR*%M02*";
-  const std::string fifo = f.files.path("in.pho");
+  const std::string fifo = f.real_files().path("in.pho");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   std::thread writer([&] {
     const int fd = ::open(fifo.c_str(), O_WRONLY);
