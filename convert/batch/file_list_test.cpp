@@ -18,8 +18,8 @@
 namespace convert {
 namespace {
 
-using testing::asked_questions;
-using testing::posted_messages;
+using test_support::asked_questions;
+using test_support::posted_messages;
 
 struct Call {
   std::string in;
@@ -33,7 +33,7 @@ std::ostream& operator<<(std::ostream& os, const Call& c) {
   return os << "(" << c.in << " -> " << c.out << " " << c.index << "/" << c.count << ")";
 }
 
-class FileList : public testing::TestDirectory {
+class FileList : public test_support::TestDirectory {
  protected:
   void SetUp() override {
     TestDirectory::SetUp();
@@ -161,14 +161,14 @@ TEST_F(FileList, ReplacingAnExistingOutputKeepsItUntilSuccess) {
   write_file("out.pho", "old contents");
   ASSERT_EQ(chmod("out.pho", 0640), 0);
 
-  testing::question_answer = 'N';
+  test_support::question_answer = 'N';
   EXPECT_EQ(files.open_output("out.pho"), nullptr);
   ASSERT_EQ(asked_questions.size(), 1u);
   EXPECT_EQ(asked_questions[0], "\aDo you want to overwrite file 'out.pho'?(Y/N): ");
   EXPECT_TRUE(posted_messages.empty()) << "a refusal shows no message";
 
   // A failed conversion leaves the old file byte for byte, and no temporary.
-  testing::question_answer = 'Y';
+  test_support::question_answer = 'Y';
   const std::unique_ptr<OutputFile> out = files.open_output("out.pho");
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(files.temp_path()[0], '.') << files.temp_path();
@@ -195,7 +195,7 @@ TEST_F(FileList, ReplacingAnExistingOutputKeepsItUntilSuccess) {
 // that is read back: the old file stays, the temporary is not removed.
 TEST_F(FileList, AnOutputThatDoesNotReadBackIsKeptBesideTheOldFile) {
   write_file("out.pho", "old contents");
-  testing::question_answer = 'Y';
+  test_support::question_answer = 'Y';
   const std::unique_ptr<OutputFile> out = files.open_output("out.pho");
   ASSERT_NE(out, nullptr);
   // (The temporary may have no name yet: it is read through its descriptor.)
@@ -232,7 +232,7 @@ TEST_F(FileList, AnOutputThatDoesNotReadBackIsKeptBesideTheOldFile) {
 // temporary's own dot and suffix: the temporary is named from the part of
 // it that fits, and the output (or a picture) is replaced all the same.
 TEST_F(FileList, NamesAtTheLengthLimitAreReplaced) {
-  testing::question_answer = 'Y';
+  test_support::question_answer = 'Y';
   for (const std::size_t length : {200u, 248u, 255u}) {
     const std::string name(length, 'n');
     write_file(name, "old contents");
@@ -248,7 +248,7 @@ TEST_F(FileList, NamesAtTheLengthLimitAreReplaced) {
 
 TEST_F(FileList, InPlaceConversionReadsTheOldFileWhileWritingTheNew) {
   write_file("a.pho", "X1Y1D01*");
-  testing::question_answer = 'Y';
+  test_support::question_answer = 'Y';
   std::unique_ptr<InputFile> in = files.open_input("a.pho");
   ASSERT_NE(in, nullptr);
   const std::unique_ptr<OutputFile> out = files.open_output("a.pho");
@@ -268,7 +268,7 @@ TEST_F(FileList, ANewOutputClearsTheOverwriteAnswer) {
   write_file("in.03", "");
   write_file("out.01", "old 1");
   write_file("out.03", "old 3");
-  testing::question_answer = 'Y';
+  test_support::question_answer = 'Y';
   EXPECT_EQ(files.walk_file_list(
                 [&](const char*, const char* out, int, int) {
                   return convert_to(out, out) ? 1 : 0;
@@ -284,7 +284,7 @@ TEST_F(FileList, ANewOutputClearsTheOverwriteAnswer) {
 
   // Refusing stops the walk and keeps the old file.
   asked_questions.clear();
-  testing::question_answer = 'n';
+  test_support::question_answer = 'n';
   EXPECT_EQ(files.walk_file_list(
                 [&](const char*, const char* out, int, int) {
                   return convert_to(out, "new") ? 1 : 0;
@@ -298,12 +298,12 @@ TEST_F(FileList, ANewOutputClearsTheOverwriteAnswer) {
 
 TEST_F(FileList, FullDiskDuringReplacementKeepsTheOldFile) {
   write_file("out.pho", "old contents");
-  testing::question_answer = 'Y';
+  test_support::question_answer = 'Y';
   const std::unique_ptr<OutputFile> out = files.open_output("out.pho");
   ASSERT_NE(out, nullptr);
   bool written = true;
   {
-    testing::FileSizeLimit limit(4);
+    test_support::FileSizeLimit limit(4);
     ASSERT_TRUE(limit.active());
     written = out->write("more than four bytes", 20);
   }
@@ -317,7 +317,7 @@ TEST_F(FileList, FullDiskDuringReplacementKeepsTheOldFile) {
 
 TEST_F(FileList, OnlyATemporaryOutputIsSynced) {
   write_file("old.pho", "old contents");
-  testing::question_answer = 'Y';
+  test_support::question_answer = 'Y';
   struct Case { const char* path; bool synced; };
   const Case cases[] = {{"new.pho", false}, {"old.pho", true}, {"NUL", false},
                         {"/dev/null", false}};

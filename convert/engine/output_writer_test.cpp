@@ -7,8 +7,8 @@
 namespace convert {
 namespace {
 
-using testing::EngineFixture;
-using testing::Files;
+using test_support::EngineFixture;
+using test_support::Files;
 
 TEST(OutputWriter, WriteNumberExamples) {
   struct Case { uint8_t int_digits, dec_digits; ZeroSuppression zeros; int32_t v; const char* text; };

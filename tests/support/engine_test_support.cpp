@@ -11,7 +11,9 @@
 #include "posix/write_all.h"
 #include "tests/support/test_support.h"
 
-namespace convert::testing {
+namespace test_support {
+
+using namespace convert;
 
 ErrorAnswer ScriptedHost::ask_not_yes(const char* text) {
   questions.emplace_back(text);
@@ -110,11 +112,11 @@ std::unique_ptr<ReportFile> TempFileService::create_report(const char* name) {
 }
 
 void TempFileService::write(const std::string& name, const std::string& text) {
-  test_support::write_file(path(name), text);
+  write_file(path(name), text);
 }
 
 std::string TempFileService::read(const std::string& name) const {
-  return test_support::read_file(path(name));
+  return read_file(path(name));
 }
 
 bool TempFileService::exists(const std::string& name) const {
@@ -124,9 +126,9 @@ bool TempFileService::exists(const std::string& name) const {
 
 namespace {
 
-std::unique_ptr<test_support::TestFileService> make_files(Files kind) {
+std::unique_ptr<TestFileService> make_files(Files kind) {
   if (kind == Files::real) return std::make_unique<TempFileService>();
-  return std::make_unique<test_support::MemoryFileService>();
+  return std::make_unique<MemoryFileService>();
 }
 
 }  // namespace
@@ -136,6 +138,10 @@ EngineFixture::EngineFixture(Files kind) : files_(make_files(kind)), files(*file
 }
 
 TempFileService& EngineFixture::real_files() { return dynamic_cast<TempFileService&>(files); }
+
+MemoryFileService& EngineFixture::memory_files() {
+  return dynamic_cast<MemoryFileService&>(files);
+}
 
 std::string EngineFixture::convert(const std::string& text) {
   files.write("in.pho", text);
@@ -160,4 +166,4 @@ std::string EngineFixture::written() {
   return files.read("out.pho");
 }
 
-}  // namespace convert::testing
+}  // namespace test_support

@@ -13,12 +13,12 @@
 #include "tests/support/memory_file_service.h"
 #include "tests/support/test_support.h"
 
-namespace convert::testing {
+namespace test_support {
 
-class ScriptedHost : public EngineHost {
+class ScriptedHost : public convert::EngineHost {
  public:
-  ErrorAnswer ask_not_yes(const char* text) override;
-  YesNo ask_yes_no(const char* text) override;
+  convert::ErrorAnswer ask_not_yes(const char* text) override;
+  convert::YesNo ask_yes_no(const char* text) override;
   void post_message(const char* text) override { messages.emplace_back(text); }
   void post_status(const char* text) override { statuses.emplace_back(text); }
   void show_message_line(const char* text) override { message_lines.emplace_back(text); }
@@ -41,11 +41,11 @@ class ScriptedHost : public EngineHost {
 
 // Files in a temporary directory of the test's own, for what is about the
 // real file system (pipes, devices, the write-back).
-class TempFileService : public test_support::TestFileService {
+class TempFileService : public TestFileService {
  public:
-  std::unique_ptr<InputFile> open_input(const char* path) override;
-  std::unique_ptr<OutputFile> open_output(const char* path) override;
-  std::unique_ptr<ReportFile> create_report(const char* path) override;
+  std::unique_ptr<convert::InputFile> open_input(const char* path) override;
+  std::unique_ptr<convert::OutputFile> open_output(const char* path) override;
+  std::unique_ptr<convert::ReportFile> create_report(const char* path) override;
 
   std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
   void write(const std::string& name, const std::string& text) override;
@@ -54,7 +54,7 @@ class TempFileService : public test_support::TestFileService {
 
  private:
   class Output;
-  test_support::TemporaryDirectory dir_{"engine_test"};
+  TemporaryDirectory dir_{"engine_test"};
 };
 
 // Where an engine fixture's files are.
@@ -73,20 +73,22 @@ struct EngineFixture {
   std::string written();
   // The temporary directory's files (made with Files::real).
   TempFileService& real_files();
+  // The files in memory (made with Files::memory).
+  MemoryFileService& memory_files();
 
-  Environment env;
-  Picture* picture = nullptr;  // given to the engine convert makes
+  convert::Environment env;
+  convert::Picture* picture = nullptr;  // given to the engine convert makes
   bool write_nothing = false;
   bool verify = true;  // the engine's verify_outputs
   ScriptedHost host;
 
  private:
-  std::unique_ptr<test_support::TestFileService> files_;
+  std::unique_ptr<TestFileService> files_;
 
  public:
-  test_support::TestFileService& files;
-  std::unique_ptr<Engine> engine;
-  ActionResult result;
+  TestFileService& files;
+  std::unique_ptr<convert::Engine> engine;
+  convert::ActionResult result;
 };
 
-}  // namespace convert::testing
+}  // namespace test_support
