@@ -1,7 +1,5 @@
 #include "convert/engine/aperture_table_use.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <memory>
