@@ -10,7 +10,7 @@
 namespace convert {
 namespace {
 
-using testing::EngineFixture;
+using test_support::EngineFixture;
 
 struct Point { long x, y; };
 

@@ -149,7 +149,7 @@ void Engine::check_file_read(const char* input_name) {
   }
   // Truncated, written or renamed over meanwhile: what was read is no
   // file's content, and must not replace an output.
-  if (run.file_error == ErrorCode::none && reader.input_changed(input_name)) {
+  if (run.file_error == ErrorCode::none && reader.input_changed()) {
     run.file_error = ErrorCode::input_changed;
     host.post_message(
         format_line("\aFile changed while it was read: '%s'", input_name).c_str());
@@ -526,20 +526,20 @@ bool Engine::open_run_output() {
     ++run.split_counter;
   }
   const bool discard = env.action == Action::inspect || write_nothing;
-  const int fd = files.open_output(discard ? "NUL" : run.output_name.c_str());
-  begin_output(fd, discard);
-  output_stream_.write_back = fd >= 0 && files.syncs_output();
-  begin_digest(discard || fd < 0);
-  return fd >= 0;
+  std::unique_ptr<OutputFile> file = files.open_output(discard ? "NUL" : run.output_name.c_str());
+  const bool opened = file != nullptr;
+  begin_output(std::move(file), discard);
+  begin_digest(discard || !opened);
+  return opened;
 }
 
-void Engine::begin_output(int fd, bool discard) {
-  output_stream_.begin(fd, discard);
+void Engine::begin_output(std::unique_ptr<OutputFile> file, bool discard) {
+  output_stream_.begin(std::move(file), discard);
 }
 
 bool Engine::finish_output() {
   OutputStream& s = output_stream_;
-  if (s.fd < 0) return run.file_error == ErrorCode::none;
+  if (s.file == nullptr) return run.file_error == ErrorCode::none;
   const bool reported = s.failed;  // a failed write already ended the file with its message
   if (!output_stream_.flush()) {
     if (!reported) {
@@ -547,20 +547,18 @@ bool Engine::finish_output() {
     }
     run.file_error = ErrorCode::disk_write;
   }
-  const bool discard = env.action == Action::inspect || write_nothing;
-  const char* path = discard ? "NUL" : run.output_name.c_str();
   if (run.file_error == ErrorCode::none && !verify_written_output()) {
     digest = nullptr;
-    s.fd = -1;
+    s.file.reset();
     s.length = 0;
     s.failed = false;
     return false;
   }
   digest = nullptr;
-  if (!files.close_output(path, run.file_error) && run.file_error == ErrorCode::none) {
+  if (!s.file->close(run.file_error) && run.file_error == ErrorCode::none) {
     run.file_error = ErrorCode::disk_write;
   }
-  s.fd = -1;
+  s.file.reset();
   s.length = 0;
   s.failed = false;
   return run.file_error == ErrorCode::none;

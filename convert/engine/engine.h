@@ -10,6 +10,7 @@
 #include <bitset>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,11 +104,11 @@ class Engine : private BlockReaderEvents {
   void write_units_g();  // false when the block ends here (its M code is not handled)
   void write_part_head();
 
-  // Streams of the file being converted: the input is read from fd from its
-  // start (the reader is primed), the output goes to fd (nothing is written
-  // with discard, as for the null device).
-  void begin_input(int fd) { reader.begin(fd); }
-  void begin_output(int fd, bool discard);
+  // Streams of the file being converted: the input is read from its start
+  // (the reader is primed), the output written from its start (nothing is
+  // written with discard, as for the null device).
+  void begin_input(std::unique_ptr<InputFile> file) { reader.begin(std::move(file)); }
+  void begin_output(std::unique_ptr<OutputFile> file, bool discard);
 
   // The reader's, for the writer and the digest.
   uint32_t char_count() const { return reader.char_count(); }

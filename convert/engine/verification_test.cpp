@@ -10,7 +10,7 @@
 namespace convert {
 namespace {
 
-using testing::EngineFixture;
+using test_support::EngineFixture;
 
 // A little of everything the writer meets: draws in every direction, a
 // flash, arcs in both directions and both arc modes, a move of length 0,
