@@ -427,12 +427,12 @@ void Engine::digest_region(bool begin) {
 
 bool Engine::verify_written_output() {
   if (digest != &own_digest_) return true;
-  OutputFile& output = *output_stream_.file;
-  if (!output.readable()) return true;  // a device or a pipe: nothing to read back
+  OutputFile& written_file = *output_stream_.file;
+  if (!written_file.readable()) return true;  // a device or a pipe: nothing to read back
   const std::string& path = run.output_name;
   // Blocks are counted in what was written, read from its start each time.
-  const auto block_number = [&output](uint64_t position, char block_end) -> uint64_t {
-    const std::unique_ptr<InputFile> file = output.read_back();
+  const auto block_number = [&written_file](uint64_t position, char block_end) -> uint64_t {
+    const std::unique_ptr<InputFile> file = written_file.read_back();
     return file != nullptr ? convert::block_number(*file, position, block_end) : 0;
   };
   // The %FS reaches the output with the comments kept, or with the table's header.
@@ -440,14 +440,14 @@ bool Engine::verify_written_output() {
                      run.table_header != 0;
   PlotDigest read;
   Reading reading =
-      read_output(env, host, output, path, out_format, read, own_digest_, output_stream_.written,
+      read_output(env, host, written_file, path, out_format, read, own_digest_, output_stream_.written,
                   with_format);
   if (with_format && reading.error == ErrorCode::cant_open) {
     // Its head does not say the format (a %FS after the first data): it is
     // read in the output's settings.
     with_format = false;
     read = PlotDigest();
-    reading = read_output(env, host, output, path, out_format, read, own_digest_,
+    reading = read_output(env, host, written_file, path, out_format, read, own_digest_,
                           output_stream_.written, false);
   }
   if (reading.error == ErrorCode::aborted) {
@@ -487,7 +487,7 @@ bool Engine::verify_written_output() {
       read_again.capture(0, first, window);
       const bool rewritten = write_again(env, host, files, run.input_name, run.output_name,
                                          written_again);
-      read_output(env, host, output, path, out_format, read_again, own_digest_,
+      read_output(env, host, written_file, path, out_format, read_again, own_digest_,
                   output_stream_.written, with_format);
       if (!rewritten || written_again.count() != own_digest_.count()) {
         // The input cannot be read as it was: the chunk is all that is known.
@@ -516,7 +516,7 @@ bool Engine::verify_written_output() {
   }
   // The message line keeps the last message: the one that says where.
   host.post_message(difference.detail.c_str());
-  const std::string kept = output.keep();
+  const std::string kept = written_file.keep();
   if (!kept.empty()) {
     host.post_message(format_line("\aWhat was written is kept as '%s'", kept.c_str()).c_str());
   }
