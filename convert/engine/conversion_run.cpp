@@ -26,7 +26,7 @@ bool Engine::take_file_format(const char* input_name) {
       out_format = in_format;
       prepare_output();
     }
-    set_up_transform(in_format.units);
+    transform_setup.set_up(in_format.units, in_format, out_format);
     return true;
   }
   host.post_message(
@@ -71,14 +71,14 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     run.file_error = ErrorCode::no_aperture;
   }
   if (run.file_error != ErrorCode::none) return false;
-  ++statistics.file_count;
+  ++report.statistics.file_count;
   return true;
 }
 
 // What a file starts with, before its first block.
 void Engine::begin_file_state() {
   parameters.reset();
-  if (digest != nullptr) digest->begin_input();
+  if (writer.digest != nullptr) writer.digest->begin_input();
   aperture_use = ApertureUse();
   part_head.reset();
   run.gerber_format = 0;
@@ -101,12 +101,12 @@ void Engine::read_file_blocks(const char* input_name) {
     reader.begin();
     reset_file_state();
     if (table_loaded && env.action != Action::inspect) write_table_header();
-    if (table_loaded && env.action == Action::inspect && picture != nullptr) {
+    if (table_loaded && env.action == Action::inspect && writer.picture != nullptr) {
       picture_table_apertures();
     }
-    write_block_end();
+    writer.write_block_end();
     for (;;) {
-      if (parse_block()) {
+      if (reader.parse_block()) {
         dispatch_block();
       } else if (!next_repeat_copy()) {
         break;
@@ -124,7 +124,7 @@ void Engine::read_file_blocks(const char* input_name) {
       // A part of a Split did not read back as written: it has said where.
     } else {
       reader.skip_block();
-      if (reader.error_char_pos == 0) reader.error_char_pos = char_count() - 1;
+      if (reader.error_char_pos == 0) reader.error_char_pos = reader.char_count() - 1;
       post_error_line(e.code());
     }
   } catch (...) {
@@ -162,12 +162,12 @@ void Engine::dispatch_block() {
   run.plot_ended = 0;
   if (run.units_pending) {
     run.units_pending = 0;
-    output_stream_.put_text("%MOMM*%");
+    writer.stream.put_text("%MOMM*%");
     part_head.note_parameter("MOMM*");
   }
   if (reader.fields.mode_g != 0) dispatch_g(reader.fields.mode_g);
   if (reader.fields.block_fields == field_d) {
-    if (!select_aperture() && prepare_motion()) emit_linear_if_due();
+    if (!select_aperture() && prepare_motion()) writer.emit_linear_if_due();
   } else {
     const int g = (reader.fields.block_fields & field_g) ? reader.fields.g_number : reader.modal_g;
     // Nearly every block is a linear motion: it is not sent through the switch.
@@ -201,7 +201,7 @@ bool Engine::dispatch_g(int g) {
       reader.modal_g = 1;
       return true;
     case 55:
-      if (prepare_motion()) emit_linear_if_due();
+      if (prepare_motion()) writer.emit_linear_if_due();
       return true;
     case 70:
     case 71:
@@ -209,9 +209,9 @@ bool Engine::dispatch_g(int g) {
       return true;
     case 74:
     case 75:
-      arcs.quadrant_mode = g == 74 ? 1 : 0;
+      writer.arcs.quadrant_mode = g == 74 ? 1 : 0;
       if (!transform_setup.approximate_arcs) {
-        write_arc_mode(arcs.quadrant_mode && !quadrant_arcs_as_360());
+        writer.write_arc_mode(writer.arcs.quadrant_mode && !writer.quadrant_arcs_as_360());
       }
       return true;
     case 90:
@@ -235,7 +235,7 @@ bool Engine::arc_motion(int direction) {
   if (prepare_motion()) {
     run.step_x = static_cast<int64_t>(run.pos_x) - from_x;
     run.step_y = static_cast<int64_t>(run.pos_y) - from_y;
-    write_arc_block(direction);
+    writer.write_arc_block(direction);
   }
   return true;
 }
@@ -246,23 +246,23 @@ void Engine::region_edge(bool begin) {
   // The aperture selected before a region stays where the input put it.
   if (begin && !run.region) write_aperture_change();
   run.region = begin ? 1 : 0;
-  if (picture != nullptr) {
+  if (writer.picture != nullptr) {
     if (run.region) {
-      picture->begin_region();
+      writer.picture->begin_region();
     } else {
-      picture->end_region();
+      writer.picture->end_region();
     }
   }
-  if (digest != nullptr) digest_region(run.region != 0);
-  output_stream_.put_code('G', begin ? 36 : 37);
-  write_block_end();
-  if (!begin) output.contour_d01 = output.last_d_out == 1;
+  if (writer.digest != nullptr) writer.digest_region(run.region != 0);
+  writer.stream.put_code('G', begin ? 36 : 37);
+  writer.write_block_end();
+  if (!begin) writer.state.contour_d01 = writer.state.last_d_out == 1;
 }
 
 void Engine::units_change(Units units) {
-  const int32_t out_x = output.out_x;
-  const int32_t out_y = output.out_y;
-  set_up_transform(units);
+  const int32_t out_x = writer.state.out_x;
+  const int32_t out_y = writer.state.out_y;
+  transform_setup.set_up(units, in_format, out_format);
   reset_position();
   run.units_g_seen = 1;
   if (run.gerber_format && (env.output_options & option_comments)) {
@@ -270,8 +270,8 @@ void Engine::units_change(Units units) {
   } else {
     // Not in the output: its pen stays where it is, and an incremental
     // step goes on from there.
-    output.out_x = out_x;
-    output.out_y = out_y;
+    writer.state.out_x = out_x;
+    writer.state.out_y = out_y;
   }
 }
 
@@ -284,15 +284,15 @@ void Engine::coordinate_mode_change(bool absolute) {
   } else {
     reader.fields.x_value = reader.fields.y_value = 0;
   }
-  output_stream_.put_text(out_format.coordinate_mode == CoordinateMode::absolute ? "G90" : "G91");
-  write_block_end();
+  writer.stream.put_text(out_format.coordinate_mode == CoordinateMode::absolute ? "G90" : "G91");
+  writer.write_block_end();
 }
 
 // The units of a Gerber-format output, where the input had G70 or G71.
 void Engine::write_units_g() {
   const char* code = out_format.units == Units::mm ? "G71" : "G70";
-  output_stream_.put_text(code);
-  write_block_end();
+  writer.stream.put_text(code);
+  writer.write_block_end();
   part_head.note_units_code(code);
 }
 
@@ -303,28 +303,28 @@ void Engine::write_part_head() {
   // An old-style file whose output starts with the table's header has one too.
   if ((!run.gerber_format && !run.table_header) || part_head.empty()) return;
   for (const std::string& block : part_head.blocks()) {
-    output_stream_.put_text(block.c_str());
+    writer.stream.put_text(block.c_str());
     if (block[0] == '%') {
       write_comment_char(reader.out_block_end_char);
     } else {
-      write_block_end();
+      writer.write_block_end();
     }
   }
   if (!transform_setup.approximate_arcs) {
-    write_arc_mode(arcs.quadrant_mode && !quadrant_arcs_as_360());
+    writer.write_arc_mode(writer.arcs.quadrant_mode && !writer.quadrant_arcs_as_360());
   }
 }
 
 bool Engine::select_aperture() {
   if (reader.fields.d_number < 4) return false;
-  output.aperture = reader.fields.d_number;
-  output.aperture_chosen = 1;
-  if (env.output_options & option_shutter) output.d_function = 2;
+  writer.state.aperture = reader.fields.d_number;
+  writer.state.aperture_chosen = 1;
+  if (env.output_options & option_shutter) writer.state.d_function = 2;
   return true;
 }
 
 [[gnu::flatten]] bool Engine::prepare_motion() {
-  OutputState& o = output;
+  OutputState& o = writer.state;
   if (reader.fields.block_fields & field_d) {
     const int d = reader.fields.d_number;
     if (d > 3) {
@@ -370,7 +370,7 @@ bool Engine::select_aperture() {
 }
 
 bool Engine::write_aperture_change() {
-  OutputState& o = output;
+  OutputState& o = writer.state;
   if (o.aperture == o.aperture_out) return true;
   // A deleted aperture: nothing of it is written.
   if (o.aperture == 0) return true;  // none selected yet
@@ -380,7 +380,7 @@ bool Engine::write_aperture_change() {
 // Apart from the motion that calls for it (prepare_motion): an aperture
 // changes seldom, and its writing would cost every motion a register.
 [[gnu::noinline]] bool Engine::write_aperture_selection() {
-  OutputState& o = output;
+  OutputState& o = writer.state;
   const int mapped = env.d_code_map[o.aperture];
   if (mapped == 0) return false;
   if (const std::string* definition = parameters.unreadable(mapped)) {
@@ -392,11 +392,11 @@ bool Engine::write_aperture_change() {
   }
   o.aperture_out = o.aperture;
   if (env.output_options & (option_g | option_g54)) {
-    output_stream_.put_text("G54");
+    writer.stream.put_text("G54");
     o.last_g_out = 54;
   }
-  output_stream_.put_code('D', mapped);
-  write_block_end();
+  writer.stream.put_code('D', mapped);
+  writer.write_block_end();
   o.last_d_out = 0;
   aperture_use.selected.set(o.aperture);
   return true;
@@ -411,10 +411,10 @@ void Engine::handle_m_code() {
       // The end of the plot ends a block of step and repeat copies.
       if (next_repeat_copy()) return;
       if (run.region) report_block_error(ErrorCode::region_not_closed);
-      output_stream_.put_text("M02");
-      write_block_end();
-      if (digest != nullptr) {
-        digest->note_end_of_plot(output_stream_.written + output_stream_.length);
+      writer.stream.put_text("M02");
+      writer.write_block_end();
+      if (writer.digest != nullptr) {
+        writer.digest->note_end_of_plot(writer.stream.written + writer.stream.length);
       }
       run.plot_ended = 1;
       if (reader.next_char == -1) return;
@@ -466,7 +466,7 @@ void Engine::check_input_end() {
 }
 
 void Engine::reset_file_state() {
-  OutputState& o = output;
+  OutputState& o = writer.state;
   o.d_function = 2;
   o.last_d_out = 0;
   // A Gerber-format file has no aperture until it selects one (0: none).
@@ -475,14 +475,14 @@ void Engine::reset_file_state() {
   o.aperture_chosen = 0;
   reader.modal_g = 1;
   run.region = 0;
-  if (picture != nullptr) picture->end_region();
-  if (digest != nullptr) digest->leave_region();
+  if (writer.picture != nullptr) writer.picture->end_region();
+  if (writer.digest != nullptr) writer.digest->leave_region();
   o.last_g_out = 1;
   reader.fields.g_number = 1;
   reader.fields.d_number = 2;
-  arcs.quadrant_mode = env.arc_mode == ArcMode::quadrant ? 1 : 0;
+  writer.arcs.quadrant_mode = env.arc_mode == ArcMode::quadrant ? 1 : 0;
   // Where the output states no mode it is read as the input is.
-  arcs.out_quadrant_mode = arcs.quadrant_mode;
+  writer.arcs.out_quadrant_mode = writer.arcs.quadrant_mode;
   if (env.action == Action::inspect) {
     run.offset_x = run.offset_y = 0;
   } else {
@@ -516,7 +516,7 @@ void Engine::reset_position() {
     run.pos_x = run.offset_x;
     run.pos_y = run.offset_y;
   }
-  output.out_x = output.out_y = 0;
+  writer.state.out_x = writer.state.out_y = 0;
   reader.fields.i_value = reader.fields.j_value = 0;
 }
 
@@ -527,21 +527,24 @@ bool Engine::open_run_output() {
   }
   const bool discard = env.action == Action::inspect || write_nothing;
   const int fd = files.open_output(discard ? "NUL" : run.output_name.c_str());
-  begin_output(fd, discard);
-  output_stream_.write_back = fd >= 0 && files.syncs_output();
-  begin_digest(discard || fd < 0);
+  writer.stream.begin(fd, discard);
+  writer.stream.write_back = fd >= 0 && files.syncs_output();
+  // The digest of what is written: the one given, or the engine's own
+  // where the output is to be read back.
+  writer.digest = fixed_digest;
+  if (writer.digest == nullptr && verify_outputs && !discard && fd >= 0 &&
+      env.action != Action::inspect) {
+    writer.digest = &own_digest_;
+  }
+  if (writer.digest != nullptr) writer.digest->begin_file();
   return fd >= 0;
 }
 
-void Engine::begin_output(int fd, bool discard) {
-  output_stream_.begin(fd, discard);
-}
-
 bool Engine::finish_output() {
-  OutputStream& s = output_stream_;
+  OutputStream& s = writer.stream;
   if (s.fd < 0) return run.file_error == ErrorCode::none;
   const bool reported = s.failed;  // a failed write already ended the file with its message
-  if (!output_stream_.flush()) {
+  if (!writer.stream.flush()) {
     if (!reported) {
       host.post_message(format_line("\a%s", error_message(ErrorCode::disk_write)).c_str());
     }
@@ -550,13 +553,13 @@ bool Engine::finish_output() {
   const bool discard = env.action == Action::inspect || write_nothing;
   const char* path = discard ? "NUL" : run.output_name.c_str();
   if (run.file_error == ErrorCode::none && !verify_written_output()) {
-    digest = nullptr;
+    writer.digest = nullptr;
     s.fd = -1;
     s.length = 0;
     s.failed = false;
     return false;
   }
-  digest = nullptr;
+  writer.digest = nullptr;
   if (!files.close_output(path, run.file_error) && run.file_error == ErrorCode::none) {
     run.file_error = ErrorCode::disk_write;
   }

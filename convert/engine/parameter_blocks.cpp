@@ -49,7 +49,7 @@ void Engine::parameter_block() {
 }
 
 void Engine::write_comment_char(char c) {
-  if (env.output_options & option_comments) output_stream_.put_char(c);
+  if (env.output_options & option_comments) writer.stream.put_char(c);
 }
 
 ParameterSetup Engine::parameter_setup() const {
@@ -119,7 +119,7 @@ void Engine::write_parameter_block() {
   if (run.units_pending && result.input_units < 0 && !result.blocks.empty() &&
       (result.blocks[0].rfind("AD", 0) == 0 || result.blocks[0].rfind("AM", 0) == 0)) {
     run.units_pending = 0;
-    output_stream_.put_text("%MOMM*%");
+    writer.stream.put_text("%MOMM*%");
     part_head.note_parameter("MOMM*");
   }
   if (!result.blocks.empty()) write_comment_char(reader.out_block_end_char);
@@ -129,7 +129,7 @@ void Engine::write_parameter_block() {
   // after a change of polarity or of how objects are turned, mirrored or
   // scaled: the next D function is written whatever the last one was.
   for (const std::string& block : result.blocks) {
-    if (has_command(block, {"LP", "LM", "LR", "LS"})) output.last_d_out = 0;
+    if (has_command(block, {"LP", "LM", "LR", "LS"})) writer.state.last_d_out = 0;
   }
   note_parameter_result(result);
 }
@@ -142,8 +142,8 @@ void Engine::note_parameter_result(const ParameterResult& result) {
     run.gerber_format = 1;
     // The aperture a file of the old kind starts with is not one of this
     // file, unless the file selected it before its format.
-    if (output.aperture == 10 && output.aperture_out == 1000 && !output.aperture_chosen) {
-      output.aperture = 0;
+    if (writer.state.aperture == 10 && writer.state.aperture_out == 1000 && !writer.state.aperture_chosen) {
+      writer.state.aperture = 0;
     }
     // A G70 or G71 before the format was not written: its units are needed.
     if (run.units_g_seen) write_units_g();
@@ -169,7 +169,7 @@ void Engine::note_parameter_result(const ParameterResult& result) {
   if (result.input_units >= 0 &&
       result.input_units != static_cast<int>(transform_setup.input_units)) {
     // As G70 and G71: the input is in these units from here on.
-    set_up_transform(static_cast<Units>(result.input_units));
+    transform_setup.set_up(static_cast<Units>(result.input_units), in_format, out_format);
     reset_position();
   }
 }
@@ -207,7 +207,7 @@ void Engine::begin_repeat_copies(const RepeatCopies& copies) {
   c.active = true;
   c.copies = copies;
   c.next = 1;
-  c.start = static_cast<off_t>(char_count()) - 1;  // the lookahead's byte
+  c.start = static_cast<off_t>(reader.char_count()) - 1;  // the lookahead's byte
   c.in_unit_factor = run.in_unit_factor;
   c.input_units = transform_setup.input_units;
   c.fields = reader.fields;
@@ -217,10 +217,10 @@ void Engine::begin_repeat_copies(const RepeatCopies& copies) {
   c.offset_y = run.offset_y;
   c.absolute_input = run.absolute_input;
   c.modal_g = reader.modal_g;
-  c.d_function = output.d_function;
-  c.quadrant_mode = arcs.quadrant_mode;
+  c.d_function = writer.state.d_function;
+  c.quadrant_mode = writer.arcs.quadrant_mode;
   c.region = run.region;
-  c.aperture = output.aperture;
+  c.aperture = writer.state.aperture;
   for (int k = 0; k < 4; ++k) c.objects[k] = object_state_[k];
 }
 
@@ -249,24 +249,24 @@ bool Engine::next_repeat_copy() {
   run.absolute_input = c.absolute_input;
   reader.modal_g = c.modal_g;
   run.region = c.region;
-  output.aperture = c.aperture;
+  writer.state.aperture = c.aperture;
   for (int k = 0; k < 4; ++k) {
     if (object_state_[k] == c.objects[k]) continue;
     const std::string block = c.objects[k].empty() ? object_defaults[k] : c.objects[k];
     write_comment_char(reader.out_block_end_char);
     write_parameter_blocks({block});
     object_state_[k] = c.objects[k];
-    output.last_d_out = 0;
+    writer.state.last_d_out = 0;
   }
-  if (arcs.quadrant_mode != c.quadrant_mode) {
-    arcs.quadrant_mode = c.quadrant_mode;
+  if (writer.arcs.quadrant_mode != c.quadrant_mode) {
+    writer.arcs.quadrant_mode = c.quadrant_mode;
     if (!transform_setup.approximate_arcs) {
-      write_arc_mode(arcs.quadrant_mode && !quadrant_arcs_as_360());
+      writer.write_arc_mode(writer.arcs.quadrant_mode && !writer.quadrant_arcs_as_360());
     }
   }
   // The copy's first draw may start from the point before the block: the
   // pen goes to that point moved by the step.
-  OutputState& o = output;
+  OutputState& o = writer.state;
   transform_point(run.pos_x, run.pos_y);
   o.delta_x = checked_long(static_cast<int64_t>(o.new_x) - o.out_x);
   o.delta_y = checked_long(static_cast<int64_t>(o.new_y) - o.out_y);
@@ -274,7 +274,7 @@ bool Engine::next_repeat_copy() {
   if (!o.no_move) {
     o.d_function = 2;
     reader.fields.block_fields = field_x | field_y;
-    write_linear_block();
+    writer.write_linear_block();
     reader.fields.block_fields = 0;
   }
   o.d_function = c.d_function;
@@ -285,12 +285,12 @@ bool Engine::next_repeat_copy() {
 }
 
 void Engine::write_parameter_blocks(const std::vector<std::string>& blocks) {
-  if (picture != nullptr) picture_parameters(blocks);
-  if (digest != nullptr) digest->note_parameters(blocks);
+  if (writer.picture != nullptr) picture_parameters(blocks);
+  if (writer.digest != nullptr) writer.digest->note_parameters(blocks);
   for (const std::string& block : blocks) {
-    output_stream_.put_char('%');
-    output_stream_.put_text(block.c_str());
-    output_stream_.put_char('%');
+    writer.stream.put_char('%');
+    writer.stream.put_text(block.c_str());
+    writer.stream.put_char('%');
     part_head.note_parameter(block);
   }
 }
@@ -318,14 +318,12 @@ void Engine::report_block_error(ErrorCode code) {
   const std::string text = format_line("%s: %s Ignore", error_message(code), reader.block_text);
   if (host.ask_not_yes(text.c_str()) == ErrorAnswer::ignore) {
     reader.error_char_pos = 0;
-    if (digest != nullptr) digest->note_ignored(code);
+    if (writer.digest != nullptr) writer.digest->note_ignored(code);
     return;
   }
   raise_error(code);
 }
 
 void Engine::block_error(ErrorCode code) { reader.block_error(code); }
-
-void Engine::raise_error(ErrorCode code) { throw ConversionError(code); }
 
 }  // namespace convert

@@ -363,7 +363,7 @@ Reading read_output(const Environment& env, EngineHost& host, const std::string&
   QuietFiles quiet_files(nullptr);
   auto reader = std::make_unique<Engine>(settings, quiet, quiet_files);
   reader->verify_outputs = false;
-  reader->count_statistics = false;  // its report is never written
+  reader->writer.count_statistics = false;  // its report is never written
   reader->fixed_digest = &digest;
   reader->prepare_action();
   Reading reading;
@@ -400,43 +400,35 @@ int mapped_d_code(const Environment& env, int aperture) {
 
 }  // namespace
 
-void Engine::begin_digest(bool discard) {
-  digest = fixed_digest;
-  if (digest == nullptr && verify_outputs && !discard && env.action != Action::inspect) {
-    digest = &own_digest_;
-  }
-  if (digest != nullptr) digest->begin_file();
-}
-
 // A long incremental step written as pieces: each piece is what is meant.
-void Engine::digest_piece(int d, bool last, PicturePoint from, PicturePoint to) {
-  if (!run.region && output.aperture == 0) return;  // no aperture yet: nothing is exposed
-  const int d_code = mapped_d_code(env, output.aperture);
+void OutputWriter::digest_piece(int d, bool last, PicturePoint from, PicturePoint to) {
+  if (!run_.region && state.aperture == 0) return;  // no aperture yet: nothing is exposed
+  const int d_code = mapped_d_code(env_, state.aperture);
   if (d == 1) {
-    digest->add_stroke(from, to, d_code, run.region != 0, read_position());
+    digest->add_stroke(from, to, d_code, run_.region != 0, reader_.read_position());
   } else if (d == 3 && last) {
-    digest->add_flash(to, d_code, run.region != 0, read_position());
+    digest->add_flash(to, d_code, run_.region != 0, reader_.read_position());
   }
 }
 
-void Engine::digest_arc(int g, bool quadrant, int32_t ci, int32_t cj) {
-  if (!run.region && output.aperture == 0) return;  // no aperture yet: nothing is exposed
+void OutputWriter::digest_arc(int g, bool quadrant, int32_t ci, int32_t cj) {
+  if (!run_.region && state.aperture == 0) return;  // no aperture yet: nothing is exposed
   const PictureItem arc = written_arc(g, quadrant, ci, cj);
-  const int d_code = mapped_d_code(env, output.aperture);
-  digest->add_arc(arc.from, arc.to, arc.centre, arc.clockwise, d_code, run.region != 0,
-                  read_position());
+  const int d_code = mapped_d_code(env_, state.aperture);
+  digest->add_arc(arc.from, arc.to, arc.centre, arc.clockwise, d_code, run_.region != 0,
+                  reader_.read_position());
 }
 
-void Engine::digest_region(bool begin) {
+void OutputWriter::digest_region(bool begin) {
   if (begin) {
-    digest->begin_region(read_position());
+    digest->begin_region(reader_.read_position());
   } else {
-    digest->end_region(read_position());
+    digest->end_region(reader_.read_position());
   }
 }
 
 bool Engine::verify_written_output() {
-  if (digest != &own_digest_) return true;
+  if (writer.digest != &own_digest_) return true;
   const std::string path = files.readable_output();
   if (path.empty()) return true;  // a device or a pipe: nothing to read back
   // The %FS reaches the output with the comments kept, or with the table's header.
@@ -444,14 +436,14 @@ bool Engine::verify_written_output() {
                      run.table_header != 0;
   PlotDigest read;
   Reading reading =
-      read_output(env, host, path, out_format, read, own_digest_, output_stream_.written,
+      read_output(env, host, path, out_format, read, own_digest_, writer.stream.written,
                   with_format);
   if (with_format && reading.error == ErrorCode::cant_open) {
     // Its head does not say the format (a %FS after the first data): it is
     // read in the output's settings.
     with_format = false;
     read = PlotDigest();
-    reading = read_output(env, host, path, out_format, read, own_digest_, output_stream_.written,
+    reading = read_output(env, host, path, out_format, read, own_digest_, writer.stream.written,
                           false);
   }
   if (reading.error == ErrorCode::aborted) {
@@ -491,7 +483,7 @@ bool Engine::verify_written_output() {
       read_again.capture(0, first, window);
       const bool rewritten = write_again(env, host, files, run.input_name, run.output_name,
                                          written_again);
-      read_output(env, host, path, out_format, read_again, own_digest_, output_stream_.written,
+      read_output(env, host, path, out_format, read_again, own_digest_, writer.stream.written,
                   with_format);
       if (!rewritten || written_again.count() != own_digest_.count()) {
         // The input cannot be read as it was: the chunk is all that is known.
