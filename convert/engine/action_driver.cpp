@@ -23,7 +23,7 @@ void Engine::prepare_action() {
   report.clear_statistics();
   run.split_counter = 1;
   reader.in_block_end_char = block_end_table[env.in_block_end & 3];
-  reader.out_block_end_char = block_end_table[env.out_block_end & 3];
+  writer.state.block_end_char = block_end_table[env.out_block_end & 3];
   writer.state.xy_every_block = (env.output_options & option_xy) ? 1 : 0;
   in_format = env.in_format;
   prepare_input();
@@ -38,6 +38,8 @@ void Engine::prepare_output() {
   writer.state.out_total_digits =
       static_cast<uint8_t>(std::min(out_format.int_digits + out_format.dec_digits, pow10_max));
   writer.state.zero_padded = out_format.zero_suppression == ZeroSuppression::all ? 1 : 0;
+  writer.state.trailing_zeros = out_format.zero_suppression == ZeroSuppression::trailing ? 1 : 0;
+  writer.state.absolute_out = out_format.coordinate_mode == CoordinateMode::absolute ? 1 : 0;
   writer.state.out_limit = pow10(writer.state.out_total_digits);
   writer.state.fits_limit = out_format.zero_suppression == ZeroSuppression::trailing
                           ? static_cast<uint32_t>(std::min<int64_t>(writer.state.out_limit, UINT32_MAX))

@@ -117,7 +117,7 @@ void OutputWriter::write_arc_block(int g) {
     approximate_arc(g, quadrant, o.out_x, o.out_y, o.new_x, o.new_y, ci, cj);
     return;
   }
-  if (out_format_.coordinate_mode == CoordinateMode::incremental &&
+  if (!o.absolute_out &&
       (std::llabs(o.delta_x) >= o.out_limit || std::llabs(o.delta_y) >= o.out_limit)) {
     raise_error(ErrorCode::number_too_large);  // arcs are never split
   }

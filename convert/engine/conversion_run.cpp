@@ -305,7 +305,7 @@ void Engine::write_part_head() {
   for (const std::string& block : part_head.blocks()) {
     writer.stream.put_text(block.c_str());
     if (block[0] == '%') {
-      write_comment_char(reader.out_block_end_char);
+      write_comment_char(writer.state.block_end_char);
     } else {
       writer.write_block_end();
     }

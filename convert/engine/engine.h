@@ -167,7 +167,7 @@ class Engine : private BlockReaderEvents {
   RunState run;
   PointTransform transform_setup{env};
   ActionReport report{env, out_format, host};
-  OutputWriter writer{env, out_format, run, reader, transform_setup, report};
+  OutputWriter writer{env, run, reader, transform_setup, report};
   ParameterRewriter parameters;
   ApertureTable table;
   bool table_loaded = false;

@@ -144,7 +144,7 @@ char* OutputWriter::format_number(char* p, int32_t v) {
   const uint32_t value = magnitude_of(v);
   check_number_fits(value);
   const int total = state.out_total_digits;
-  if (out_format_.zero_suppression == ZeroSuppression::trailing) {
+  if (state.trailing_zeros) {
     if (value == 0) {
       *p++ = '0';
     } else {
@@ -172,7 +172,7 @@ void OutputWriter::write_number(int32_t v) {
 }
 
 char* OutputWriter::put_block_end(char* p) const {
-  *p++ = reader_.out_block_end_char;
+  *p++ = state.block_end_char;
   if (env_.output_options & option_lf) {
     *p++ = '\r';
     *p++ = '\n';
@@ -226,7 +226,7 @@ bool OutputWriter::write_motion(int g) {
     o.last_g_out = static_cast<uint8_t>(g);
     stream.put_code('G', g);
   }
-  const bool absolute = out_format_.coordinate_mode == CoordinateMode::absolute;
+  const bool absolute = o.absolute_out != 0;
   const bool split =
       !absolute && (magnitude(o.delta_x) >= o.out_limit || magnitude(o.delta_y) >= o.out_limit);
   if (digest != nullptr && g == 1 && !split) digest_motion();

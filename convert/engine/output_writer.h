@@ -30,6 +30,9 @@ struct OutputState {
   uint8_t out_total_digits = 5;
   int64_t out_limit = 100000;  // 10^out_total_digits
   uint8_t zero_padded = 0;     // All zero suppression: numbers padded to out_total_digits
+  uint8_t trailing_zeros = 0;  // Trailing zero suppression: the zeros at the end are dropped
+  uint8_t absolute_out = 1;    // the output's coordinates are absolute, not steps
+  char block_end_char = '*';   // the output's block end
   // With Trailing zero suppression the magnitudes from this one up do not
   // fit the output's digits; all fit otherwise.
   uint32_t fits_limit = UINT32_MAX;
@@ -85,11 +88,9 @@ class OutputStream {
 // block just read, the region, the transformation) and owns the output's.
 class OutputWriter {
  public:
-  OutputWriter(const Environment& environment, const NumberFormat& out_format,
-               const RunState& run, BlockReader& reader, const PointTransform& transform,
-               ActionReport& report)
+  OutputWriter(const Environment& environment, const RunState& run, BlockReader& reader,
+               const PointTransform& transform, ActionReport& report)
       : env_(environment),
-        out_format_(out_format),
         run_(run),
         reader_(reader),
         transform_(transform),
@@ -153,7 +154,6 @@ class OutputWriter {
 
  private:
   const Environment& env_;
-  const NumberFormat& out_format_;
   const RunState& run_;
   BlockReader& reader_;  // the block being written, its position; its block errors
   const PointTransform& transform_;

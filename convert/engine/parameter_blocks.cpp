@@ -122,7 +122,7 @@ void Engine::write_parameter_block() {
     writer.stream.put_text("%MOMM*%");
     part_head.note_parameter("MOMM*");
   }
-  if (!result.blocks.empty()) write_comment_char(reader.out_block_end_char);
+  if (!result.blocks.empty()) write_comment_char(writer.state.block_end_char);
   write_parameter_blocks(result.blocks);
   note_object_state(result.blocks);
   // A flash or a dot at the point of the last one exposes something else
@@ -253,7 +253,7 @@ bool Engine::next_repeat_copy() {
   for (int k = 0; k < 4; ++k) {
     if (object_state_[k] == c.objects[k]) continue;
     const std::string block = c.objects[k].empty() ? object_defaults[k] : c.objects[k];
-    write_comment_char(reader.out_block_end_char);
+    write_comment_char(writer.state.block_end_char);
     write_parameter_blocks({block});
     object_state_[k] = c.objects[k];
     writer.state.last_d_out = 0;

@@ -451,7 +451,7 @@ bool Engine::verify_written_output() {
     run.file_error = ErrorCode::aborted;
     return false;
   }
-  const char block_end = reader.out_block_end_char;
+  const char block_end = writer.state.block_end_char;
   Difference difference;
   uint64_t block = 0;
   if (reading.error != ErrorCode::none) {
