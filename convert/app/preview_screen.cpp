@@ -87,7 +87,7 @@ void read_preview(const Environment& in_force, PreviewReading& reading) {
   engine->write_nothing = true;
   engine->prepare_action();
   // The table's shapes, as the conversion would define them.
-  if (!engine->load_aperture_table()) {
+  if (!engine->tables.load()) {
     reading.error = error;
     return;
   }

@@ -57,7 +57,7 @@ void Engine::say_precision_lost() {
 
 ActionResult Engine::run_action() {
   ActionResult result;
-  if (!load_aperture_table()) {
+  if (!tables.load()) {
     result.refused = true;  // nothing touched, not even the report
     return result;
   }

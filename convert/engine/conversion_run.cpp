@@ -6,13 +6,6 @@
 
 namespace convert {
 
-void Engine::post_error_line(ErrorCode code) {
-  host.post_message(format_line("\aError at char %lu: %s. Block=%s",
-                                 static_cast<unsigned long>(reader.error_char_pos),
-                                 error_message(code), reader.block_text)
-                         .c_str());
-}
-
 // The format of a file that brings its own: its head is read without
 // moving the input, so the reader still starts at its first byte.
 bool Engine::take_file_format(const char* input_name) {
@@ -45,9 +38,9 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     return false;
   }
   const bool opened = reader.open(input_name);
-  if (opened && table_loaded && env.action != Action::inspect) {
+  if (opened && tables.loaded && env.action != Action::inspect) {
     // The output is not touched when the table cannot serve the file.
-    run.file_error = check_table_apertures(input_name);
+    run.file_error = tables.check(input_name);
     if (run.file_error != ErrorCode::none) {
       reader.close();
       return false;
@@ -66,8 +59,8 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
   }
   reader.close();
   finish_output();
-  if (run.file_error == ErrorCode::none && table_loaded && env.action == Action::inspect &&
-      report_table_use(aperture_use, true) != 0) {
+  if (run.file_error == ErrorCode::none && tables.loaded && env.action == Action::inspect &&
+      tables.report_use(aperture_use, true) != 0) {
     run.file_error = ErrorCode::no_aperture;
   }
   if (run.file_error != ErrorCode::none) return false;
@@ -80,7 +73,7 @@ void Engine::begin_file_state() {
   parameters.reset();
   if (writer.digest != nullptr) writer.digest->begin_input();
   aperture_use = ApertureUse();
-  part_head.reset();
+  writer.part_head.reset();
   run.gerber_format = 0;
   run.table_header = 0;
   run.units_g_seen = 0;
@@ -100,9 +93,11 @@ void Engine::read_file_blocks(const char* input_name) {
     report.write_file_line(input_name, env.action == Action::inspect ? nullptr : run.output_name.c_str());
     reader.begin();
     reset_file_state();
-    if (table_loaded && env.action != Action::inspect) write_table_header();
-    if (table_loaded && env.action == Action::inspect && writer.picture != nullptr) {
-      picture_table_apertures();
+    if (tables.loaded && env.action != Action::inspect) write_table_header();
+    if (tables.loaded && env.action == Action::inspect && writer.picture != nullptr) {
+      // Inspect does not know beforehand which codes the file uses.
+      const ParameterSetup setup = tables.setup(transform_setup.parameter_setup(out_format, reader.can_reread()), out_format.units);
+      writer.picture_parameters(tables.picture_blocks(setup.transform));
     }
     writer.write_block_end();
     for (;;) {
@@ -125,7 +120,10 @@ void Engine::read_file_blocks(const char* input_name) {
     } else {
       reader.skip_block();
       if (reader.error_char_pos == 0) reader.error_char_pos = reader.char_count() - 1;
-      post_error_line(e.code());
+      host.post_message(format_line("\aError at char %lu: %s. Block=%s",
+                                    static_cast<unsigned long>(reader.error_char_pos),
+                                    error_message(e.code()), reader.block_text)
+                            .c_str());
     }
   } catch (...) {
     // Anything else from the host: the files are closed as after an error.
@@ -163,7 +161,7 @@ void Engine::dispatch_block() {
   if (run.units_pending) {
     run.units_pending = 0;
     writer.stream.put_text("%MOMM*%");
-    part_head.note_parameter("MOMM*");
+    writer.part_head.note_parameter("MOMM*");
   }
   if (reader.fields.mode_g != 0) dispatch_g(reader.fields.mode_g);
   if (reader.fields.block_fields == field_d) {
@@ -195,7 +193,7 @@ bool Engine::dispatch_g(int g) {
       return true;
     case 54:
       if (!select_aperture()) {
-        block_error(ErrorCode::invalid_d_code);
+        reader.block_error(ErrorCode::invalid_d_code);
         return false;
       }
       reader.modal_g = 1;
@@ -219,7 +217,7 @@ bool Engine::dispatch_g(int g) {
       coordinate_mode_change(g == 90);
       return true;
     default:
-      block_error(ErrorCode::invalid_g_code);
+      reader.block_error(ErrorCode::invalid_g_code);
       return false;
   }
 }
@@ -227,7 +225,7 @@ bool Engine::dispatch_g(int g) {
 bool Engine::arc_motion(int direction) {
   reader.modal_g = static_cast<uint8_t>(direction);
   if (!transform_setup.equal_scales) {
-    block_error(ErrorCode::cant_scale_circles);
+    reader.block_error(ErrorCode::cant_scale_circles);
     return false;
   }
   const int32_t from_x = run.pos_x;
@@ -244,7 +242,11 @@ bool Engine::arc_motion(int direction) {
 // contours would be drawn as traces.
 void Engine::region_edge(bool begin) {
   // The aperture selected before a region stays where the input put it.
-  if (begin && !run.region) write_aperture_change();
+  // (Before any is selected there is none to write.)
+  const OutputState& o = writer.state;
+  if (begin && !run.region && o.aperture != 0 && o.aperture != o.aperture_out) {
+    write_aperture_selection();
+  }
   run.region = begin ? 1 : 0;
   if (writer.picture != nullptr) {
     if (run.region) {
@@ -293,25 +295,25 @@ void Engine::write_units_g() {
   const char* code = out_format.units == Units::mm ? "G71" : "G70";
   writer.stream.put_text(code);
   writer.write_block_end();
-  part_head.note_units_code(code);
+  writer.part_head.note_units_code(code);
 }
 
 // A further part of a Split of a Gerber-format file is a file of its own:
 // it states again what the output has stated so far, and the arc mode that
 // the rest is read in.
-void Engine::write_part_head() {
+void OutputWriter::write_part_head() {
   // An old-style file whose output starts with the table's header has one too.
-  if ((!run.gerber_format && !run.table_header) || part_head.empty()) return;
+  if ((!run_.gerber_format && !run_.table_header) || part_head.empty()) return;
   for (const std::string& block : part_head.blocks()) {
-    writer.stream.put_text(block.c_str());
+    stream.put_text(block.c_str());
     if (block[0] == '%') {
-      write_comment_char(writer.state.block_end_char);
+      write_comment_char(state.block_end_char);
     } else {
-      writer.write_block_end();
+      write_block_end();
     }
   }
-  if (!transform_setup.approximate_arcs) {
-    writer.write_arc_mode(writer.arcs.quadrant_mode && !writer.quadrant_arcs_as_360());
+  if (!transform_.approximate_arcs) {
+    write_arc_mode(arcs.quadrant_mode && !quadrant_arcs_as_360());
   }
 }
 
@@ -328,7 +330,7 @@ bool Engine::select_aperture() {
   if (reader.fields.block_fields & field_d) {
     const int d = reader.fields.d_number;
     if (d > 3) {
-      block_error(ErrorCode::invalid_d_code);
+      reader.block_error(ErrorCode::invalid_d_code);
       return false;
     }
     o.d_function = static_cast<uint8_t>(d == 0 ? 2 : d);
@@ -366,15 +368,8 @@ bool Engine::select_aperture() {
   // A region has no aperture: the one selected in it reaches the output
   // with the first motion after it. Before a Gerber-format file selects
   // one, its moves still set the point the next draw starts from.
-  return run.region || o.aperture == 0 || write_aperture_change();
-}
-
-bool Engine::write_aperture_change() {
-  OutputState& o = writer.state;
-  if (o.aperture == o.aperture_out) return true;
-  // A deleted aperture: nothing of it is written.
-  if (o.aperture == 0) return true;  // none selected yet
-  return write_aperture_selection();
+  return run.region || o.aperture == 0 || o.aperture == o.aperture_out ||
+         write_aperture_selection();
 }
 
 // Apart from the motion that calls for it (prepare_motion): an aperture
@@ -427,7 +422,7 @@ void Engine::handle_m_code() {
         report.write_file_line(run.input_name.c_str(), run.output_name.c_str());
       }
       reset_file_state();
-      if (env.action == Action::split) write_part_head();
+      if (env.action == Action::split) writer.write_part_head();
       post_progress();
       return;
     case 64:
@@ -438,21 +433,25 @@ void Engine::handle_m_code() {
       reader.fields.x_value = reader.fields.y_value = 0;
       return;
     default:
-      block_error(ErrorCode::bad_block);
+      reader.block_error(ErrorCode::bad_block);
       return;
   }
 }
 
-// Old files often end without their M02; a Gerber-format file that does is
-// cut short, as is a region left open by the end of the file.
+namespace {
+
 // The block the end of the file cut short holds an end of plot (M02,
 // M00, M01, M30): the plot does end, but its block is not whole.
-bool Engine::cut_end_of_plot() const {
+bool cut_end_of_plot(const BlockReader& reader) {
   if (reader.text_position == 0 || !(reader.fields.block_fields & field_m)) return false;
   const int m = reader.fields.m_number;
   return m == 0 || m == 1 || m == 2 || m == 30;
 }
 
+}  // namespace
+
+// Old files often end without their M02; a Gerber-format file that does is
+// cut short, as is a region left open by the end of the file.
 void Engine::check_input_end() {
   // (A parameter left open has already said that the file ends there.)
   if (run.plot_ended || reader.read_failed() || !reader.parameter_closed()) return;
@@ -461,7 +460,7 @@ void Engine::check_input_end() {
   if (run.region) {
     report_block_error(ErrorCode::region_not_closed);
   } else if (run.format_stated) {
-    report_block_error(cut_end_of_plot() ? ErrorCode::last_block_not_ended : ErrorCode::ends_early);
+    report_block_error(cut_end_of_plot(reader) ? ErrorCode::last_block_not_ended : ErrorCode::ends_early);
   }
 }
 

@@ -74,8 +74,8 @@ class Engine : private BlockReaderEvents {
   void reset_position();
   bool select_aperture();
   bool prepare_motion();
-  bool write_aperture_change();  // false when the aperture in force is deleted
-  bool write_aperture_selection();  // the part that writes, when it changed
+  // The aperture in force written, where it changed; false when it is deleted.
+  bool write_aperture_selection();
   void handle_m_code();
   bool open_run_output();
   bool finish_output();
@@ -94,7 +94,6 @@ class Engine : private BlockReaderEvents {
     if (prepare_motion()) writer.emit_linear_if_due();
   }
   void write_units_g();  // false when the block ends here (its M code is not handled)
-  void write_part_head();
 
   // The block-error question; an answer of ignore returns.
   void report_block_error(ErrorCode code) override;
@@ -103,9 +102,6 @@ class Engine : private BlockReaderEvents {
   // At the end of the input: the plot must have ended (a Gerber-format
   // file), and outside a region.
   void check_input_end();
-  bool cut_end_of_plot() const;
-  void block_error(ErrorCode code);
-  void write_comment_char(char c);
   // A parameter block the reader has read whole, written as the output
   // needs it.
   void parameter_block() override;
@@ -115,27 +111,9 @@ class Engine : private BlockReaderEvents {
   // of the plot or of the input): true when the input was set back to the
   // block's start for its next copy, in the state it started with.
   bool next_repeat_copy();
-  void write_parameter_blocks(const std::vector<std::string>& blocks);
-  ParameterSetup parameter_setup() const;
 
-  // Apertures from the table that goes with the input.
-  // Reads it before anything is touched; false after its message.
-  bool load_aperture_table();
-  // Reads the input through once without writing to learn the D Codes it
-  // uses: ErrorCode::no_aperture after the message when the table lacks one of
-  // them, ErrorCode::aborted after a Ctrl-C.
-  ErrorCode check_table_apertures(const char* input_name);
-  // Input D Codes selected and defined neither by the file nor by the table.
-  std::vector<int> missing_apertures(const ApertureUse& use) const;
-  // The report's lines and the message on the codes of use; returns the
-  // number of codes without an aperture.
-  int report_table_use(const ApertureUse& use, bool with_unused);
   // %FS, %MO and an %ADD for each code the table fills, at an output's start.
   void write_table_header();
-  // The table's apertures in the picture of what Inspect reads.
-  void picture_table_apertures();
-  // The output's setup with the table's units in place of the input's.
-  ParameterSetup table_setup() const;
 
   // Transformation: the input point (x, y) as the output's new point.
   [[gnu::always_inline]] void transform_point(int32_t x, int32_t y) {
@@ -146,8 +124,6 @@ class Engine : private BlockReaderEvents {
     writer.state.new_y = ny;
   }
 
-  // Picture: the parameter blocks written.
-  void picture_parameters(const std::vector<std::string>& blocks);
   // Verification: the digest of what is written, beside the picture.
   // The output written, still open, read back and held against the digest;
   // false after the message when it differs (the file has failed, what was
@@ -169,12 +145,9 @@ class Engine : private BlockReaderEvents {
   ActionReport report{env, out_format, host};
   OutputWriter writer{env, run, reader, transform_setup, report};
   ParameterRewriter parameters;
-  ApertureTable table;
-  bool table_loaded = false;
+  TableApertures tables{env, host, files, report};
   ApertureUse aperture_use;  // of the file being read
   int files_begun = 0;  // in this action: files whose input and output were opened
-  std::bitset<d_code_count> table_fills;  // input D Codes the header defines
-  PartHead part_head;
 
   // Output goes to the null device whatever the action, as for Inspect,
   // while the transformations stay those of the action.
@@ -187,8 +160,6 @@ class Engine : private BlockReaderEvents {
   int verified_files = 0;
 
  private:
-  void post_error_line(ErrorCode code);
-
   // Says once an action that the output keeps fewer decimals than the input.
   void say_precision_lost();
 
@@ -213,7 +184,6 @@ class Engine : private BlockReaderEvents {
   };
   CopyPass copy_pass_;
   void begin_repeat_copies(const RepeatCopies& copies);
-  void note_object_state(const std::vector<std::string>& blocks);
 };
 
 }  // namespace convert

@@ -13,6 +13,7 @@
 #include "convert/engine/environment.h"
 #include "convert/engine/error_code.h"
 #include "convert/engine/input_format.h"
+#include "convert/engine/part_head.h"
 #include "convert/engine/picture.h"
 #include "convert/engine/transform.h"
 #include "convert/engine/verification.h"
@@ -114,6 +115,13 @@ class OutputWriter {
   void write_linear_block();
   void emit_linear_if_due();
   void split_long_step(int64_t dx, int64_t dy);
+  // A character of a comment or a parameter block, written where the
+  // comments are kept.
+  void write_comment_char(char c);
+  // Parameter blocks written whole, each between its '%'s.
+  void write_parameter_blocks(const std::vector<std::string>& blocks);
+  // A further part of a Split states again what the output has stated so far.
+  void write_part_head();
 
   // Arcs.
   void write_arc_block(int g);
@@ -133,6 +141,8 @@ class OutputWriter {
   // Picture: the motion being written, added to picture.
   void picture_motion();
   void picture_arc(int g, bool quadrant, int32_t ci, int32_t cj);
+  // The apertures and macros the blocks define and the polarity they set.
+  void picture_parameters(const std::vector<std::string>& blocks);
   // The arc about to be written as a reader takes it.
   PictureItem written_arc(int g, bool quadrant, int32_t ci, int32_t cj) const;
 
@@ -145,6 +155,7 @@ class OutputWriter {
   OutputState state;
   OutputStream stream;
   ArcState arcs;
+  PartHead part_head;  // what a further part of a Split states again
   // When set, every written motion is also added to it.
   Picture* picture = nullptr;
   PlotDigest* digest = nullptr;  // the output under way's; none when not verified

@@ -34,6 +34,29 @@ bool has_command(std::string_view text, std::initializer_list<std::string_view> 
   return false;
 }
 
+constexpr char object_codes[4][3] = {"LP", "LM", "LR", "LS"};
+// What each one is before any is stated.
+constexpr char object_defaults[4][5] = {"LPD*", "LMN*", "LR0*", "LS1*"};
+
+// The %LP, %LM, %LR and %LS that the blocks leave in force.
+void note_object_state(const std::vector<std::string>& blocks, std::string (&object_state)[4]) {
+  for (const std::string& block : blocks) {
+    for (size_t start = 0; start < block.size();) {
+      size_t end = block.find('*', start);
+      if (end == std::string::npos) end = block.size();
+      const std::string command = block.substr(start, end - start);
+      start = end + 1;
+      for (int k = 0; k < 4; ++k) {
+        if (command.size() >= 2 && std::toupper(static_cast<unsigned char>(command[0])) ==
+                                       object_codes[k][0] &&
+            std::toupper(static_cast<unsigned char>(command[1])) == object_codes[k][1]) {
+          object_state[k] = command + "*";
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 
@@ -48,34 +71,8 @@ void Engine::parameter_block() {
   write_parameter_block();
 }
 
-void Engine::write_comment_char(char c) {
-  if (env.output_options & option_comments) writer.stream.put_char(c);
-}
-
-ParameterSetup Engine::parameter_setup() const {
-  ParameterSetup setup;
-  setup.int_digits = out_format.int_digits;
-  setup.dec_digits = out_format.dec_digits;
-  setup.zero_suppression = out_format.zero_suppression;
-  setup.coordinate_mode = out_format.coordinate_mode;
-  setup.units = out_format.units;
-  setup.d_code_map = env.d_code_map;
-  const TransformSetup& t = transform_setup;
-  if (t.input_units != out_format.units) {
-    setup.transform.unit_factor = out_format.units == Units::mm ? INCH_MM : 1.0 / INCH_MM;
-  }
-  static constexpr double quarter_turns[] = {0.0, 90.0, 180.0, 270.0};
-  setup.transform.rotation_degrees =
-      t.work_rotation < 4 ? quarter_turns[t.work_rotation] : env.rotation.degrees;
-  setup.transform.mirror = t.work_mirror != 0;
-  setup.copies_by_rereading = reader.can_reread();
-  if (env.action != Action::inspect) {
-    setup.move.scale_x = env.scale_x;
-    setup.move.scale_y = env.scale_y;
-    setup.move.offset_x = env.x_offset;
-    setup.move.offset_y = env.y_offset;
-  }
-  return setup;
+void OutputWriter::write_comment_char(char c) {
+  if (env_.output_options & option_comments) stream.put_char(c);
 }
 
 // With comments kept, a parameter block is written as the output needs it;
@@ -101,7 +98,7 @@ void Engine::write_parameter_block() {
   if (reader.parameter_too_long()) {
     result.error = ErrorCode::bad_parameter;
   } else {
-    result = parameters.rewrite(reader.parameter_text(), parameter_setup());
+    result = parameters.rewrite(reader.parameter_text(), transform_setup.parameter_setup(out_format, reader.can_reread()));
   }
   if (result.error != ErrorCode::none) {
     const std::string quoted = "%" + reader.parameter_text() + "%";
@@ -120,11 +117,11 @@ void Engine::write_parameter_block() {
       (result.blocks[0].rfind("AD", 0) == 0 || result.blocks[0].rfind("AM", 0) == 0)) {
     run.units_pending = 0;
     writer.stream.put_text("%MOMM*%");
-    part_head.note_parameter("MOMM*");
+    writer.part_head.note_parameter("MOMM*");
   }
-  if (!result.blocks.empty()) write_comment_char(writer.state.block_end_char);
-  write_parameter_blocks(result.blocks);
-  note_object_state(result.blocks);
+  if (!result.blocks.empty()) writer.write_comment_char(writer.state.block_end_char);
+  writer.write_parameter_blocks(result.blocks);
+  note_object_state(result.blocks, object_state_);
   // A flash or a dot at the point of the last one exposes something else
   // after a change of polarity or of how objects are turned, mirrored or
   // scaled: the next D function is written whatever the last one was.
@@ -171,32 +168,6 @@ void Engine::note_parameter_result(const ParameterResult& result) {
     // As G70 and G71: the input is in these units from here on.
     transform_setup.set_up(static_cast<Units>(result.input_units), in_format, out_format);
     reset_position();
-  }
-}
-
-namespace {
-
-constexpr char object_codes[4][3] = {"LP", "LM", "LR", "LS"};
-// What each one is before any is stated.
-constexpr char object_defaults[4][5] = {"LPD*", "LMN*", "LR0*", "LS1*"};
-
-}  // namespace
-
-void Engine::note_object_state(const std::vector<std::string>& blocks) {
-  for (const std::string& block : blocks) {
-    for (size_t start = 0; start < block.size();) {
-      size_t end = block.find('*', start);
-      if (end == std::string::npos) end = block.size();
-      const std::string command = block.substr(start, end - start);
-      start = end + 1;
-      for (int k = 0; k < 4; ++k) {
-        if (command.size() >= 2 && std::toupper(static_cast<unsigned char>(command[0])) ==
-                                       object_codes[k][0] &&
-            std::toupper(static_cast<unsigned char>(command[1])) == object_codes[k][1]) {
-          object_state_[k] = command + "*";
-        }
-      }
-    }
   }
 }
 
@@ -253,8 +224,8 @@ bool Engine::next_repeat_copy() {
   for (int k = 0; k < 4; ++k) {
     if (object_state_[k] == c.objects[k]) continue;
     const std::string block = c.objects[k].empty() ? object_defaults[k] : c.objects[k];
-    write_comment_char(writer.state.block_end_char);
-    write_parameter_blocks({block});
+    writer.write_comment_char(writer.state.block_end_char);
+    writer.write_parameter_blocks({block});
     object_state_[k] = c.objects[k];
     writer.state.last_d_out = 0;
   }
@@ -284,13 +255,13 @@ bool Engine::next_repeat_copy() {
   return true;
 }
 
-void Engine::write_parameter_blocks(const std::vector<std::string>& blocks) {
-  if (writer.picture != nullptr) picture_parameters(blocks);
-  if (writer.digest != nullptr) writer.digest->note_parameters(blocks);
+void OutputWriter::write_parameter_blocks(const std::vector<std::string>& blocks) {
+  if (picture != nullptr) picture_parameters(blocks);
+  if (digest != nullptr) digest->note_parameters(blocks);
   for (const std::string& block : blocks) {
-    writer.stream.put_char('%');
-    writer.stream.put_text(block.c_str());
-    writer.stream.put_char('%');
+    stream.put_char('%');
+    stream.put_text(block.c_str());
+    stream.put_char('%');
     part_head.note_parameter(block);
   }
 }
@@ -323,7 +294,5 @@ void Engine::report_block_error(ErrorCode code) {
   }
   raise_error(code);
 }
-
-void Engine::block_error(ErrorCode code) { reader.block_error(code); }
 
 }  // namespace convert

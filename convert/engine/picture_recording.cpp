@@ -70,12 +70,12 @@ PictureItem OutputWriter::written_arc(int g, bool quadrant, int32_t ci, int32_t 
 // The parameter blocks written: the apertures and macros they define and
 // the polarity they set, as the output holds them (in its units, through
 // the D Code map and the plot transformation).
-void Engine::picture_parameters(const std::vector<std::string>& blocks) {
+void OutputWriter::picture_parameters(const std::vector<std::string>& blocks) {
   for (const std::string& block : blocks) {
     if (block.rfind("AM", 0) == 0) {
       ApertureMacro macro;
       std::string error;
-      if (parse_aperture_macro(block, macro, error)) writer.picture->define_macro(macro);
+      if (parse_aperture_macro(block, macro, error)) picture->define_macro(macro);
       continue;
     }
     std::string_view rest = block;
@@ -87,10 +87,10 @@ void Engine::picture_parameters(const std::vector<std::string>& blocks) {
         ApertureDefinition definition;
         std::string error;
         if (parse_aperture_definition(std::string(command) + "*", definition, error)) {
-          writer.picture->define_aperture(definition.d_code, definition);
+          picture->define_aperture(definition.d_code, definition);
         }
       } else if (command == "LPD" || command == "LPC") {
-        writer.picture->set_polarity(command == "LPD");
+        picture->set_polarity(command == "LPD");
       }
     }
   }

@@ -91,4 +91,32 @@ void PointTransform::rotate_point(int32_t x, int32_t y, int32_t& rx, int32_t& ry
   }
 }
 
+ParameterSetup PointTransform::parameter_setup(const NumberFormat& out_format,
+                                               bool copies_by_rereading) const {
+  const Environment& env = env_;
+  ParameterSetup setup;
+  setup.int_digits = out_format.int_digits;
+  setup.dec_digits = out_format.dec_digits;
+  setup.zero_suppression = out_format.zero_suppression;
+  setup.coordinate_mode = out_format.coordinate_mode;
+  setup.units = out_format.units;
+  setup.d_code_map = env.d_code_map;
+  const TransformSetup& t = *this;
+  if (t.input_units != out_format.units) {
+    setup.transform.unit_factor = out_format.units == Units::mm ? INCH_MM : 1.0 / INCH_MM;
+  }
+  static constexpr double quarter_turns[] = {0.0, 90.0, 180.0, 270.0};
+  setup.transform.rotation_degrees =
+      t.work_rotation < 4 ? quarter_turns[t.work_rotation] : env.rotation.degrees;
+  setup.transform.mirror = t.work_mirror != 0;
+  setup.copies_by_rereading = copies_by_rereading;
+  if (env.action != Action::inspect) {
+    setup.move.scale_x = env.scale_x;
+    setup.move.scale_y = env.scale_y;
+    setup.move.offset_x = env.x_offset;
+    setup.move.offset_y = env.y_offset;
+  }
+  return setup;
+}
+
 }  // namespace convert

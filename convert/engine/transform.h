@@ -6,6 +6,7 @@
 #include "convert/engine/environment.h"
 #include "convert/engine/error_code.h"
 #include "convert/engine/input_format.h"
+#include "convert/engine/parameters.h"
 #include "convert/engine/powers.h"
 
 namespace convert {
@@ -77,6 +78,9 @@ class PointTransform : public TransformSetup {
   // The setup for input in input_units and the two formats.
   void set_up(Units input_units, const NumberFormat& in_format, const NumberFormat& out_format);
   void rotate_point(int32_t x, int32_t y, int32_t& rx, int32_t& ry) const;
+  // The parameter rewriter's setup: the output's format and the D Code map,
+  // the transformation of apertures and the move of the plot.
+  ParameterSetup parameter_setup(const NumberFormat& out_format, bool copies_by_rereading) const;
   // The whole transformation of the point (x, y) into (nx, ny).
   [[gnu::always_inline]] void point(int32_t x, int32_t y, int32_t& nx, int32_t& ny) const {
     nx = x;

@@ -384,7 +384,7 @@ bool write_again(const Environment& env, EngineHost& host, FileService& files,
   auto writer = std::make_unique<Engine>(env, quiet, quiet_files);
   writer->verify_outputs = false;
   writer->fixed_digest = &digest;
-  if (!writer->load_aperture_table()) return false;
+  if (!writer->tables.load()) return false;
   writer->prepare_action();
   writer->run_file(input.c_str(), output.c_str());
   return writer->run.file_error != ErrorCode::aborted;
