@@ -31,13 +31,13 @@ class FuzzHost : public convert::EngineHost {
   explicit FuzzHost(uint32_t answers) : answers_(answers) {}
   convert::ErrorAnswer ask_not_yes(const char* text) override {
     keep(text);
-    if (std::string(text).find(convert::error_message(convert::ErrorCode::parameter_refused)) !=
-        std::string::npos) {
-      ++refusals;
-    }
+    const bool refusal =
+        std::string(text).find(convert::error_message(convert::ErrorCode::parameter_refused)) !=
+        std::string::npos;
+    if (refusal) ++refusals;
     const int answer = static_cast<int>(answers_ & 1);
     answers_ = (answers_ >> 1) | (static_cast<uint32_t>(answer) << 31);
-    if (answer == 0) ++ignored;
+    if (answer == 0 && refusal) ++refusals_ignored;
     return answer == 0 ? convert::ErrorAnswer::ignore : convert::ErrorAnswer::give_up;
   }
   convert::YesNo ask_yes_no(const char*) override { return convert::YesNo::yes; }
@@ -49,8 +49,8 @@ class FuzzHost : public convert::EngineHost {
   bool poll_break() override { return false; }
 
   std::vector<std::string> said;  // questions and messages, the first 64
-  int refusals = 0;  // parameters refused: ignored, they are written as they came
-  int ignored = 0;   // errors answered "ignore"
+  int refusals = 0;          // parameters refused
+  int refusals_ignored = 0;  // of them answered "ignore": written as they came
 
  private:
   void keep(const char* text) {
@@ -332,12 +332,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   engine.writer.picture = &picture;
   const convert::ActionResult result = engine.run_action();
   if (convert::picture_svg(picture).rfind("<?xml", 0) != 0) std::abort();
-  // After an error the user let through, what the writer means of the bad
-  // block and what a reader makes of its copy may differ (a refused
-  // parameter copied as it came, a D function read as an aperture): the file
-  // then fails with the message, which is no silent fault. Files read
-  // without such an answer must read back.
-  if (host.ignored == 0) check_read_back(environment, host.said, files.last_output);
+  // Every file that converts reads back, whatever block errors were let
+  // through, but one: a refused parameter let through is copied as it came,
+  // and a reader may take from the copy what the writer never meant (a mode
+  // it never took). The file then fails with the message, as the output
+  // would mislead any reader.
+  if (host.refusals_ignored == 0) check_read_back(environment, host.said, files.last_output);
   if (result.files_ok && host.refusals == 0 && environment.action == convert::Action::convert &&
       (environment.output_options & convert::option_comments)) {
     check_parameters_read_back(environment, files.last_output);

@@ -121,6 +121,13 @@ void OutputWriter::write_arc_block(int g) {
       (std::llabs(o.delta_x) >= o.out_limit || std::llabs(o.delta_y) >= o.out_limit)) {
     raise_error(ErrorCode::number_too_large);  // arcs are never split
   }
+  // An arc of no radius that ends where it starts is the dot it draws. As
+  // an arc block it would carry no coordinate, and a D01 alone after it is
+  // read as a dot of its own.
+  if (o.no_move && ci == 0 && cj == 0) {
+    emit_linear_if_due();
+    return;
+  }
   if (arcs.out_quadrant_mode != (quadrant ? 1 : 0)) write_arc_mode(quadrant);
   if (picture != nullptr) picture_arc(g, quadrant, ci, cj);
   if (digest != nullptr) digest_arc(g, quadrant, ci, cj);

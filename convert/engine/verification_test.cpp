@@ -117,9 +117,10 @@ TEST(Verification, EachPartOfASplitReadsBack) {
   expect_read_back(f, std::string(gerber_plot) + "%LPC*%X100Y100D03*M02*X200Y200D03*M02*", 3);
 }
 
-// What the writer means but cannot say is no item on either side: a full
-// circle of no radius, a region the file leaves with an M02 after which
-// nothing more is written (the bad block after it is ignored).
+// What the writer means but cannot say is no item on either side: a region
+// the file leaves with an M02 after which nothing more is written (the bad
+// block after it is ignored). A full circle of no radius reads back too:
+// it is the dot below.
 TEST(Verification, WhatCannotBeWrittenIsNoItem) {
   for (const char* input : {"G75*X100Y100D02*G02X100Y100I0J0D01*M02*",
                             "%FSLAX23Y23*%G36*X0Y0D02*X500D01*Y500*M02*G99*"}) {
@@ -130,6 +131,29 @@ TEST(Verification, WhatCannotBeWrittenIsNoItem) {
     const std::string output = f.convert(input);
     EXPECT_TRUE(f.result.files_ok) << output;
     EXPECT_EQ(f.result.files_verified, 1) << output;
+  }
+}
+
+// An arc of no radius that ends where it starts (or one that the scale
+// shrinks onto its point) is the dot it draws: written as a dot, not as an
+// arc block with no coordinate, after which a D01 alone would read as a dot
+// the writer never meant.
+TEST(Verification, AnArcOfNoRadiusIsWrittenAsTheDotItDraws) {
+  struct Case { uint8_t options; double scale; const char* input; const char* output; };
+  const Case cases[] = {
+      {option_d, 1.0, "X100Y100D02*G75*G03X100Y100D01*X100*M02*", "*D10*X100Y100D02*G75*D01*M02*"},
+      {option_xy, 1.0, "X100Y100D02*G75*G03X100Y100D01*X100*M02*",
+       "*D10*X100Y100D2*G75*X100Y100D1*M02*"},
+      {option_d | option_g, 1e-9, "X100Y100D02*G75*G02X200Y100I50J0D01*Y100*M02*",
+       "*G54D10*G75*G1D01*M02*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EngineFixture f;
+    f.env.output_options = c.options;
+    f.env.scale_x = f.env.scale_y = c.scale;
+    expect_read_back(f, c.input, 1);
+    EXPECT_EQ(f.files.read("out.pho"), c.output);
   }
 }
 
