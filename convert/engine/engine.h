@@ -1,7 +1,9 @@
 // The conversion engine: an action run file by file, block by block. The
-// block reader (block_reader.h) takes the input apart, the output stream
-// (output_writer.h) and the report (action_report.h) take what is written;
-// the engine holds the records of the conversion between them. It reads the
+// block reader (block_reader.h) takes the input apart, the output writer
+// (output_writer.h) writes the motions and codes into the output, and the
+// report (action_report.h) counts them; the transformation (transform.h)
+// and the aperture table (aperture_table_use.h) are beside them. The engine
+// holds the records of the conversion between them. It reads the
 // Environment, talks to its surroundings through EngineHost and FileService,
 // and nothing else.
 #pragma once
@@ -124,10 +126,9 @@ class Engine : private BlockReaderEvents {
     writer.state.new_y = ny;
   }
 
-  // Verification: the digest of what is written, beside the picture.
-  // The output written, still open, read back and held against the digest;
-  // false after the message when it differs (the file has failed, what was
-  // written is kept) or a Ctrl-C stopped the reading.
+  // Verification: the output written, still open, read back and held
+  // against the digest; false after the message when it differs (the file
+  // has failed, what was written is kept) or a Ctrl-C stopped the reading.
   bool verify_written_output();
 
   const Environment& env;
