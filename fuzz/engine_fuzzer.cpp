@@ -3,22 +3,20 @@
 // rotation class, scale, arc mode and action. Bytes before a first "\f\f"
 // are the input's aperture table. Files live in memory; the picture of the
 // plot is kept and written as an SVG.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "convert/engine/engine.h"
 #include "convert/engine/picture_svg.h"
-#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -63,7 +61,83 @@ constexpr const char* table_name = "table.apt";
 
 // One input file, its aperture table, outputs and the report, all in memory. An output takes
 // at most a megabyte; past it the engine meets a full disk.
-constexpr long output_limit = 1 << 20;
+constexpr size_t output_limit = 1 << 20;
+
+// A text read from its start.
+class MemoryInput : public convert::InputFile {
+ public:
+  explicit MemoryInput(std::string text) : text_(std::move(text)) {}
+  ssize_t read(void* buffer, size_t size) override {
+    const ssize_t n = read_at(buffer, size, position_);
+    position_ += n;
+    return n;
+  }
+  ssize_t read_at(void* buffer, size_t size, off_t offset) override {
+    if (offset < 0 || static_cast<size_t>(offset) >= text_.size()) return 0;
+    const size_t n = std::min(size, text_.size() - static_cast<size_t>(offset));
+    std::memcpy(buffer, text_.data() + offset, n);
+    return static_cast<ssize_t>(n);
+  }
+  bool seek(off_t offset) override {
+    position_ = offset;
+    return offset >= 0;
+  }
+  bool seekable() const override { return true; }
+  bool plain_file() const override { return true; }
+  // The files have no names: none is ever renamed over.
+  bool changed() const override { return false; }
+
+ private:
+  std::string text_;
+  off_t position_ = 0;
+};
+
+// Text written into a string of at most output_limit bytes (none kept for
+// the null device), copied to closed when it is closed.
+class MemoryOutput : public convert::OutputFile {
+ public:
+  MemoryOutput(std::string* text, std::string* closed) : text_(text), closed_(closed) {}
+  bool write(const char* data, size_t size) override {
+    if (text_ == nullptr) return true;
+    if (size > output_limit - text_->size()) {
+      text_->append(data, output_limit - text_->size());
+      return false;
+    }
+    text_->append(data, size);
+    return true;
+  }
+  bool readable() const override { return text_ != nullptr; }
+  std::unique_ptr<convert::InputFile> read_back() override {
+    return text_ != nullptr ? std::make_unique<MemoryInput>(*text_) : nullptr;
+  }
+  bool close(convert::ErrorCode) override {
+    if (closed_ != nullptr) *closed_ = text_ != nullptr ? *text_ : std::string();
+    text_ = nullptr;
+    closed_ = nullptr;
+    return true;
+  }
+  std::string keep() override {
+    close(convert::ErrorCode::not_verified);
+    return "out";
+  }
+
+ private:
+  std::string* text_;
+  std::string* closed_;
+};
+
+class MemoryReport : public convert::ReportFile {
+ public:
+  bool write(const char* data, size_t size) override {
+    if (size > output_limit - text_.size()) return false;
+    text_.append(data, size);
+    return true;
+  }
+  bool close() override { return true; }
+
+ private:
+  std::string text_;
+};
 
 class MemoryFiles : public convert::FileService {
  public:
@@ -75,54 +149,30 @@ class MemoryFiles : public convert::FileService {
                      int) override {
     return per_file(pattern, out_name, 0, 0);
   }
-  int open_input(const char* path) override {
-    return fuzz_support::memory_file(std::string(path) == table_name ? table_ : input_);
+  std::unique_ptr<convert::InputFile> open_input(const char* path) override {
+    return std::make_unique<MemoryInput>(std::string(path) == table_name ? table_ : input_);
   }
-  int open_output(const char* path) override {
-    close_output(path, convert::ErrorCode::none);
-    output_ = null_outputs_ || std::string(path) == "NUL"
-                  ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
-                  : fuzz_support::bounded_memory_file(output_limit);
-    return output_;
+  std::unique_ptr<convert::OutputFile> open_output(const char* path) override {
+    output_.clear();
+    const bool null = null_outputs_ || std::string(path) == "NUL";
+    return std::make_unique<MemoryOutput>(null ? nullptr : &output_,
+                                          null_outputs_ ? nullptr : &last_output);
   }
-  bool close_output(const char*, convert::ErrorCode) override {
-    if (output_ >= 0 && !null_outputs_) save_output();
-    const bool ok = output_ < 0 || ::close(output_) == 0;
-    output_ = -1;
-    return ok;
-  }
-  // An output in memory is read back through its descriptor's name.
-  std::string readable_output() const override {
-    return output_ >= 0 && !null_outputs_ ? "/proc/self/fd/" + std::to_string(output_) : "";
-  }
-  std::string keep_output() override {
-    close_output("", convert::ErrorCode::not_verified);
-    return "out";
-  }
-  int create_report(const char*) override {
-    return fuzz_support::bounded_memory_file(output_limit);
+  std::unique_ptr<convert::ReportFile> create_report(const char*) override {
+    return std::make_unique<MemoryReport>();
   }
   std::string numbered_name(const char* path, int n) override {
     return std::string(path) + "." + std::to_string(n);
   }
   std::string timestamp_text() override { return "Tue Jan 01 00:00:00 1970\n"; }
-  // The files have no names: none is ever renamed over.
-  bool names_input(const char*, int) override { return true; }
 
   std::string last_output;  // what the last output held when it was closed
 
  private:
-  void save_output() {
-    last_output.clear();
-    if (::lseek(output_, 0, SEEK_SET) != 0) return;
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(output_, buffer, sizeof buffer)) > 0;) last_output.append(buffer, n);
-  }
-
   std::string input_;
   std::string table_;
   bool null_outputs_;
-  int output_ = -1;
+  std::string output_;
 };
 
 // A double the settings may hold: a few telling values or any finite one.

@@ -3,6 +3,7 @@
 // and the run opens the port, sends, prints and exits as the program does.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,9 +33,17 @@ BatchRun run_plot(std::vector<std::string> words, PseudoTerminal& plotter,
   std::vector<const char*> argv;
   for (const std::string& word : words) argv.push_back(word.c_str());
   BatchRun run;
+  // Until the run opens the line the master reads a hang-up at once: it
+  // keeps looking until the deadline.
   std::thread plotter_side([&] {
-    run.received =
-        expected.empty() ? plotter.receive(1, 300) : plotter.receive(expected.size(), 10000);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(expected.empty() ? 300 : 10000);
+    const std::size_t wanted = expected.empty() ? 1 : expected.size();
+    while (run.received.size() < wanted && std::chrono::steady_clock::now() < deadline) {
+      const std::string got = plotter.receive(wanted - run.received.size(), 50);
+      if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      run.received += got;
+    }
   });
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();

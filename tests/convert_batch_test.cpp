@@ -33,7 +33,7 @@ std::string environment(const std::string& in, const std::string& out,
          "\n" + pairs + "\n";
 }
 
-class ConvertBatch : public convert::testing::TestDirectory {
+class ConvertBatch : public test_support::TestDirectory {
  protected:
   ConvertRun convert(const std::vector<std::string>& arguments) {
     std::vector<std::string> all{"--batch"};

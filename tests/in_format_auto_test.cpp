@@ -67,7 +67,7 @@ const Sample fixtures[] = {
 
 void PrintTo(const Sample& s, std::ostream* os) { *os << s.file; }
 
-class InFormatAuto : public convert::testing::TestDirectory,
+class InFormatAuto : public test_support::TestDirectory,
                      public ::testing::WithParamInterface<Sample> {};
 
 TEST_P(InFormatAuto, ConvertsTheSampleAsItsDeclaredFormatDoes) {

@@ -125,7 +125,7 @@ struct Counts {
   std::vector<std::string> warnings;
 };
 
-class Samples : public testing::TestDirectory {
+class Samples : public test_support::TestDirectory {
  protected:
   // Runs one action on input into output with the sample's format on both
   // sides, the output format changed by out_format when given.

@@ -21,7 +21,7 @@ namespace {
 
 namespace tt = test_support;
 
-class TranscodingScreen : public testing::TestDirectory {
+class TranscodingScreen : public test_support::TestDirectory {
  protected:
   void SetUp() override {
     TestDirectory::SetUp();

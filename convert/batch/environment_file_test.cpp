@@ -13,7 +13,7 @@
 namespace convert {
 namespace {
 
-using testing::posted_messages;
+using test_support::posted_messages;
 
 const char default_file[] =
     "[Convert Environment V2\r\n"
@@ -25,7 +25,7 @@ const char default_file[] =
     "0 0\r\n"
     "0\r\n";
 
-class EnvironmentFile : public testing::TestDirectory {
+class EnvironmentFile : public test_support::TestDirectory {
  protected:
   void SetUp() override {
     TestDirectory::SetUp();
@@ -433,7 +433,7 @@ TEST_F(EnvironmentFile, FailedSaveKeepsTheOldFile) {
   posted_messages.clear();
   bool saved_ok = true;
   {
-    testing::FileSizeLimit limit(200);
+    test_support::FileSizeLimit limit(200);
     ASSERT_TRUE(limit.active());
     saved_ok = save_environment(e, "CONVERT.CNV", session.host);
   }

@@ -136,13 +136,15 @@ std::string FileListService::numbered_name(const char* path, int n) {
 
 // Without blocking: a FIFO without a writer would hold the open itself,
 // where no Ctrl-C is seen. The engine waits for a pipe's data as it reads.
-int FileListService::open_input(const char* path) {
+std::unique_ptr<InputFile> FileListService::open_input(const char* path) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat info {};
-  if (fd >= 0 && fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode)) return fd;
+  if (fd >= 0 && fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode)) {
+    return std::make_unique<PosixInput>(fd, path);
+  }
   if (fd >= 0) close(fd);
   report_cant("read", path);
-  return -1;
+  return nullptr;
 }
 
 // A FIFO without a reader would hold a blocking open, where no Ctrl-C is
@@ -185,26 +187,29 @@ int FileListService::confirm_overwrite(const char* path) {
   return overwrite_confirmed_ ? 1 : 0;
 }
 
-int FileListService::open_output(const char* path) {
-  if (output_fd_ >= 0) close_output(temp_path_.c_str(), ErrorCode::disk_write);  // never finished
+std::unique_ptr<OutputFile> FileListService::straight_output(int fd, const char* path,
+                                                             std::string readable) {
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixOutput>(fd, path, std::move(readable), host_);
+}
+
+std::unique_ptr<OutputFile> FileListService::open_output(const char* path) {
   temp_path_ = path;
-  output_is_temporary_ = false;
-  output_readable_ = false;
 
   if (is_null_device(path)) {
     overwrite_confirmed_ = false;
-    output_fd_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (output_fd_ < 0) report_cant("write", path);
-    return output_fd_;
+    const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) report_cant("write", path);
+    return straight_output(fd, path);
   }
 
   if (is_device_name(path)) {
     // The program's own standard output is shared, not opened anew, so
     // what follows it (the summary line) goes after the converted text.
-    if (std::strcmp(path, "/dev/stdout") != 0) return output_fd_ = open_straight(path);
-    output_fd_ = dup(STDOUT_FILENO);
-    if (output_fd_ < 0) report_cant("write", path);
-    return output_fd_;
+    if (std::strcmp(path, "/dev/stdout") != 0) return straight_output(open_straight(path), path);
+    const int fd = dup(STDOUT_FILENO);
+    if (fd < 0) report_cant("write", path);
+    return straight_output(fd, path);
   }
 
   // The report of this very action is open: written over, either the
@@ -213,74 +218,34 @@ int FileListService::open_output(const char* path) {
   if (stat(path, &named) == 0 && stat(report_path_.c_str(), &report) == 0 &&
       named.st_dev == report.st_dev && named.st_ino == report.st_ino) {
     report_cant("write", path);
-    return -1;
+    return nullptr;
   }
 
   // A new file is created exclusively, so a file that appears meanwhile is
   // still treated as existing.
-  output_fd_ = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (output_fd_ >= 0) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
     overwrite_confirmed_ = false;
-    output_readable_ = true;
-    return output_fd_;
+    return straight_output(fd, path, path);
   }
   struct stat info {};
   if (errno != EEXIST || stat(path, &info) != 0 || S_ISDIR(info.st_mode)) {
     report_cant("write", path);
-    return -1;
+    return nullptr;
   }
   if (!S_ISREG(info.st_mode)) {
     // A device or a pipe (/dev/stdout in a pipeline) is written straight:
     // there is no file to keep and nothing to rename over.
-    return output_fd_ = open_straight(path);
+    return straight_output(open_straight(path), path);
   }
-  if (confirm_overwrite(path) == 0) return -1;
-  if (!create_temporary_beside(path, temporary_)) {
-    report_cant("write", temporary_.path.c_str());
-    return -1;
+  if (confirm_overwrite(path) == 0) return nullptr;
+  TemporaryFile temporary;
+  if (!create_temporary_beside(path, temporary)) {
+    report_cant("write", temporary.path.c_str());
+    return nullptr;
   }
-  output_is_temporary_ = true;
-  temp_path_ = temporary_.path;
-  output_readable_ = true;
-  output_fd_ = temporary_.fd;
-  return output_fd_;
-}
-
-std::string FileListService::keep_output() {
-  output_readable_ = false;
-  if (output_fd_ < 0) return {};
-  const int fd = output_fd_;
-  output_fd_ = -1;
-  if (output_is_temporary_) {
-    output_is_temporary_ = false;
-    return keep_temporary(temporary_) ? temporary_.path : "";
-  }
-  close(fd);
-  return temp_path_;
-}
-
-bool FileListService::close_output(const char* path, ErrorCode result) {
-  output_readable_ = false;
-  if (output_fd_ < 0) return true;
-  const int fd = output_fd_;
-  output_fd_ = -1;
-  if (output_is_temporary_) {
-    output_is_temporary_ = false;
-    if (result != ErrorCode::none) {
-      discard_temporary(temporary_);
-      return true;
-    }
-    if (!commit_temporary(temporary_)) {
-      report_cant("write", path);
-      return false;
-    }
-    return true;
-  }
-  if (close(fd) != 0) {
-    report_cant("write", path);
-    return false;
-  }
-  return true;
+  temp_path_ = temporary.path;
+  return std::make_unique<TemporaryOutput>(temporary, path, host_);
 }
 
 std::string FileListService::timestamp_text() {

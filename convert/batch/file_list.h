@@ -4,10 +4,12 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "convert/batch/posix_files.h"
 #include "convert/batch/safe_replace.h"
 #include "convert/engine/engine_host.h"
 #include "convert/engine/environment.h"
@@ -27,9 +29,9 @@ class FileListService : public FileService {
   void register_extensions(std::initializer_list<std::string_view> extensions);
 
   // The action's report, which list expansion never picks up.
-  int create_report(const char* path) override {
+  std::unique_ptr<ReportFile> create_report(const char* path) override {
     report_path_ = path;
-    return FileService::create_report(path);
+    return create_posix_report(path);
   }
 
   int walk_file_list(const PerFile& per_file, const char* pattern, const char* out_name,
@@ -39,17 +41,10 @@ class FileListService : public FileService {
   // extension, not the report), sorted without regard to case.
   int expand_file_list(const char* pattern, std::vector<std::string>& list, int max);
 
-  int open_input(const char* path) override;
-  int open_output(const char* path) override;
-  bool close_output(const char* path, ErrorCode result) override;
-  // A temporary output is synced before it replaces the old file.
-  bool syncs_output() const override { return output_fd_ >= 0 && output_is_temporary_; }
-  // A plain file being written, by the path it is written under.
-  std::string readable_output() const override {
-    if (!output_readable_) return "";
-    return output_is_temporary_ ? readable_path(temporary_) : temp_path_;
-  }
-  std::string keep_output() override;
+  std::unique_ptr<InputFile> open_input(const char* path) override;
+  // A temporary output is synced before it replaces the old file; a plain
+  // file can be read back by the path it is written under.
+  std::unique_ptr<OutputFile> open_output(const char* path) override;
 
   // 1 at once when the answer is already yes; otherwise asks and keeps the
   // answer for the rest of the walk.
@@ -67,6 +62,9 @@ class FileListService : public FileService {
   void report_cant(const char* verb, const char* name);
   // Opens a device or a FIFO for writing as it is; -1 after its message.
   int open_straight(const char* path);
+  // An output written straight to fd (-1: none, its message shown).
+  std::unique_ptr<OutputFile> straight_output(int fd, const char* path,
+                                              std::string readable = {});
 
   EngineHost& host_;
 
@@ -75,11 +73,7 @@ class FileListService : public FileService {
   std::string report_path_ = "report.cvt";
   bool overwrite_confirmed_ = false;
 
-  int output_fd_ = -1;
-  bool output_is_temporary_ = false;
-  bool output_readable_ = false;  // a plain file, not the null device, a device or a pipe
   std::string temp_path_;
-  TemporaryFile temporary_;
 };
 
 }  // namespace convert

@@ -18,8 +18,8 @@
 namespace convert {
 namespace {
 
-using testing::asked_questions;
-using testing::posted_messages;
+using test_support::asked_questions;
+using test_support::posted_messages;
 
 struct Call {
   std::string in;
@@ -33,7 +33,7 @@ std::ostream& operator<<(std::ostream& os, const Call& c) {
   return os << "(" << c.in << " -> " << c.out << " " << c.index << "/" << c.count << ")";
 }
 
-class FileList : public testing::TestDirectory {
+class FileList : public test_support::TestDirectory {
  protected:
   void SetUp() override {
     TestDirectory::SetUp();
@@ -54,10 +54,20 @@ class FileList : public testing::TestDirectory {
 
   // Opens the output as run_file does, writes text and settles it.
   bool convert_to(const char* path, const std::string& text, ErrorCode result = ErrorCode::none) {
-    const int fd = files.open_output(path);
-    if (fd < 0) return false;
-    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    return files.close_output(path, result);
+    const std::unique_ptr<OutputFile> out = files.open_output(path);
+    if (out == nullptr) return false;
+    EXPECT_TRUE(out->write(text.data(), text.size()));
+    return out->close(result);
+  }
+
+  // What out reads back as, from its start.
+  static std::string read_back(OutputFile& out) {
+    const std::unique_ptr<InputFile> in = out.read_back();
+    if (in == nullptr) return "(cannot be read back)";
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = in->read(buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    return text;
   }
 
   FileListService files{session.host};
@@ -151,22 +161,22 @@ TEST_F(FileList, ReplacingAnExistingOutputKeepsItUntilSuccess) {
   write_file("out.pho", "old contents");
   ASSERT_EQ(chmod("out.pho", 0640), 0);
 
-  testing::question_answer = 'N';
-  EXPECT_EQ(files.open_output("out.pho"), -1);
+  test_support::question_answer = 'N';
+  EXPECT_EQ(files.open_output("out.pho"), nullptr);
   ASSERT_EQ(asked_questions.size(), 1u);
   EXPECT_EQ(asked_questions[0], "\aDo you want to overwrite file 'out.pho'?(Y/N): ");
   EXPECT_TRUE(posted_messages.empty()) << "a refusal shows no message";
 
   // A failed conversion leaves the old file byte for byte, and no temporary.
-  testing::question_answer = 'Y';
-  const int fd = files.open_output("out.pho");
-  ASSERT_GE(fd, 0);
+  test_support::question_answer = 'Y';
+  const std::unique_ptr<OutputFile> out = files.open_output("out.pho");
+  ASSERT_NE(out, nullptr);
   EXPECT_EQ(files.temp_path()[0], '.') << files.temp_path();
   EXPECT_NE(files.temp_path(), "out.pho");
   std::vector<std::string> list;
   EXPECT_EQ(files.expand_file_list("*", list, 0), 1) << "the temporary is never listed";
-  ASSERT_EQ(write(fd, "partial", 7), 7);
-  EXPECT_TRUE(files.close_output("out.pho", ErrorCode::bad_block));
+  ASSERT_TRUE(out->write("partial", 7));
+  EXPECT_TRUE(out->close(ErrorCode::bad_block));
   EXPECT_EQ(read_file("out.pho"), "old contents");
   EXPECT_EQ(entries(), std::vector<std::string>{"out.pho"});
 
@@ -185,32 +195,36 @@ TEST_F(FileList, ReplacingAnExistingOutputKeepsItUntilSuccess) {
 // that is read back: the old file stays, the temporary is not removed.
 TEST_F(FileList, AnOutputThatDoesNotReadBackIsKeptBesideTheOldFile) {
   write_file("out.pho", "old contents");
-  testing::question_answer = 'Y';
-  const int fd = files.open_output("out.pho");
-  ASSERT_GE(fd, 0);
+  test_support::question_answer = 'Y';
+  const std::unique_ptr<OutputFile> out = files.open_output("out.pho");
+  ASSERT_NE(out, nullptr);
   // (The temporary may have no name yet: it is read through its descriptor.)
-  const std::string readable = files.readable_output();
-  ASSERT_NE(readable, "");
-  ASSERT_EQ(write(fd, "*X1D1*", 6), 6);
-  EXPECT_EQ(read_file(readable), "*X1D1*") << "readable before it is closed";
-  const std::string kept = files.keep_output();
+  ASSERT_TRUE(out->readable());
+  ASSERT_TRUE(out->write("*X1D1*", 6));
+  EXPECT_EQ(read_back(*out), "*X1D1*") << "readable before it is closed";
+  const std::string kept = out->keep();
   EXPECT_EQ(kept.rfind(".out.pho-", 0), 0u) << kept;
-  EXPECT_EQ(files.readable_output(), "");
+  EXPECT_FALSE(out->readable());
   EXPECT_EQ(read_file("out.pho"), "old contents");
   EXPECT_EQ(read_file(kept), "*X1D1*");
   EXPECT_EQ(entries(), (std::vector<std::string>{kept, "out.pho"}));
 
   // A new output is read back and kept where it was written; the null
   // device and other devices are not read back.
-  const int fresh = files.open_output("new.pho");
-  ASSERT_GE(fresh, 0);
-  EXPECT_EQ(files.readable_output(), "new.pho");
-  EXPECT_EQ(files.keep_output(), "new.pho");
+  const std::unique_ptr<OutputFile> fresh = files.open_output("new.pho");
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_TRUE(fresh->write("*X2D1*", 6));
+  EXPECT_TRUE(fresh->readable());
+  EXPECT_EQ(read_back(*fresh), read_file("new.pho"));
+  EXPECT_EQ(read_back(*fresh), "*X2D1*");
+  EXPECT_EQ(fresh->keep(), "new.pho");
   EXPECT_TRUE(std::filesystem::exists("new.pho"));
   for (const char* device : {"NUL", "/dev/null"}) {
-    ASSERT_GE(files.open_output(device), 0) << device;
-    EXPECT_EQ(files.readable_output(), "") << device;
-    EXPECT_TRUE(files.close_output(device, ErrorCode::none)) << device;
+    const std::unique_ptr<OutputFile> null = files.open_output(device);
+    ASSERT_NE(null, nullptr) << device;
+    EXPECT_FALSE(null->readable()) << device;
+    EXPECT_EQ(null->read_back(), nullptr) << device;
+    EXPECT_TRUE(null->close(ErrorCode::none)) << device;
   }
 }
 
@@ -218,7 +232,7 @@ TEST_F(FileList, AnOutputThatDoesNotReadBackIsKeptBesideTheOldFile) {
 // temporary's own dot and suffix: the temporary is named from the part of
 // it that fits, and the output (or a picture) is replaced all the same.
 TEST_F(FileList, NamesAtTheLengthLimitAreReplaced) {
-  testing::question_answer = 'Y';
+  test_support::question_answer = 'Y';
   for (const std::size_t length : {200u, 248u, 255u}) {
     const std::string name(length, 'n');
     write_file(name, "old contents");
@@ -234,16 +248,16 @@ TEST_F(FileList, NamesAtTheLengthLimitAreReplaced) {
 
 TEST_F(FileList, InPlaceConversionReadsTheOldFileWhileWritingTheNew) {
   write_file("a.pho", "X1Y1D01*");
-  testing::question_answer = 'Y';
-  const int in = files.open_input("a.pho");
-  ASSERT_GE(in, 0);
-  const int out = files.open_output("a.pho");
-  ASSERT_GE(out, 0);
+  test_support::question_answer = 'Y';
+  std::unique_ptr<InputFile> in = files.open_input("a.pho");
+  ASSERT_NE(in, nullptr);
+  const std::unique_ptr<OutputFile> out = files.open_output("a.pho");
+  ASSERT_NE(out, nullptr);
   char buffer[32] = {};
-  ASSERT_EQ(read(in, buffer, sizeof buffer), 8);
-  ASSERT_EQ(write(out, "*X1Y1D1*", 8), 8);
-  close(in);
-  EXPECT_TRUE(files.close_output("a.pho", ErrorCode::none));
+  ASSERT_EQ(in->read(buffer, sizeof buffer), 8);
+  ASSERT_TRUE(out->write("*X1Y1D1*", 8));
+  in.reset();
+  EXPECT_TRUE(out->close(ErrorCode::none));
   EXPECT_EQ(read_file("a.pho"), "*X1Y1D1*");
   EXPECT_EQ(asked_questions.size(), 1u);
 }
@@ -254,7 +268,7 @@ TEST_F(FileList, ANewOutputClearsTheOverwriteAnswer) {
   write_file("in.03", "");
   write_file("out.01", "old 1");
   write_file("out.03", "old 3");
-  testing::question_answer = 'Y';
+  test_support::question_answer = 'Y';
   EXPECT_EQ(files.walk_file_list(
                 [&](const char*, const char* out, int, int) {
                   return convert_to(out, out) ? 1 : 0;
@@ -270,7 +284,7 @@ TEST_F(FileList, ANewOutputClearsTheOverwriteAnswer) {
 
   // Refusing stops the walk and keeps the old file.
   asked_questions.clear();
-  testing::question_answer = 'n';
+  test_support::question_answer = 'n';
   EXPECT_EQ(files.walk_file_list(
                 [&](const char*, const char* out, int, int) {
                   return convert_to(out, "new") ? 1 : 0;
@@ -284,33 +298,35 @@ TEST_F(FileList, ANewOutputClearsTheOverwriteAnswer) {
 
 TEST_F(FileList, FullDiskDuringReplacementKeepsTheOldFile) {
   write_file("out.pho", "old contents");
-  testing::question_answer = 'Y';
-  const int fd = files.open_output("out.pho");
-  ASSERT_GE(fd, 0);
-  ssize_t written = 0;
+  test_support::question_answer = 'Y';
+  const std::unique_ptr<OutputFile> out = files.open_output("out.pho");
+  ASSERT_NE(out, nullptr);
+  bool written = true;
   {
-    testing::FileSizeLimit limit(4);
+    test_support::FileSizeLimit limit(4);
     ASSERT_TRUE(limit.active());
-    written = write(fd, "more than four bytes", 20);
+    written = out->write("more than four bytes", 20);
   }
-  EXPECT_EQ(written, 4);
-  // The writer sees the short write and fails the file with ErrorCode::disk_write.
-  EXPECT_TRUE(files.close_output("out.pho", ErrorCode::disk_write));
+  EXPECT_FALSE(written) << "only four bytes fit";
+  EXPECT_EQ(read_back(*out), "more");
+  // The writer sees the failed write and fails the file with ErrorCode::disk_write.
+  EXPECT_TRUE(out->close(ErrorCode::disk_write));
   EXPECT_EQ(read_file("out.pho"), "old contents");
   EXPECT_EQ(entries(), std::vector<std::string>{"out.pho"});
 }
 
 TEST_F(FileList, OnlyATemporaryOutputIsSynced) {
   write_file("old.pho", "old contents");
-  testing::question_answer = 'Y';
+  test_support::question_answer = 'Y';
   struct Case { const char* path; bool synced; };
   const Case cases[] = {{"new.pho", false}, {"old.pho", true}, {"NUL", false},
                         {"/dev/null", false}};
   for (const Case& c : cases) {
-    ASSERT_GE(files.open_output(c.path), 0) << c.path;
-    EXPECT_EQ(files.syncs_output(), c.synced) << c.path;
-    EXPECT_TRUE(files.close_output(c.path, ErrorCode::none)) << c.path;
-    EXPECT_FALSE(files.syncs_output()) << c.path << " once closed";
+    const std::unique_ptr<OutputFile> out = files.open_output(c.path);
+    ASSERT_NE(out, nullptr) << c.path;
+    EXPECT_EQ(out->syncs(), c.synced) << c.path;
+    EXPECT_TRUE(out->close(ErrorCode::none)) << c.path;
+    EXPECT_FALSE(out->syncs()) << c.path << " once closed";
   }
 }
 
@@ -324,7 +340,7 @@ TEST_F(FileList, OutputsThatAreNotPlainFiles) {
   mkdir("sub", 0755);
   for (const char* path : {"sub", "nodir/out.pho"}) {
     posted_messages.clear();
-    EXPECT_EQ(files.open_output(path), -1);
+    EXPECT_EQ(files.open_output(path), nullptr);
     ASSERT_EQ(posted_messages.size(), 1u);
     EXPECT_EQ(posted_messages[0], std::string("\aCan't write file '") + path + "'");
   }
@@ -334,7 +350,7 @@ TEST_F(FileList, InputsThatCannotBeRead) {
   mkdir("sub", 0755);
   for (const char* path : {"missing.pho", "sub"}) {
     posted_messages.clear();
-    EXPECT_EQ(files.open_input(path), -1);
+    EXPECT_EQ(files.open_input(path), nullptr);
     ASSERT_EQ(posted_messages.size(), 1u);
     EXPECT_EQ(posted_messages[0], std::string("\aCan't read file '") + path + "'");
   }

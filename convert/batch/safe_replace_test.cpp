@@ -21,7 +21,7 @@ bool has_unnamed_files() {
   return true;
 }
 
-class SafeReplace : public testing::TestDirectory {};
+class SafeReplace : public test_support::TestDirectory {};
 
 // While the new text is written the directory shows nothing new where the
 // file system has files without a name; committed, the file is replaced with

@@ -76,7 +76,7 @@ ActionResult Engine::run_action() {
   result.file_begun = files_begun > 0;
   report.finish();
   result.files_verified = verified_files;
-  result.report_written = report.close(files);
+  result.report_written = report.close();
   return result;
 }
 

@@ -7,7 +7,7 @@
 namespace convert {
 namespace {
 
-using testing::EngineFixture;
+using test_support::EngineFixture;
 
 const std::string header =
     "\n\n  ---- CONVERT Report ----    Tue Jan 01 00:00:00 1970\n"

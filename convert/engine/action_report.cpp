@@ -4,7 +4,6 @@
 
 #include "convert/engine/message_text.h"
 #include "convert/engine/powers.h"
-#include "posix/write_all.h"
 
 namespace convert {
 
@@ -16,10 +15,10 @@ constexpr const char* dash_line = "----------------------------------------\n";
 }  // namespace
 
 void ActionReport::open(FileService& files) {
-  fd_ = files.create_report(report_name);
+  file_ = files.create_report(report_name);
   failed_ = false;
   first_file_line_ = true;
-  if (fd_ < 0) {
+  if (file_ == nullptr) {
     host_.post_message(format_line("\aCan't %s file '%s'", "write", report_name).c_str());
   }
   write("\n\n  ---- CONVERT Report ----    " + files.timestamp_text() +
@@ -35,19 +34,19 @@ void ActionReport::finish() {
   write_tables();
 }
 
-bool ActionReport::close(FileService& files) {
-  bool written = fd_ >= 0 && !failed_;
-  if (fd_ >= 0 && !files.close_report(fd_) && !failed_) {
+bool ActionReport::close() {
+  bool written = file_ != nullptr && !failed_;
+  if (file_ != nullptr && !file_->close() && !failed_) {
     written = false;
     host_.post_message("\aCan't write file 'report.cvt'");
   }
-  fd_ = -1;
+  file_.reset();
   return written;
 }
 
 void ActionReport::write(const std::string& text) {
-  if (fd_ < 0 || failed_) return;
-  if (!posix::write_all(fd_, text.data(), text.size())) {
+  if (file_ == nullptr || failed_) return;
+  if (!file_->write(text.data(), text.size())) {
     failed_ = true;
     host_.post_message("\aCan't write file 'report.cvt'");
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "convert/engine/engine_host.h"
@@ -41,7 +42,7 @@ class ActionReport {
   // The totals of the action, its summary shown and the tables written.
   void finish();
   // Closes the report file: true when it was created and written in full.
-  bool close(FileService& files);
+  bool close();
   void write(const std::string& text);
   // The next file line of a file names its input (the first only).
   void begin_file() { first_file_line_ = true; }
@@ -55,7 +56,7 @@ class ActionReport {
   const Environment& env_;
   const NumberFormat& out_format_;
   EngineHost& host_;
-  int fd_ = -1;
+  std::unique_ptr<ReportFile> file_;
   bool failed_ = false;
   bool first_file_line_ = true;
 };

@@ -1,7 +1,5 @@
 #include "convert/engine/aperture_table_use.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -75,25 +73,23 @@ bool TableApertures::load() {
   loaded = false;
   const char* name = env.aperture_table;
   if (name[0] == '\0') return true;
-  const int fd = files.open_input(name);
-  if (fd < 0) return false;  // the file service has said why
+  const std::unique_ptr<InputFile> file = files.open_input(name);
+  if (file == nullptr) return false;  // the file service has said why
   std::string content;
   bool failed = false;
-  const bool waits = waits_for_data(fd);
+  const bool waits = file->waits();
   char buffer[8192];
   while (content.size() <= aperture_table_max) {
-    if (waits && !wait_for_data(fd, host)) {
-      files.close_input(fd);
+    if (waits && !file->wait_for_data(host)) {
       host.show_message_line("Aborted");
       return false;
     }
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = file->read(buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (n < 0) failed = true;
     if (n <= 0) break;
     content.append(buffer, static_cast<size_t>(n));
   }
-  files.close_input(fd);
   if (failed) {
     host.post_message(format_line("\aCan't %s file '%s'", "read", name).c_str());
     return false;

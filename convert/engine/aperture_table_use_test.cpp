@@ -10,7 +10,7 @@
 namespace convert {
 namespace {
 
-using testing::EngineFixture;
+using test_support::EngineFixture;
 
 // Three apertures in mm; the file uses 10 and 11, 12 only after M02.
 const std::string mm_table =

@@ -71,7 +71,12 @@ void OutputWriter::write_arc_block(int g) {
     emit_linear_if_due();
     return;
   }
-  if ((reader_.fields.block_fields & (field_x | field_y | field_i | field_j)) == 0) return;
+  // Without a coordinate it ends where it starts, with no radius: the dot
+  // it draws, as a D01 alone in circular mode is.
+  if ((reader_.fields.block_fields & (field_x | field_y | field_i | field_j)) == 0) {
+    emit_linear_if_due();
+    return;
+  }
   // An arc shorter than an output unit starts and ends on one output point,
   // which in 360 mode would be a full circle: it is drawn as the dot it is.
   if (run_.gerber_format && !arcs.quadrant_mode && o.no_move && short_arc(g)) {

@@ -10,7 +10,7 @@
 namespace convert {
 namespace {
 
-using testing::EngineFixture;
+using test_support::EngineFixture;
 
 struct Point { long x, y; };
 
@@ -86,7 +86,7 @@ TEST(Arcs, WrittenAsArcs) {
       {0, option_xy, "G75*X1000D02*G03X1000Y0I-1000J0D01*",
        "*G75*D10*X1000Y0D2*G3X1000Y0I-1000J0D1*"},
       {0, 0, "X1000D02*G02X2000Y1000I1000J0*", "*D10*X1000D2*X2000Y1000*"},  // D02: a move
-      {0, 0, "X1000D02*G02D01*", "*D10*X1000D2*"},            // no X, Y, I or J
+      {0, 0, "X1000D02*G02D01*", "*D10*X1000D2*D1*"},  // no X, Y, I or J: the dot D01 alone draws
       {0, 0, "X1000D02*G02X1000I1000D01*", "*D10*X1000D2*"},  // quadrant arc of length 0
   };
   for (const Case& c : cases) {

@@ -1,9 +1,5 @@
 #include "convert/engine/block_reader.h"
 
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -28,58 +24,36 @@ bool only_sets_mode(int g) {
   }
 }
 
-int64_t modified_ns(const struct stat& info) {
-  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-}
-
 }  // namespace
 
-bool waits_for_data(int fd) {
-  struct stat info {};
-  return fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
-}
-
 bool BlockReader::open(const char* input_name) {
-  input_.fd = files_.open_input(input_name);
-  stamp_input();
-  return input_.fd >= 0;
+  input_.file = files_.open_input(input_name);
+  return input_.file != nullptr;
 }
 
-void BlockReader::begin(int fd) {
-  input_.fd = fd;
+void BlockReader::begin() {
   input_.at_end = false;
   input_.read_failed = false;
-  input_.waits = waits_for_data(fd);
+  input_.waits = input_.file->waits();
   input_.position = input_.length = 0;
   start();
 }
 
+void BlockReader::begin(std::unique_ptr<InputFile> file) {
+  input_.file = std::move(file);
+  begin();
+}
+
 void BlockReader::close() {
-  if (input_.fd >= 0) files_.close_input(input_.fd);
-  input_.fd = -1;
+  input_.file.reset();
   input_.at_end = true;
   input_.position = input_.length = 0;
-}
-
-void BlockReader::stamp_input() {
-  struct stat info {};
-  input_.stamped = input_.fd >= 0 && ::fstat(input_.fd, &info) == 0 && S_ISREG(info.st_mode);
-  input_.size = info.st_size;
-  input_.modified_ns = modified_ns(info);
-}
-
-bool BlockReader::input_changed(const char* input_name) {
-  if (!input_.stamped || input_.fd < 0) return false;
-  struct stat info {};
-  if (::fstat(input_.fd, &info) != 0) return true;
-  return info.st_size != input_.size || modified_ns(info) != input_.modified_ns ||
-         !files_.names_input(input_name, input_.fd);
 }
 
 bool BlockReader::scan_head(InputFormatScan& scan, std::string& problem) {
   off_t offset = 0;
   for (;;) {
-    const ssize_t n = ::pread(input_.fd, input_.buffer, InputStream::first_read, offset);
+    const ssize_t n = input_.file->read_at(input_.buffer, InputStream::first_read, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       problem = errno == ESPIPE ? "not a plain file" : std::strerror(errno);
@@ -96,11 +70,11 @@ bool BlockReader::scan_head(InputFormatScan& scan, std::string& problem) {
 }
 
 bool BlockReader::can_reread() const {
-  return input_.fd >= 0 && !input_.waits && ::lseek(input_.fd, 0, SEEK_CUR) >= 0;
+  return input_.file != nullptr && !input_.waits && input_.file->seekable();
 }
 
 void BlockReader::rewind_to(off_t start) {
-  if (::lseek(input_.fd, start, SEEK_SET) != start) {
+  if (!input_.file->seek(start)) {
     input_.read_failed = true;
     throw ConversionError(ErrorCode::cant_open);
   }
@@ -114,18 +88,6 @@ void BlockReader::look_for_break() {
   if (++refills_since_look_ < refills_per_look) return;
   refills_since_look_ = 0;
   if (host_.poll_break()) throw ConversionError(ErrorCode::aborted);
-}
-
-bool wait_for_data(int fd, EngineHost& host) {
-  constexpr int look_ms = 100;
-  pollfd wanted{fd, POLLIN, 0};
-  for (;;) {
-    const int ready = ::poll(&wanted, 1, look_ms);
-    if (ready > 0) return true;
-    // A poll that fails for another reason leaves it to the read to say why.
-    if (ready < 0 && errno != EINTR) return true;
-    if (host.poll_break()) return false;
-  }
 }
 
 void BlockReader::build_filter() {
@@ -147,8 +109,10 @@ bool BlockReader::refill_input() {
   for (;;) {
     const size_t wanted = input_.consumed == 0 && input_.length == 0 ? InputStream::first_read
                                                                       : InputStream::buffer_size;
-    if (input_.waits && !wait_for_data(input_.fd, host_)) throw ConversionError(ErrorCode::aborted);
-    const ssize_t n = ::read(input_.fd, input_.buffer, wanted);
+    if (input_.waits && !input_.file->wait_for_data(host_)) {
+      throw ConversionError(ErrorCode::aborted);
+    }
+    const ssize_t n = input_.file->read(input_.buffer, wanted);
     if (n > 0) {
       look_for_break();
       input_.consumed += static_cast<uint32_t>(input_.length);

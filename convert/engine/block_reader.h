@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "convert/engine/block_fields.h"
@@ -17,13 +18,6 @@
 
 namespace convert {
 
-// A pipe or a device (neither a plain file nor a disk), opened without
-// blocking: before each read it may have to wait for its data.
-bool waits_for_data(int fd);
-
-// Until fd has data or has ended: true, or false after a Ctrl-C.
-bool wait_for_data(int fd, EngineHost& host);
-
 // The input file, read through a fixed buffer. A zero byte follows what was
 // read, so that a scan stops at the end without counting; the room after it
 // lets a block's text be copied whole wherever the block lies.
@@ -33,7 +27,7 @@ struct InputStream {
   // ones fill the whole buffer, for fewer calls.
   static constexpr size_t first_read = 16384;
   static constexpr size_t buffer_size = 131072;
-  int fd = -1;
+  std::unique_ptr<InputFile> file;
   uint32_t consumed = 0;  // bytes of the buffers before this one
   size_t position = 0;
   size_t length = 0;
@@ -42,11 +36,6 @@ struct InputStream {
   // A pipe or a device, opened without blocking: each read waits for its
   // data first (a FIFO may have no writer yet), watching for Ctrl-C.
   bool waits = false;
-  // The size and modification time of a plain-file input when it was
-  // opened, to tell whether it changed while it was read.
-  bool stamped = false;
-  int64_t size = 0;
-  int64_t modified_ns = 0;
   unsigned char buffer[buffer_size + block_text_size] = {};
 };
 
@@ -77,17 +66,18 @@ class BlockReader {
   // The input named, as the file service opens it; false when it could not
   // be opened (the service has said so).
   bool open(const char* input_name);
-  bool is_open() const { return input_.fd >= 0; }
+  bool is_open() const { return input_.file != nullptr; }
   // The open input is read from its start (the reader is primed).
-  void begin() { begin(input_.fd); }
-  void begin(int fd);
+  void begin();
+  // file, open, read from its start.
+  void begin(std::unique_ptr<InputFile> file);
   void close();
   // A read error ended the input before its end.
   bool read_failed() const { return input_.read_failed; }
   // True when the open input is no longer what was opened: its size or
-  // modification time changed, or input_name now names another file.
+  // modification time changed, or its name now names another file.
   // Inputs that are not plain files are never taken as changed.
-  bool input_changed(const char* input_name);
+  bool input_changed() const { return input_.file != nullptr && input_.file->changed(); }
   // The head of the open input fed to scan without moving the input;
   // false after "Aborted" when a Ctrl-C stopped it (problem says why a
   // reading failed).
@@ -146,8 +136,6 @@ class BlockReader {
   // Every few input buffers (some thousands of blocks): Ctrl-C fails the
   // file under way, so an input that never ends can still be stopped.
   void look_for_break();
-  // Takes the open input's size and modification time.
-  void stamp_input();
   bool parse_plain_block();
   // The field of letter c (its bit and at most digits digits) just met in
   // the block under way: its value, or the block's error.

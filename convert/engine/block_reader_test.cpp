@@ -8,7 +8,7 @@
 namespace convert {
 namespace {
 
-using testing::EngineFixture;
+using test_support::EngineFixture;
 
 // The X value of the first block of text, read in the given format.
 TEST(BlockReader, ReadCoordinateExamples) {

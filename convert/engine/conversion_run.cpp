@@ -147,7 +147,7 @@ void Engine::check_file_read(const char* input_name) {
   }
   // Truncated, written or renamed over meanwhile: what was read is no
   // file's content, and must not replace an output.
-  if (run.file_error == ErrorCode::none && reader.input_changed(input_name)) {
+  if (run.file_error == ErrorCode::none && reader.input_changed()) {
     run.file_error = ErrorCode::input_changed;
     host.post_message(
         format_line("\aFile changed while it was read: '%s'", input_name).c_str());
@@ -525,23 +525,23 @@ bool Engine::open_run_output() {
     ++run.split_counter;
   }
   const bool discard = env.action == Action::inspect || write_nothing;
-  const int fd = files.open_output(discard ? "NUL" : run.output_name.c_str());
-  writer.stream.begin(fd, discard);
-  writer.stream.write_back = fd >= 0 && files.syncs_output();
+  std::unique_ptr<OutputFile> file = files.open_output(discard ? "NUL" : run.output_name.c_str());
+  const bool opened = file != nullptr;
+  writer.stream.begin(std::move(file), discard);
   // The digest of what is written: the one given, or the engine's own
   // where the output is to be read back.
   writer.digest = fixed_digest;
-  if (writer.digest == nullptr && verify_outputs && !discard && fd >= 0 &&
+  if (writer.digest == nullptr && verify_outputs && !discard && opened &&
       env.action != Action::inspect) {
     writer.digest = &own_digest_;
   }
   if (writer.digest != nullptr) writer.digest->begin_file();
-  return fd >= 0;
+  return opened;
 }
 
 bool Engine::finish_output() {
   OutputStream& s = writer.stream;
-  if (s.fd < 0) return run.file_error == ErrorCode::none;
+  if (s.file == nullptr) return run.file_error == ErrorCode::none;
   const bool reported = s.failed;  // a failed write already ended the file with its message
   if (!writer.stream.flush()) {
     if (!reported) {
@@ -549,20 +549,18 @@ bool Engine::finish_output() {
     }
     run.file_error = ErrorCode::disk_write;
   }
-  const bool discard = env.action == Action::inspect || write_nothing;
-  const char* path = discard ? "NUL" : run.output_name.c_str();
   if (run.file_error == ErrorCode::none && !verify_written_output()) {
     writer.digest = nullptr;
-    s.fd = -1;
+    s.file.reset();
     s.length = 0;
     s.failed = false;
     return false;
   }
   writer.digest = nullptr;
-  if (!files.close_output(path, run.file_error) && run.file_error == ErrorCode::none) {
+  if (!s.file->close(run.file_error) && run.file_error == ErrorCode::none) {
     run.file_error = ErrorCode::disk_write;
   }
-  s.fd = -1;
+  s.file.reset();
   s.length = 0;
   s.failed = false;
   return run.file_error == ErrorCode::none;

@@ -16,7 +16,8 @@
 namespace convert {
 namespace {
 
-using testing::EngineFixture;
+using test_support::EngineFixture;
+using test_support::Files;
 
 // Default formats unless said otherwise: input text to output text.
 TEST(ConversionRun, BlockTable) {
@@ -337,6 +338,48 @@ TEST(ConversionRun, WriteErrorsFailTheFile) {
   }
 }
 
+// Failures of the files, each met where it happens: an input that exists
+// but cannot be opened, an output whose writes fail once it holds a
+// buffer, an input rewritten while it is read.
+TEST(ConversionRun, FailuresOfFilesInMemory) {
+  {
+    EngineFixture f;
+    f.memory_files().unreadable.insert("in.pho");
+    f.convert("X1D01*");
+    EXPECT_FALSE(f.result.files_ok);
+    EXPECT_EQ(f.host.messages, std::vector<std::string>{"\aCan't read file 'in.pho'"});
+    EXPECT_EQ(f.engine->run.file_error, ErrorCode::cant_open);
+    EXPECT_FALSE(f.files.exists("out.pho"));
+  }
+  {
+    EngineFixture f;
+    f.memory_files().output_limit = OutputStream::buffer_size + 100;
+    std::string text;
+    while (text.size() < 4 * OutputStream::buffer_size) text += "X100Y100D01*X200Y200D01*";
+    f.convert(text);
+    EXPECT_FALSE(f.result.files_ok);
+    EXPECT_EQ(f.engine->run.file_error, ErrorCode::disk_write);
+    EXPECT_EQ(f.files.closed, std::vector<std::string>{"out.pho:5"});
+    ASSERT_EQ(f.host.messages.size(), 1u);
+    EXPECT_NE(f.host.messages[0].find(": Disk write error (Disk full, etc.). Block="),
+              std::string::npos)
+        << f.host.messages[0];
+    // What was written before the failed write stays, as it was written.
+    EngineFixture whole;
+    const std::string all = whole.convert(text);
+    const std::string kept = f.files.read("out.pho");
+    EXPECT_GT(kept.size(), 0u);
+    EXPECT_LE(kept.size(), static_cast<size_t>(f.memory_files().output_limit));
+    EXPECT_EQ(all.compare(0, kept.size(), kept), 0);
+  }
+  for (const bool rewritten : {false, true}) {
+    EngineFixture f;
+    f.feed("X1D01*");
+    if (rewritten) f.files.write("in.pho", "X2D01*");
+    EXPECT_EQ(f.engine->reader.input_changed(), rewritten);
+  }
+}
+
 TEST(ConversionRun, FilesThatCannotBeOpened) {
   EngineFixture f;
   f.env.in_file_name[0] = 'x';  // xn.pho does not exist
@@ -394,9 +437,9 @@ TEST(ConversionRun, CtrlBreakInsideAFileFailsIt) {
 
 // Reading the format of an input that never ends can be stopped too.
 TEST(ConversionRun, CtrlBreakStopsReadingTheFormatOfAnEndlessInput) {
-  EngineFixture f;
+  EngineFixture f(Files::real);
   f.env.in_format_from_file = 1;
-  ASSERT_EQ(symlink("/dev/zero", f.files.path("in.pho").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", f.real_files().path("in.pho").c_str()), 0);
   f.host.breaks = {false, false, true};  // the action's start, the file's start, the first look
   Engine engine(f.env, f.host, f.files);
   EXPECT_FALSE(engine.run_action().files_ok);
@@ -653,11 +696,11 @@ TEST(ConversionRun, RepeatCopiesAtOddAngles) {
 
 // A pipe cannot be read again for each copy: the step and repeat is refused.
 TEST(ConversionRun, RepeatCopiesFromAPipeAreRefused) {
-  EngineFixture f;
+  EngineFixture f(Files::real);
   set_up_tilted(f);
   const std::string text =
       "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%%SRX2Y1I1J0*%D10*X0Y0D03*%SR*%M02*";
-  const std::string fifo = f.files.path("in.pho");
+  const std::string fifo = f.real_files().path("in.pho");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   std::thread writer([&] {
     const int fd = ::open(fifo.c_str(), O_WRONLY);

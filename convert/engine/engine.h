@@ -12,6 +12,7 @@
 #include <bitset>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 

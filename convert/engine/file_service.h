@@ -1,19 +1,97 @@
 // File handling around a conversion: the wildcard list walk, the input and
 // output files (an existing output is written through a temporary file that
 // replaces it only after success) and the report's time stamp. The engine
-// calls it; the application implements it.
+// calls it; the application implements it (convert/batch on the system's
+// files, the tests also in memory).
 #pragma once
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "convert/engine/engine_host.h"
 #include "convert/engine/error_code.h"
 
 namespace convert {
+
+// An input open for reading; closed when destroyed.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+
+  // As read(2): at most size bytes into buffer, their count, 0 at the end,
+  // -1 with errno set (EINTR, EAGAIN: try again).
+  virtual ssize_t read(void* buffer, size_t size) = 0;
+  // As pread(2), without moving the input (ESPIPE: not a plain file).
+  virtual ssize_t read_at(void* buffer, size_t size, off_t offset) = 0;
+  // The input set back to byte offset; false when it cannot be.
+  virtual bool seek(off_t offset) = 0;
+  // True when the input can be set back (a plain file, not a pipe).
+  virtual bool seekable() const = 0;
+  // A plain file, whose change while it is read is looked for.
+  virtual bool plain_file() const = 0;
+  // A pipe or a device (neither a plain file nor a disk), opened without
+  // blocking: before each read it may have to wait for its data.
+  virtual bool waits() const { return false; }
+  // Until the input has data or has ended: true, or false after a Ctrl-C.
+  virtual bool wait_for_data(EngineHost&) { return true; }
+  // True when the input is no longer what was opened: its size or
+  // modification time changed, or its name now names another file (a
+  // name that is gone names no other). Never for an input that is not a
+  // plain file.
+  virtual bool changed() const = 0;
+};
+
+// An output open for writing; an output destroyed before it is closed is
+// closed as failed.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+
+  // Writes all size bytes; false when a write failed (a full disk, a file
+  // too large).
+  virtual bool write(const char* data, size_t size) = 0;
+  // True when the output is synced before close lets it replace a file:
+  // the writer then starts writing it back to the disk as it goes.
+  virtual bool syncs() const { return false; }
+  // Starts writing count bytes from start back to the disk, without
+  // waiting for them; false when that cannot be done (the writer stops
+  // asking, and the sync on closing does all the work).
+  virtual bool start_write_back(uint64_t, uint64_t) { return false; }
+  // True when what is written can be read back before close (a plain
+  // file, not the null device, a device or a pipe).
+  virtual bool readable() const { return false; }
+  // What has been written, read from its start: null when it cannot be
+  // opened.
+  virtual std::unique_ptr<InputFile> read_back() { return nullptr; }
+  // Closes the output and settles a temporary file by the conversion's
+  // result: ErrorCode::none for success (the temporary file replaces the
+  // old one), else the file's error (the temporary file is removed, the
+  // old file kept). Returns false when closing or replacing failed (the
+  // message has been shown).
+  virtual bool close(ErrorCode result) = 0;
+  // Closes the output that did not read back as written, keeping what was
+  // written: a temporary file stays under its own name and the old file
+  // is not replaced. Returns the name of the file kept.
+  virtual std::string keep() {
+    close(ErrorCode::not_verified);
+    return {};
+  }
+};
+
+// The action's report file ("report.cvt") open for writing.
+class ReportFile {
+ public:
+  virtual ~ReportFile() = default;
+  // Writes all size bytes; false when a write failed.
+  virtual bool write(const char* data, size_t size) = 0;
+  // False when closing failed.
+  virtual bool close() = 0;
+};
 
 class FileService {
  public:
@@ -30,65 +108,19 @@ class FileService {
   virtual int walk_file_list(const PerFile& per_file, const char* pattern,
                              const char* out_name, int max) = 0;
 
-  // Opens an input for reading. Returns a file descriptor, or -1 after
-  // reporting "\aCan't read file '%s'". A pipe's or a device's may be
-  // non-blocking: the engine waits for its data itself.
-  virtual int open_input(const char* path) = 0;
+  // Opens an input for reading; null after reporting
+  // "\aCan't read file '%s'".
+  virtual std::unique_ptr<InputFile> open_input(const char* path) = 0;
 
   // Opens the output (asking before an existing file is replaced; "NUL" is
-  // the null device). Returns a file descriptor, or -1 when refused or failed
-  // (the message has been shown).
-  virtual int open_output(const char* path) = 0;
+  // the null device); null when refused or failed (the message has been
+  // shown).
+  virtual std::unique_ptr<OutputFile> open_output(const char* path) = 0;
 
-  // Closes the open output and settles a temporary file by the conversion's
-  // result: ErrorCode::none for success (the temporary file replaces the old
-  // one), else the file's error (the temporary file is removed, the old file
-  // kept). Returns
-  // false when closing or replacing failed (the message has been shown).
-  virtual bool close_output(const char* path, ErrorCode result) = 0;
-
-  // The file the open output is written to (its own name or the
-  // temporary), for reading it back before close_output; empty when it
-  // cannot be read back (the null device, a device, a pipe).
-  virtual std::string readable_output() const { return {}; }
-
-  // Closes the open output that did not read back as written, keeping what
-  // was written: a temporary file stays under its own name and the old
-  // file is not replaced. Returns the name of the file kept.
-  virtual std::string keep_output() {
-    close_output("", ErrorCode::not_verified);
-    return {};
-  }
-
-  // True when the open output is synced before close_output lets it replace
-  // a file: the engine then starts writing it back to the disk as it goes.
-  virtual bool syncs_output() const { return false; }
-
-  // Closes an input opened by open_input.
-  virtual void close_input(int fd) { ::close(fd); }
-
-  // False when path now names another file than the input open as fd (one
-  // renamed over it); a name that is gone names no other.
-  virtual bool names_input(const char* path, int fd) {
-    struct stat named {}, open {};
-    if (::stat(path, &named) != 0 || ::fstat(fd, &open) != 0) return true;
-    return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
-  }
-
-  // Creates or empties the action's report file ("report.cvt"). Returns a
-  // file descriptor, or -1 without a message (the engine reports it). A
-  // FIFO without a reader fails at once (ENXIO) rather than hold up the
-  // action; once open, writes block as usual.
-  virtual int create_report(const char* path) {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    const int flags = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
-    if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
-    if (fd >= 0) ::close(fd);
-    return -1;
-  }
-
-  // Closes the report file; false when closing failed.
-  virtual bool close_report(int fd) { return ::close(fd) == 0; }
+  // Creates or empties the action's report file ("report.cvt"); null
+  // without a message (the engine reports it). A FIFO without a reader
+  // fails at once rather than hold up the action.
+  virtual std::unique_ptr<ReportFile> create_report(const char* path) = 0;
 
   // out.pho with 3 gives out.03.
   virtual std::string numbered_name(const char* path, int n) = 0;

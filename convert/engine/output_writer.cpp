@@ -1,12 +1,9 @@
-#include <fcntl.h>
-
 #include <cstdlib>
 #include <cstring>
 
 #include "convert/engine/output_writer.h"
 #include "convert/engine/powers.h"
 #include "convert/engine/writer_faults.h"
-#include "posix/write_all.h"
 
 namespace convert {
 
@@ -78,18 +75,18 @@ char* put_digits(char* p, uint32_t v, int width) {
 
 }  // namespace
 
-void OutputStream::begin(int fd_to, bool discarded) {
-  fd = fd_to;
+void OutputStream::begin(std::unique_ptr<OutputFile> file_to, bool discarded) {
+  file = std::move(file_to);
   length = 0;
   failed = false;
   discard = discarded;
-  write_back = false;
+  write_back = file != nullptr && file->syncs();
   written = write_back_start = 0;
 }
 
 bool OutputStream::flush() {
   if (failed) return false;
-  const bool all_written = posix::write_all(fd, buffer, length);
+  const bool all_written = file->write(buffer, length);
   written += length;
   length = 0;
   if (!all_written) {
@@ -105,9 +102,7 @@ bool OutputStream::flush() {
 // Where it cannot be started (not a plain file, the queue refused it), that
 // final sync does all the work, so the writer stops asking.
 void OutputStream::start_write_back() {
-  const auto start = static_cast<off_t>(write_back_start);
-  const auto count = static_cast<off_t>(written - write_back_start);
-  if (sync_file_range(fd, start, count, SYNC_FILE_RANGE_WRITE) != 0) {
+  if (!file->start_write_back(write_back_start, written - write_back_start)) {
     write_back = false;
     return;
   }

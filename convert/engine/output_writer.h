@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "convert/engine/action_report.h"
 #include "convert/engine/arcs.h"
@@ -12,6 +13,7 @@
 #include "convert/engine/conversion_run.h"
 #include "convert/engine/environment.h"
 #include "convert/engine/error_code.h"
+#include "convert/engine/file_service.h"
 #include "convert/engine/input_format.h"
 #include "convert/engine/part_head.h"
 #include "convert/engine/picture.h"
@@ -49,12 +51,12 @@ struct OutputState {
   uint8_t aperture_chosen = 0;  // a D Code of the file selected the aperture
 };
 
-// The output file, written through a fixed buffer with write(2). With
-// discard set (the null device) nothing is formatted or written.
+// The output file, written through a fixed buffer. With discard set (the
+// null device) nothing is formatted or written.
 class OutputStream {
  public:
-  // Writing to fd from its start; nothing is written with discard.
-  void begin(int fd, bool discard);
+  // Writing to file from its start; nothing is written with discard.
+  void begin(std::unique_ptr<OutputFile> file, bool discard);
   // Room for n more bytes at the buffer's end (flushing it when full): the
   // writer stores them there and moves length on. A failed write ends the
   // file (ErrorCode::disk_write).
@@ -62,7 +64,7 @@ class OutputStream {
   void put_char(char c);
   void put_text(const char* text);
   void put_code(char letter, int number);  // "G1", "D10"
-  // The buffer written to fd; false when a write failed (now or before).
+  // The buffer written to the file; false when a write failed (now or before).
   bool flush();
 
   static constexpr size_t buffer_size = 65536;
@@ -70,12 +72,12 @@ class OutputStream {
   // every write_back_step bytes, so that the disk works while the
   // conversion goes on.
   static constexpr uint64_t write_back_step = 4 << 20;
-  int fd = -1;
+  std::unique_ptr<OutputFile> file;
   size_t length = 0;
   bool discard = false;
   bool failed = false;  // a write failed; nothing more is written
   bool write_back = false;
-  uint64_t written = 0;           // bytes written to fd
+  uint64_t written = 0;           // bytes written to the file
   uint64_t write_back_start = 0;  // the first byte whose write-back is not started
   char buffer[buffer_size];
 

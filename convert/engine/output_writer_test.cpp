@@ -7,7 +7,8 @@
 namespace convert {
 namespace {
 
-using testing::EngineFixture;
+using test_support::EngineFixture;
+using test_support::Files;
 
 TEST(OutputWriter, WriteNumberExamples) {
   struct Case { uint8_t int_digits, dec_digits; ZeroSuppression zeros; int32_t v; const char* text; };
@@ -147,7 +148,7 @@ TEST(OutputWriter, WriteBackAsTheOutputGrows) {
   const Case cases[] = {{false, "out.pho"}, {true, "out.pho"}, {true, "NUL"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.output) + (c.synced ? " synced" : ""));
-    EngineFixture f;
+    EngineFixture f(Files::real);
     f.files.sync_outputs = c.synced;
     std::snprintf(f.env.out_file_name, sizeof f.env.out_file_name, "%s", c.output);
     const std::string written = f.convert(input);

@@ -12,7 +12,7 @@
 namespace convert {
 namespace {
 
-using testing::EngineFixture;
+using test_support::EngineFixture;
 
 std::string describe(const PictureItem& item) {
   const char* kinds[] = {"stroke", "arc", "flash", "region"};

@@ -7,7 +7,7 @@
 namespace convert {
 namespace {
 
-using testing::EngineFixture;
+using test_support::EngineFixture;
 
 // Two horizontal traces, one vertical, one at 45 degrees and one arc.
 constexpr const char* five_traces = "X1000D01*X2000*Y1000*X3000Y2000*G02X4000Y1000I0J1000*";

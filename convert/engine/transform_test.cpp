@@ -7,7 +7,7 @@
 namespace convert {
 namespace {
 
-using testing::EngineFixture;
+using test_support::EngineFixture;
 
 struct Setting {
   uint8_t in_dec = 3, out_dec = 3;

@@ -1,9 +1,5 @@
 #include "convert/engine/verification.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -206,15 +202,13 @@ Difference first_difference(const std::vector<DigestItem>& written,
   return d;
 }
 
-uint64_t block_number(const std::string& path, uint64_t position, char block_end) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+uint64_t block_number(InputFile& file, uint64_t position, char block_end) {
   uint64_t blocks = 0;
   uint64_t offset = 0;
   bool in_parameter = false;
   char buffer[65536];
   while (offset < position) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = file.read(buffer, sizeof buffer);
     if (n <= 0) break;
     for (ssize_t i = 0; i < n && offset < position; ++i, ++offset) {
       const char c = static_cast<char>(buffer[i] & 0x7F);
@@ -226,7 +220,6 @@ uint64_t block_number(const std::string& path, uint64_t position, char block_end
       }
     }
   }
-  ::close(fd);
   return blocks;
 }
 
@@ -270,42 +263,38 @@ class QuietHost : public EngineHost {
   bool started_ = false;
 };
 
+// An output that goes nowhere.
+class NullOutput : public OutputFile {
+ public:
+  bool write(const char*, size_t) override { return true; }
+  bool close(ErrorCode) override { return true; }
+};
+
 // Inputs read again and outputs that go nowhere. Only a plain file can be
 // read again as it was (a pipe's text is gone).
 class QuietFiles : public FileService {
  public:
-  // The inputs by their paths, or (with outer) as outer names them.
-  explicit QuietFiles(FileService* outer) : outer_(outer) {}
+  // The inputs as outer opens them.
+  explicit QuietFiles(FileService& outer) : outer_(&outer) {}
+  // Every input the written output, read back from its start.
+  explicit QuietFiles(OutputFile& written) : written_(&written) {}
   int walk_file_list(const PerFile&, const char*, const char*, int) override { return 0; }
-  int open_input(const char* path) override {
-    const int fd = outer_ != nullptr ? outer_->open_input(path)
-                                     : ::open(path, O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-      if (outer_ != nullptr) {
-        outer_->close_input(fd);
-      } else {
-        ::close(fd);
-      }
-      return -1;
-    }
-    return fd;
+  std::unique_ptr<InputFile> open_input(const char* path) override {
+    std::unique_ptr<InputFile> file =
+        outer_ != nullptr ? outer_->open_input(path) : written_->read_back();
+    if (file != nullptr && !file->plain_file()) return nullptr;
+    return file;
   }
-  void close_input(int fd) override {
-    if (outer_ != nullptr) {
-      outer_->close_input(fd);
-    } else {
-      ::close(fd);
-    }
+  std::unique_ptr<OutputFile> open_output(const char*) override {
+    return std::make_unique<NullOutput>();
   }
-  int open_output(const char*) override { return ::open("/dev/null", O_WRONLY | O_CLOEXEC); }
-  bool close_output(const char*, ErrorCode) override { return true; }
-  int create_report(const char*) override { return -1; }
+  std::unique_ptr<ReportFile> create_report(const char*) override { return nullptr; }
   std::string numbered_name(const char* path, int) override { return path; }
   std::string timestamp_text() override { return ""; }
 
  private:
-  FileService* outer_;
+  FileService* outer_ = nullptr;
+  OutputFile* written_ = nullptr;
 };
 
 // The settings under which an output is read back: its own format, as
@@ -349,8 +338,9 @@ struct Reading {
   std::string block_text;  // of the block the reading failed in
 };
 
-Reading read_output(const Environment& env, EngineHost& host, const std::string& path,
-                    const NumberFormat& format, PlotDigest& digest, const PlotDigest& written,
+// The written output read back; name stands for it in what the reading says.
+Reading read_output(const Environment& env, EngineHost& host, OutputFile& output,
+                    const std::string& name, const NumberFormat& format, PlotDigest& digest, const PlotDigest& written,
                     uint64_t size, bool with_format) {
   const Environment settings = reading_environment(env, format, with_format);
   QuietHost quiet(host, false);
@@ -360,14 +350,14 @@ Reading read_output(const Environment& env, EngineHost& host, const std::string&
                                ErrorCode::parameter_refused, ErrorCode::parameter_not_closed}) {
     if (written.ignored(code)) quiet.accepted.push_back(code);
   }
-  QuietFiles quiet_files(nullptr);
+  QuietFiles quiet_files(output);
   auto reader = std::make_unique<Engine>(settings, quiet, quiet_files);
   reader->verify_outputs = false;
   reader->writer.count_statistics = false;  // its report is never written
   reader->fixed_digest = &digest;
   reader->prepare_action();
   Reading reading;
-  if (!reader->run_file(path.c_str(), "NUL")) {
+  if (!reader->run_file(name.c_str(), "NUL")) {
     reading.error = reader->run.file_error == ErrorCode::none ? ErrorCode::cant_open : reader->run.file_error;
     reading.error_position = reader->reader.error_char_pos;
     reading.block_text = reader->reader.block_text;
@@ -380,7 +370,7 @@ Reading read_output(const Environment& env, EngineHost& host, const std::string&
 bool write_again(const Environment& env, EngineHost& host, FileService& files,
                  const std::string& input, const std::string& output, PlotDigest& digest) {
   QuietHost quiet(host, true);
-  QuietFiles quiet_files(&files);
+  QuietFiles quiet_files(files);
   auto writer = std::make_unique<Engine>(env, quiet, quiet_files);
   writer->verify_outputs = false;
   writer->fixed_digest = &digest;
@@ -429,22 +419,28 @@ void OutputWriter::digest_region(bool begin) {
 
 bool Engine::verify_written_output() {
   if (writer.digest != &own_digest_) return true;
-  const std::string path = files.readable_output();
-  if (path.empty()) return true;  // a device or a pipe: nothing to read back
+  OutputFile& written_file = *writer.stream.file;
+  if (!written_file.readable()) return true;  // a device or a pipe: nothing to read back
+  const std::string& path = run.output_name;
+  // Blocks are counted in what was written, read from its start each time.
+  const auto block_number = [&written_file](uint64_t position, char block_end) -> uint64_t {
+    const std::unique_ptr<InputFile> file = written_file.read_back();
+    return file != nullptr ? convert::block_number(*file, position, block_end) : 0;
+  };
   // The %FS reaches the output with the comments kept, or with the table's header.
   bool with_format = (run.gerber_format != 0 && (env.output_options & option_comments)) ||
                      run.table_header != 0;
   PlotDigest read;
   Reading reading =
-      read_output(env, host, path, out_format, read, own_digest_, writer.stream.written,
+      read_output(env, host, written_file, path, out_format, read, own_digest_, writer.stream.written,
                   with_format);
   if (with_format && reading.error == ErrorCode::cant_open) {
     // Its head does not say the format (a %FS after the first data): it is
     // read in the output's settings.
     with_format = false;
     read = PlotDigest();
-    reading = read_output(env, host, path, out_format, read, own_digest_, writer.stream.written,
-                          false);
+    reading = read_output(env, host, written_file, path, out_format, read, own_digest_,
+                          writer.stream.written, false);
   }
   if (reading.error == ErrorCode::aborted) {
     host.show_message_line("Aborted");
@@ -458,7 +454,7 @@ bool Engine::verify_written_output() {
     const char* reason = error_message(reading.error);
     difference.what = *reason != '\0' ? reason : "the file cannot be read";
     difference.detail = "Block=" + reading.block_text;
-    block = block_number(path, reading.error_position, block_end) + 1;
+    block = block_number(reading.error_position, block_end) + 1;
   } else {
     const std::vector<uint64_t> written_digests = own_digest_.digests();
     const std::vector<uint64_t> read_digests = read.digests();
@@ -483,15 +479,15 @@ bool Engine::verify_written_output() {
       read_again.capture(0, first, window);
       const bool rewritten = write_again(env, host, files, run.input_name, run.output_name,
                                          written_again);
-      read_output(env, host, path, out_format, read_again, own_digest_, writer.stream.written,
-                  with_format);
+      read_output(env, host, written_file, path, out_format, read_again, own_digest_,
+                  writer.stream.written, with_format);
       if (!rewritten || written_again.count() != own_digest_.count()) {
         // The input cannot be read as it was: the chunk is all that is known.
         difference.what = "the plot differs from here on";
         difference.detail = "The input cannot be read again to say more";
         const std::vector<uint32_t>& positions = read.chunk_positions();
-        block = c < positions.size() ? block_number(path, positions[c], block_end)
-                                     : block_number(path, UINT64_MAX, block_end);
+        block = c < positions.size() ? block_number(positions[c], block_end)
+                                     : block_number(UINT64_MAX, block_end);
         break;
       }
       difference = first_difference(written_again.captured, read_again.captured,
@@ -500,8 +496,8 @@ bool Engine::verify_written_output() {
       if (!difference.what.empty()) {
         const std::vector<DigestItem>& items = read_again.captured;
         block = difference.index < items.size()
-                    ? block_number(path, items[difference.index].position, block_end)
-                    : block_number(path, UINT64_MAX, block_end);
+                    ? block_number(items[difference.index].position, block_end)
+                    : block_number(UINT64_MAX, block_end);
       }
       ++c;  // the window held the next chunk too
     }
@@ -512,7 +508,7 @@ bool Engine::verify_written_output() {
   }
   // The message line keeps the last message: the one that says where.
   host.post_message(difference.detail.c_str());
-  const std::string kept = files.keep_output();
+  const std::string kept = written_file.keep();
   if (!kept.empty()) {
     host.post_message(format_line("\aWhat was written is kept as '%s'", kept.c_str()).c_str());
   }

@@ -17,6 +17,8 @@
 
 namespace convert {
 
+class InputFile;
+
 enum class DigestKind : uint8_t { stroke, arc, flash, edge, arc_edge, region_start, region_end };
 
 // One item as both sides reduce it: a region's edges and a flash inside a
@@ -184,6 +186,7 @@ Difference first_difference(const std::vector<DigestItem>& written,
 
 // The number of blocks of a file that end before its byte position, each
 // block end outside parameter blocks and each parameter block counted.
-uint64_t block_number(const std::string& path, uint64_t position, char block_end);
+// The file is read from where it stands.
+uint64_t block_number(InputFile& file, uint64_t position, char block_end);
 
 }  // namespace convert

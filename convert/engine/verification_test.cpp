@@ -10,7 +10,7 @@
 namespace convert {
 namespace {
 
-using testing::EngineFixture;
+using test_support::EngineFixture;
 
 // A little of everything the writer meets: draws in every direction, a
 // flash, arcs in both directions and both arc modes, a move of length 0,
@@ -146,6 +146,7 @@ TEST(Verification, AnArcOfNoRadiusIsWrittenAsTheDotItDraws) {
        "*D10*X100Y100D2*G75*X100Y100D1*M02*"},
       {option_d | option_g, 1e-9, "X100Y100D02*G75*G02X200Y100I50J0D01*Y100*M02*",
        "*G54D10*G75*G1D01*M02*"},
+      {0, 1.0, "X100Y100D02*G02D01*M02*", "*D10*X100Y100D2*D1*M02*"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);

@@ -11,7 +11,7 @@
 namespace convert {
 namespace {
 
-using testing::EngineFixture;
+using test_support::EngineFixture;
 
 TEST(WriterFault, EachFaultIsCaughtWithWhereItIs) {
   struct Case {

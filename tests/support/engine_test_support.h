@@ -1,6 +1,7 @@
 // Test doubles for the engine: a host that answers questions from a script
 // and records what it was told, and a file service on real files in a
-// temporary directory of its own.
+// temporary directory of its own (tests/support/memory_file_service.h has
+// the one in memory).
 #pragma once
 
 #include <deque>
@@ -9,14 +10,15 @@
 #include <vector>
 
 #include "convert/engine/engine.h"
+#include "tests/support/memory_file_service.h"
 #include "tests/support/test_support.h"
 
-namespace convert::testing {
+namespace test_support {
 
-class ScriptedHost : public EngineHost {
+class ScriptedHost : public convert::EngineHost {
  public:
-  ErrorAnswer ask_not_yes(const char* text) override;
-  YesNo ask_yes_no(const char* text) override;
+  convert::ErrorAnswer ask_not_yes(const char* text) override;
+  convert::YesNo ask_yes_no(const char* text) override;
   void post_message(const char* text) override { messages.emplace_back(text); }
   void post_status(const char* text) override { statuses.emplace_back(text); }
   void show_message_line(const char* text) override { message_lines.emplace_back(text); }
@@ -37,48 +39,31 @@ class ScriptedHost : public EngineHost {
   std::deque<bool> breaks;  // results of poll_break; false when empty
 };
 
-class TempFileService : public FileService {
+// Files in a temporary directory of the test's own, for what is about the
+// real file system (pipes, devices, the write-back).
+class TempFileService : public TestFileService {
  public:
-  int walk_file_list(const PerFile& per_file, const char* pattern, const char* out_name,
-                     int max) override;
-  int open_input(const char* path) override;
-  int open_output(const char* path) override;
-  bool close_output(const char* path, ErrorCode result) override;
-  bool syncs_output() const override { return sync_outputs; }
-  std::string readable_output() const override {
-    return open_output_.empty() || read_back_instead.empty() ? open_output_
-                                                             : path(read_back_instead);
-  }
-  std::string keep_output() override;
-  int create_report(const char* path) override;
-  std::string numbered_name(const char* path, int n) override;
-  std::string timestamp_text() override { return "Tue Jan 01 00:00:00 1970\n"; }
-  bool names_input(const char* name, int fd) override {
-    return FileService::names_input(path(name).c_str(), fd);
-  }
+  std::unique_ptr<convert::InputFile> open_input(const char* path) override;
+  std::unique_ptr<convert::OutputFile> open_output(const char* path) override;
+  std::unique_ptr<convert::ReportFile> create_report(const char* path) override;
 
   std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
-  void write(const std::string& name, const std::string& text) const;
-  std::string read(const std::string& name) const;
-  bool exists(const std::string& name) const;
-
-  EngineHost* host = nullptr;    // told "Can't read file" when set
-  bool disk_full = false;        // outputs go to /dev/full
-  bool report_refused = false;   // the report cannot be created
-  bool sync_outputs = false;     // outputs are said to be synced when closed
-  std::vector<std::string> closed;  // output names closed, with their result: "out.pho:0"
-  std::vector<std::string> kept;    // output names kept after they did not read back
-  std::string read_back_instead;    // a file read back in place of each output
+  void write(const std::string& name, const std::string& text) override;
+  std::string read(const std::string& name) const override;
+  bool exists(const std::string& name) const override;
 
  private:
-  test_support::TemporaryDirectory dir_{"engine_test"};
-  std::string open_output_;  // the path of the output open, for reading it back
+  class Output;
+  TemporaryDirectory dir_{"engine_test"};
 };
 
-// An engine over a scripted host and a temporary directory, with the
-// environment to set up before the engine is used.
+// Where an engine fixture's files are.
+enum class Files { memory, real };
+
+// An engine over a scripted host and files in memory (or in a temporary
+// directory), with the environment to set up before the engine is used.
 struct EngineFixture {
-  EngineFixture();
+  explicit EngineFixture(Files kind = Files::memory);
 
   // Converts text (as in.pho) with run_action; returns out.pho's text.
   std::string convert(const std::string& text);
@@ -86,15 +71,24 @@ struct EngineFixture {
   void feed(const std::string& text);
   // What the writer has written since feed.
   std::string written();
+  // The temporary directory's files (made with Files::real).
+  TempFileService& real_files();
+  // The files in memory (made with Files::memory).
+  MemoryFileService& memory_files();
 
-  Environment env;
-  Picture* picture = nullptr;  // given to the engine convert makes
+  convert::Environment env;
+  convert::Picture* picture = nullptr;  // given to the engine convert makes
   bool write_nothing = false;
   bool verify = true;  // the engine's verify_outputs
   ScriptedHost host;
-  TempFileService files;
-  std::unique_ptr<Engine> engine;
-  ActionResult result;
+
+ private:
+  std::unique_ptr<TestFileService> files_;
+
+ public:
+  TestFileService& files;
+  std::unique_ptr<convert::Engine> engine;
+  convert::ActionResult result;
 };
 
-}  // namespace convert::testing
+}  // namespace test_support

@@ -18,7 +18,7 @@
 #include "textui/messages.h"
 #include "textui/ui_state.h"
 
-namespace convert::testing {
+namespace test_support {
 
 inline std::vector<std::string> posted_messages;
 inline std::vector<std::string> asked_questions;
@@ -90,4 +90,4 @@ class TestDirectory : public ::testing::Test {
   test_support::CurrentDirectory current_{directory_};
 };
 
-}  // namespace convert::testing
+}  // namespace test_support
