@@ -265,7 +265,7 @@ void check_inspect_against_convert(Environment e, uint32_t answers, const std::s
     MemoryFiles files(input, "", true);
     convert::Engine engine(e, host, files);
     engine.run_action();
-    counted[i] = engine.statistics;
+    counted[i] = engine.report.statistics;
     said[i] = host.said;
   }
   if (!same_statistics(counted[0], counted[1]) || said[0] != said[1]) {
@@ -379,7 +379,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   convert::Engine engine(environment, host, files);
   // A small cap, so that the picture's end is met as well.
   convert::Picture picture(4096);
-  engine.picture = &picture;
+  engine.writer.picture = &picture;
   const convert::ActionResult result = engine.run_action();
   if (convert::picture_svg(picture).rfind("<?xml", 0) != 0) std::abort();
   // Every file that converts reads back, whatever block errors were let

@@ -172,8 +172,8 @@ TEST_F(ConvertProgram, F1OnTheMainMenuKeepsTheFieldAndTheActionsMessages) {
   EXPECT_FALSE(run());
   EXPECT_EQ(convert::session.current_screen, convert::main_menu_screen);
   EXPECT_EQ(convert::session.main_menu_current, 1);  // the output file field, as before F1
-  EXPECT_EQ(message_line(), convert::session.engine.summary_line() + ", 1 read back and verified");
-  EXPECT_EQ(convert::session.engine.summary_line(),
+  EXPECT_EQ(message_line(), convert::session.engine.report.summary_line() + ", 1 read back and verified");
+  EXPECT_EQ(convert::session.engine.report.summary_line(),
             "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s)");
   EXPECT_FALSE(read_file("out.pho").empty());
   EXPECT_NE(read_file("report.cvt").find("Highest DC=152"), std::string::npos);
@@ -187,7 +187,7 @@ TEST_F(ConvertProgram, F1LeavesAWarningOfTheActionOnTheMessageLine) {
   EXPECT_FALSE(run());
   EXPECT_EQ(message_line(),
             "File 'in.pho' has %FS: its format and apertures are left out; --options % keeps");
-  EXPECT_EQ(convert::session.engine.summary_line(),
+  EXPECT_EQ(convert::session.engine.report.summary_line(),
             "1 traces (H=1 V=0 45s=0 other=0), 0 pads in 1 file(s)");
 
   std::filesystem::remove("out.pho");
@@ -227,7 +227,7 @@ TEST_F(ConvertProgram, F7ReadsWithoutWritingOrTouchingTheCounts) {
   tt::script_keys({textui::key_f1, textui::key_f7});
   EXPECT_FALSE(run());
   EXPECT_EQ(convert::session.current_screen, convert::preview_screen);
-  EXPECT_EQ(convert::session.engine.summary_line(),
+  EXPECT_EQ(convert::session.engine.report.summary_line(),
             "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s)")
       << "the counts screen keeps the action's counts";
 
@@ -324,8 +324,8 @@ TEST_F(ConvertProgram, F1OnTheCountsScreenRebuildsItWithTheNewCounts) {
   EXPECT_EQ(tt::row_text(4, 16, 15), "11 :1     0    ");
   EXPECT_EQ(tt::attr_at(4, 16), textui::ui_state.screen.attr_table[textui::role_highlight]);
   EXPECT_EQ(tt::attr_at(4, 32), textui::ui_state.screen.attr_table[textui::role_normal]);  // D12 unused
-  EXPECT_EQ(trimmed(tt::row_text(22)), convert::session.engine.corners_line());
-  EXPECT_EQ(tt::attr_at(22, textui::centre_col(convert::session.engine.corners_line().c_str())),
+  EXPECT_EQ(trimmed(tt::row_text(22)), convert::session.engine.report.corners_line());
+  EXPECT_EQ(tt::attr_at(22, textui::centre_col(convert::session.engine.report.corners_line().c_str())),
             textui::ui_state.screen.attr_table[textui::role_caption]);
 }
 

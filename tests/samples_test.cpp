@@ -156,11 +156,11 @@ class Samples : public test_support::TestDirectory {
     counts.doubly_defined = host.doubly_defined;
     counts.ok = result.files_ok && result.report_written;
     counts.warnings = host.warnings;
-    counts.summary = engine.summary_line();
-    counts.corners = engine.corners_line();
+    counts.summary = engine.report.summary_line();
+    counts.corners = engine.report.corners_line();
     for (int d = 4; d < d_code_count; ++d) {
-      counts.per_d_code.push_back(engine.statistics.trace_count[d]);
-      counts.per_d_code.push_back(engine.statistics.pad_count[d]);
+      counts.per_d_code.push_back(engine.report.statistics.trace_count[d]);
+      counts.per_d_code.push_back(engine.report.statistics.pad_count[d]);
     }
     return counts;
   }

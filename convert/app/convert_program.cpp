@@ -62,11 +62,11 @@ void run_action_on_screen() {
   } else if (!result.files_ok && textui::ui_state.messages.pending_message[0] == '\0') {
     textui::show_message_line("Stopped: no file was processed");
   } else if (result.files_ok && result.files_verified > 0 &&
-             session.engine.summary_line() == textui::ui_state.messages.pending_message) {
+             session.engine.report.summary_line() == textui::ui_state.messages.pending_message) {
     // (A warning of the action stays in the summary's place.)
-    std::string line = session.engine.summary_line() + ", " +
+    std::string line = session.engine.report.summary_line() + ", " +
                        std::to_string(result.files_verified) + " read back and verified";
-    if (line.size() > textui::message_max) line = session.engine.summary_line() + ", verified";
+    if (line.size() > textui::message_max) line = session.engine.report.summary_line() + ", verified";
     textui::show_message_line(line.c_str());
   }
 }

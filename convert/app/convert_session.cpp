@@ -8,7 +8,7 @@ ConvertSession session;
 
 void ConvertSession::reset() {
   static_cast<ConvertRecords&>(*this) = ConvertRecords{};
-  engine.clear_statistics();
+  engine.report.clear_statistics();
 }
 
 }  // namespace convert

@@ -81,8 +81,8 @@ bool valid_d_code(long d) { return d >= 4 && d <= 999; }
 
 void list_screen_header(const char* title) {
   textui::write_title(0, title);
-  if (session.engine.statistics.highest_d_code != 0) {
-    textui::write_centred(corners_row, textui::role_caption, session.engine.corners_line().c_str());
+  if (session.engine.report.statistics.highest_d_code != 0) {
+    textui::write_centred(corners_row, textui::role_caption, session.engine.report.corners_line().c_str());
   }
 }
 
@@ -99,18 +99,18 @@ int transcoding_screen() {
 
 // A cell never spills into its neighbour, however large the counts.
 void draw_count_cell(std::int16_t d, int) {
-  const PlotStatistics& s = session.engine.statistics;
+  const PlotStatistics& s = session.engine.report.statistics;
   std::string text = textui::format_text("%-3d:%-5ld %-5ld", d, static_cast<long>(s.trace_count[d]),
                                          static_cast<long>(s.pad_count[d]));
   if (text.size() > cell_width) text.resize(cell_width);
-  textui::write_cell_text(session.engine.d_code_used(d) ? textui::role_highlight : textui::role_normal,
+  textui::write_cell_text(session.engine.report.d_code_used(d) ? textui::role_highlight : textui::role_normal,
                           text.c_str());
 }
 
 void draw_map_cell(std::int16_t d, int flags) {
   const char* text = textui::format_text("D%-3d: %-3d %c", d, session.environment.d_code_map[d],
-                                         session.engine.d_code_transcoded(d) ? '*' : ' ');
-  textui::write_cell_text(flags + (session.engine.d_code_used(d) ? 1 : 0), text);
+                                         session.engine.report.d_code_transcoded(d) ? '*' : ' ');
+  textui::write_cell_text(flags + (session.engine.report.d_code_used(d) ? 1 : 0), text);
 }
 
 textui::ItemEditEnd edit_map_cell(int step, textui::ListBox& list) {
@@ -122,7 +122,7 @@ textui::ItemEditEnd edit_map_cell(int step, textui::ListBox& list) {
       auto_transcode();
       return textui::ItemEditEnd::leave;
     case textui::key_home: {
-      const std::int16_t highest = session.engine.statistics.highest_d_code;
+      const std::int16_t highest = session.engine.report.statistics.highest_d_code;
       list.current = highest != 0 ? highest : 4;
       return textui::ItemEditEnd::moved;
     }
@@ -178,8 +178,8 @@ void auto_transcode() {
   int target = transcode_to.low;
   int count = 0;
   for (int s = transcode_from.low; s <= transcode_from.high; ++s) {
-    if (!e.d_code_used(s) || in_range(s, transcode_to)) continue;
-    while (target <= transcode_to.high && e.d_code_used(target)) ++target;
+    if (!e.report.d_code_used(s) || in_range(s, transcode_to)) continue;
+    while (target <= transcode_to.high && e.report.d_code_used(target)) ++target;
     if (target > transcode_to.high) {
       textui::post_message("\aCouldn't transcode starting at D Code %d", s);
       return;

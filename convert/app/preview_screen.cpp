@@ -83,11 +83,11 @@ void read_preview(const Environment& in_force, PreviewReading& reading) {
   FileListService files(host);
   files.register_extensions({environment_extension});
   auto engine = std::make_unique<Engine>(settings, host, files);
-  engine->picture = &reading.picture;
+  engine->writer.picture = &reading.picture;
   engine->write_nothing = true;
   engine->prepare_action();
   // The table's shapes, as the conversion would define them.
-  if (!engine->load_aperture_table()) {
+  if (!engine->tables.load()) {
     reading.error = error;
     return;
   }
@@ -106,10 +106,10 @@ void read_preview(const Environment& in_force, PreviewReading& reading) {
                                   : error;
     return;
   }
-  engine->find_highest_d_code();
+  engine->report.find_highest_d_code();
   reading.has_plot = !reading.picture.items().empty();
   // Without plot data the corners would be the empty box's made-up ones.
-  if (engine->statistics.highest_d_code != 0) reading.corners_line = engine->corners_line();
+  if (engine->report.statistics.highest_d_code != 0) reading.corners_line = engine->report.corners_line();
 }
 
 DotView preview_dot_view(const PreviewReading& reading, const PreviewView& view) {

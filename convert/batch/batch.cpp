@@ -211,7 +211,7 @@ int run_action(Environment& environment, BatchHost& host, const CommandLine& lin
   files.register_extensions({environment_extension});
   Engine engine(environment, host, files);
   Picture picture;
-  if (!svg_name.empty()) engine.picture = &picture;
+  if (!svg_name.empty()) engine.writer.picture = &picture;
   engine.verify_outputs = !line.no_verify;
   const ActionResult result = engine.run_action();
   if (!line.quiet && result.files_verified > 0) {

@@ -23,26 +23,28 @@ void Engine::prepare_action() {
   report.clear_statistics();
   run.split_counter = 1;
   reader.in_block_end_char = block_end_table[env.in_block_end & 3];
-  reader.out_block_end_char = block_end_table[env.out_block_end & 3];
-  output.xy_every_block = (env.output_options & option_xy) ? 1 : 0;
+  writer.state.block_end_char = block_end_table[env.out_block_end & 3];
+  writer.state.xy_every_block = (env.output_options & option_xy) ? 1 : 0;
   in_format = env.in_format;
   prepare_input();
   out_format = env.out_format;
   prepare_output();
-  set_up_transform(in_format.units);
-  arcs.quadrant_error_reported = 0;
+  transform_setup.set_up(in_format.units, in_format, out_format);
+  writer.arcs.quadrant_error_reported = 0;
   precision_said_ = false;
 }
 
 void Engine::prepare_output() {
-  output.out_total_digits =
+  writer.state.out_total_digits =
       static_cast<uint8_t>(std::min(out_format.int_digits + out_format.dec_digits, pow10_max));
-  output.zero_padded = out_format.zero_suppression == ZeroSuppression::all ? 1 : 0;
-  output.out_limit = pow10(output.out_total_digits);
-  output.fits_limit = out_format.zero_suppression == ZeroSuppression::trailing
-                          ? static_cast<uint32_t>(std::min<int64_t>(output.out_limit, UINT32_MAX))
+  writer.state.zero_padded = out_format.zero_suppression == ZeroSuppression::all ? 1 : 0;
+  writer.state.trailing_zeros = out_format.zero_suppression == ZeroSuppression::trailing ? 1 : 0;
+  writer.state.absolute_out = out_format.coordinate_mode == CoordinateMode::absolute ? 1 : 0;
+  writer.state.out_limit = pow10(writer.state.out_total_digits);
+  writer.state.fits_limit = out_format.zero_suppression == ZeroSuppression::trailing
+                          ? static_cast<uint32_t>(std::min<int64_t>(writer.state.out_limit, UINT32_MAX))
                           : UINT32_MAX;
-  if (picture != nullptr) picture->set_units(out_format.units == Units::mm, out_format.dec_digits);
+  if (writer.picture != nullptr) writer.picture->set_units(out_format.units == Units::mm, out_format.dec_digits);
 }
 
 void Engine::say_precision_lost() {
@@ -55,7 +57,7 @@ void Engine::say_precision_lost() {
 
 ActionResult Engine::run_action() {
   ActionResult result;
-  if (!load_aperture_table()) {
+  if (!tables.load()) {
     result.refused = true;  // nothing touched, not even the report
     return result;
   }

@@ -30,7 +30,7 @@ TEST(ActionDriver, ReportWithTranscodedRow) {
                 "  10                    5           0    \n" +
                 "  11         20         0           1    \n" + dashes);
   EXPECT_EQ(f.host.message_lines, std::vector<std::string>{summary});
-  EXPECT_EQ(f.engine->statistics.highest_d_code, 11);
+  EXPECT_EQ(f.engine->report.statistics.highest_d_code, 11);
 }
 
 TEST(ActionDriver, NoPlotData) {
@@ -48,10 +48,10 @@ TEST(ActionDriver, FailedFileKeepsItsCounts) {
   f.files.write("in.pho", "D30*X1D01*");
   Engine engine(f.env, f.host, f.files);
   engine.run_action();
-  EXPECT_EQ(engine.statistics.highest_d_code, 30);
+  EXPECT_EQ(engine.report.statistics.highest_d_code, 30);
   f.files.write("in.pho", "X1D01*G99*");
   EXPECT_FALSE(engine.run_action().files_ok);
-  EXPECT_EQ(engine.statistics.highest_d_code, 10);
+  EXPECT_EQ(engine.report.statistics.highest_d_code, 10);
   const std::string report = f.files.read("report.cvt");
   EXPECT_NE(report.find("  in.pho                                  out.pho\n"), std::string::npos);
   EXPECT_NE(report.find("1 traces (H=1 V=0 45s=0 other=0), 0 pads in 0 file(s)\n"),
@@ -67,7 +67,7 @@ TEST(ActionDriver, ReportThatCannotBeCreated) {
   EXPECT_TRUE(f.result.files_ok);
   EXPECT_FALSE(f.result.report_written);
   EXPECT_EQ(f.host.messages, std::vector<std::string>{"\aCan't write file 'report.cvt'"});
-  EXPECT_EQ(f.engine->summary_line(), "1 traces (H=1 V=0 45s=0 other=0), 0 pads in 1 file(s)");
+  EXPECT_EQ(f.engine->report.summary_line(), "1 traces (H=1 V=0 45s=0 other=0), 0 pads in 1 file(s)");
 }
 
 TEST(ActionDriver, FormatsComeFromTheEnvironment) {

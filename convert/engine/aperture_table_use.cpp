@@ -65,9 +65,12 @@ std::string report_lines(const std::string& title, const std::vector<int>& codes
   return text + "\n";
 }
 
-bool Engine::load_aperture_table() {
+bool TableApertures::load() {
+  const Environment& env = env_;
+  EngineHost& host = host_;
+  FileService& files = files_;
   table = ApertureTable();
-  table_loaded = false;
+  loaded = false;
   const char* name = env.aperture_table;
   if (name[0] == '\0') return true;
   const std::unique_ptr<InputFile> file = files.open_input(name);
@@ -96,16 +99,19 @@ bool Engine::load_aperture_table() {
     host.post_message(table_fault_message(name, fault).c_str());
     return false;
   }
-  table_loaded = true;
+  loaded = true;
   return true;
 }
 
-ErrorCode Engine::check_table_apertures(const char* input_name) {
+ErrorCode TableApertures::check(const char* input_name) {
+  const Environment& env = env_;
+  EngineHost& host = host_;
+  ActionReport& report = report_;
   Environment scan_environment = env;
   scan_environment.action = Action::inspect;
   scan_environment.aperture_table[0] = '\0';
   QuietHost quiet(host);
-  const auto scan = std::make_unique<Engine>(scan_environment, quiet, files);
+  const auto scan = std::make_unique<Engine>(scan_environment, quiet, files_);
   scan->prepare_action();
   scan->run_file(input_name, "NUL");
   if (quiet.broken) {
@@ -113,17 +119,17 @@ ErrorCode Engine::check_table_apertures(const char* input_name) {
     return ErrorCode::aborted;
   }
   const ApertureUse& use = scan->aperture_use;
-  if (!missing_apertures(use).empty()) {
+  if (!missing(use).empty()) {
     report.write_file_line(input_name, nullptr);
-    report_table_use(use, false);
+    report_use(use, false);
     return ErrorCode::no_aperture;
   }
 
-  table_fills.reset();
+  fills.reset();
   std::map<int, std::pair<int, ApertureDefinition>> by_output;  // output D Code: input's
   for (const auto& [d, definition] : table.apertures) {
     if (!use.selected[static_cast<size_t>(d)] || use.defined[static_cast<size_t>(d)]) continue;
-    table_fills.set(static_cast<size_t>(d));
+    fills.set(static_cast<size_t>(d));
     ApertureDefinition shape = definition;
     shape.d_code = 0;
     const int mapped = env.d_code_map[d];
@@ -141,7 +147,7 @@ ErrorCode Engine::check_table_apertures(const char* input_name) {
   return ErrorCode::none;
 }
 
-std::vector<int> Engine::missing_apertures(const ApertureUse& use) const {
+std::vector<int> TableApertures::missing(const ApertureUse& use) const {
   std::vector<int> missing;
   for (int d = 4; d < d_code_count; ++d) {
     const auto bit = static_cast<size_t>(d);
@@ -152,8 +158,11 @@ std::vector<int> Engine::missing_apertures(const ApertureUse& use) const {
   return missing;
 }
 
-int Engine::report_table_use(const ApertureUse& use, bool with_unused) {
-  const std::vector<int> missing = missing_apertures(use);
+int TableApertures::report_use(const ApertureUse& use, bool with_unused) {
+  const Environment& env = env_;
+  EngineHost& host = host_;
+  ActionReport& report = report_;
+  const std::vector<int> missing = TableApertures::missing(use);
   std::vector<int> unused;
   for (const auto& [d, definition] : table.apertures) {
     if (!use.selected[static_cast<size_t>(d)]) unused.push_back(d);
@@ -177,23 +186,18 @@ int Engine::report_table_use(const ApertureUse& use, bool with_unused) {
   return static_cast<int>(missing.size());
 }
 
-ParameterSetup Engine::table_setup() const {
-  ParameterSetup setup = parameter_setup();
-  setup.transform.unit_factor = table.units == out_format.units ? 1.0
-                                : out_format.units == Units::mm  ? INCH_MM
-                                                             : 1.0 / INCH_MM;
-  return setup;
+ParameterSetup TableApertures::setup(ParameterSetup output_setup, Units output_units) const {
+  output_setup.transform.unit_factor = table.units == output_units ? 1.0
+                                       : output_units == Units::mm ? INCH_MM
+                                                                   : 1.0 / INCH_MM;
+  return output_setup;
 }
 
-// The parameter rewriter writes the output's own format and units for any
-// %FS and %MO, and carries each definition through the D Code map, from the
-// table's units to the output's, turned and mirrored with the plot.
-void Engine::write_table_header() {
-  const ParameterSetup setup = table_setup();
+std::vector<std::string> TableApertures::header_texts() const {
   std::vector<std::string> texts = {"FSLAX00Y00*", "MOIN*"};
   std::vector<std::pair<int, int>> order;  // output D Code, input D Code
   for (const auto& [d, definition] : table.apertures) {
-    if (table_fills[static_cast<size_t>(d)]) order.emplace_back(env.d_code_map[d], d);
+    if (fills[static_cast<size_t>(d)]) order.emplace_back(env_.d_code_map[d], d);
   }
   std::sort(order.begin(), order.end());
   for (const auto& [mapped, d] : order) {
@@ -201,8 +205,16 @@ void Engine::write_table_header() {
     definition.d_code = d;
     texts.push_back(format_aperture_definition(definition));
   }
+  return texts;
+}
+
+// The parameter rewriter writes the output's own format and units for any
+// %FS and %MO, and carries each definition through the D Code map, from the
+// table's units to the output's, turned and mirrored with the plot.
+void Engine::write_table_header() {
+  const ParameterSetup setup = tables.setup(transform_setup.parameter_setup(out_format, reader.can_reread()), out_format.units);
   std::vector<std::string> blocks;
-  for (const std::string& text : texts) {
+  for (const std::string& text : tables.header_texts()) {
     ParameterResult result = parameters.rewrite(text, setup);
     if (result.error != ErrorCode::none) {
       std::snprintf(reader.block_text, block_text_kept + 1, "%%%s%%", text.c_str());
@@ -210,27 +222,26 @@ void Engine::write_table_header() {
     }
     for (std::string& block : result.blocks) blocks.push_back(std::move(block));
   }
-  write_parameter_blocks(blocks);
+  writer.write_parameter_blocks(blocks);
   run.table_header = 1;
 }
 
 // Inspect reads without knowing beforehand which codes the file uses: every
 // aperture of the table goes into the picture (the first of two that meet on
 // one output D Code), where a definition of the file's own replaces it.
-void Engine::picture_table_apertures() {
-  const ParameterSetup setup = table_setup();
+std::vector<std::string> TableApertures::picture_blocks(const ApertureTransform& transform) const {
   std::set<int> taken;
   std::vector<std::string> blocks;
   for (const auto& [d, definition] : table.apertures) {
-    const int mapped = env.d_code_map[d];
+    const int mapped = env_.d_code_map[d];
     if (mapped == 0 || !taken.insert(mapped).second) continue;
     ApertureDefinition carried = definition;
     carried.d_code = mapped;
-    for (std::string& block : carry_aperture_definition(carried, setup.transform)) {
+    for (std::string& block : carry_aperture_definition(carried, transform)) {
       blocks.push_back(std::move(block));
     }
   }
-  picture_parameters(blocks);
+  return blocks;
 }
 
 void drop_format_and_units(std::vector<std::string>& blocks) {

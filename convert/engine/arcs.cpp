@@ -1,7 +1,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "convert/engine/engine.h"
+#include "convert/engine/output_writer.h"
 #include "convert/engine/writer_faults.h"
 
 namespace convert {
@@ -53,52 +53,52 @@ QuadrantCentre quadrant_centre(bool clockwise, int64_t step_x, int64_t step_y, i
 // offsets are magnitudes whose signs come from the directions of the axes,
 // which a turn by an odd angle does not keep. Only a Gerber-format output
 // (one with %FS) can say so; chords need no mode.
-bool Engine::quadrant_arcs_as_360() const {
-  return transform_setup.work_rotation == 4 && !transform_setup.approximate_arcs &&
-         (run.gerber_format || run.table_header);
+bool OutputWriter::quadrant_arcs_as_360() const {
+  return transform_.work_rotation == 4 && !transform_.approximate_arcs &&
+         (run_.gerber_format || run_.table_header);
 }
 
 // G74 or G75 for the mode the arcs after it are written in.
-void Engine::write_arc_mode(bool quadrant) {
-  output_stream_.put_code('G', quadrant ? 74 : 75);
+void OutputWriter::write_arc_mode(bool quadrant) {
+  stream.put_code('G', quadrant ? 74 : 75);
   write_block_end();
   arcs.out_quadrant_mode = quadrant ? 1 : 0;
 }
 
-void Engine::write_arc_block(int g) {
-  OutputState& o = output;
+void OutputWriter::write_arc_block(int g) {
+  OutputState& o = state;
   if (o.d_function != 1) {
     emit_linear_if_due();
     return;
   }
   // Without a coordinate it ends where it starts, with no radius: the dot
   // it draws, as a D01 alone in circular mode is.
-  if ((reader.fields.block_fields & (field_x | field_y | field_i | field_j)) == 0) {
+  if ((reader_.fields.block_fields & (field_x | field_y | field_i | field_j)) == 0) {
     emit_linear_if_due();
     return;
   }
   // An arc shorter than an output unit starts and ends on one output point,
   // which in 360 mode would be a full circle: it is drawn as the dot it is.
-  if (run.gerber_format && !arcs.quadrant_mode && o.no_move && short_arc(g)) {
-    reader.fields.i_value = reader.fields.j_value = 0;
+  if (run_.gerber_format && !arcs.quadrant_mode && o.no_move && short_arc(g)) {
+    reader_.fields.i_value = reader_.fields.j_value = 0;
     emit_linear_if_due();
     return;
   }
-  int32_t i = reader.fields.i_value;
-  int32_t j = reader.fields.j_value;
-  reader.fields.i_value = reader.fields.j_value = 0;
+  int32_t i = reader_.fields.i_value;
+  int32_t j = reader_.fields.j_value;
+  reader_.fields.i_value = reader_.fields.j_value = 0;
   bool quadrant = arcs.quadrant_mode != 0;
-  if (quadrant && transform_setup.work_rotation == 4) {
+  if (quadrant && transform_.work_rotation == 4) {
     // Turned by an odd angle the offsets no longer name the centre: it is
     // found in the input, and the arc is written by it.
-    if (!transform_setup.approximate_arcs && !quadrant_arcs_as_360()) {
-      block_error(ErrorCode::cant_rotate_arc);
+    if (!transform_.approximate_arcs && !quadrant_arcs_as_360()) {
+      reader_.block_error(ErrorCode::cant_rotate_arc);
       return;
     }
     if (o.no_move) return;
-    const QuadrantCentre centre = quadrant_centre(g == 2, run.step_x, run.step_y, i, j);
+    const QuadrantCentre centre = quadrant_centre(g == 2, run_.step_x, run_.step_y, i, j);
     if (!centre.within_quarter && !arcs.quadrant_error_reported) {
-      block_error(ErrorCode::different_quadrants);
+      reader_.block_error(ErrorCode::different_quadrants);
       arcs.quadrant_error_reported = 1;
     }
     i = checked_long(centre.i);
@@ -107,9 +107,9 @@ void Engine::write_arc_block(int g) {
   }
   int32_t ci;
   int32_t cj;
-  rotate_point(i, j, ci, cj);
+  transform_.rotate_point(i, j, ci, cj);
   if (o.no_move && arcs.quadrant_mode) return;
-  if (transform_setup.work_mirror) {
+  if (transform_.work_mirror) {
     ci = checked_long(-static_cast<int64_t>(ci));
     g = g == 2 ? 3 : 2;
   }
@@ -117,12 +117,12 @@ void Engine::write_arc_block(int g) {
     ci = checked_long(ci < 0 ? -static_cast<int64_t>(ci) : ci);
     cj = checked_long(cj < 0 ? -static_cast<int64_t>(cj) : cj);
   }
-  scale_and_shift(ci, cj);
-  if (transform_setup.approximate_arcs) {
+  transform_.scale_and_shift(ci, cj);
+  if (transform_.approximate_arcs) {
     approximate_arc(g, quadrant, o.out_x, o.out_y, o.new_x, o.new_y, ci, cj);
     return;
   }
-  if (out_format.coordinate_mode == CoordinateMode::incremental &&
+  if (!o.absolute_out &&
       (std::llabs(o.delta_x) >= o.out_limit || std::llabs(o.delta_y) >= o.out_limit)) {
     raise_error(ErrorCode::number_too_large);  // arcs are never split
   }
@@ -144,11 +144,11 @@ void Engine::write_arc_block(int g) {
 #endif
   write_motion(g);
   if (ci != 0 || o.xy_every_block) {
-    output_stream_.put_char('I');
+    stream.put_char('I');
     write_number(ci);
   }
   if (cj != 0 || o.xy_every_block) {
-    output_stream_.put_char('J');
+    stream.put_char('J');
     write_number(cj);
   }
   write_d_function();
@@ -157,19 +157,19 @@ void Engine::write_arc_block(int g) {
 
 // Whether the input arc just read sweeps less than half a turn from its
 // start to its end: its end lies on the side its direction turns to.
-bool Engine::short_arc(int g) const {
-  if (run.step_x == 0 && run.step_y == 0) return false;  // a full circle
-  const double i = reader.fields.i_value;
-  const double j = reader.fields.j_value;
-  const double dx = static_cast<double>(run.step_x);
-  const double dy = static_cast<double>(run.step_y);
+bool OutputWriter::short_arc(int g) const {
+  if (run_.step_x == 0 && run_.step_y == 0) return false;  // a full circle
+  const double i = reader_.fields.i_value;
+  const double j = reader_.fields.j_value;
+  const double dx = static_cast<double>(run_.step_x);
+  const double dy = static_cast<double>(run_.step_y);
   const double cross = j * dx - i * dy;
   // On the line through the centre: short when on the start's side.
   if (cross == 0) return dx * dx + dy * dy < i * i + j * j;
   return g == 3 ? cross > 0 : cross < 0;
 }
 
-void Engine::arc_start_vector(int g, bool quadrant, int32_t start_x, int32_t start_y,
+void OutputWriter::arc_start_vector(int g, bool quadrant, int32_t start_x, int32_t start_y,
                               int32_t end_x, int32_t end_y, int32_t ci, int32_t cj, int64_t& sx,
                               int64_t& sy) {
   if (quadrant) {
@@ -185,9 +185,9 @@ void Engine::arc_start_vector(int g, bool quadrant, int32_t start_x, int32_t sta
   }
 }
 
-void Engine::approximate_arc(int g, bool quadrant, int32_t start_x, int32_t start_y,
+void OutputWriter::approximate_arc(int g, bool quadrant, int32_t start_x, int32_t start_y,
                              int32_t end_x, int32_t end_y, int32_t ci, int32_t cj) {
-  OutputState& o = output;
+  OutputState& o = state;
   int64_t sx;
   int64_t sy;
   arc_start_vector(g, quadrant, start_x, start_y, end_x, end_y, ci, cj, sx, sy);
@@ -212,11 +212,11 @@ void Engine::approximate_arc(int g, bool quadrant, int32_t start_x, int32_t star
 
   if (quadrant && !arcs.quadrant_error_reported &&
       (sign_of(sx) == -sign_of(ex) || sign_of(sy) == -sign_of(ey))) {
-    block_error(ErrorCode::different_quadrants);
+    reader_.block_error(ErrorCode::different_quadrants);
     arcs.quadrant_error_reported = 1;
   }
 
-  int n = round_to_short(sweep / env.chord_angle.radians);
+  int n = round_to_short(sweep / env_.chord_angle.radians);
   if (n <= 0) n = 1;
   const double step = sweep / n;
   double s = std::sin(step);

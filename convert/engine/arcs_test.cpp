@@ -59,7 +59,7 @@ TEST(Arcs, QuarterArcAsNineChords) {
     for (size_t i = 1; i < points.size(); ++i) {
       EXPECT_GT(points[i].x, points[i - 1].x) << "clockwise from the top: " << out;
     }
-    EXPECT_EQ(f.engine->statistics.trace_count[10], 9);
+    EXPECT_EQ(f.engine->report.statistics.trace_count[10], 9);
     EXPECT_TRUE(f.host.questions.empty());
   }
 }
@@ -178,7 +178,7 @@ TEST(Arcs, ChordAngleZeroGivesTheMostChords) {
   f.env.chord_angle.degrees = 0.0;
   update_angle(f.env.chord_angle);
   f.convert("X0Y1000D02*G02X1000Y0I0J1000D01*");
-  EXPECT_EQ(f.engine->statistics.trace_count[10], 32767);
+  EXPECT_EQ(f.engine->report.statistics.trace_count[10], 32767);
 }
 
 // A Gerber-format arc shorter than an output unit starts and ends on one

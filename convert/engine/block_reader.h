@@ -123,7 +123,6 @@ class BlockReader {
   int text_position = 0;
   uint32_t error_char_pos = 0;  // position of the last marked error, 0 when none
   char in_block_end_char = '*';
-  char out_block_end_char = '*';
   uint8_t modal_g = 1;          // 1 linear, 2 clockwise arc, 3 counter-clockwise arc
   uint8_t in_total_digits = 5;  // in_int_digits + in_dec_digits
   uint8_t digits_as_written = 0;  // a coordinate may have more integer digits

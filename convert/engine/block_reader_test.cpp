@@ -24,9 +24,9 @@ TEST(BlockReader, ReadCoordinateExamples) {
     EngineFixture f;
     f.env.in_format.zero_suppression = c.zeros;
     f.feed(c.text);
-    ASSERT_TRUE(f.engine->parse_block()) << c.text;
-    EXPECT_EQ(f.engine->fields.x_value, c.x) << c.text << " zeros " << int(c.zeros);
-    EXPECT_EQ(f.engine->fields.block_fields, field_x) << c.text;
+    ASSERT_TRUE(f.engine->reader.parse_block()) << c.text;
+    EXPECT_EQ(f.engine->reader.fields.x_value, c.x) << c.text << " zeros " << int(c.zeros);
+    EXPECT_EQ(f.engine->reader.fields.block_fields, field_x) << c.text;
   }
 }
 
@@ -37,14 +37,14 @@ std::vector<std::string> read_all_blocks(const std::string& text, ZeroSuppressio
   f.host.default_answer = 0;  // errors ignored: the blocks after them are read too
   f.feed(text);
   std::vector<std::string> seen;
-  while (f.engine->parse_block()) {
-    const BlockFields& b = f.engine->fields;
+  while (f.engine->reader.parse_block()) {
+    const BlockFields& b = f.engine->reader.fields;
     seen.push_back(std::to_string(b.block_fields) + " G" + std::to_string(b.g_number) + " D" +
                    std::to_string(b.d_number) + " M" + std::to_string(b.m_number) + " X" +
                    std::to_string(b.x_value) + " Y" + std::to_string(b.y_value) + " I" +
                    std::to_string(b.i_value) + " J" + std::to_string(b.j_value) + " [" +
                    f.engine->reader.block_text + "] at " +
-                   std::to_string(f.engine->char_count()) + " next " +
+                   std::to_string(f.engine->reader.char_count()) + " next " +
                    std::to_string(f.engine->reader.next_char));
   }
   seen.push_back(std::to_string(f.host.questions.size()) + " questions");
@@ -112,14 +112,14 @@ TEST(BlockReader, TenDigitCoordinates) {
     f.feed(c.text);
     if (c.x == -1) {
       try {
-        f.engine->parse_block();
+        f.engine->reader.parse_block();
         ADD_FAILURE() << c.text << " read without error";
       } catch (const ConversionError& e) {
         EXPECT_EQ(e.code(), ErrorCode::bad_block) << c.text;
       }
     } else {
-      ASSERT_TRUE(f.engine->parse_block()) << c.text;
-      EXPECT_EQ(f.engine->fields.x_value, c.x) << c.text;
+      ASSERT_TRUE(f.engine->reader.parse_block()) << c.text;
+      EXPECT_EQ(f.engine->reader.fields.x_value, c.x) << c.text;
     }
   }
 }
@@ -140,10 +140,10 @@ TEST(BlockReader, SixDecimals) {
     f.env.in_format.zero_suppression = c.zeros;
     f.feed(c.text);
     if (c.x == -1) {
-      EXPECT_THROW(f.engine->parse_block(), ConversionError) << c.text;
+      EXPECT_THROW(f.engine->reader.parse_block(), ConversionError) << c.text;
     } else {
-      ASSERT_TRUE(f.engine->parse_block()) << c.text;
-      EXPECT_EQ(f.engine->fields.x_value, c.x) << c.text;
+      ASSERT_TRUE(f.engine->reader.parse_block()) << c.text;
+      EXPECT_EQ(f.engine->reader.fields.x_value, c.x) << c.text;
     }
   }
 }
@@ -166,13 +166,13 @@ TEST(BlockReader, CharacterFilter) {
     f.env.in_block_end = c.block_end;
     f.feed(c.text);
     Engine& e = *f.engine;
-    ASSERT_TRUE(e.parse_block()) << c.text;
-    EXPECT_EQ(e.fields.block_fields, field_g | field_x | field_y | field_d) << c.text;
-    EXPECT_EQ(e.fields.g_number, 1) << c.text;
-    EXPECT_EQ(e.fields.x_value, 100) << c.text;
-    EXPECT_EQ(e.fields.y_value, 200) << c.text;
-    EXPECT_EQ(e.fields.d_number, 1) << c.text;
-    EXPECT_FALSE(e.parse_block()) << c.text;
+    ASSERT_TRUE(e.reader.parse_block()) << c.text;
+    EXPECT_EQ(e.reader.fields.block_fields, field_g | field_x | field_y | field_d) << c.text;
+    EXPECT_EQ(e.reader.fields.g_number, 1) << c.text;
+    EXPECT_EQ(e.reader.fields.x_value, 100) << c.text;
+    EXPECT_EQ(e.reader.fields.y_value, 200) << c.text;
+    EXPECT_EQ(e.reader.fields.d_number, 1) << c.text;
+    EXPECT_FALSE(e.reader.parse_block()) << c.text;
     EXPECT_TRUE(f.host.questions.empty()) << c.text;
   }
 }
@@ -189,9 +189,9 @@ TEST(BlockReader, SkippedBlocks) {
     EngineFixture f;
     f.feed(c.text);
     int blocks = 0;
-    while (f.engine->parse_block()) ++blocks;
+    while (f.engine->reader.parse_block()) ++blocks;
     EXPECT_EQ(blocks, c.blocks) << c.text;
-    EXPECT_EQ(f.engine->fields.x_value, c.last_x) << c.text;
+    EXPECT_EQ(f.engine->reader.fields.x_value, c.last_x) << c.text;
     EXPECT_TRUE(f.host.questions.empty()) << c.text;
   }
 }
@@ -217,7 +217,7 @@ TEST(BlockReader, ParameterNeverClosed) {
       f.feed(c.text);
       int blocks = 0;
       try {
-        while (f.engine->parse_block()) ++blocks;
+        while (f.engine->reader.parse_block()) ++blocks;
         EXPECT_EQ(answer, 0) << "given up, yet no error";
       } catch (const ConversionError& e) {
         EXPECT_EQ(answer, 1);
@@ -236,9 +236,9 @@ TEST(BlockReader, G04DropsTheBlockButKeepsStoredValues) {
   EngineFixture f;
   f.feed("X5G04 dwell*");
   f.engine->reader.modal_g = 2;
-  EXPECT_FALSE(f.engine->parse_block());
+  EXPECT_FALSE(f.engine->reader.parse_block());
   EXPECT_EQ(f.engine->reader.modal_g, 1);
-  EXPECT_EQ(f.engine->fields.x_value, 5);
+  EXPECT_EQ(f.engine->reader.fields.x_value, 5);
 }
 
 TEST(BlockReader, CommentsCopiedOnlyWithOption) {
@@ -247,8 +247,8 @@ TEST(BlockReader, CommentsCopiedOnlyWithOption) {
     if (keep) f.env.output_options = option_comments;
     f.env.out_block_end = 3;
     f.feed("%fslax23y23*%X2*");
-    ASSERT_TRUE(f.engine->parse_block());
-    EXPECT_EQ(f.engine->fields.x_value, 2);
+    ASSERT_TRUE(f.engine->reader.parse_block());
+    EXPECT_EQ(f.engine->reader.fields.x_value, 2);
     EXPECT_EQ(f.written(), keep ? "\n%FSLAX23Y23*%" : "") << keep;
   }
 }
@@ -268,8 +268,8 @@ TEST(BlockReader, ParameterBlocksCopiedByteForByte) {
     EngineFixture f;
     f.env.output_options = option_comments;
     f.feed(c.text);
-    ASSERT_TRUE(f.engine->parse_block()) << c.text;
-    EXPECT_EQ(f.engine->fields.x_value, 2) << c.text;
+    ASSERT_TRUE(f.engine->reader.parse_block()) << c.text;
+    EXPECT_EQ(f.engine->reader.fields.x_value, 2) << c.text;
     EXPECT_EQ(f.written(), c.written) << c.text;
     EXPECT_TRUE(f.host.questions.empty()) << c.text;
   }
@@ -288,16 +288,16 @@ TEST(BlockReader, TwoGCodes) {
   for (const Case& c : cases) {
     EngineFixture f;
     f.feed(c.text);
-    ASSERT_TRUE(f.engine->parse_block()) << c.text;
-    EXPECT_EQ(f.engine->fields.g_number, c.g) << c.text;
-    EXPECT_EQ(f.engine->fields.mode_g, c.mode_g) << c.text;
+    ASSERT_TRUE(f.engine->reader.parse_block()) << c.text;
+    EXPECT_EQ(f.engine->reader.fields.g_number, c.g) << c.text;
+    EXPECT_EQ(f.engine->reader.fields.mode_g, c.mode_g) << c.text;
     EXPECT_TRUE(f.host.questions.empty()) << c.text;
   }
   for (const char* text : {"G01G02X1*", "G75G74G03*"}) {
     EngineFixture f;
     f.host.default_answer = 0;
     f.feed(text);
-    ASSERT_TRUE(f.engine->parse_block()) << text;
+    ASSERT_TRUE(f.engine->reader.parse_block()) << text;
     ASSERT_EQ(f.host.questions.size(), 1u) << text;
     EXPECT_EQ(f.host.questions[0].rfind("Doubly defined field: ", 0), 0u) << text;
   }
@@ -314,18 +314,18 @@ TEST(BlockReader, DoublyDefinedField) {
     EngineFixture f;
     f.host.answers = {0};
     f.feed(c.text);
-    ASSERT_TRUE(f.engine->parse_block()) << c.text;
+    ASSERT_TRUE(f.engine->reader.parse_block()) << c.text;
     ASSERT_EQ(f.host.questions.size(), 1u) << c.text;
     EXPECT_EQ(f.host.questions[0], c.question);
-    EXPECT_EQ(f.engine->fields.x_value, c.x) << c.text;
-    EXPECT_EQ(f.engine->fields.d_number, c.d) << c.text;
-    EXPECT_FALSE(f.engine->parse_block()) << c.text;
+    EXPECT_EQ(f.engine->reader.fields.x_value, c.x) << c.text;
+    EXPECT_EQ(f.engine->reader.fields.d_number, c.d) << c.text;
+    EXPECT_FALSE(f.engine->reader.parse_block()) << c.text;
   }
   EngineFixture f;
   f.host.answers = {1};
   f.feed("Y1Y2*");
   try {
-    f.engine->parse_block();
+    f.engine->reader.parse_block();
     ADD_FAILURE() << "refused question did not end the file";
   } catch (const ConversionError& e) {
     EXPECT_EQ(e.code(), ErrorCode::doubly_defined);
@@ -337,16 +337,16 @@ TEST(BlockReader, BadBlock) {
   f.host.answers = {0};
   f.feed("G01Q5X1*X7*");
   Engine& e = *f.engine;
-  ASSERT_TRUE(e.parse_block());
+  ASSERT_TRUE(e.reader.parse_block());
   ASSERT_EQ(f.host.questions.size(), 1u);
   EXPECT_EQ(f.host.questions[0], "Bad block: G01Q?5X1* Ignore");
   EXPECT_EQ(e.reader.error_char_pos, 0u) << "cleared once ignored";
-  EXPECT_EQ(e.fields.x_value, 7);  // the bad block was dropped, the next one read
-  EXPECT_EQ(e.fields.block_fields, field_x);
+  EXPECT_EQ(e.reader.fields.x_value, 7);  // the bad block was dropped, the next one read
+  EXPECT_EQ(e.reader.fields.block_fields, field_x);
 
   EngineFixture refused;
   refused.feed("G01Q5X1*");
-  EXPECT_THROW(refused.engine->parse_block(), ConversionError);
+  EXPECT_THROW(refused.engine->reader.parse_block(), ConversionError);
   EXPECT_EQ(refused.engine->reader.error_char_pos, 4u);  // the Q
 }
 
@@ -354,10 +354,10 @@ TEST(BlockReader, SurplusDigitIsABadBlock) {
   EngineFixture f;
   f.host.answers = {0};
   f.feed("X123456*");
-  EXPECT_FALSE(f.engine->parse_block());
+  EXPECT_FALSE(f.engine->reader.parse_block());
   ASSERT_EQ(f.host.questions.size(), 1u);
   EXPECT_EQ(f.host.questions[0], "Bad block: X123456?* Ignore");
-  EXPECT_EQ(f.engine->fields.x_value, 12345);
+  EXPECT_EQ(f.engine->reader.fields.x_value, 12345);
 }
 
 // A file that states its format, with leading zeros omitted, may write more
@@ -439,7 +439,7 @@ TEST(BlockReader, ACoordinateTheReaderCannotHoldIsABadBlock) {
         EXPECT_EQ(message.find("output"), std::string::npos) << message;
       }
       if (answer == 0) {
-        EXPECT_EQ(f.engine->statistics.total_pads, 1) << "the flash after it is read";
+        EXPECT_EQ(f.engine->report.statistics.total_pads, 1) << "the flash after it is read";
       }
     }
   }
@@ -448,7 +448,7 @@ TEST(BlockReader, ACoordinateTheReaderCannotHoldIsABadBlock) {
 TEST(BlockReader, LongBlocksAreCutInTheText) {
   EngineFixture f;
   f.feed(std::string(100, 'N') + "Q*");
-  EXPECT_THROW(f.engine->parse_block(), ConversionError);
+  EXPECT_THROW(f.engine->reader.parse_block(), ConversionError);
   ASSERT_EQ(f.host.questions.size(), 1u);
   EXPECT_EQ(f.host.questions[0], "Bad block: " + std::string(45, 'N') + "? Ignore");
 }
@@ -473,11 +473,11 @@ TEST(BlockReader, GarbageEndsWithTheFile) {
     f.feed(text);
     int blocks = 0;
     try {
-      while (f.engine->parse_block()) ++blocks;
+      while (f.engine->reader.parse_block()) ++blocks;
     } catch (const ConversionError& e) {
       EXPECT_EQ(e.code(), ErrorCode::number_too_large);
     }
-    EXPECT_LE(f.engine->char_count(), text.size());
+    EXPECT_LE(f.engine->reader.char_count(), text.size());
     EXPECT_LT(std::string(f.engine->reader.block_text).size(), 48u);
   }
 }

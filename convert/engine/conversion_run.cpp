@@ -6,13 +6,6 @@
 
 namespace convert {
 
-void Engine::post_error_line(ErrorCode code) {
-  host.post_message(format_line("\aError at char %lu: %s. Block=%s",
-                                 static_cast<unsigned long>(reader.error_char_pos),
-                                 error_message(code), reader.block_text)
-                         .c_str());
-}
-
 // The format of a file that brings its own: its head is read without
 // moving the input, so the reader still starts at its first byte.
 bool Engine::take_file_format(const char* input_name) {
@@ -26,7 +19,7 @@ bool Engine::take_file_format(const char* input_name) {
       out_format = in_format;
       prepare_output();
     }
-    set_up_transform(in_format.units);
+    transform_setup.set_up(in_format.units, in_format, out_format);
     return true;
   }
   host.post_message(
@@ -45,9 +38,9 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
     return false;
   }
   const bool opened = reader.open(input_name);
-  if (opened && table_loaded && env.action != Action::inspect) {
+  if (opened && tables.loaded && env.action != Action::inspect) {
     // The output is not touched when the table cannot serve the file.
-    run.file_error = check_table_apertures(input_name);
+    run.file_error = tables.check(input_name);
     if (run.file_error != ErrorCode::none) {
       reader.close();
       return false;
@@ -66,21 +59,21 @@ bool Engine::run_file(const char* input_name, const char* output_name) {
   }
   reader.close();
   finish_output();
-  if (run.file_error == ErrorCode::none && table_loaded && env.action == Action::inspect &&
-      report_table_use(aperture_use, true) != 0) {
+  if (run.file_error == ErrorCode::none && tables.loaded && env.action == Action::inspect &&
+      tables.report_use(aperture_use, true) != 0) {
     run.file_error = ErrorCode::no_aperture;
   }
   if (run.file_error != ErrorCode::none) return false;
-  ++statistics.file_count;
+  ++report.statistics.file_count;
   return true;
 }
 
 // What a file starts with, before its first block.
 void Engine::begin_file_state() {
   parameters.reset();
-  if (digest != nullptr) digest->begin_input();
+  if (writer.digest != nullptr) writer.digest->begin_input();
   aperture_use = ApertureUse();
-  part_head.reset();
+  writer.part_head.reset();
   run.gerber_format = 0;
   run.table_header = 0;
   run.units_g_seen = 0;
@@ -100,13 +93,15 @@ void Engine::read_file_blocks(const char* input_name) {
     report.write_file_line(input_name, env.action == Action::inspect ? nullptr : run.output_name.c_str());
     reader.begin();
     reset_file_state();
-    if (table_loaded && env.action != Action::inspect) write_table_header();
-    if (table_loaded && env.action == Action::inspect && picture != nullptr) {
-      picture_table_apertures();
+    if (tables.loaded && env.action != Action::inspect) write_table_header();
+    if (tables.loaded && env.action == Action::inspect && writer.picture != nullptr) {
+      // Inspect does not know beforehand which codes the file uses.
+      const ParameterSetup setup = tables.setup(transform_setup.parameter_setup(out_format, reader.can_reread()), out_format.units);
+      writer.picture_parameters(tables.picture_blocks(setup.transform));
     }
-    write_block_end();
+    writer.write_block_end();
     for (;;) {
-      if (parse_block()) {
+      if (reader.parse_block()) {
         dispatch_block();
       } else if (!next_repeat_copy()) {
         break;
@@ -124,8 +119,11 @@ void Engine::read_file_blocks(const char* input_name) {
       // A part of a Split did not read back as written: it has said where.
     } else {
       reader.skip_block();
-      if (reader.error_char_pos == 0) reader.error_char_pos = char_count() - 1;
-      post_error_line(e.code());
+      if (reader.error_char_pos == 0) reader.error_char_pos = reader.char_count() - 1;
+      host.post_message(format_line("\aError at char %lu: %s. Block=%s",
+                                    static_cast<unsigned long>(reader.error_char_pos),
+                                    error_message(e.code()), reader.block_text)
+                            .c_str());
     }
   } catch (...) {
     // Anything else from the host: the files are closed as after an error.
@@ -162,12 +160,12 @@ void Engine::dispatch_block() {
   run.plot_ended = 0;
   if (run.units_pending) {
     run.units_pending = 0;
-    output_stream_.put_text("%MOMM*%");
-    part_head.note_parameter("MOMM*");
+    writer.stream.put_text("%MOMM*%");
+    writer.part_head.note_parameter("MOMM*");
   }
   if (reader.fields.mode_g != 0) dispatch_g(reader.fields.mode_g);
   if (reader.fields.block_fields == field_d) {
-    if (!select_aperture() && prepare_motion()) emit_linear_if_due();
+    if (!select_aperture() && prepare_motion()) writer.emit_linear_if_due();
   } else {
     const int g = (reader.fields.block_fields & field_g) ? reader.fields.g_number : reader.modal_g;
     // Nearly every block is a linear motion: it is not sent through the switch.
@@ -195,13 +193,13 @@ bool Engine::dispatch_g(int g) {
       return true;
     case 54:
       if (!select_aperture()) {
-        block_error(ErrorCode::invalid_d_code);
+        reader.block_error(ErrorCode::invalid_d_code);
         return false;
       }
       reader.modal_g = 1;
       return true;
     case 55:
-      if (prepare_motion()) emit_linear_if_due();
+      if (prepare_motion()) writer.emit_linear_if_due();
       return true;
     case 70:
     case 71:
@@ -209,9 +207,9 @@ bool Engine::dispatch_g(int g) {
       return true;
     case 74:
     case 75:
-      arcs.quadrant_mode = g == 74 ? 1 : 0;
+      writer.arcs.quadrant_mode = g == 74 ? 1 : 0;
       if (!transform_setup.approximate_arcs) {
-        write_arc_mode(arcs.quadrant_mode && !quadrant_arcs_as_360());
+        writer.write_arc_mode(writer.arcs.quadrant_mode && !writer.quadrant_arcs_as_360());
       }
       return true;
     case 90:
@@ -219,7 +217,7 @@ bool Engine::dispatch_g(int g) {
       coordinate_mode_change(g == 90);
       return true;
     default:
-      block_error(ErrorCode::invalid_g_code);
+      reader.block_error(ErrorCode::invalid_g_code);
       return false;
   }
 }
@@ -227,7 +225,7 @@ bool Engine::dispatch_g(int g) {
 bool Engine::arc_motion(int direction) {
   reader.modal_g = static_cast<uint8_t>(direction);
   if (!transform_setup.equal_scales) {
-    block_error(ErrorCode::cant_scale_circles);
+    reader.block_error(ErrorCode::cant_scale_circles);
     return false;
   }
   const int32_t from_x = run.pos_x;
@@ -235,7 +233,7 @@ bool Engine::arc_motion(int direction) {
   if (prepare_motion()) {
     run.step_x = static_cast<int64_t>(run.pos_x) - from_x;
     run.step_y = static_cast<int64_t>(run.pos_y) - from_y;
-    write_arc_block(direction);
+    writer.write_arc_block(direction);
   }
   return true;
 }
@@ -244,25 +242,29 @@ bool Engine::arc_motion(int direction) {
 // contours would be drawn as traces.
 void Engine::region_edge(bool begin) {
   // The aperture selected before a region stays where the input put it.
-  if (begin && !run.region) write_aperture_change();
+  // (Before any is selected there is none to write.)
+  const OutputState& o = writer.state;
+  if (begin && !run.region && o.aperture != 0 && o.aperture != o.aperture_out) {
+    write_aperture_selection();
+  }
   run.region = begin ? 1 : 0;
-  if (picture != nullptr) {
+  if (writer.picture != nullptr) {
     if (run.region) {
-      picture->begin_region();
+      writer.picture->begin_region();
     } else {
-      picture->end_region();
+      writer.picture->end_region();
     }
   }
-  if (digest != nullptr) digest_region(run.region != 0);
-  output_stream_.put_code('G', begin ? 36 : 37);
-  write_block_end();
-  if (!begin) output.contour_d01 = output.last_d_out == 1;
+  if (writer.digest != nullptr) writer.digest_region(run.region != 0);
+  writer.stream.put_code('G', begin ? 36 : 37);
+  writer.write_block_end();
+  if (!begin) writer.state.contour_d01 = writer.state.last_d_out == 1;
 }
 
 void Engine::units_change(Units units) {
-  const int32_t out_x = output.out_x;
-  const int32_t out_y = output.out_y;
-  set_up_transform(units);
+  const int32_t out_x = writer.state.out_x;
+  const int32_t out_y = writer.state.out_y;
+  transform_setup.set_up(units, in_format, out_format);
   reset_position();
   run.units_g_seen = 1;
   if (run.gerber_format && (env.output_options & option_comments)) {
@@ -270,8 +272,8 @@ void Engine::units_change(Units units) {
   } else {
     // Not in the output: its pen stays where it is, and an incremental
     // step goes on from there.
-    output.out_x = out_x;
-    output.out_y = out_y;
+    writer.state.out_x = out_x;
+    writer.state.out_y = out_y;
   }
 }
 
@@ -284,51 +286,51 @@ void Engine::coordinate_mode_change(bool absolute) {
   } else {
     reader.fields.x_value = reader.fields.y_value = 0;
   }
-  output_stream_.put_text(out_format.coordinate_mode == CoordinateMode::absolute ? "G90" : "G91");
-  write_block_end();
+  writer.stream.put_text(out_format.coordinate_mode == CoordinateMode::absolute ? "G90" : "G91");
+  writer.write_block_end();
 }
 
 // The units of a Gerber-format output, where the input had G70 or G71.
 void Engine::write_units_g() {
   const char* code = out_format.units == Units::mm ? "G71" : "G70";
-  output_stream_.put_text(code);
-  write_block_end();
-  part_head.note_units_code(code);
+  writer.stream.put_text(code);
+  writer.write_block_end();
+  writer.part_head.note_units_code(code);
 }
 
 // A further part of a Split of a Gerber-format file is a file of its own:
 // it states again what the output has stated so far, and the arc mode that
 // the rest is read in.
-void Engine::write_part_head() {
+void OutputWriter::write_part_head() {
   // An old-style file whose output starts with the table's header has one too.
-  if ((!run.gerber_format && !run.table_header) || part_head.empty()) return;
+  if ((!run_.gerber_format && !run_.table_header) || part_head.empty()) return;
   for (const std::string& block : part_head.blocks()) {
-    output_stream_.put_text(block.c_str());
+    stream.put_text(block.c_str());
     if (block[0] == '%') {
-      write_comment_char(reader.out_block_end_char);
+      write_comment_char(state.block_end_char);
     } else {
       write_block_end();
     }
   }
-  if (!transform_setup.approximate_arcs) {
+  if (!transform_.approximate_arcs) {
     write_arc_mode(arcs.quadrant_mode && !quadrant_arcs_as_360());
   }
 }
 
 bool Engine::select_aperture() {
   if (reader.fields.d_number < 4) return false;
-  output.aperture = reader.fields.d_number;
-  output.aperture_chosen = 1;
-  if (env.output_options & option_shutter) output.d_function = 2;
+  writer.state.aperture = reader.fields.d_number;
+  writer.state.aperture_chosen = 1;
+  if (env.output_options & option_shutter) writer.state.d_function = 2;
   return true;
 }
 
 [[gnu::flatten]] bool Engine::prepare_motion() {
-  OutputState& o = output;
+  OutputState& o = writer.state;
   if (reader.fields.block_fields & field_d) {
     const int d = reader.fields.d_number;
     if (d > 3) {
-      block_error(ErrorCode::invalid_d_code);
+      reader.block_error(ErrorCode::invalid_d_code);
       return false;
     }
     o.d_function = static_cast<uint8_t>(d == 0 ? 2 : d);
@@ -366,21 +368,14 @@ bool Engine::select_aperture() {
   // A region has no aperture: the one selected in it reaches the output
   // with the first motion after it. Before a Gerber-format file selects
   // one, its moves still set the point the next draw starts from.
-  return run.region || o.aperture == 0 || write_aperture_change();
-}
-
-bool Engine::write_aperture_change() {
-  OutputState& o = output;
-  if (o.aperture == o.aperture_out) return true;
-  // A deleted aperture: nothing of it is written.
-  if (o.aperture == 0) return true;  // none selected yet
-  return write_aperture_selection();
+  return run.region || o.aperture == 0 || o.aperture == o.aperture_out ||
+         write_aperture_selection();
 }
 
 // Apart from the motion that calls for it (prepare_motion): an aperture
 // changes seldom, and its writing would cost every motion a register.
 [[gnu::noinline]] bool Engine::write_aperture_selection() {
-  OutputState& o = output;
+  OutputState& o = writer.state;
   const int mapped = env.d_code_map[o.aperture];
   if (mapped == 0) return false;
   if (const std::string* definition = parameters.unreadable(mapped)) {
@@ -392,11 +387,11 @@ bool Engine::write_aperture_change() {
   }
   o.aperture_out = o.aperture;
   if (env.output_options & (option_g | option_g54)) {
-    output_stream_.put_text("G54");
+    writer.stream.put_text("G54");
     o.last_g_out = 54;
   }
-  output_stream_.put_code('D', mapped);
-  write_block_end();
+  writer.stream.put_code('D', mapped);
+  writer.write_block_end();
   o.last_d_out = 0;
   aperture_use.selected.set(o.aperture);
   return true;
@@ -411,10 +406,10 @@ void Engine::handle_m_code() {
       // The end of the plot ends a block of step and repeat copies.
       if (next_repeat_copy()) return;
       if (run.region) report_block_error(ErrorCode::region_not_closed);
-      output_stream_.put_text("M02");
-      write_block_end();
-      if (digest != nullptr) {
-        digest->note_end_of_plot(output_stream_.written + output_stream_.length);
+      writer.stream.put_text("M02");
+      writer.write_block_end();
+      if (writer.digest != nullptr) {
+        writer.digest->note_end_of_plot(writer.stream.written + writer.stream.length);
       }
       run.plot_ended = 1;
       if (reader.next_char == -1) return;
@@ -427,7 +422,7 @@ void Engine::handle_m_code() {
         report.write_file_line(run.input_name.c_str(), run.output_name.c_str());
       }
       reset_file_state();
-      if (env.action == Action::split) write_part_head();
+      if (env.action == Action::split) writer.write_part_head();
       post_progress();
       return;
     case 64:
@@ -438,21 +433,25 @@ void Engine::handle_m_code() {
       reader.fields.x_value = reader.fields.y_value = 0;
       return;
     default:
-      block_error(ErrorCode::bad_block);
+      reader.block_error(ErrorCode::bad_block);
       return;
   }
 }
 
-// Old files often end without their M02; a Gerber-format file that does is
-// cut short, as is a region left open by the end of the file.
+namespace {
+
 // The block the end of the file cut short holds an end of plot (M02,
 // M00, M01, M30): the plot does end, but its block is not whole.
-bool Engine::cut_end_of_plot() const {
+bool cut_end_of_plot(const BlockReader& reader) {
   if (reader.text_position == 0 || !(reader.fields.block_fields & field_m)) return false;
   const int m = reader.fields.m_number;
   return m == 0 || m == 1 || m == 2 || m == 30;
 }
 
+}  // namespace
+
+// Old files often end without their M02; a Gerber-format file that does is
+// cut short, as is a region left open by the end of the file.
 void Engine::check_input_end() {
   // (A parameter left open has already said that the file ends there.)
   if (run.plot_ended || reader.read_failed() || !reader.parameter_closed()) return;
@@ -461,12 +460,12 @@ void Engine::check_input_end() {
   if (run.region) {
     report_block_error(ErrorCode::region_not_closed);
   } else if (run.format_stated) {
-    report_block_error(cut_end_of_plot() ? ErrorCode::last_block_not_ended : ErrorCode::ends_early);
+    report_block_error(cut_end_of_plot(reader) ? ErrorCode::last_block_not_ended : ErrorCode::ends_early);
   }
 }
 
 void Engine::reset_file_state() {
-  OutputState& o = output;
+  OutputState& o = writer.state;
   o.d_function = 2;
   o.last_d_out = 0;
   // A Gerber-format file has no aperture until it selects one (0: none).
@@ -475,14 +474,14 @@ void Engine::reset_file_state() {
   o.aperture_chosen = 0;
   reader.modal_g = 1;
   run.region = 0;
-  if (picture != nullptr) picture->end_region();
-  if (digest != nullptr) digest->leave_region();
+  if (writer.picture != nullptr) writer.picture->end_region();
+  if (writer.digest != nullptr) writer.digest->leave_region();
   o.last_g_out = 1;
   reader.fields.g_number = 1;
   reader.fields.d_number = 2;
-  arcs.quadrant_mode = env.arc_mode == ArcMode::quadrant ? 1 : 0;
+  writer.arcs.quadrant_mode = env.arc_mode == ArcMode::quadrant ? 1 : 0;
   // Where the output states no mode it is read as the input is.
-  arcs.out_quadrant_mode = arcs.quadrant_mode;
+  writer.arcs.out_quadrant_mode = writer.arcs.quadrant_mode;
   if (env.action == Action::inspect) {
     run.offset_x = run.offset_y = 0;
   } else {
@@ -516,7 +515,7 @@ void Engine::reset_position() {
     run.pos_x = run.offset_x;
     run.pos_y = run.offset_y;
   }
-  output.out_x = output.out_y = 0;
+  writer.state.out_x = writer.state.out_y = 0;
   reader.fields.i_value = reader.fields.j_value = 0;
 }
 
@@ -528,33 +527,36 @@ bool Engine::open_run_output() {
   const bool discard = env.action == Action::inspect || write_nothing;
   std::unique_ptr<OutputFile> file = files.open_output(discard ? "NUL" : run.output_name.c_str());
   const bool opened = file != nullptr;
-  begin_output(std::move(file), discard);
-  begin_digest(discard || !opened);
+  writer.stream.begin(std::move(file), discard);
+  // The digest of what is written: the one given, or the engine's own
+  // where the output is to be read back.
+  writer.digest = fixed_digest;
+  if (writer.digest == nullptr && verify_outputs && !discard && opened &&
+      env.action != Action::inspect) {
+    writer.digest = &own_digest_;
+  }
+  if (writer.digest != nullptr) writer.digest->begin_file();
   return opened;
 }
 
-void Engine::begin_output(std::unique_ptr<OutputFile> file, bool discard) {
-  output_stream_.begin(std::move(file), discard);
-}
-
 bool Engine::finish_output() {
-  OutputStream& s = output_stream_;
+  OutputStream& s = writer.stream;
   if (s.file == nullptr) return run.file_error == ErrorCode::none;
   const bool reported = s.failed;  // a failed write already ended the file with its message
-  if (!output_stream_.flush()) {
+  if (!writer.stream.flush()) {
     if (!reported) {
       host.post_message(format_line("\a%s", error_message(ErrorCode::disk_write)).c_str());
     }
     run.file_error = ErrorCode::disk_write;
   }
   if (run.file_error == ErrorCode::none && !verify_written_output()) {
-    digest = nullptr;
+    writer.digest = nullptr;
     s.file.reset();
     s.length = 0;
     s.failed = false;
     return false;
   }
-  digest = nullptr;
+  writer.digest = nullptr;
   if (!s.file->close(run.file_error) && run.file_error == ErrorCode::none) {
     run.file_error = ErrorCode::disk_write;
   }

@@ -72,7 +72,7 @@ TEST(ConversionRun, Regions) {
   }
   EngineFixture f;
   f.convert("D11*G36*X100D02*X200D01*Y100*G37*X300D01*");
-  EXPECT_EQ(f.engine->statistics.trace_count[11], 1) << "only the trace after the region";
+  EXPECT_EQ(f.engine->report.statistics.trace_count[11], 1) << "only the trace after the region";
 }
 
 // Gerber-format files with "%" on: the format, units and apertures follow
@@ -111,7 +111,7 @@ TEST(ConversionRun, AnApertureSelectedBeforeTheFormatStaysSelected) {
     const std::string output =
         f.convert(std::string(select) + "%FSLAX23Y23*%%ADD10C,0.01*%X1000D01*M02*");
     EXPECT_NE(output.find("D10*X1000D1*"), std::string::npos) << output;
-    EXPECT_EQ(f.engine->statistics.trace_count[10], 1) << output;
+    EXPECT_EQ(f.engine->report.statistics.trace_count[10], 1) << output;
     EXPECT_TRUE(f.result.files_ok) << output;
     EXPECT_EQ(f.result.files_verified, 1) << output;
   }
@@ -119,7 +119,7 @@ TEST(ConversionRun, AnApertureSelectedBeforeTheFormatStaysSelected) {
   f.env.output_options = option_comments;
   const std::string output = f.convert("%FSLAX23Y23*%%ADD10C,0.01*%X1000D01*M02*");
   EXPECT_EQ(output.find("D10*X"), std::string::npos) << output;
-  EXPECT_EQ(f.engine->statistics.total_traces, 0) << output;
+  EXPECT_EQ(f.engine->report.statistics.total_traces, 0) << output;
 }
 
 // A parameter that cannot be rewritten fails the file with its text quoted,
@@ -171,8 +171,8 @@ TEST(ConversionRun, DeletedAperture) {
   EngineFixture f;
   f.env.d_code_map[11] = 0;
   EXPECT_EQ(f.convert("X100D02*D11*X200D01*X250D03*D10*X300D01*"), "*D10*X100D2*X300D1*");
-  EXPECT_EQ(f.engine->statistics.trace_count[11], 0);
-  EXPECT_EQ(f.engine->statistics.trace_count[10], 1);
+  EXPECT_EQ(f.engine->report.statistics.trace_count[11], 0);
+  EXPECT_EQ(f.engine->report.statistics.trace_count[10], 1);
 }
 
 // Blocks the run refuses: the question, and with "yes" what is written.
@@ -249,7 +249,7 @@ TEST(ConversionRun, SplitAfterEndOfPlot) {
                         "out.02\n"),
             std::string::npos)
       << report;
-  EXPECT_EQ(f.engine->statistics.file_count, 1);
+  EXPECT_EQ(f.engine->report.statistics.file_count, 1);
 }
 
 // Each part of a Split of a Gerber-format file is a file of its own: it
@@ -299,8 +299,8 @@ TEST(ConversionRun, InspectWritesNothing) {
   inspect.convert(input);
   EXPECT_FALSE(inspect.files.exists("out.pho"));
   EXPECT_TRUE(inspect.result.files_ok);
-  EXPECT_EQ(inspect.engine->summary_line(), convert.engine->summary_line());
-  EXPECT_EQ(inspect.engine->corners_line(), convert.engine->corners_line());
+  EXPECT_EQ(inspect.engine->report.summary_line(), convert.engine->report.summary_line());
+  EXPECT_EQ(inspect.engine->report.corners_line(), convert.engine->report.corners_line());
   EXPECT_EQ(inspect.host.statuses.at(0), "Inspecting file 'in.pho'");
   EXPECT_EQ(convert.host.statuses.at(0), "Converting file 'in.pho' to file 'out.pho'");
 }
@@ -325,7 +325,7 @@ TEST(ConversionRun, WriteErrorsFailTheFile) {
     f.files.disk_full = true;
     f.convert(*input);
     EXPECT_FALSE(f.result.files_ok);
-    EXPECT_EQ(f.engine->statistics.file_count, 0);
+    EXPECT_EQ(f.engine->report.statistics.file_count, 0);
     EXPECT_EQ(f.files.closed, std::vector<std::string>{"out.pho:5"});
     ASSERT_EQ(f.host.messages.size(), 1u) << "one message per failure";
     const std::string& m = f.host.messages[0];
@@ -407,7 +407,7 @@ TEST(ConversionRun, EveryFileStartsFreeOfErrors) {
   EXPECT_FALSE(engine.run_action().files_ok);
   f.files.write("in.pho", "X1D01*");
   EXPECT_TRUE(engine.run_action().files_ok);
-  EXPECT_EQ(engine.statistics.file_count, 1);
+  EXPECT_EQ(engine.report.statistics.file_count, 1);
 }
 
 TEST(ConversionRun, OffsetTooLargeFailsTheFile) {
@@ -430,7 +430,7 @@ TEST(ConversionRun, CtrlBreakInsideAFileFailsIt) {
   EXPECT_FALSE(f.result.files_ok);
   EXPECT_EQ(f.host.message_lines, std::vector<std::string>{"Aborted"});
   EXPECT_TRUE(f.host.messages.empty());
-  EXPECT_EQ(f.engine->statistics.file_count, 0);
+  EXPECT_EQ(f.engine->report.statistics.file_count, 0);
   EXPECT_LT(f.files.read("out.pho").size(), text.size() / 2);
   EXPECT_TRUE(f.host.breaks.empty());
 }
@@ -557,7 +557,7 @@ TEST(ConversionRun, ErrorsIgnoredByTheThousand) {
     f.convert(input);
     EXPECT_TRUE(f.result.files_ok);
     EXPECT_EQ(f.host.questions.size(), unread ? 100u : 250u);
-    EXPECT_EQ(f.engine->statistics.trace_count[10], 250) << "every block ignored as asked";
+    EXPECT_EQ(f.engine->report.statistics.trace_count[10], 250) << "every block ignored as asked";
     if (unread) {
       ASSERT_EQ(f.host.messages.size(), 1u);
       EXPECT_EQ(f.host.messages[0], "\aNot shown: 150 more errors ignored in file 'in.pho'");
@@ -687,10 +687,10 @@ TEST(ConversionRun, RepeatCopiesAtOddAngles) {
     for (const PictureItem& item : by_hand_picture.items()) expected.push_back(item_text(item));
     EXPECT_EQ(drawn, expected) << out;
     for (int d : {10, 11}) {
-      EXPECT_EQ(repeated.engine->statistics.trace_count[d], by_hand.engine->statistics.trace_count[d]);
-      EXPECT_EQ(repeated.engine->statistics.pad_count[d], by_hand.engine->statistics.pad_count[d]);
+      EXPECT_EQ(repeated.engine->report.statistics.trace_count[d], by_hand.engine->report.statistics.trace_count[d]);
+      EXPECT_EQ(repeated.engine->report.statistics.pad_count[d], by_hand.engine->report.statistics.pad_count[d]);
     }
-    EXPECT_EQ(repeated.engine->corners_line(), by_hand.engine->corners_line());
+    EXPECT_EQ(repeated.engine->report.corners_line(), by_hand.engine->report.corners_line());
   }
 }
 

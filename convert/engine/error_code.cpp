@@ -31,4 +31,6 @@ const char* error_message(ErrorCode code) {
   return messages[index];
 }
 
+void raise_error(ErrorCode code) { throw ConversionError(code); }
+
 }  // namespace convert

@@ -46,4 +46,7 @@ class ConversionError : public std::exception {
   ErrorCode code_;
 };
 
+// Ends the block being converted with the error: throws ConversionError.
+[[noreturn]] void raise_error(ErrorCode code);
+
 }  // namespace convert

@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "convert/engine/engine.h"
+#include "convert/engine/output_writer.h"
 #include "convert/engine/powers.h"
 #include "convert/engine/writer_faults.h"
 
@@ -131,15 +131,15 @@ uint32_t magnitude_of(int32_t v) {
 }  // namespace
 
 // With Trailing zero suppression a number must fit the output's digits.
-void Engine::check_number_fits(uint32_t magnitude) {
-  if (magnitude >= output.fits_limit) raise_error(ErrorCode::number_too_large);
+void OutputWriter::check_number_fits(uint32_t magnitude) {
+  if (magnitude >= state.fits_limit) raise_error(ErrorCode::number_too_large);
 }
 
-char* Engine::format_number(char* p, int32_t v) {
+char* OutputWriter::format_number(char* p, int32_t v) {
   const uint32_t value = magnitude_of(v);
   check_number_fits(value);
-  const int total = output.out_total_digits;
-  if (out_format.zero_suppression == ZeroSuppression::trailing) {
+  const int total = state.out_total_digits;
+  if (state.trailing_zeros) {
     if (value == 0) {
       *p++ = '0';
     } else {
@@ -154,37 +154,37 @@ char* Engine::format_number(char* p, int32_t v) {
     return p;
   }
   if (v < 0) *p++ = '-';
-  return put_digits(p, value, output.zero_padded ? total : 1);
+  return put_digits(p, value, state.zero_padded ? total : 1);
 }
 
-void Engine::write_number(int32_t v) {
-  if (output_stream_.discard) {
+void OutputWriter::write_number(int32_t v) {
+  if (stream.discard) {
     check_number_fits(magnitude_of(v));  // nothing is written, but too large still fails
     return;
   }
-  char* const out = output_stream_.reserve(number_room);
-  output_stream_.length += static_cast<size_t>(format_number(out, v) - out);
+  char* const out = stream.reserve(number_room);
+  stream.length += static_cast<size_t>(format_number(out, v) - out);
 }
 
-char* Engine::put_block_end(char* p) const {
-  *p++ = reader.out_block_end_char;
-  if (env.output_options & option_lf) {
+char* OutputWriter::put_block_end(char* p) const {
+  *p++ = state.block_end_char;
+  if (env_.output_options & option_lf) {
     *p++ = '\r';
     *p++ = '\n';
   }
   return p;
 }
 
-void Engine::write_block_end() {
-  if (output_stream_.discard) return;
-  OutputStream& s = output_stream_;
-  s.length = static_cast<size_t>(put_block_end(output_stream_.reserve(3)) - s.buffer);
+void OutputWriter::write_block_end() {
+  if (stream.discard) return;
+  OutputStream& s = stream;
+  s.length = static_cast<size_t>(put_block_end(stream.reserve(3)) - s.buffer);
 }
 
-char* Engine::put_d_function(char* p) {
-  OutputState& o = output;
+char* OutputWriter::put_d_function(char* p) {
+  OutputState& o = state;
   const uint8_t d = o.d_function;
-  if (env.output_options & option_d) {
+  if (env_.output_options & option_d) {
     *p++ = 'D';
     *p++ = '0';
     *p++ = static_cast<char>('0' + d);
@@ -194,34 +194,34 @@ char* Engine::put_d_function(char* p) {
   }
   o.last_d_out = d;
   o.contour_d01 = 0;
-  if (d == 3 && !env.d03_modal) o.d_function = 2;
+  if (d == 3 && !env_.d03_modal) o.d_function = 2;
   return p;
 }
 
-void Engine::write_d_function() {
-  if (output_stream_.discard) {
+void OutputWriter::write_d_function() {
+  if (stream.discard) {
     char unused[3];
     put_d_function(unused);  // nothing is written, but the exposure state moves on
     return;
   }
-  OutputStream& s = output_stream_;
-  s.length = static_cast<size_t>(put_d_function(output_stream_.reserve(3)) - s.buffer);
+  OutputStream& s = stream;
+  s.length = static_cast<size_t>(put_d_function(stream.reserve(3)) - s.buffer);
 }
 
-bool Engine::write_motion(int g) {
-  OutputState& o = output;
+bool OutputWriter::write_motion(int g) {
+  OutputState& o = state;
   // A region's contour is no trace, and a draw or flash before any aperture
   // is selected exposes nothing: they count for the extents only.
   if (count_statistics) {
-    report.count_motion(g, run.region || o.aperture == 0 ? 2 : o.d_function, o.aperture, o.new_x,
+    report_.count_motion(g, run_.region || o.aperture == 0 ? 2 : o.d_function, o.aperture, o.new_x,
                  o.new_y, o.delta_x, o.delta_y);
   }
   if (picture != nullptr && g == 1) picture_motion();
-  if (g != o.last_g_out || (env.output_options & option_g)) {
+  if (g != o.last_g_out || (env_.output_options & option_g)) {
     o.last_g_out = static_cast<uint8_t>(g);
-    output_stream_.put_code('G', g);
+    stream.put_code('G', g);
   }
-  const bool absolute = out_format.coordinate_mode == CoordinateMode::absolute;
+  const bool absolute = o.absolute_out != 0;
   const bool split =
       !absolute && (magnitude(o.delta_x) >= o.out_limit || magnitude(o.delta_y) >= o.out_limit);
   if (digest != nullptr && g == 1 && !split) digest_motion();
@@ -235,14 +235,14 @@ bool Engine::write_motion(int g) {
   const bool write_y = o.delta_y != 0 || o.xy_every_block;
   const int32_t x = absolute ? o.new_x : o.delta_x;
   const int32_t y = absolute ? o.new_y : o.delta_y;
-  if (output_stream_.discard) {
+  if (stream.discard) {
     if (write_x) check_number_fits(magnitude_of(x));
     if (write_y) check_number_fits(magnitude_of(y));
   } else {
     // Both fields straight into the buffer. Each letter is in the output
     // before its number, as when a number too large ends the file.
-    OutputStream& s = output_stream_;
-    char* p = output_stream_.reserve(2 * (1 + number_room));
+    OutputStream& s = stream;
+    char* p = stream.reserve(2 * (1 + number_room));
     if (write_x) {
       *p++ = 'X';
       s.length = static_cast<size_t>(p - s.buffer);
@@ -269,33 +269,33 @@ bool Engine::write_motion(int g) {
 
 // The block written for nearly every motion: one function, with what it
 // calls worked into it.
-[[gnu::flatten]] void Engine::write_linear_block() {
+[[gnu::flatten]] void OutputWriter::write_linear_block() {
 #ifdef PHOTOPLOT_WRITER_FAULTS
-  if (writer_fault == WriterFault::block_lost && !output_stream_.discard) {
-    const size_t before = output_stream_.length;
+  if (writer_fault == WriterFault::block_lost && !stream.discard) {
+    const size_t before = stream.length;
     writer_fault = WriterFault::none;
     write_linear_block();
-    if (output_stream_.length >= before) output_stream_.length = before;
+    if (stream.length >= before) stream.length = before;
     return;
   }
 #endif
   if (!write_motion(1)) return;
-  if (output_stream_.discard) {
+  if (stream.discard) {
     write_d_function();
     return;
   }
   // The rest of the block through one pointer: the buffer's length is
   // stored once, not again for each character.
-  OutputStream& s = output_stream_;
-  s.length = static_cast<size_t>(put_block_end(put_d_function(output_stream_.reserve(6))) - s.buffer);
+  OutputStream& s = stream;
+  s.length = static_cast<size_t>(put_block_end(put_d_function(stream.reserve(6))) - s.buffer);
 }
 
-void Engine::split_long_step(int64_t dx, int64_t dy) {
-  OutputState& o = output;
+void OutputWriter::split_long_step(int64_t dx, int64_t dy) {
+  OutputState& o = state;
   // With no output digit only 0 fits.
   if (o.out_limit - 1 <= 0) raise_error(ErrorCode::number_too_large);
   const uint8_t kept_d = o.d_function;
-  if (output_stream_.discard) {
+  if (stream.discard) {
     // Nothing is written (Inspect): of the steps only the exposure state
     // after the last one counts, and a long move has millions of them.
     write_d_function();
@@ -338,18 +338,18 @@ void Engine::split_long_step(int64_t dx, int64_t dy) {
       digest_piece(kept_d, last, at(major_before, minor_before), at(major_total, minor_total));
     }
     if (major_step != 0 || o.xy_every_block) {
-      output_stream_.put_char(major_letter);
+      stream.put_char(major_letter);
       write_number(static_cast<int32_t>(major_sign * major_step));
     }
     if (minor_step != 0 || o.xy_every_block) {
-      output_stream_.put_char(minor_letter);
+      stream.put_char(minor_letter);
       write_number(static_cast<int32_t>(minor_sign * minor_step));
     }
     if (last) o.d_function = kept_d;
     write_d_function();
     write_block_end();
     if (last) return;
-    if (env.output_options & option_g) output_stream_.put_code('G', o.last_g_out);
+    if (env_.output_options & option_g) stream.put_code('G', o.last_g_out);
   }
 }
 

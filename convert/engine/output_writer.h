@@ -1,13 +1,24 @@
-// The output writer's records: the point being written, the exposure state
-// and the output number format, and the buffered output file.
+// The output writer: the point being written, the exposure state and the
+// output number format, the buffered output file, and the writer that
+// formats the motions into it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "convert/engine/action_report.h"
+#include "convert/engine/arcs.h"
+#include "convert/engine/block_reader.h"
+#include "convert/engine/conversion_run.h"
+#include "convert/engine/environment.h"
 #include "convert/engine/error_code.h"
 #include "convert/engine/file_service.h"
+#include "convert/engine/input_format.h"
+#include "convert/engine/part_head.h"
+#include "convert/engine/picture.h"
+#include "convert/engine/transform.h"
+#include "convert/engine/verification.h"
 
 namespace convert {
 
@@ -22,6 +33,9 @@ struct OutputState {
   uint8_t out_total_digits = 5;
   int64_t out_limit = 100000;  // 10^out_total_digits
   uint8_t zero_padded = 0;     // All zero suppression: numbers padded to out_total_digits
+  uint8_t trailing_zeros = 0;  // Trailing zero suppression: the zeros at the end are dropped
+  uint8_t absolute_out = 1;    // the output's coordinates are absolute, not steps
+  char block_end_char = '*';   // the output's block end
   // With Trailing zero suppression the magnitudes from this one up do not
   // fit the output's digits; all fit otherwise.
   uint32_t fits_limit = UINT32_MAX;
@@ -71,6 +85,94 @@ class OutputStream {
   void start_write_back();
 };
 
+// What the conversion writes: its motions, arcs and the codes between them,
+// in the output's format through the output stream, with the picture and
+// the digest of what is written beside them. It reads the run's state (the
+// block just read, the region, the transformation) and owns the output's.
+class OutputWriter {
+ public:
+  OutputWriter(const Environment& environment, const RunState& run, BlockReader& reader,
+               const PointTransform& transform, ActionReport& report)
+      : env_(environment),
+        run_(run),
+        reader_(reader),
+        transform_(transform),
+        report_(report) {}
+  OutputWriter(const OutputWriter&) = delete;
+  OutputWriter& operator=(const OutputWriter&) = delete;
+
+  void write_number(int32_t v);
+  // The number in the output style at p, which has room for number_room
+  // bytes; returns its end. Raises 4 for a number too large for Trailing.
+  static constexpr size_t number_room = 24;
+  char* format_number(char* p, int32_t v);
+  void check_number_fits(uint32_t magnitude);
+  void write_block_end();
+  char* put_block_end(char* p) const;  // at p, which has room for 3; returns the end
+  void write_d_function();
+  // The D function of the block at p, which has room for 3, when the output
+  // needs it; the exposure state moves on. Returns the end.
+  char* put_d_function(char* p);
+  bool write_motion(int g);  // false when a split step already ended the motion
+  void write_linear_block();
+  void emit_linear_if_due();
+  void split_long_step(int64_t dx, int64_t dy);
+  // A character of a comment or a parameter block, written where the
+  // comments are kept.
+  void write_comment_char(char c);
+  // Parameter blocks written whole, each between its '%'s.
+  void write_parameter_blocks(const std::vector<std::string>& blocks);
+  // A further part of a Split states again what the output has stated so far.
+  void write_part_head();
+
+  // Arcs.
+  void write_arc_block(int g);
+  bool short_arc(int g) const;
+  // Whether quadrant-mode arcs are written in 360 mode, by their centres.
+  bool quadrant_arcs_as_360() const;
+  void write_arc_mode(bool quadrant);
+  // quadrant: the offsets are magnitudes, read in quadrant mode.
+  void approximate_arc(int g, bool quadrant, int32_t start_x, int32_t start_y, int32_t end_x,
+                       int32_t end_y, int32_t ci, int32_t cj);
+  // The vector from an arc's centre to its start (quadrant mode takes the
+  // signs of the offsets from the direction of travel).
+  static void arc_start_vector(int g, bool quadrant, int32_t start_x, int32_t start_y,
+                               int32_t end_x, int32_t end_y, int32_t ci, int32_t cj, int64_t& sx,
+                               int64_t& sy);
+
+  // Picture: the motion being written, added to picture.
+  void picture_motion();
+  void picture_arc(int g, bool quadrant, int32_t ci, int32_t cj);
+  // The apertures and macros the blocks define and the polarity they set.
+  void picture_parameters(const std::vector<std::string>& blocks);
+  // The arc about to be written as a reader takes it.
+  PictureItem written_arc(int g, bool quadrant, int32_t ci, int32_t cj) const;
+
+  // Verification: the digest of what is written, beside the picture.
+  void digest_motion();
+  void digest_piece(int d, bool last, PicturePoint from, PicturePoint to);
+  void digest_arc(int g, bool quadrant, int32_t ci, int32_t cj);
+  void digest_region(bool begin);
+
+  OutputState state;
+  OutputStream stream;
+  ArcState arcs;
+  PartHead part_head;  // what a further part of a Split states again
+  // When set, every written motion is also added to it.
+  Picture* picture = nullptr;
+  PlotDigest* digest = nullptr;  // the output under way's; none when not verified
+  // The motions are counted for the report and the summary; a reading that
+  // only proves an output has no use for the counts.
+  bool count_statistics = true;
+
+ private:
+  const Environment& env_;
+  const RunState& run_;
+  BlockReader& reader_;  // the block being written, its position; its block errors
+  const PointTransform& transform_;
+  ActionReport& report_;  // the statistics of what is written
+};
+
 inline char* OutputStream::reserve(size_t n) {
   if (buffer_size - length < n && !flush()) throw ConversionError(ErrorCode::disk_write);
   return buffer + length;
@@ -80,6 +182,42 @@ inline void OutputStream::put_char(char c) {
   if (discard) return;
   *reserve(1) = c;
   ++length;
+}
+
+// A move of length 0 is dropped. The first flash at a point, and a draw of
+// length 0 made with the shutter closed (a round pad), are written; so is
+// every D02 in a region, which starts a contour where it stands.
+inline void OutputWriter::emit_linear_if_due() {
+  OutputState& o = state;
+  if (!o.no_move) {
+    write_linear_block();
+    return;
+  }
+  if (!(reader_.fields.block_fields & (field_x | field_y | field_d))) return;
+  const bool opens_shutter = (o.d_function == 3 && o.last_d_out != 3) ||
+                             (o.d_function == 1 && (o.last_d_out != 1 || o.contour_d01));
+  if (opens_shutter && o.contour_d01) o.last_d_out = 0;  // its D01 is written
+  const bool starts_contour = run_.region && o.d_function == 2 && (reader_.fields.block_fields & field_d);
+  if (starts_contour) o.last_d_out = 0;  // a block of its own D02, not an empty one
+  if (opens_shutter || starts_contour) write_linear_block();
+}
+
+// The motion being written, in the digest of the output.
+inline void OutputWriter::digest_motion() {
+  const OutputState& o = state;
+  // Before any aperture is selected nothing is exposed (a region needs none).
+  if (o.d_function == 2 || (o.aperture == 0 && !run_.region)) return;
+  const int aperture = o.aperture;
+  const int d_code =
+      aperture >= 0 && aperture < d_code_count ? env_.d_code_map[aperture] : aperture;
+  const PicturePoint to{o.new_x, o.new_y};
+  if (o.d_function == 3) {
+    digest->add_flash(to, d_code, run_.region != 0, reader_.read_position());
+    return;
+  }
+  const PicturePoint from{static_cast<int32_t>(static_cast<int64_t>(o.new_x) - o.delta_x),
+                          static_cast<int32_t>(static_cast<int64_t>(o.new_y) - o.delta_y)};
+  digest->add_stroke(from, to, d_code, run_.region != 0, reader_.read_position());
 }
 
 }  // namespace convert

@@ -30,7 +30,7 @@ TEST(OutputWriter, WriteNumberExamples) {
     f.env.out_format.dec_digits = c.dec_digits;
     f.env.out_format.zero_suppression = c.zeros;
     f.feed("");
-    f.engine->write_number(c.v);
+    f.engine->writer.write_number(c.v);
     EXPECT_EQ(f.written(), c.text) << c.v << " zeros " << int(c.zeros) << " digits "
                                    << int(c.int_digits) << "." << int(c.dec_digits);
   }
@@ -47,7 +47,7 @@ TEST(OutputWriter, TrailingNumberTooLarge) {
     f.env.out_format.zero_suppression = ZeroSuppression::trailing;
     f.feed("");
     try {
-      f.engine->write_number(v);
+      f.engine->writer.write_number(v);
       ADD_FAILURE() << v << " written as " << f.written();
     } catch (const ConversionError& e) {
       EXPECT_EQ(e.code(), ErrorCode::number_too_large);
@@ -88,14 +88,14 @@ TEST(OutputWriter, D03Modal) {
   EngineFixture f;
   f.env.d03_modal = 1;
   EXPECT_EQ(f.convert("X100D03*X200*X300D02*"), "*D10*X100D3*X200D3*X300D2*");
-  EXPECT_EQ(f.engine->statistics.pad_count[10], 2);
+  EXPECT_EQ(f.engine->report.statistics.pad_count[10], 2);
 }
 
 TEST(OutputWriter, ZeroLengthDrawCountsAsVertical) {
   EngineFixture f;
   f.convert("X100Y100D02*X100Y100D01*");
-  EXPECT_EQ(f.engine->statistics.line_traces[trace_vertical], 1);
-  EXPECT_EQ(f.engine->statistics.trace_count[10], 1);
+  EXPECT_EQ(f.engine->report.statistics.line_traces[trace_vertical], 1);
+  EXPECT_EQ(f.engine->report.statistics.trace_count[10], 1);
 }
 
 TEST(OutputWriter, IncrementalSplitOfLongSteps) {
@@ -116,7 +116,7 @@ TEST(OutputWriter, IncrementalSplitOfLongSteps) {
     f.env.output_options = c.options;
     EXPECT_EQ(f.convert(c.input), c.output) << c.input;
     EXPECT_TRUE(f.result.files_ok) << c.input;
-    const PlotStatistics& s = f.engine->statistics;
+    const PlotStatistics& s = f.engine->report.statistics;
     EXPECT_EQ(s.trace_count[10] + s.pad_count[10], 1) << "one step, counted once: " << c.input;
   }
 }

@@ -34,6 +34,29 @@ bool has_command(std::string_view text, std::initializer_list<std::string_view> 
   return false;
 }
 
+constexpr char object_codes[4][3] = {"LP", "LM", "LR", "LS"};
+// What each one is before any is stated.
+constexpr char object_defaults[4][5] = {"LPD*", "LMN*", "LR0*", "LS1*"};
+
+// The %LP, %LM, %LR and %LS that the blocks leave in force.
+void note_object_state(const std::vector<std::string>& blocks, std::string (&object_state)[4]) {
+  for (const std::string& block : blocks) {
+    for (size_t start = 0; start < block.size();) {
+      size_t end = block.find('*', start);
+      if (end == std::string::npos) end = block.size();
+      const std::string command = block.substr(start, end - start);
+      start = end + 1;
+      for (int k = 0; k < 4; ++k) {
+        if (command.size() >= 2 && std::toupper(static_cast<unsigned char>(command[0])) ==
+                                       object_codes[k][0] &&
+            std::toupper(static_cast<unsigned char>(command[1])) == object_codes[k][1]) {
+          object_state[k] = command + "*";
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 
@@ -48,34 +71,8 @@ void Engine::parameter_block() {
   write_parameter_block();
 }
 
-void Engine::write_comment_char(char c) {
-  if (env.output_options & option_comments) output_stream_.put_char(c);
-}
-
-ParameterSetup Engine::parameter_setup() const {
-  ParameterSetup setup;
-  setup.int_digits = out_format.int_digits;
-  setup.dec_digits = out_format.dec_digits;
-  setup.zero_suppression = out_format.zero_suppression;
-  setup.coordinate_mode = out_format.coordinate_mode;
-  setup.units = out_format.units;
-  setup.d_code_map = env.d_code_map;
-  const TransformSetup& t = transform_setup;
-  if (t.input_units != out_format.units) {
-    setup.transform.unit_factor = out_format.units == Units::mm ? INCH_MM : 1.0 / INCH_MM;
-  }
-  static constexpr double quarter_turns[] = {0.0, 90.0, 180.0, 270.0};
-  setup.transform.rotation_degrees =
-      t.work_rotation < 4 ? quarter_turns[t.work_rotation] : env.rotation.degrees;
-  setup.transform.mirror = t.work_mirror != 0;
-  setup.copies_by_rereading = reader.can_reread();
-  if (env.action != Action::inspect) {
-    setup.move.scale_x = env.scale_x;
-    setup.move.scale_y = env.scale_y;
-    setup.move.offset_x = env.x_offset;
-    setup.move.offset_y = env.y_offset;
-  }
-  return setup;
+void OutputWriter::write_comment_char(char c) {
+  if (env_.output_options & option_comments) stream.put_char(c);
 }
 
 // With comments kept, a parameter block is written as the output needs it;
@@ -101,7 +98,7 @@ void Engine::write_parameter_block() {
   if (reader.parameter_too_long()) {
     result.error = ErrorCode::bad_parameter;
   } else {
-    result = parameters.rewrite(reader.parameter_text(), parameter_setup());
+    result = parameters.rewrite(reader.parameter_text(), transform_setup.parameter_setup(out_format, reader.can_reread()));
   }
   if (result.error != ErrorCode::none) {
     const std::string quoted = "%" + reader.parameter_text() + "%";
@@ -119,17 +116,17 @@ void Engine::write_parameter_block() {
   if (run.units_pending && result.input_units < 0 && !result.blocks.empty() &&
       (result.blocks[0].rfind("AD", 0) == 0 || result.blocks[0].rfind("AM", 0) == 0)) {
     run.units_pending = 0;
-    output_stream_.put_text("%MOMM*%");
-    part_head.note_parameter("MOMM*");
+    writer.stream.put_text("%MOMM*%");
+    writer.part_head.note_parameter("MOMM*");
   }
-  if (!result.blocks.empty()) write_comment_char(reader.out_block_end_char);
-  write_parameter_blocks(result.blocks);
-  note_object_state(result.blocks);
+  if (!result.blocks.empty()) writer.write_comment_char(writer.state.block_end_char);
+  writer.write_parameter_blocks(result.blocks);
+  note_object_state(result.blocks, object_state_);
   // A flash or a dot at the point of the last one exposes something else
   // after a change of polarity or of how objects are turned, mirrored or
   // scaled: the next D function is written whatever the last one was.
   for (const std::string& block : result.blocks) {
-    if (has_command(block, {"LP", "LM", "LR", "LS"})) output.last_d_out = 0;
+    if (has_command(block, {"LP", "LM", "LR", "LS"})) writer.state.last_d_out = 0;
   }
   note_parameter_result(result);
 }
@@ -142,8 +139,8 @@ void Engine::note_parameter_result(const ParameterResult& result) {
     run.gerber_format = 1;
     // The aperture a file of the old kind starts with is not one of this
     // file, unless the file selected it before its format.
-    if (output.aperture == 10 && output.aperture_out == 1000 && !output.aperture_chosen) {
-      output.aperture = 0;
+    if (writer.state.aperture == 10 && writer.state.aperture_out == 1000 && !writer.state.aperture_chosen) {
+      writer.state.aperture = 0;
     }
     // A G70 or G71 before the format was not written: its units are needed.
     if (run.units_g_seen) write_units_g();
@@ -169,34 +166,8 @@ void Engine::note_parameter_result(const ParameterResult& result) {
   if (result.input_units >= 0 &&
       result.input_units != static_cast<int>(transform_setup.input_units)) {
     // As G70 and G71: the input is in these units from here on.
-    set_up_transform(static_cast<Units>(result.input_units));
+    transform_setup.set_up(static_cast<Units>(result.input_units), in_format, out_format);
     reset_position();
-  }
-}
-
-namespace {
-
-constexpr char object_codes[4][3] = {"LP", "LM", "LR", "LS"};
-// What each one is before any is stated.
-constexpr char object_defaults[4][5] = {"LPD*", "LMN*", "LR0*", "LS1*"};
-
-}  // namespace
-
-void Engine::note_object_state(const std::vector<std::string>& blocks) {
-  for (const std::string& block : blocks) {
-    for (size_t start = 0; start < block.size();) {
-      size_t end = block.find('*', start);
-      if (end == std::string::npos) end = block.size();
-      const std::string command = block.substr(start, end - start);
-      start = end + 1;
-      for (int k = 0; k < 4; ++k) {
-        if (command.size() >= 2 && std::toupper(static_cast<unsigned char>(command[0])) ==
-                                       object_codes[k][0] &&
-            std::toupper(static_cast<unsigned char>(command[1])) == object_codes[k][1]) {
-          object_state_[k] = command + "*";
-        }
-      }
-    }
   }
 }
 
@@ -207,7 +178,7 @@ void Engine::begin_repeat_copies(const RepeatCopies& copies) {
   c.active = true;
   c.copies = copies;
   c.next = 1;
-  c.start = static_cast<off_t>(char_count()) - 1;  // the lookahead's byte
+  c.start = static_cast<off_t>(reader.char_count()) - 1;  // the lookahead's byte
   c.in_unit_factor = run.in_unit_factor;
   c.input_units = transform_setup.input_units;
   c.fields = reader.fields;
@@ -217,10 +188,10 @@ void Engine::begin_repeat_copies(const RepeatCopies& copies) {
   c.offset_y = run.offset_y;
   c.absolute_input = run.absolute_input;
   c.modal_g = reader.modal_g;
-  c.d_function = output.d_function;
-  c.quadrant_mode = arcs.quadrant_mode;
+  c.d_function = writer.state.d_function;
+  c.quadrant_mode = writer.arcs.quadrant_mode;
   c.region = run.region;
-  c.aperture = output.aperture;
+  c.aperture = writer.state.aperture;
   for (int k = 0; k < 4; ++k) c.objects[k] = object_state_[k];
 }
 
@@ -249,24 +220,24 @@ bool Engine::next_repeat_copy() {
   run.absolute_input = c.absolute_input;
   reader.modal_g = c.modal_g;
   run.region = c.region;
-  output.aperture = c.aperture;
+  writer.state.aperture = c.aperture;
   for (int k = 0; k < 4; ++k) {
     if (object_state_[k] == c.objects[k]) continue;
     const std::string block = c.objects[k].empty() ? object_defaults[k] : c.objects[k];
-    write_comment_char(reader.out_block_end_char);
-    write_parameter_blocks({block});
+    writer.write_comment_char(writer.state.block_end_char);
+    writer.write_parameter_blocks({block});
     object_state_[k] = c.objects[k];
-    output.last_d_out = 0;
+    writer.state.last_d_out = 0;
   }
-  if (arcs.quadrant_mode != c.quadrant_mode) {
-    arcs.quadrant_mode = c.quadrant_mode;
+  if (writer.arcs.quadrant_mode != c.quadrant_mode) {
+    writer.arcs.quadrant_mode = c.quadrant_mode;
     if (!transform_setup.approximate_arcs) {
-      write_arc_mode(arcs.quadrant_mode && !quadrant_arcs_as_360());
+      writer.write_arc_mode(writer.arcs.quadrant_mode && !writer.quadrant_arcs_as_360());
     }
   }
   // The copy's first draw may start from the point before the block: the
   // pen goes to that point moved by the step.
-  OutputState& o = output;
+  OutputState& o = writer.state;
   transform_point(run.pos_x, run.pos_y);
   o.delta_x = checked_long(static_cast<int64_t>(o.new_x) - o.out_x);
   o.delta_y = checked_long(static_cast<int64_t>(o.new_y) - o.out_y);
@@ -274,7 +245,7 @@ bool Engine::next_repeat_copy() {
   if (!o.no_move) {
     o.d_function = 2;
     reader.fields.block_fields = field_x | field_y;
-    write_linear_block();
+    writer.write_linear_block();
     reader.fields.block_fields = 0;
   }
   o.d_function = c.d_function;
@@ -284,13 +255,13 @@ bool Engine::next_repeat_copy() {
   return true;
 }
 
-void Engine::write_parameter_blocks(const std::vector<std::string>& blocks) {
+void OutputWriter::write_parameter_blocks(const std::vector<std::string>& blocks) {
   if (picture != nullptr) picture_parameters(blocks);
   if (digest != nullptr) digest->note_parameters(blocks);
   for (const std::string& block : blocks) {
-    output_stream_.put_char('%');
-    output_stream_.put_text(block.c_str());
-    output_stream_.put_char('%');
+    stream.put_char('%');
+    stream.put_text(block.c_str());
+    stream.put_char('%');
     part_head.note_parameter(block);
   }
 }
@@ -318,14 +289,10 @@ void Engine::report_block_error(ErrorCode code) {
   const std::string text = format_line("%s: %s Ignore", error_message(code), reader.block_text);
   if (host.ask_not_yes(text.c_str()) == ErrorAnswer::ignore) {
     reader.error_char_pos = 0;
-    if (digest != nullptr) digest->note_ignored(code);
+    if (writer.digest != nullptr) writer.digest->note_ignored(code);
     return;
   }
   raise_error(code);
 }
-
-void Engine::block_error(ErrorCode code) { reader.block_error(code); }
-
-void Engine::raise_error(ErrorCode code) { throw ConversionError(code); }
 
 }  // namespace convert

@@ -14,19 +14,19 @@ int output_d_code(const Environment& env, int aperture) {
 
 }  // namespace
 
-void Engine::picture_motion() {
-  const OutputState& o = output;
+void OutputWriter::picture_motion() {
+  const OutputState& o = state;
   const PicturePoint to{o.new_x, o.new_y};
   const PicturePoint from{static_cast<int32_t>(static_cast<int64_t>(o.new_x) - o.delta_x),
                           static_cast<int32_t>(static_cast<int64_t>(o.new_y) - o.delta_y)};
   // Before any aperture is selected nothing is exposed (a region needs none).
-  const bool exposes = run.region || o.aperture != 0;
+  const bool exposes = run_.region || o.aperture != 0;
   switch (exposes ? o.d_function : 2) {
     case 1:
-      picture->add_stroke(from, to, output_d_code(env, o.aperture));
+      picture->add_stroke(from, to, output_d_code(env_, o.aperture));
       break;
     case 3:
-      picture->add_flash(to, output_d_code(env, o.aperture));
+      picture->add_flash(to, output_d_code(env_, o.aperture));
       break;
     default:
       picture->add_move(to);
@@ -37,18 +37,18 @@ void Engine::picture_motion() {
 // Called before the arc is written: the last written point is its start.
 // An arc written as an arc is drawn as a viewer reads it (quadrant: the
 // offsets are magnitudes, read in quadrant mode).
-void Engine::picture_arc(int g, bool quadrant, int32_t ci, int32_t cj) {
-  if (!run.region && output.aperture == 0) {
-    picture->add_move({output.new_x, output.new_y});  // no aperture yet: nothing is exposed
+void OutputWriter::picture_arc(int g, bool quadrant, int32_t ci, int32_t cj) {
+  if (!run_.region && state.aperture == 0) {
+    picture->add_move({state.new_x, state.new_y});  // no aperture yet: nothing is exposed
     return;
   }
   const PictureItem arc = written_arc(g, quadrant, ci, cj);
   picture->add_arc(arc.from, arc.to, arc.centre, arc.clockwise,
-                   output_d_code(env, output.aperture));
+                   output_d_code(env_, state.aperture));
 }
 
-PictureItem Engine::written_arc(int g, bool quadrant, int32_t ci, int32_t cj) const {
-  const OutputState& o = output;
+PictureItem OutputWriter::written_arc(int g, bool quadrant, int32_t ci, int32_t cj) const {
+  const OutputState& o = state;
   const int64_t start_x = static_cast<int64_t>(o.new_x) - o.delta_x;
   const int64_t start_y = static_cast<int64_t>(o.new_y) - o.delta_y;
   int64_t i = ci;
@@ -70,7 +70,7 @@ PictureItem Engine::written_arc(int g, bool quadrant, int32_t ci, int32_t cj) co
 // The parameter blocks written: the apertures and macros they define and
 // the polarity they set, as the output holds them (in its units, through
 // the D Code map and the plot transformation).
-void Engine::picture_parameters(const std::vector<std::string>& blocks) {
+void OutputWriter::picture_parameters(const std::vector<std::string>& blocks) {
   for (const std::string& block : blocks) {
     if (block.rfind("AM", 0) == 0) {
       ApertureMacro macro;

@@ -15,12 +15,12 @@ constexpr const char* five_traces = "X1000D01*X2000*Y1000*X3000Y2000*G02X4000Y10
 TEST(Statistics, SummaryLine) {
   EngineFixture f;
   f.convert(five_traces);
-  const PlotStatistics& s = f.engine->statistics;
-  EXPECT_EQ(f.engine->summary_line(), "5 traces (H=2 V=1 45s=1 other=1), 0 pads in 1 file(s)");
+  const PlotStatistics& s = f.engine->report.statistics;
+  EXPECT_EQ(f.engine->report.summary_line(), "5 traces (H=2 V=1 45s=1 other=1), 0 pads in 1 file(s)");
   EXPECT_EQ(s.trace_count[10], 5);
   EXPECT_EQ(s.highest_d_code, 10);
-  EXPECT_TRUE(f.engine->d_code_used(10));
-  EXPECT_FALSE(f.engine->d_code_used(11));
+  EXPECT_TRUE(f.engine->report.d_code_used(10));
+  EXPECT_FALSE(f.engine->report.d_code_used(11));
 }
 
 // Counts of a big plot make the line longer than the message line: it is
@@ -28,14 +28,14 @@ TEST(Statistics, SummaryLine) {
 TEST(Statistics, SummaryLineIsNotCut) {
   EngineFixture f;
   f.convert("");
-  PlotStatistics& s = f.engine->statistics;
+  PlotStatistics& s = f.engine->report.statistics;
   s.total_traces = 9876543210;
   s.line_traces[trace_horizontal] = 4000000000;
   s.line_traces[trace_vertical] = 3000000000;
   s.line_traces[trace_diagonal] = 2000000000;
   s.total_pads = 1234567890;
   s.file_count = 32;
-  EXPECT_EQ(f.engine->summary_line(),
+  EXPECT_EQ(f.engine->report.summary_line(),
             "9876543210 traces (H=4000000000 V=3000000000 45s=2000000000 other=876543210), "
             "1234567890 pads in 32 file(s)");
 }
@@ -53,8 +53,8 @@ TEST(Statistics, CornersLineCountsMoves) {
     f.env.out_format.dec_digits = c.out_dec;
     f.env.action = Action::inspect;  // extents are in output units for Inspect as well
     f.convert("X-5000Y0D02*X1000Y1000D03*");
-    EXPECT_EQ(f.engine->corners_line(), c.corners);
-    EXPECT_EQ(f.engine->statistics.pad_count[10], 1);
+    EXPECT_EQ(f.engine->report.corners_line(), c.corners);
+    EXPECT_EQ(f.engine->report.statistics.pad_count[10], 1);
   }
 }
 
@@ -72,7 +72,7 @@ TEST(Statistics, DirectionClasses) {
     f.env.rotation.degrees = c.rotation;
     classify_rotation(f.env);
     f.convert(c.input);
-    const PlotStatistics& s = f.engine->statistics;
+    const PlotStatistics& s = f.engine->report.statistics;
     EXPECT_EQ(s.line_traces[trace_horizontal], c.h) << c.input << " rotated " << c.rotation;
     EXPECT_EQ(s.line_traces[trace_vertical], c.v) << c.input << " rotated " << c.rotation;
     EXPECT_EQ(s.line_traces[trace_diagonal], c.diag) << c.input << " rotated " << c.rotation;
@@ -85,11 +85,11 @@ TEST(Statistics, CountedUnderTheInputAperture) {
   f.env.d_code_map[11] = 20;
   EXPECT_EQ(f.convert("D11*X100D01*X200D03*"), "*D20*X100D1*X200D3*");
   const Engine& e = *f.engine;
-  EXPECT_EQ(e.statistics.trace_count[11], 1);
-  EXPECT_EQ(e.statistics.pad_count[11], 1);
-  EXPECT_EQ(e.statistics.trace_count[20], 0);
-  EXPECT_TRUE(e.d_code_transcoded(11));
-  EXPECT_FALSE(e.d_code_transcoded(20));
+  EXPECT_EQ(e.report.statistics.trace_count[11], 1);
+  EXPECT_EQ(e.report.statistics.pad_count[11], 1);
+  EXPECT_EQ(e.report.statistics.trace_count[20], 0);
+  EXPECT_TRUE(e.report.d_code_transcoded(11));
+  EXPECT_FALSE(e.report.d_code_transcoded(20));
 }
 
 // Before a Gerber-format file selects an aperture its draws and flashes
@@ -103,8 +103,8 @@ TEST(Statistics, NothingDrawnBeforeTheFirstAperture) {
   f.convert("%FSLAX23Y23*%%ADD10C,0.01*%X100Y200D01*X300Y-100D03*G75*G02X400Y0I100J0D01*"
             "D10*G01X500Y0D01*M02*");
   ASSERT_TRUE(f.result.files_ok);
-  EXPECT_EQ(f.engine->summary_line(), "1 traces (H=1 V=0 45s=0 other=0), 0 pads in 1 file(s)");
-  EXPECT_EQ(f.engine->corners_line(),
+  EXPECT_EQ(f.engine->report.summary_line(), "1 traces (H=1 V=0 45s=0 other=0), 0 pads in 1 file(s)");
+  EXPECT_EQ(f.engine->report.corners_line(),
             "Plot corners: (0.100,-0.100) --- (0.500,0.200) inches. Highest DC=10");
   ASSERT_EQ(picture.items().size(), 1u);
   EXPECT_EQ(picture.items()[0].kind, PictureKind::stroke);

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "convert/engine/engine.h"
+#include "convert/engine/transform.h"
 #include "convert/engine/powers.h"
 
 namespace convert {
@@ -26,8 +26,10 @@ int64_t div_round(int64_t a, int64_t b) {
   return (a >= 0 ? a + half : a - half) / b;
 }
 
-void Engine::set_up_transform(Units input_units) {
-  TransformSetup& t = transform_setup;
+void PointTransform::set_up(Units input_units, const NumberFormat& in_format,
+                            const NumberFormat& out_format) {
+  const Environment& env = env_;
+  TransformSetup& t = *this;
   t.input_units = input_units;
   if (env.action == Action::inspect) {
     t.work_scale_x = t.work_scale_y = 1.0;
@@ -68,10 +70,11 @@ void Engine::set_up_transform(Units input_units) {
   t.shift_half = t.shift_factor / 2;
 }
 
-void Engine::rotate_point(int32_t x, int32_t y, int32_t& rx, int32_t& ry) {
+void PointTransform::rotate_point(int32_t x, int32_t y, int32_t& rx, int32_t& ry) const {
+  const Environment& env = env_;
   const int64_t x64 = x;
   const int64_t y64 = y;
-  switch (transform_setup.work_rotation) {
+  switch (work_rotation) {
     case 0: rx = x; ry = y; return;
     case 1: rx = y; ry = checked_long(-x64); return;
     case 2: rx = checked_long(-x64); ry = checked_long(-y64); return;
@@ -86,6 +89,34 @@ void Engine::rotate_point(int32_t x, int32_t y, int32_t& rx, int32_t& ry) {
       return;
     }
   }
+}
+
+ParameterSetup PointTransform::parameter_setup(const NumberFormat& out_format,
+                                               bool copies_by_rereading) const {
+  const Environment& env = env_;
+  ParameterSetup setup;
+  setup.int_digits = out_format.int_digits;
+  setup.dec_digits = out_format.dec_digits;
+  setup.zero_suppression = out_format.zero_suppression;
+  setup.coordinate_mode = out_format.coordinate_mode;
+  setup.units = out_format.units;
+  setup.d_code_map = env.d_code_map;
+  const TransformSetup& t = *this;
+  if (t.input_units != out_format.units) {
+    setup.transform.unit_factor = out_format.units == Units::mm ? INCH_MM : 1.0 / INCH_MM;
+  }
+  static constexpr double quarter_turns[] = {0.0, 90.0, 180.0, 270.0};
+  setup.transform.rotation_degrees =
+      t.work_rotation < 4 ? quarter_turns[t.work_rotation] : env.rotation.degrees;
+  setup.transform.mirror = t.work_mirror != 0;
+  setup.copies_by_rereading = copies_by_rereading;
+  if (env.action != Action::inspect) {
+    setup.move.scale_x = env.scale_x;
+    setup.move.scale_y = env.scale_y;
+    setup.move.offset_x = env.x_offset;
+    setup.move.offset_y = env.y_offset;
+  }
+  return setup;
 }
 
 }  // namespace convert

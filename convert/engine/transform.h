@@ -4,6 +4,9 @@
 #include <cstdint>
 
 #include "convert/engine/environment.h"
+#include "convert/engine/error_code.h"
+#include "convert/engine/input_format.h"
+#include "convert/engine/parameters.h"
 #include "convert/engine/powers.h"
 
 namespace convert {
@@ -54,5 +57,57 @@ inline int64_t div_round_pow10(int64_t a, int e) {
     default: return div_round(a, pow10(e));
   }
 }
+
+inline int32_t checked_long(int64_t v) {  // raises number_too_large outside 32 bits
+  if (!fits_long(v)) raise_error(ErrorCode::number_too_large);
+  return static_cast<int32_t>(v);
+}
+
+// round_to_long, raising 4 outside 32 bits; within them the rounded value
+// always fits.
+inline int32_t checked_round(double v) {
+  if (!(v > -2147483648.5 && v < 2147483647.5)) raise_error(ErrorCode::number_too_large);
+  return static_cast<int32_t>(v >= 0.0 ? v + 0.5 : v - 0.5);
+}
+
+// The plot transformation of the action: from input points to output points.
+class PointTransform : public TransformSetup {
+ public:
+  explicit PointTransform(const Environment& environment) : env_(environment) {}
+
+  // The setup for input in input_units and the two formats.
+  void set_up(Units input_units, const NumberFormat& in_format, const NumberFormat& out_format);
+  void rotate_point(int32_t x, int32_t y, int32_t& rx, int32_t& ry) const;
+  // The parameter rewriter's setup: the output's format and the D Code map,
+  // the transformation of apertures and the move of the plot.
+  ParameterSetup parameter_setup(const NumberFormat& out_format, bool copies_by_rereading) const;
+  // The whole transformation of the point (x, y) into (nx, ny).
+  [[gnu::always_inline]] void point(int32_t x, int32_t y, int32_t& nx, int32_t& ny) const {
+    nx = x;
+    ny = y;
+    if (work_rotation != 0) rotate_point(x, y, nx, ny);
+    if (work_mirror) nx = checked_long(-static_cast<int64_t>(nx));
+    if (scaling_active || digit_shift != 0) scale_and_shift(nx, ny);
+  }
+  // The scale and digit shift of output points and arc centres.
+  [[gnu::always_inline]] void scale_and_shift(int32_t& x, int32_t& y) const {
+    if (scaling_active) {
+      x = checked_round(x * work_scale_x);
+      y = checked_round(y * work_scale_y);
+    }
+    if (digit_shift != 0) {
+      x = shift_digits(x);
+      y = shift_digits(y);
+    }
+  }
+  [[gnu::always_inline]] int32_t shift_digits(int64_t v) const {
+    if (digit_shift < 0) return checked_long(div_round_pow10(v, -digit_shift));
+    if (digit_shift > 0) return checked_long(v * shift_factor);
+    return checked_long(v);
+  }
+
+ private:
+  const Environment& env_;
+};
 
 }  // namespace convert

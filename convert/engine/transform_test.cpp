@@ -50,8 +50,8 @@ TEST(Transform, PointTable) {
     apply(f.env, c.s);
     f.feed("");
     f.engine->transform_point(c.x, c.y);
-    EXPECT_EQ(f.engine->output.new_x, c.new_x) << c.x << "," << c.y << " rot " << c.s.rotation;
-    EXPECT_EQ(f.engine->output.new_y, c.new_y) << c.x << "," << c.y << " rot " << c.s.rotation;
+    EXPECT_EQ(f.engine->writer.state.new_x, c.new_x) << c.x << "," << c.y << " rot " << c.s.rotation;
+    EXPECT_EQ(f.engine->writer.state.new_y, c.new_y) << c.x << "," << c.y << " rot " << c.s.rotation;
   }
 }
 
@@ -81,8 +81,8 @@ TEST(Transform, SetUp) {
   inspect.env.action = Action::inspect;
   inspect.feed("");
   inspect.engine->transform_point(1000, 10);
-  EXPECT_EQ(inspect.engine->output.new_x, 25400);
-  EXPECT_EQ(inspect.engine->output.new_y, 254);
+  EXPECT_EQ(inspect.engine->writer.state.new_x, 25400);
+  EXPECT_EQ(inspect.engine->writer.state.new_y, 254);
 }
 
 TEST(Transform, ResultsLeavingThirtyTwoBitsRaise) {
@@ -101,8 +101,8 @@ TEST(Transform, ResultsLeavingThirtyTwoBitsRaise) {
     f.feed("");
     try {
       f.engine->transform_point(c.x, c.y);
-      ADD_FAILURE() << c.x << "," << c.y << " gave " << f.engine->output.new_x << ","
-                    << f.engine->output.new_y;
+      ADD_FAILURE() << c.x << "," << c.y << " gave " << f.engine->writer.state.new_x << ","
+                    << f.engine->writer.state.new_y;
     } catch (const ConversionError& e) {
       EXPECT_EQ(e.code(), ErrorCode::number_too_large);
     }

@@ -353,7 +353,7 @@ Reading read_output(const Environment& env, EngineHost& host, OutputFile& output
   QuietFiles quiet_files(output);
   auto reader = std::make_unique<Engine>(settings, quiet, quiet_files);
   reader->verify_outputs = false;
-  reader->count_statistics = false;  // its report is never written
+  reader->writer.count_statistics = false;  // its report is never written
   reader->fixed_digest = &digest;
   reader->prepare_action();
   Reading reading;
@@ -374,7 +374,7 @@ bool write_again(const Environment& env, EngineHost& host, FileService& files,
   auto writer = std::make_unique<Engine>(env, quiet, quiet_files);
   writer->verify_outputs = false;
   writer->fixed_digest = &digest;
-  if (!writer->load_aperture_table()) return false;
+  if (!writer->tables.load()) return false;
   writer->prepare_action();
   writer->run_file(input.c_str(), output.c_str());
   return writer->run.file_error != ErrorCode::aborted;
@@ -390,44 +390,36 @@ int mapped_d_code(const Environment& env, int aperture) {
 
 }  // namespace
 
-void Engine::begin_digest(bool discard) {
-  digest = fixed_digest;
-  if (digest == nullptr && verify_outputs && !discard && env.action != Action::inspect) {
-    digest = &own_digest_;
-  }
-  if (digest != nullptr) digest->begin_file();
-}
-
 // A long incremental step written as pieces: each piece is what is meant.
-void Engine::digest_piece(int d, bool last, PicturePoint from, PicturePoint to) {
-  if (!run.region && output.aperture == 0) return;  // no aperture yet: nothing is exposed
-  const int d_code = mapped_d_code(env, output.aperture);
+void OutputWriter::digest_piece(int d, bool last, PicturePoint from, PicturePoint to) {
+  if (!run_.region && state.aperture == 0) return;  // no aperture yet: nothing is exposed
+  const int d_code = mapped_d_code(env_, state.aperture);
   if (d == 1) {
-    digest->add_stroke(from, to, d_code, run.region != 0, read_position());
+    digest->add_stroke(from, to, d_code, run_.region != 0, reader_.read_position());
   } else if (d == 3 && last) {
-    digest->add_flash(to, d_code, run.region != 0, read_position());
+    digest->add_flash(to, d_code, run_.region != 0, reader_.read_position());
   }
 }
 
-void Engine::digest_arc(int g, bool quadrant, int32_t ci, int32_t cj) {
-  if (!run.region && output.aperture == 0) return;  // no aperture yet: nothing is exposed
+void OutputWriter::digest_arc(int g, bool quadrant, int32_t ci, int32_t cj) {
+  if (!run_.region && state.aperture == 0) return;  // no aperture yet: nothing is exposed
   const PictureItem arc = written_arc(g, quadrant, ci, cj);
-  const int d_code = mapped_d_code(env, output.aperture);
-  digest->add_arc(arc.from, arc.to, arc.centre, arc.clockwise, d_code, run.region != 0,
-                  read_position());
+  const int d_code = mapped_d_code(env_, state.aperture);
+  digest->add_arc(arc.from, arc.to, arc.centre, arc.clockwise, d_code, run_.region != 0,
+                  reader_.read_position());
 }
 
-void Engine::digest_region(bool begin) {
+void OutputWriter::digest_region(bool begin) {
   if (begin) {
-    digest->begin_region(read_position());
+    digest->begin_region(reader_.read_position());
   } else {
-    digest->end_region(read_position());
+    digest->end_region(reader_.read_position());
   }
 }
 
 bool Engine::verify_written_output() {
-  if (digest != &own_digest_) return true;
-  OutputFile& written_file = *output_stream_.file;
+  if (writer.digest != &own_digest_) return true;
+  OutputFile& written_file = *writer.stream.file;
   if (!written_file.readable()) return true;  // a device or a pipe: nothing to read back
   const std::string& path = run.output_name;
   // Blocks are counted in what was written, read from its start each time.
@@ -440,7 +432,7 @@ bool Engine::verify_written_output() {
                      run.table_header != 0;
   PlotDigest read;
   Reading reading =
-      read_output(env, host, written_file, path, out_format, read, own_digest_, output_stream_.written,
+      read_output(env, host, written_file, path, out_format, read, own_digest_, writer.stream.written,
                   with_format);
   if (with_format && reading.error == ErrorCode::cant_open) {
     // Its head does not say the format (a %FS after the first data): it is
@@ -448,14 +440,14 @@ bool Engine::verify_written_output() {
     with_format = false;
     read = PlotDigest();
     reading = read_output(env, host, written_file, path, out_format, read, own_digest_,
-                          output_stream_.written, false);
+                          writer.stream.written, false);
   }
   if (reading.error == ErrorCode::aborted) {
     host.show_message_line("Aborted");
     run.file_error = ErrorCode::aborted;
     return false;
   }
-  const char block_end = reader.out_block_end_char;
+  const char block_end = writer.state.block_end_char;
   Difference difference;
   uint64_t block = 0;
   if (reading.error != ErrorCode::none) {
@@ -488,7 +480,7 @@ bool Engine::verify_written_output() {
       const bool rewritten = write_again(env, host, files, run.input_name, run.output_name,
                                          written_again);
       read_output(env, host, written_file, path, out_format, read_again, own_digest_,
-                  output_stream_.written, with_format);
+                  writer.stream.written, with_format);
       if (!rewritten || written_again.count() != own_digest_.count()) {
         // The input cannot be read as it was: the chunk is all that is known.
         difference.what = "the plot differs from here on";

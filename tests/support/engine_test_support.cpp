@@ -146,7 +146,7 @@ MemoryFileService& EngineFixture::memory_files() {
 std::string EngineFixture::convert(const std::string& text) {
   files.write("in.pho", text);
   engine = std::make_unique<Engine>(env, host, files);
-  engine->picture = picture;
+  engine->writer.picture = picture;
   engine->write_nothing = write_nothing;
   engine->verify_outputs = verify;
   result = engine->run_action();
@@ -157,12 +157,12 @@ void EngineFixture::feed(const std::string& text) {
   files.write("in.pho", text);
   engine = std::make_unique<Engine>(env, host, files);
   engine->prepare_action();
-  engine->begin_input(files.open_input("in.pho"));
-  engine->begin_output(files.open_output("out.pho"), false);
+  engine->reader.begin(files.open_input("in.pho"));
+  engine->writer.stream.begin(files.open_output("out.pho"), false);
 }
 
 std::string EngineFixture::written() {
-  engine->flush_output();
+  engine->writer.stream.flush();
   return files.read("out.pho");
 }
 
