@@ -26,11 +26,11 @@ int64_t div_round(int64_t a, int64_t b) {
   return (a >= 0 ? a + half : a - half) / b;
 }
 
-void PointTransform::set_up(Units input_units, const NumberFormat& in_format,
+void PointTransform::set_up(Units units, const NumberFormat& in_format,
                             const NumberFormat& out_format) {
   const Environment& env = env_;
   TransformSetup& t = *this;
-  t.input_units = input_units;
+  t.input_units = units;
   if (env.action == Action::inspect) {
     t.work_scale_x = t.work_scale_y = 1.0;
     t.work_rotation = 0;

@@ -75,8 +75,8 @@ class PointTransform : public TransformSetup {
  public:
   explicit PointTransform(const Environment& environment) : env_(environment) {}
 
-  // The setup for input in input_units and the two formats.
-  void set_up(Units input_units, const NumberFormat& in_format, const NumberFormat& out_format);
+  // The setup for input in units and the two formats.
+  void set_up(Units units, const NumberFormat& in_format, const NumberFormat& out_format);
   void rotate_point(int32_t x, int32_t y, int32_t& rx, int32_t& ry) const;
   // The parameter rewriter's setup: the output's format and the D Code map,
   // the transformation of apertures and the move of the plot.
