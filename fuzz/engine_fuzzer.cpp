@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,8 +47,8 @@ class FuzzHost : public convert::EngineHost {
   bool poll_break() override { return false; }
 
   std::vector<std::string> said;  // questions and messages, the first 64
-  int refusals = 0;          // parameters refused
-  int refusals_ignored = 0;  // of them answered "ignore": written as they came
+  int refusals = 0;               // parameters refused
+  int refusals_ignored = 0;       // of them answered "ignore": written as they came
 
  private:
   void keep(const char* text) {
@@ -178,7 +178,8 @@ class MemoryFiles : public convert::FileService {
 // A double the settings may hold: a few telling values or any finite one.
 double pick_real(FuzzedDataProvider& data, const std::vector<double>& telling, double low,
                  double high) {
-  if (data.ConsumeBool()) return telling[data.ConsumeIntegralInRange<size_t>(0, telling.size() - 1)];
+  if (data.ConsumeBool())
+    return telling[data.ConsumeIntegralInRange<size_t>(0, telling.size() - 1)];
   return data.ConsumeFloatingPointInRange(low, high);
 }
 
@@ -269,7 +270,8 @@ void check_inspect_against_convert(Environment e, uint32_t answers, const std::s
     said[i] = host.said;
   }
   if (!same_statistics(counted[0], counted[1]) || said[0] != said[1]) {
-    std::fprintf(stderr, "Inspect and Convert differ: %lld/%lld traces, %lld/%lld pads, "
+    std::fprintf(stderr,
+                 "Inspect and Convert differ: %lld/%lld traces, %lld/%lld pads, "
                  "%zu/%zu messages\n",
                  static_cast<long long>(counted[0].total_traces),
                  static_cast<long long>(counted[1].total_traces),
@@ -290,8 +292,9 @@ bool read_back(const Environment& written, const std::string& output, bool from_
   e.in_format.int_digits = written.out_format.int_digits;
   e.in_format.dec_digits = written.out_format.dec_digits;
   e.in_format.zero_suppression =
-      written.out_format.zero_suppression == convert::ZeroSuppression::trailing ? convert::ZeroSuppression::trailing
-                                                               : convert::ZeroSuppression::leading;
+      written.out_format.zero_suppression == convert::ZeroSuppression::trailing
+          ? convert::ZeroSuppression::trailing
+          : convert::ZeroSuppression::leading;
   e.in_format.coordinate_mode = written.out_format.coordinate_mode;
   e.in_format.units = e.out_format.units = written.out_format.units;
   e.in_block_end = e.out_block_end = written.out_block_end;
@@ -306,11 +309,12 @@ bool read_back(const Environment& written, const std::string& output, bool from_
   engine.run_action();
   for (const std::string& text : host.said) {
     if (from_file && text.find("Can't read the format") != std::string::npos) return false;
-    for (convert::ErrorCode code : {convert::ErrorCode::bad_parameter, convert::ErrorCode::aperture_conflict,
-                                    convert::ErrorCode::parameter_refused}) {
+    for (convert::ErrorCode code :
+         {convert::ErrorCode::bad_parameter, convert::ErrorCode::aperture_conflict,
+          convert::ErrorCode::parameter_refused}) {
       if (text.find(convert::error_message(code)) != std::string::npos) {
-        std::fprintf(stderr, "A written parameter does not read back: %s\nThe output: ",
-                     text.c_str());
+        std::fprintf(stderr,
+                     "A written parameter does not read back: %s\nThe output: ", text.c_str());
         std::fwrite(output.data(), 1, std::min<size_t>(output.size(), 300), stderr);
         std::fprintf(stderr, "\n");
         std::abort();

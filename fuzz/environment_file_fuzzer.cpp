@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "convert/batch/environment_file.h"
 #include "convert/app/convert_session.h"
+#include "convert/batch/environment_file.h"
 #include "textui/messages.h"
 #include "textui/ui_state.h"
 
@@ -43,13 +43,13 @@ bool same_real(double a, double b) {
   return std::fabs(a - b) <= 1e-6 + 1e-9 * std::fabs(a);
 }
 
-#define CHECK_SAME(field)                                  \
-  if (first.field != second.field) {                        \
-    std::fprintf(stderr, "lost on save: %s\n", #field);    \
-    std::abort();                                           \
+#define CHECK_SAME(field)                               \
+  if (first.field != second.field) {                    \
+    std::fprintf(stderr, "lost on save: %s\n", #field); \
+    std::abort();                                       \
   }
 
-#define CHECK_SAME_REAL(field)                                                          \
+#define CHECK_SAME_REAL(field)                                                         \
   if (!same_real(first.field, second.field)) {                                         \
     std::fprintf(stderr, "lost on save: %s %.17g %.17g\n", #field,                     \
                  static_cast<double>(first.field), static_cast<double>(second.field)); \
@@ -118,11 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (!convert::load_environment(first, path, name.c_str(), convert::session.host)) return 0;
   if (path != name + ".CNV") std::abort();
   // The loader keeps every field in its range.
-  if (first.in_format.int_digits > convert::int_digits_max || first.in_format.dec_digits > convert::dec_digits_max ||
-      first.out_format.int_digits > convert::int_digits_max || first.out_format.dec_digits > convert::dec_digits_max ||
-      first.in_block_end > 3 || first.out_block_end > 3 ||
-      static_cast<int>(first.out_format.zero_suppression) > 2 || first.rotation_class > 4 ||
-      !(first.scale_x > 0.0) || !(first.scale_y > 0.0) ||
+  if (first.in_format.int_digits > convert::int_digits_max ||
+      first.in_format.dec_digits > convert::dec_digits_max ||
+      first.out_format.int_digits > convert::int_digits_max ||
+      first.out_format.dec_digits > convert::dec_digits_max || first.in_block_end > 3 ||
+      first.out_block_end > 3 || static_cast<int>(first.out_format.zero_suppression) > 2 ||
+      first.rotation_class > 4 || !(first.scale_x > 0.0) || !(first.scale_y > 0.0) ||
       std::strlen(first.in_file_name) > convert::file_name_max ||
       std::strlen(first.out_file_name) > convert::file_name_max ||
       std::strlen(first.aperture_table) > convert::file_name_max) {

@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/test_backends.h"
 #include "textui/keyboard.h"
 #include "textui/platform/backends.h"
 #include "textui/platform/curses_include.h"
 #include "textui/platform/terminal_keys.h"
-#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 
 namespace {

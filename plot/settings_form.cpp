@@ -51,7 +51,7 @@ SettingsForm::SettingsForm(TransmitSettings& settings)
            &settings.env_choice, {.choices = env_choices_}, mark_changed},
           {textui::kind_choice, 4, 5, 19, field_port, field_file_name, no_link, field_parity, "Bits",
            &settings.bits_choice, {.choices = bits_choices_}, mark_changed_and_set_up_port},
-           // clang-format on
+          // clang-format on
           {textui::kind_none, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, {}, nullptr},
           // clang-format off
           {textui::kind_int, 4, 11, 10, field_baud, field_parity, field_port, no_link, "COM#", &settings.com_number,
@@ -60,7 +60,7 @@ SettingsForm::SettingsForm(TransmitSettings& settings)
            &settings.parity_choice, {.choices = parity_choices_}, mark_changed_and_set_up_port},
           {textui::kind_int, 4, 11, 66, field_parity, no_link, field_options, no_link, "LPT#", &settings.lpt_number,
            {.integer = accepts_port_number}, mark_changed_and_set_up_port},
-           // clang-format on
+          // clang-format on
       } {
   list_choices(baud_choices_, baud_captions);
   list_choices(port_choices_, port_captions);

@@ -4,10 +4,9 @@
 // written or renamed over while it is read fails and keeps the old output,
 // and a file that is gone stops the walk with its message.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -89,7 +88,7 @@ TEST_F(ChangingInput, AFileThatChangesWhileItIsReadFails) {
   const std::string a = photoplot(200, 1);
   const std::string b = photoplot(6000, 2);  // several of the reader's buffers
   const std::string c = photoplot(200, 3);
-  constexpr std::size_t kept = 40000;         // past the first buffer, inside a block
+  constexpr std::size_t kept = 40000;  // past the first buffer, inside a block
   ASSERT_GT(b.size(), 2 * kept);
 
   // What b converts to whole and cut short, each on its own.
@@ -132,8 +131,7 @@ TEST_F(ChangingInput, AFileThatChangesWhileItIsReadFails) {
       {"written while read", "b.pho", write_over, false, old_output, changed},
       {"renamed over while read", "b.pho", rename_over, false, old_output, changed},
       {"vanishes while read", "b.pho", vanish, true, whole, ""},
-      {"vanishes before its turn", "a.pho", vanish, false, old_output,
-       "\aCan't read file 'b.pho'"},
+      {"vanishes before its turn", "a.pho", vanish, false, old_output, "\aCan't read file 'b.pho'"},
   };
   for (const Case& c_ : cases) {
     SCOPED_TRACE(c_.name);

@@ -1,6 +1,7 @@
 // convert --batch end to end: real files in a temporary directory, the
 // program's exit status, what it prints and what it leaves on disk.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,15 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
-
 #include <string>
+#include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "tests/support/test_directory.h"
 #include "tests/support/run_convert.h"
+#include "tests/support/test_directory.h"
 
 namespace {
 
@@ -29,8 +27,8 @@ std::string environment(const std::string& in, const std::string& out,
                         const std::string& offsets = "0 0 0",
                         const std::string& transform = "1 1 0 0 0\n0 0 0 0 10\n0 0",
                         const std::string& pairs = "0") {
-  return "[Convert Environment V2\n" + in + "\n" + out + "\n" + offsets + "\n" + transform +
-         "\n" + pairs + "\n";
+  return "[Convert Environment V2\n" + in + "\n" + out + "\n" + offsets + "\n" + transform + "\n" +
+         pairs + "\n";
 }
 
 class ConvertBatch : public test_support::TestDirectory {
@@ -77,7 +75,10 @@ TEST_F(ConvertBatch, CommandLineOfTheProgram) {
 
   // One line and a pointer to the help; without --batch an option is no
   // environment file name.
-  struct Case { std::vector<std::string> arguments; const char* error; };
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* error;
+  };
   const Case usage_errors[] = {
       {{"--batch", "--bogus"}, "unknown option '--bogus'"},
       {{"--batch", "--action", "draw"}, "unknown action 'draw' (convert, inspect or split)"},
@@ -106,7 +107,9 @@ TEST_F(ConvertBatch, CommandLineOfTheProgram) {
   const std::string renamed = (directory_ / "photoplot-convert").string();
   const ConvertRun named_help = test_support::run_program(renamed, directory_.string(), {"--help"});
   EXPECT_EQ(named_help.out.rfind("usage: photoplot-convert [NAME]\n"
-                                 "  or:  photoplot-convert --batch [OPTION]... [NAME]\n", 0), 0u)
+                                 "  or:  photoplot-convert --batch [OPTION]... [NAME]\n",
+                                 0),
+            0u)
       << named_help.out;
   const ConvertRun named_error =
       test_support::run_program(renamed, directory_.string(), {"--batch", "--rotate", "x"});
@@ -149,8 +152,8 @@ TEST_F(ConvertBatch, PathsOfAnyLengthOnTheCommandLine) {
 
 TEST_F(ConvertBatch, SvgOfTheConversionAndOfWhatInspectRead) {
   // Rotation 90: (1, 0) is written as (0, -1).
-  write_file("CONVERT.CNV", environment("2 3 3 in.pho", "2 3 3 out.pho", "0 0 0",
-                                        "1 1 1 0 0\n0 0 0 90 10\n0 0"));
+  write_file("CONVERT.CNV",
+             environment("2 3 3 in.pho", "2 3 3 out.pho", "0 0 0", "1 1 1 0 0\n0 0 0 90 10\n0 0"));
   write_file("in.pho", "X0Y0D02*X1000Y0D01*X1000Y0D03*");
   const ConvertRun run = convert({"--svg", "plot.svg"});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -166,8 +169,7 @@ TEST_F(ConvertBatch, SvgOfTheConversionAndOfWhatInspectRead) {
   const std::string first = read_file("plot.svg");
   const ConvertRun kept = convert({"--action", "inspect", "--svg", "plot.svg"});
   EXPECT_EQ(kept.status, 1);
-  EXPECT_NE(kept.err.find("Do you want to overwrite file 'plot.svg'?(Y/N): N\n"),
-            std::string::npos)
+  EXPECT_NE(kept.err.find("Do you want to overwrite file 'plot.svg'?(Y/N): N\n"), std::string::npos)
       << kept.err;
   EXPECT_EQ(read_file("plot.svg"), first);
   const ConvertRun inspect = convert({"--yes", "--action", "inspect", "--svg", "plot.svg"});
@@ -336,8 +338,7 @@ TEST_F(ConvertBatch, FullDiskFailsTheFileAndKeepsTheOldOne) {
   while (input.size() < 20000) input += "X" + std::to_string(input.size() % 9000) + "D01*\n";
   write_file("in.pho", input);
   write_file("out.pho", "old output");
-  const ConvertRun run =
-      test_support::run_convert(directory_.string(), {"--batch", "--yes"}, 4096);
+  const ConvertRun run = test_support::run_convert(directory_.string(), {"--batch", "--yes"}, 4096);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("Disk write error (Disk full, etc.)"), std::string::npos) << run.err;
   EXPECT_EQ(read_file("out.pho"), "old output");
@@ -413,10 +414,10 @@ TEST_F(ConvertBatch, SplitAndInspect) {
   EXPECT_EQ(read_file("out.01"), "*D11*X100D1*M02*");
   EXPECT_EQ(read_file("out.02"), "D10*X200D1*M02*");
   EXPECT_FALSE(exists("out.03"));
-  EXPECT_NE(read_file("report.cvt")
-                .find("  in.pho" + std::string(34, ' ') + "out.01\n" + std::string(42, ' ') +
-                      "out.02\n"),
-            std::string::npos);
+  EXPECT_NE(
+      read_file("report.cvt")
+          .find("  in.pho" + std::string(34, ' ') + "out.01\n" + std::string(42, ' ') + "out.02\n"),
+      std::string::npos);
 
   // The codes that end a part, the names of the parts, numbered on through
   // a wildcard list; what follows the last code is a last part.
@@ -488,8 +489,8 @@ TEST_F(ConvertBatch, SaysHowManyOutputsWereReadBack) {
 TEST_F(ConvertBatch, AnOutputThatDoesNotReadBackFailsAndKeepsTheOldFile) {
   write_file("in.pho", "X100000Y100D02*X200000D01*M02*");
   write_file("out.pho", "old output");
-  const ConvertRun run = convert(
-      {"--yes", "--in-format", "3.3,L,A,in", "--out-format", "2.3,L,A,in"});
+  const ConvertRun run =
+      convert({"--yes", "--in-format", "3.3,L,A,in", "--out-format", "2.3,L,A,in"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(read_file("out.pho"), "old output");
   const std::vector<std::string> names = entries();
@@ -499,7 +500,9 @@ TEST_F(ConvertBatch, AnOutputThatDoesNotReadBackFailsAndKeepsTheOldFile) {
   EXPECT_EQ(read_file(kept), "*D10*X100000Y100D2*X200000D1*M02*");
   // The mark is where the reading stopped, as in any block error.
   EXPECT_NE(run.err.find("Block=X100000?Y100D2*\n"
-                         "What was written is kept as '" + kept + "'\n"
+                         "What was written is kept as '" +
+                         kept +
+                         "'\n"
                          "Output does not read back as written: block 3, Bad block\n"),
             std::string::npos)
       << run.err;
@@ -517,9 +520,10 @@ TEST_F(ConvertBatch, APartThatDoesNotReadBackEndsTheSplit) {
   EXPECT_EQ(read_file("out.01"), "*D10*X100Y100D3*M02*");
   EXPECT_EQ(read_file("out.02"), "D10*X100000Y100D2*X200000D1*M02*") << "kept where written";
   EXPECT_FALSE(exists("out.03"));
-  const std::string tail = "What was written is kept as 'out.02'\n"
-                           "Output does not read back as written: block 2, Bad block\n"
-                           "1 file(s) read back and verified\n";
+  const std::string tail =
+      "What was written is kept as 'out.02'\n"
+      "Output does not read back as written: block 2, Bad block\n"
+      "1 file(s) read back and verified\n";
   ASSERT_GE(run.err.size(), tail.size()) << run.err;
   EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail) << run.err;
 }
@@ -594,14 +598,18 @@ TEST_F(ConvertBatch, EachSettingOptionConvertsAsItSays) {
   };
   const Case cases[] = {
       {{}, plot, "*D10*X100Y200D2*X300D1*G2X400Y300I100*D11*G1X50Y50D3*Y60D2*M02*"},
-      {{"--in-format", "2.4,trailing,absolute,inch"}, plot,
+      {{"--in-format", "2.4,trailing,absolute,inch"},
+       plot,
        "*D10*X10000Y20000D2*X30000D1*G2X40000Y30000I10000*D11*G1X50000Y50000D3*Y60000D2*M02*"},
-      {{"--in-format", "3.3,L,I,mm"}, plot,
+      {{"--in-format", "3.3,L,I,mm"},
+       plot,
        "*D10*X4Y8D2*X16D1*G2X31Y20I4*D11*G1X33Y22D3*Y24D2*M02*"},
-      {{"--out-format", "3.5,leading,incremental,mm"}, plot,
+      {{"--out-format", "3.5,leading,incremental,mm"},
+       plot,
        "*D10*X254000Y508000D2*X508000D1*G2X254000Y254000I254000*D11*G1X-889000Y-635000D3*"
        "Y25400D2*M02*"},
-      {{"--out-format", "2.4,T,A,in"}, plot,
+      {{"--out-format", "2.4,T,A,in"},
+       plot,
        "*D10*X001Y002D2*X003D1*G2X004Y003I001*D11*G1X0005Y0005D3*Y0006D2*M02*"},
       {{"--out-format=2.3,all"}, lines, "*D10*X00100Y00200D2*X00300D1*"},
       {{"--out-format", ",,,mm"}, lines, "*D10*X2540Y5080D2*X7620D1*"},
@@ -609,29 +617,36 @@ TEST_F(ConvertBatch, EachSettingOptionConvertsAsItSays) {
       {{"--out-block-end", "lf"}, lines, "\nD10\nX100Y200D2\nX300D1\n"},
       {{"--out-block-end", "CR"}, lines, "\rD10\rX100Y200D2\rX300D1\r"},
       // A parameter block is copied byte for byte.
-      {{"--options", "D,G,LF,%"}, "%note%" + lines,
+      {{"--options", "D,G,LF,%"},
+       "%note%" + lines,
        "*\r\n*%note%G54D10*\r\nG1X100Y200D02*\r\nG1X300D01*\r\n"},
       {{"--options", "none"}, "%note%" + lines, "*D10*X100Y200D2*X300D1*"},
       {{"--offset", "1.0,-0.5"}, lines, "*D10*X1100Y-300D2*X1300D1*"},
-      {{"--rotate", "90"}, plot, "*D10*X200Y-100D2*Y-300D1*G2X300Y-400J100*D11*G1X50Y-50D3*X60D2*M02*"},
+      {{"--rotate", "90"},
+       plot,
+       "*D10*X200Y-100D2*Y-300D1*G2X300Y-400J100*D11*G1X50Y-50D3*X60D2*M02*"},
       {{"--rotate", "45"}, lines, "*D10*X212Y71D2*X354Y-71D1*"},
       {{"--mirror"}, plot, "*D10*X-100Y200D2*X-300D1*G3X-400Y300I100*D11*G1X-50Y50D3*Y60D2*M02*"},
       {{"--mirror", "--no-mirror"}, lines, "*D10*X100Y200D2*X300D1*"},
       {{"--scale", "2"}, lines, "*D10*X200Y400D2*X600D1*"},
       {{"--scale", "1.5,2"}, lines, "*D10*X150Y400D2*X450D1*"},
-      {{"--chords", "45"}, plot,
+      {{"--chords", "45"},
+       plot,
        "*D10*X100Y200D2*X300D1*X329Y271*X400Y300*D11*X50Y50D3*Y60D2*M02*"},
       // The chords come after the options, whatever the order given.
-      {{"--chords", "45", "--options", "D"}, plot,
+      {{"--chords", "45", "--options", "D"},
+       plot,
        "*D10*X100Y200D02*X300D01*X329Y271D01*X400Y300D01*D11*X50Y50D03*Y60D02*M02*"},
       {{"--chords", "90"}, circle, "*D10*X100D2*"},
       {{"--chords", "90", "--arcs", "360"}, circle, "*D10*X100D2*X0Y-100D1*X-100Y0*X0Y100*X100Y0*"},
       {{"--d03-modal"}, plot, "*D10*X100Y200D2*X300D1*G2X400Y300I100*D11*G1X50Y50D3*Y60D3*M02*"},
-      {{"--d03-modal", "--no-d03-modal"}, plot,
+      {{"--d03-modal", "--no-d03-modal"},
+       plot,
        "*D10*X100Y200D2*X300D1*G2X400Y300I100*D11*G1X50Y50D3*Y60D2*M02*"},
       {{"--dmap", "11=20,10=0"}, plot, "*D20*X50Y50D3*Y60D2*M02*"},
       {{"--dmap", "10-11=0"}, plot, "*M02*"},
-      {{"--dmap", "10-11=20-21"}, plot,
+      {{"--dmap", "10-11=20-21"},
+       plot,
        "*D20*X100Y200D2*X300D1*G2X400Y300I100*D21*G1X50Y50D3*Y60D2*M02*"},
       {{"--in", "other.pho", "--out", "other.out"}, lines, nullptr},
   };
@@ -694,7 +709,8 @@ TEST_F(ConvertBatch, ShowSettingsPrintsEachSettingInTheWordsOfItsOption) {
     const ConvertRun run = convert(arguments);
     EXPECT_EQ(run.status, 0) << c.line << run.err;
     EXPECT_NE(("\n" + run.out).find(std::string("\n") + c.line + "\n"), std::string::npos)
-        << c.line << "\n" << run.out;
+        << c.line << "\n"
+        << run.out;
     EXPECT_EQ(run.err, "") << "--quiet";
   }
   EXPECT_EQ(entries(), (std::vector<std::string>{"JOB.CNV"})) << "nothing converted, nothing saved";
@@ -715,7 +731,8 @@ TEST_F(ConvertBatch, WrongValuesAreRefusedNamingTheOptionAndWhatItTakes) {
       {{"--out-format", "2.4,L,A,in,x"}, "--out-format takes M.N,ZEROS,MODE,UNITS"},
       {{"--in-block-end", ";"}, "--in-block-end takes *, $, cr or lf, not ';'"},
       {{"--out-block-end"}, "--out-block-end needs a value"},
-      {{"--options", "D,Q"}, "--options takes a list of D, G, G54, LF, XY, %, Sh and Arcs, or none"},
+      {{"--options", "D,Q"},
+       "--options takes a list of D, G, G54, LF, XY, %, Sh and Arcs, or none"},
       {{"--arcs", "180"}, "--arcs takes quadrant or 360, not '180'"},
       {{"--chords", "91"}, "--chords takes degrees from 0 to 90, not '91'"},
       {{"--chords", "ten"}, "--chords takes degrees from 0 to 90, not 'ten'"},
@@ -757,7 +774,8 @@ TEST_F(ConvertBatch, WrongValuesAreRefusedNamingTheOptionAndWhatItTakes) {
     const ConvertRun run = convert(c.arguments);
     EXPECT_EQ(run.status, 2) << c.error;
     EXPECT_NE(run.err.find(std::string("convert: ") + c.error), std::string::npos)
-        << c.error << "\n" << run.err;
+        << c.error << "\n"
+        << run.err;
     EXPECT_TRUE(run.out.empty());
   }
   EXPECT_EQ(entries(), (std::vector<std::string>{"in.pho"})) << "no file touched";
@@ -815,30 +833,31 @@ TEST_F(ConvertBatch, InFormatAutoReadsEachFileInItsOwnFormat) {
   write_file("a.gbr", "%FSLAX24Y24*%\n%MOIN*%\nD10*\nX10000Y2000D02*\nX20000D01*\nM02*\n");
   write_file("b.gbr", "%MOMM*%\n%FSTAX33Y33*%\nD10*\nX0254Y00254D02*\nX0508D01*\nM02*\n");
   write_file("c.gbr", "G70*\n%FSLIX23Y23*%\nD10*\nX1000Y200D02*\nX1000D01*\nM02*\n");
-  const ConvertRun run = convert({"--quiet", "--in-format", "auto", "--in", "*.gbr", "--out",
-                                  "out", "--out-format", "2.3,L,A,inch", "--options", "none"});
+  const ConvertRun run = convert({"--quiet", "--in-format", "auto", "--in", "*.gbr", "--out", "out",
+                                  "--out-format", "2.3,L,A,inch", "--options", "none"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(read_file("out.01"), "*D10*X1000Y200D2*X2000D1*M02*");
   EXPECT_EQ(read_file("out.02"), "*D10*X1000Y100D2*X2000D1*M02*");
   EXPECT_EQ(read_file("out.03"), "*D10*X1000Y200D2*X2000D1*M02*");
   const std::string left_out =
       "' has %FS: its format and apertures are left out; --options % keeps them\n";
-  EXPECT_EQ(run.err, "Output has 3 decimals, input 4: points rounded to 0.001 inch\n"
-                     "File 'a.gbr" + left_out + "File 'b.gbr" + left_out + "File 'c.gbr" +
-                     left_out);
+  EXPECT_EQ(run.err,
+            "Output has 3 decimals, input 4: points rounded to 0.001 inch\n"
+            "File 'a.gbr" +
+                left_out + "File 'b.gbr" + left_out + "File 'c.gbr" + left_out);
 
   // Without an output format anywhere each output keeps its input's format
   // and parameters, and nothing is lost; an environment file's format holds.
-  const ConvertRun own = convert({"--yes", "--quiet", "--in-format", "auto", "--in", "*.gbr",
-                                  "--out", "own"});
+  const ConvertRun own =
+      convert({"--yes", "--quiet", "--in-format", "auto", "--in", "*.gbr", "--out", "own"});
   EXPECT_EQ(own.status, 0) << own.err;
   EXPECT_EQ(read_file("own.01"), "**%FSLAX24Y24*%*%MOIN*%D10*X10000Y2000D2*X20000D1*M02*");
   EXPECT_EQ(read_file("own.02"), "**%MOMM*%*%FSTAX33Y33*%D10*X0254Y00254D2*X0508D1*M02*");
   EXPECT_EQ(read_file("own.03"), "**%FSLIX23Y23*%G70*D10*X1000Y200D2*X1000D1*M02*");
   EXPECT_EQ(own.err, "");
   write_file("JOB.CNV", environment("2 4 3 in.pho", "3 2 3 out.pho"));
-  const ConvertRun saved = convert({"--quiet", "--in-format", "auto", "--in", "b.gbr", "--out",
-                                    "saved", "JOB"});
+  const ConvertRun saved =
+      convert({"--quiet", "--in-format", "auto", "--in", "b.gbr", "--out", "saved", "JOB"});
   EXPECT_EQ(saved.status, 0) << saved.err;
   EXPECT_EQ(read_file("saved"), "**%MOIN*%*%FSLAX32Y32*%D10*X100Y10D2*X200D1*M02*");
   EXPECT_EQ(saved.err,
@@ -866,8 +885,7 @@ TEST_F(ConvertBatch, OffsetsAndEmptyOutputFormat) {
        "X100D02*X100D01*Y-100*", 0, "*D10*X1100Y500D2*X1200D1*Y400*"},
       {"G90 after an offset", environment("2 3 3 in.pho", "2 3 3 out.pho", "1.0 0 0"),
        "X100D02*G91*X50D01*G90*Y100D01*", 0, "*D10*X1100D2*G90*X1150D1*G90*Y100*"},
-      {"no output digits", environment("2 3 3 in.pho", "0 0 1 out.pho"), "X1000D01*", 1,
-       nullptr},
+      {"no output digits", environment("2 3 3 in.pho", "0 0 1 out.pho"), "X1000D01*", 1, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -879,8 +897,7 @@ TEST_F(ConvertBatch, OffsetsAndEmptyOutputFormat) {
     if (c.output != nullptr) {
       EXPECT_EQ(read_file("out.pho"), c.output);
     } else {
-      EXPECT_NE(run.err.find("Number too large for output format"), std::string::npos)
-          << run.err;
+      EXPECT_NE(run.err.find("Number too large for output format"), std::string::npos) << run.err;
     }
   }
 }
@@ -910,8 +927,9 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 // written within 256 MB of address space.
 TEST_F(ConvertBatch, SvgOfNineHundredNinetyMacroAperturesInLittleMemory) {
   if (address_sanitizer) GTEST_SKIP() << "the address sanitizer reserves more than the limit";
-  std::string text = "%FSLAX24Y24*%\n%MOIN*%\n%AMTARGET*6,0,0,$1,0.005,0.005,20,0.002,$1,0*%\n"
-                     "%AMRING*1,1,$1,0,0*1,0,$2,0,0*%\n";
+  std::string text =
+      "%FSLAX24Y24*%\n%MOIN*%\n%AMTARGET*6,0,0,$1,0.005,0.005,20,0.002,$1,0*%\n"
+      "%AMRING*1,1,$1,0,0*1,0,$2,0,0*%\n";
   constexpr int first = 10, last = 999;
   char line[96];
   for (int d = first; d <= last; ++d) {

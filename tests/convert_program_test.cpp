@@ -1,6 +1,9 @@
 // convert's full-screen program driven by scripted keys on the cell buffer:
 // start-up, the main menu, the transformation menu, the D Code screens and
 // the shell, each run until the script ends or Esc ends the program.
+#include "convert/app/convert_program.h"
+
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,20 +16,17 @@
 #include <tuple>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "convert/app/convert_program.h"
 #include "convert/app/convert_session.h"
 #include "convert/app/d_code_screens.h"
 #include "convert/app/main_menu.h"
 #include "convert/app/preview_screen.h"
 #include "convert/app/transform_menu.h"
+#include "tests/support/test_backends.h"
 #include "tests/support/test_support.h"
 #include "textui/form.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/screen.h"
-#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 
 namespace {
@@ -114,27 +114,50 @@ TEST_F(ConvertProgram, StartsWithDefaultsAndNoMessageWithoutEnvironmentFile) {
     const char* text;
   };
   const Placed placed[] = {
-      {3, 13, "I N P U T"}, {3, 58, "O U T P U T"},
+      {3, 13, "I N P U T"},
+      {3, 58, "O U T P U T"},
       // Field 0 and 1, the file names.
-      {10, 1, "in.pho"}, {10, 46, "out.pho"},
+      {10, 1, "in.pho"},
+      {10, 46, "out.pho"},
       // 2, the action.
-      {9, 35, "Convert"}, {11, 36, "Split"},
+      {9, 35, "Convert"},
+      {11, 36, "Split"},
       // 3 and 4, zero suppression.
-      {5, 1, "Trailing"}, {6, 2, "Leading"}, {5, 47, "Trailing"}, {7, 50, "All"},
+      {5, 1, "Trailing"},
+      {6, 2, "Leading"},
+      {5, 47, "Trailing"},
+      {7, 50, "All"},
       // 5 to 8, the digits: up to 5 integer and 6 decimal digits.
+      // clang-format off
       {13, 2, "m"}, {15, 2, "0"}, {20, 2, "5"}, {13, 7, "n"}, {15, 7, "0"}, {21, 7, "6"},
       {13, 69, "m"}, {13, 74, "n"}, {20, 69, "5"}, {21, 74, "6"},
+      // clang-format on
       // 9, input units.
-      {5, 26, "Inch"}, {6, 27, "MM"},
+      {5, 26, "Inch"},
+      {6, 27, "MM"},
       // 10, the output options with their descriptions.
-      {14, 36, "-"}, {14, 40, "+"}, {14, 43, "D"}, {21, 43, "Arcs"},
+      {14, 36, "-"},
+      {14, 40, "+"},
+      {14, 43, "D"},
+      {21, 43, "Arcs"},
       // 11 and 12, block ends.
-      {16, 15, "EOB"}, {18, 16, "*"}, {21, 15, "LF"}, {16, 60, "EOB"}, {19, 61, "$"},
+      {16, 15, "EOB"},
+      {18, 16, "*"},
+      {21, 15, "LF"},
+      {16, 60, "EOB"},
+      {19, 61, "$"},
       // 13 and 14, coordinate modes; 15, output units.
-      {5, 58, "Incremental"}, {6, 59, "Absolute"}, {5, 12, "Incremental"}, {5, 72, "Inch"},
+      {5, 58, "Incremental"},
+      {6, 59, "Absolute"},
+      {5, 12, "Incremental"},
+      {5, 72, "Inch"},
       // 16, arcs; 17, D03 modal.
-      {13, 23, "Arcs"}, {15, 21, "Quadrant"}, {16, 24, "360"},
-      {19, 21, "D03 Modal"}, {21, 22, "No"}, {21, 27, "Yes"},
+      {13, 23, "Arcs"},
+      {15, 21, "Quadrant"},
+      {16, 24, "360"},
+      {19, 21, "D03 Modal"},
+      {21, 22, "No"},
+      {21, 27, "Yes"},
   };
   for (const Placed& p : placed) {
     EXPECT_EQ(tt::row_text(p.row, p.col, static_cast<int>(std::string(p.text).size())), p.text)
@@ -172,7 +195,8 @@ TEST_F(ConvertProgram, F1OnTheMainMenuKeepsTheFieldAndTheActionsMessages) {
   EXPECT_FALSE(run());
   EXPECT_EQ(convert::session.current_screen, convert::main_menu_screen);
   EXPECT_EQ(convert::session.main_menu_current, 1);  // the output file field, as before F1
-  EXPECT_EQ(message_line(), convert::session.engine.report.summary_line() + ", 1 read back and verified");
+  EXPECT_EQ(message_line(),
+            convert::session.engine.report.summary_line() + ", 1 read back and verified");
   EXPECT_EQ(convert::session.engine.report.summary_line(),
             "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s)");
   EXPECT_FALSE(read_file("out.pho").empty());
@@ -210,14 +234,16 @@ TEST_F(ConvertProgram, F1ConvertsWithTheApertureTableOfF10) {
   EXPECT_FALSE(std::filesystem::exists(directory_ / "out.pho"));
   EXPECT_FALSE(std::filesystem::exists(directory_ / "report.cvt"));
 
-  write_file("good.apt", "units mm\nD10 C 0.254\nD11 C 0.508\nD150 R 1X2\nD151 O 1X2\n"
-                         "D152 P 1X6\n");
+  write_file("good.apt",
+             "units mm\nD10 C 0.254\nD11 C 0.508\nD150 R 1X2\nD151 O 1X2\n"
+             "D152 P 1X6\n");
   script_aperture_table("good.apt", textui::key_f1);
   EXPECT_FALSE(run());
   EXPECT_EQ(message_line(),
             "1 traces (H=1 V=0 45s=0 other=0), 4 pads in 1 file(s), 1 read back and verified");
   EXPECT_EQ(read_file("out.pho").rfind("%FSLAX23Y23*%%MOIN*%%ADD10C,0.01*%%ADD11C,0.02*%"
-                                       "%ADD150R,0.0393700787X0.0787401575*%", 0),
+                                       "%ADD150R,0.0393700787X0.0787401575*%",
+                                       0),
             0u)
       << read_file("out.pho");
 }
@@ -282,7 +308,8 @@ TEST_F(ConvertProgram, F7ReadsWithTheApertureTable) {
   EXPECT_EQ(convert::session.current_screen, convert::preview_screen);
   bool said = false;
   for (int row = 1; row <= 22; ++row) {
-    said = said || trimmed(tt::row_text(row)) == "bad.apt line 2: Missing aperture size. Line=D10 C";
+    said =
+        said || trimmed(tt::row_text(row)) == "bad.apt line 2: Missing aperture size. Line=D10 C";
   }
   EXPECT_TRUE(said);
   EXPECT_FALSE(std::filesystem::exists(directory_ / "report.cvt"));
@@ -323,10 +350,12 @@ TEST_F(ConvertProgram, F1OnTheCountsScreenRebuildsItWithTheNewCounts) {
   EXPECT_EQ(tt::row_text(4, 0, 15), "10 :0     1    ");
   EXPECT_EQ(tt::row_text(4, 16, 15), "11 :1     0    ");
   EXPECT_EQ(tt::attr_at(4, 16), textui::ui_state.screen.attr_table[textui::role_highlight]);
-  EXPECT_EQ(tt::attr_at(4, 32), textui::ui_state.screen.attr_table[textui::role_normal]);  // D12 unused
+  EXPECT_EQ(tt::attr_at(4, 32),
+            textui::ui_state.screen.attr_table[textui::role_normal]);  // D12 unused
   EXPECT_EQ(trimmed(tt::row_text(22)), convert::session.engine.report.corners_line());
-  EXPECT_EQ(tt::attr_at(22, textui::centre_col(convert::session.engine.report.corners_line().c_str())),
-            textui::ui_state.screen.attr_table[textui::role_caption]);
+  EXPECT_EQ(
+      tt::attr_at(22, textui::centre_col(convert::session.engine.report.corners_line().c_str())),
+      textui::ui_state.screen.attr_table[textui::role_caption]);
 }
 
 TEST_F(ConvertProgram, F3ReturnsToTheFieldLastUsed) {
@@ -455,11 +484,13 @@ TEST_F(ConvertProgram, ScaleAndChordAngleAreTested) {
 // output format writes it is taken: the plot it moves may still fit.
 // Letters set it to 0.
 TEST_F(ConvertProgram, OffsetsThatAreNoFiniteNumberAreRefused) {
+  // clang-format off
   for (auto [typed, expected, beeps] :
        {std::tuple{"12.5", 12.5f, false}, {"-99.5", -99.5f, false}, {"nan", 0.0f, true},
         {"inf", 0.0f, true}, {"-inf", 0.0f, true}, {"1e39", 0.0f, true},
         {"1e30", 1e30f, false}, {"100", 100.0f, false}, {"-120", -120.0f, false},
         {"abc", 0.0f, false}}) {
+    // clang-format on
     SCOPED_TRACE(typed);
     tt::clear_tones();
     tt::script_keys({textui::key_f10, textui::key_up});  // from the button to X Offset
@@ -667,6 +698,7 @@ TEST_F(ConvertProgram, AnyKeysAndMouseInputInAnyOrderKeepTheSettingsValid) {
   write_file("in.pho", five_d_codes);
   setenv("COMSPEC", "/bin/true", 1);
   // Every key the screens know, and some they do not.
+  // clang-format off
   const std::uint16_t keys[] = {
       textui::key_esc, textui::key_ctrl_enter, textui::key_f1, textui::key_f3, textui::key_f5,
       textui::key_f6, textui::key_f9, textui::key_f10, textui::key_enter, textui::key_up,
@@ -677,6 +709,7 @@ TEST_F(ConvertProgram, AnyKeysAndMouseInputInAnyOrderKeepTheSettingsValid) {
       textui::key_keypad_plus, textui::key_keypad_minus, textui::key_tab,
       0x0231 /* 1 */, 0x0D3D /* = */, 0x092A /* * */, 0x0C2D /* - */, 0x1E61 /* a */,
       0x1559 /* Y */, 0x3400 /* . */, 0x0000, 0xFFFF};
+  // clang-format on
   std::mt19937 random(20261218);
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);

@@ -3,11 +3,11 @@
 // characters, Esc typed ahead of a key, Ctrl-\, a terminal that is too
 // small or cannot place the cursor, and what the message line says after
 // an action that stopped or could not write its report.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
@@ -155,8 +155,8 @@ TEST_P(ConvertScreen, TheMessageLineTellsHowAnActionEnded) {
   ASSERT_TRUE(tmux_.shows("Do you want to overwrite file 'board.gbr'")) << tmux_.screen();
   tmux_.keys("y");
   ASSERT_TRUE(tmux_.shows("Can't write file 'report.cvt'")) << tmux_.screen();
-  EXPECT_FALSE(test_support::eventually([&] { return on_screen("traces (H="); },
-                                           std::chrono::seconds(1)))
+  EXPECT_FALSE(
+      test_support::eventually([&] { return on_screen("traces (H="); }, std::chrono::seconds(1)))
       << tmux_.screen();
   EXPECT_TRUE(on_screen("Can't write file 'report.cvt'")) << tmux_.screen();
 
@@ -177,8 +177,7 @@ TEST_P(ConvertScreen, TheMessageLineTellsHowAnActionEnded) {
   ASSERT_TRUE(tmux_.shows("-120.000")) << tmux_.screen();
   tmux_.type("abc");
   tmux_.keys("Enter");
-  ASSERT_TRUE(test_support::eventually([&] { return !on_screen("-120.000"); }))
-      << tmux_.screen();
+  ASSERT_TRUE(test_support::eventually([&] { return !on_screen("-120.000"); })) << tmux_.screen();
   // Both offsets show 0.
   const std::string screen = tmux_.screen();
   const std::size_t x_offset = screen.find("0.000000");
@@ -190,13 +189,11 @@ TEST_P(ConvertScreen, TheMessageLineTellsHowAnActionEnded) {
   expect_clean_end();
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, ConvertScreen,
-                         ::testing::Values("LANG=C.UTF-8", "NO_COLOR=1", "TERM=vt100"),
-                         [](const ::testing::TestParamInfo<const char*>& param) {
-                           return std::string(param.index == 0   ? "Default"
-                                              : param.index == 1 ? "NoColour"
-                                                                 : "Vt100");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, ConvertScreen, ::testing::Values("LANG=C.UTF-8", "NO_COLOR=1", "TERM=vt100"),
+    [](const ::testing::TestParamInfo<const char*>& param) {
+      return std::string(param.index == 0 ? "Default" : param.index == 1 ? "NoColour" : "Vt100");
+    });
 
 // A terminal that cannot place the cursor would leave the program blind.
 TEST(ConvertOnADumbTerminal, RefusesToStart) {
@@ -204,10 +201,10 @@ TEST(ConvertOnADumbTerminal, RefusesToStart) {
   const test_support::TemporaryDirectory temporary("convert-dumb");
   const fs::path directory = temporary.path();
   test_support::TmuxSession tmux("convert-dumb");
-  ASSERT_TRUE(tmux.start(80, 25,
-                         "env TERM=dumb " + std::string(BINARY_DIR) +
-                             "/bin/convert 2> stderr; echo $? > status",
-                         directory.string()));
+  ASSERT_TRUE(tmux.start(
+      80, 25,
+      "env TERM=dumb " + std::string(BINARY_DIR) + "/bin/convert 2> stderr; echo $? > status",
+      directory.string()));
   // The pane may be gone at once: wait for the status the shell writes.
   EXPECT_TRUE(test_support::eventually([&] { return !read_file(directory / "status").empty(); }));
   EXPECT_EQ(read_file(directory / "status"), "1\n");

@@ -1,13 +1,12 @@
 // The real convert in a real terminal: tmux at 80x25 on its own server, keys
 // sent with send-keys, the screen read back with capture-pane, each step
 // waited for by polling.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
@@ -71,10 +70,9 @@ TEST_F(ConvertTerminal, ConvertsMovesThroughTheScreensShellsOutAndEndsCleanly) {
       tmux_.shows("Environment loaded from '" + (directory_ / "CONVERT.CNV").string() + "'"))
       << tmux_.screen();
   EXPECT_NE(tmux_.screen().find("P h o t o p l o t   T o o l   S e t"), std::string::npos);
-  EXPECT_NE(
-      tmux_.screen().find(
-          "Esc=Quit;F1=Do!;F3=Main;F5=Transcode;F6=Counts;F7=View;F9=Help;F10=Transform"),
-      std::string::npos);
+  EXPECT_NE(tmux_.screen().find(
+                "Esc=Quit;F1=Do!;F3=Main;F5=Transcode;F6=Counts;F7=View;F9=Help;F10=Transform"),
+            std::string::npos);
 
   // Input name, Up to the input zeros, Right three times to the output
   // zeros; Down from Leading to All and Enter selects it. F1 converts.
@@ -157,10 +155,10 @@ TEST_P(ClearedAtExit, NothingOfTheFormStaysBehind) {
     std::filesystem::copy_file(std::string(BINARY_DIR) + "/bin/" + program, copy,
                                std::filesystem::copy_options::overwrite_existing);
     test_support::TmuxSession tmux{"cleared-at-exit"};
-    ASSERT_TRUE(tmux.start(80, 25,
-                           "echo before; TERM=" + std::string(GetParam()) + " " + copy +
-                               "; echo after; exec sleep 60",
-                           directory.path()));
+    ASSERT_TRUE(tmux.start(
+        80, 25,
+        "echo before; TERM=" + std::string(GetParam()) + " " + copy + "; echo after; exec sleep 60",
+        directory.path()));
     ASSERT_TRUE(tmux.shows("Esc=")) << tmux.screen();
     tmux.keys("Escape");
     // Read while the pane lives: a dead pane's notice scrolls it.

@@ -4,13 +4,12 @@
 // Each case checks that nothing is lost and that the right message is shown.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,8 +26,8 @@
 
 #include "tests/support/eventually.h"
 #include "tests/support/run_convert.h"
-#include "tests/support/tmux_session.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
@@ -139,7 +138,7 @@ using Outcome = test_support::ConvertRun;
 // How convert is started.
 struct Launch {
   std::vector<std::string> arguments;
-  long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
+  long file_size_limit = -1;            // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
   uid_t user = static_cast<uid_t>(-1);  // run as this user (root can switch)
 };
 
@@ -149,8 +148,8 @@ class Convert {
   Convert(const std::string& dir, const Launch& launch) : dir_(dir) {
     std::vector<std::string> arguments{"--batch"};
     arguments.insert(arguments.end(), launch.arguments.begin(), launch.arguments.end());
-    const rlim_t limit = launch.file_size_limit < 0 ? RLIM_INFINITY
-                                                    : static_cast<rlim_t>(launch.file_size_limit);
+    const rlim_t limit =
+        launch.file_size_limit < 0 ? RLIM_INFINITY : static_cast<rlim_t>(launch.file_size_limit);
     pid_ = test_support::start_convert(dir, arguments, limit, launch.user);
   }
   ~Convert() {
@@ -286,8 +285,13 @@ TEST_F(Fault, FullDiskDuringConvertAndSplitLosesNothing) {
     long limit = 256 << 10;
   };
   const std::vector<Case> cases = {
-      {"new output", big_part, {"--in", "in.pho", "--out", "out.pho"}, {}, {"in.pho", "out.pho"},
+      {"new output",
+       big_part,
+       {"--in", "in.pho", "--out", "out.pho"},
+       {},
+       {"in.pho", "out.pho"},
        {}},
+      // clang-format off
       {"existing output", big_part, {"--yes", "--in", "in.pho", "--out", "out.pho"}, {"out.pho"},
        {"in.pho", "out.pho"}, {}},
       {"in place", big_part, {"--yes", "--in", "in.pho", "--out", "in.pho"}, {"in.pho"},
@@ -295,9 +299,14 @@ TEST_F(Fault, FullDiskDuringConvertAndSplitLosesNothing) {
       {"split, second part too big", small_part + big_part + small_part,
        {"--yes", "--action", "split", "--in", "in.pho", "--out", "out.pho"}, {"out.02"},
        {"in.pho", "out.01", "out.02"}, {"out.01"}},
+      // clang-format on
       // The disk fills after the write-back of the first megabytes has begun.
-      {"existing output, full after its write-back started", photoplot(12 << 20, 4),
-       {"--yes", "--in", "in.pho", "--out", "out.pho"}, {"out.pho"}, {"in.pho", "out.pho"}, {},
+      {"existing output, full after its write-back started",
+       photoplot(12 << 20, 4),
+       {"--yes", "--in", "in.pho", "--out", "out.pho"},
+       {"out.pho"},
+       {"in.pho", "out.pho"},
+       {},
        6 << 20},
   };
   for (const Case& c : cases) {
@@ -396,9 +405,11 @@ TEST_F(Fault, ReadOnlyOutputDirectoryIsReportedAndLeftAlone) {
   };
   const std::vector<Case> cases = {
       {"new output", {"--in", "in.pho", "--out", "ro/new.pho"}, "Can't write file 'ro/new.pho'"},
-      {"existing output", {"--yes", "--in", "in.pho", "--out", "ro/old.pho"},
+      {"existing output",
+       {"--yes", "--in", "in.pho", "--out", "ro/old.pho"},
        "Can't write file 'ro/."},  // the temporary file beside it
-      {"split", {"--action", "split", "--in", "in.pho", "--out", "ro/part.pho"},
+      {"split",
+       {"--action", "split", "--in", "in.pho", "--out", "ro/part.pho"},
        "Can't write file 'ro/part.01'"},
   };
   for (const Case& c : cases) {
@@ -441,6 +452,7 @@ TEST_F(Fault, NamesWithBlanksAndThirtyCharacters) {
     std::string message;               // in standard error
   };
   const std::vector<Case> cases = {
+      // clang-format off
       {"blanks", {"my board.pho"}, {"--in", "my board.pho", "--out", "my out.pho"}, 0,
        {"my out.pho"}, ""},
       {"blanks in a pattern", {"my board.pho", "my other.pho"},
@@ -449,6 +461,7 @@ TEST_F(Fault, NamesWithBlanksAndThirtyCharacters) {
        {"z" + thirty.substr(1)}, ""},
       {"thirty-one characters", {"x" + thirty}, {"--in", "x" + thirty, "--out", "y" + thirty}, 0,
        {"y" + thirty}, ""},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -520,17 +533,17 @@ TEST_F(Fault, CtrlCInTheFullScreenProgram) {
     const std::unique_ptr<FifoWriter> writer =
         input == "silent fifo" ? std::make_unique<FifoWriter>(path("fifo"), "", 60) : nullptr;
     const std::string name = input == "silent fifo" ? "fifo" : input;
-    write_file(path("CONVERT.CNV"),
-               "[Convert Environment V2\n2 3 3 " + name + "\n2 3 3 out\n0 0 0\n1 1 0 0 0\n"
-               "0 0 0 0 10\n0 0\n0\n");
+    write_file(path("CONVERT.CNV"), "[Convert Environment V2\n2 3 3 " + name +
+                                        "\n2 3 3 out\n0 0 0\n1 1 0 0 0\n"
+                                        "0 0 0 0 10\n0 0\n0\n");
     write_file(path("a.pho"), photoplot(80u << 20, 7));
     write_file(path("b.pho"), photoplot(1000, 8));
     write_file(path("out.01"), "the old output\n");
     write_file(path("out"), "the old output\n");
 
     test_support::TmuxSession tmux("convert-fault");
-    ASSERT_TRUE(tmux.start(80, 25, "env PATH=/nonexistent " + std::string(BINARY_DIR) + "/bin/convert",
-                           dir));
+    ASSERT_TRUE(tmux.start(
+        80, 25, "env PATH=/nonexistent " + std::string(BINARY_DIR) + "/bin/convert", dir));
     ASSERT_TRUE(tmux.shows("Environment loaded from")) << tmux.screen();
     tmux.keys("F1");
     ASSERT_TRUE(tmux.shows("Do you want to overwrite file")) << tmux.screen();
@@ -637,8 +650,8 @@ TEST_F(Fault, FifoOutputInBatch) {
       reader = std::make_unique<FifoReader>(path("ff"), path("copy"), c.reader_delay_ms);
     }
     if (reader == nullptr) {
-      ASSERT_TRUE(wait_for(
-          [&] { return read_file(path(".stderr")).find(waiting) != std::string::npos; }));
+      ASSERT_TRUE(
+          wait_for([&] { return read_file(path(".stderr")).find(waiting) != std::string::npos; }));
       kill(convert.pid(), SIGINT);
     }
     const Outcome run = convert.finish();
@@ -689,8 +702,8 @@ TEST_F(Fault, FifoOutputOnTheFullScreen) {
     fs::remove(path("copy"));
     ASSERT_EQ(mkfifo(path("ff").c_str(), 0644), 0);
     test_support::TmuxSession tmux("convert-fifo-out");
-    ASSERT_TRUE(tmux.start(80, 25, "env PATH=/nonexistent " + std::string(BINARY_DIR) + "/bin/convert",
-                           dir));
+    ASSERT_TRUE(tmux.start(
+        80, 25, "env PATH=/nonexistent " + std::string(BINARY_DIR) + "/bin/convert", dir));
     ASSERT_TRUE(tmux.shows("Environment loaded from")) << tmux.screen();
     tmux.keys("F1");
     ASSERT_TRUE(tmux.shows("Waiting for a reader of file 'ff'; Ctrl-C stops it")) << tmux.screen();
@@ -722,8 +735,7 @@ TEST_F(Fault, FifoApertureTableInBatch) {
     ASSERT_EQ(mkfifo(path("table").c_str(), 0644), 0);
     Convert convert(dir, {{"--in", "in.pho", "--apertures", "table", "--out", "out", "--yes"}});
     const std::unique_ptr<FifoWriter> writer =
-        sent ? std::make_unique<FifoWriter>(path("table"), "units inch\nD10 C 0.01\n", 0)
-             : nullptr;
+        sent ? std::make_unique<FifoWriter>(path("table"), "units inch\nD10 C 0.01\n", 0) : nullptr;
     if (!sent) {
       // Once the table is open the program waits on it, Ctrl-C handled.
       const std::string fds = "/proc/" + std::to_string(convert.pid()) + "/fd";
@@ -848,8 +860,8 @@ TEST_F(Fault, OutputAndReportBothFailingOnTheFullScreen) {
   write_file(path("file"), "a file, not a directory\n");
   ASSERT_TRUE(fs::create_directory(path("report.cvt")));
   test_support::TmuxSession tmux("convert-both-fail");
-  ASSERT_TRUE(tmux.start(80, 25, "env PATH=/nonexistent " + std::string(BINARY_DIR) +
-                                     "/bin/convert", dir));
+  ASSERT_TRUE(
+      tmux.start(80, 25, "env PATH=/nonexistent " + std::string(BINARY_DIR) + "/bin/convert", dir));
   ASSERT_TRUE(tmux.shows("Environment loaded from")) << tmux.screen();
   tmux.keys("F1");
   ASSERT_TRUE(tmux.shows("Can't write file 'file/out.pho'; Can't write file 'report.cvt'"))

@@ -27,8 +27,8 @@ const char* const option_captions[] = {"D", "G", "LF", nullptr};
 
 int show_values(void*) {
   char text[81];
-  std::snprintf(text, sizeof text, "name=%s units=%s options=%u count=%d presses=%d", name, unit_captions[units % 2],
-                static_cast<unsigned>(options), count, presses);
+  std::snprintf(text, sizeof text, "name=%s units=%s options=%u count=%d presses=%d", name,
+                unit_captions[units % 2], static_cast<unsigned>(options), count, presses);
   clear_row(20);
   write_text(20, 2, role_normal, text);
   return 1;
@@ -42,32 +42,37 @@ int press(void* value) {
 int small_count(std::int16_t value) { return value >= 0 && value <= 99; }
 
 FormField demo_fields[] = {
+    // clang-format off
     {kind_text, 20, 5, 10, no_link, 1, no_link, 2, "Name", name, {.text = accept_always}, show_values},
     {kind_choice, 8, 5, 40, 0, no_link, no_link, 3, "Units", &units, {.choices = unit_captions}, show_values},
     {kind_flags, 7, 12, 10, no_link, 3, 0, 4, "Options", &options, {.choices = option_captions}, show_values},
+    // clang-format on
     {kind_int, 5, 12, 40, 2, no_link, 1, 4, "Count", &count, {.integer = small_count}, show_values},
     {kind_button, 6, 19, 60, 2, no_link, 3, no_link, "Show", nullptr, {}, press},
 };
 
 const char demo_help[] =
-    "\x01" "F O R M   D E M O\0"
+    "\x01"
+    "F O R M   D E M O\0"
     "\0"
+    // clang-format off
     "\x04\x0e" "Page one\0"
     "\x04\x07" "\x02" "Arrows\x02" "move between the fields\0"
     "\x02" "Enter\x02" "selects a choice, sets or clears a flag, presses the button\0"
+    // clang-format on
     "\x03\0"
-    "\x04\x0a" "Page two\0"
-    "\x04\x07" "\x02" "Alt-E\x02" "edit mode\0"
+    "\x04\x0a"
+    "Page two\0"
+    "\x04\x07"
+    "\x02"
+    "Alt-E\x02"
+    "edit mode\0"
     "\xFF";
 
 int demo_key_handler() {
   switch (last_key()) {
-    case key_esc:
-      screen_setup();
-      end_program();
-    case key_f9:
-      show_help();
-      return 1;
+    case key_esc: screen_setup(); end_program();
+    case key_f9: show_help(); return 1;
     default: return 0;
   }
 }

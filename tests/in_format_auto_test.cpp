@@ -1,19 +1,17 @@
 // convert --batch --in-format auto on every sample in the Gerber format:
 // each converts exactly as with the format its own %FS and %MO declare and
 // the option "%", given by hand.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <ostream>
-
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "tests/support/test_directory.h"
 #include "tests/support/gerber_samples.h"
 #include "tests/support/run_convert.h"
+#include "tests/support/test_directory.h"
 
 namespace {
 
@@ -75,10 +73,12 @@ TEST_P(InFormatAuto, ConvertsTheSampleAsItsDeclaredFormatDoes) {
   SKIP_UNLESS_AT_HAND(s.file);
   ASSERT_EQ(symlink(test_support::gerber_path(s.file).c_str(), "sample.gbr"), 0);
   auto convert = [&](const char* format, const char* out) {
+    // clang-format off
     std::vector<std::string> arguments{"--batch",      "--in",         "sample.gbr",
                                        "--out",        out,            "--in-format",
                                        format,         "--out-format", "3.5,leading,absolute,inch",
                                        "--ignore-errors", "--quiet"};
+    // clang-format on
     if (s.d03_modal) arguments.push_back("--d03-modal");
     // auto keeps the file's parameters by itself: the option "%".
     if (std::string(format) != "auto") arguments.insert(arguments.end(), {"--options", "%"});

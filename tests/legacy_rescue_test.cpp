@@ -4,6 +4,7 @@
 // each %ADD must be its table line, one for every D Code the file uses, and
 // an independent viewer (gerbv) must draw the output like the input drawn
 // with the table's apertures, transformed the same way.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,8 +21,6 @@
 #include <tuple>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/png_image.h"
 #include "tests/support/run_convert.h"
@@ -146,8 +145,10 @@ Drawing drawing_of(const std::string& text, const NumberFormat& f, int quarter_t
   std::string blocks;
   bool parameter = false;
   for (char c : text) {
-    if (c == '%') parameter = !parameter;
-    else if (!parameter && c != '\0' && c != '\r' && c != '\n') blocks += c;
+    if (c == '%')
+      parameter = !parameter;
+    else if (!parameter && c != '\0' && c != '\r' && c != '\n')
+      blocks += c;
   }
   double x = 0.0, y = 0.0;
   int d_function = 2, aperture = 10;
@@ -170,8 +171,10 @@ Drawing drawing_of(const std::string& text, const NumberFormat& f, int quarter_t
       if (letter == 'Y') ny = read_coordinate(value, f), moved = true;
       if (letter == 'D') {
         const int d = std::stoi(value);
-        if (d >= 10) aperture = d;
-        else d_function = d, moved = true;
+        if (d >= 10)
+          aperture = d;
+        else
+          d_function = d, moved = true;
       }
     }
     if (!moved) continue;
@@ -227,10 +230,14 @@ class LegacyRescue : public ::testing::Test {
   const std::string dir_ = temporary_.path();
 };
 
+// clang-format off
 const RescuePair real_pair{test_support::sample_path("l1.off"), test_support::sample_path("ekf.gap"),
                            199, 41, 5001, 3001, 100001};
+// clang-format on
 const RescuePair own_pair{SOURCE_DIR "/tests/fixtures/legacy.pho",
+                          // clang-format off
                           SOURCE_DIR "/tests/fixtures/legacy.gap", 5, 5, 8, 11, 2000};
+// clang-format on
 
 TEST_F(LegacyRescue, TheRealPairBecomesGerberFilesThatDrawLikeTheInput) {
   SKIP_WITHOUT_SAMPLES();
@@ -242,7 +249,8 @@ TEST_F(LegacyRescue, OurOwnPairBecomesGerberFilesThatDrawLikeTheInput) { rescue(
 void LegacyRescue::rescue(const RescuePair& pair) {
   link(pair);
   const std::string plot = test_support::read_file(dir_ + "/l1.off");
-  const std::map<int, GapAperture> table = gap_apertures(test_support::read_file(dir_ + "/ekf.gap"));
+  const std::map<int, GapAperture> table =
+      gap_apertures(test_support::read_file(dir_ + "/ekf.gap"));
   const std::set<int> used = used_d_codes(plot);
   ASSERT_GE(used.size(), pair.used);
   ASSERT_EQ(table.size(), pair.table_size);
@@ -257,20 +265,24 @@ void LegacyRescue::rescue(const RescuePair& pair) {
   const Variant variants[] = {
       {"inch", {"--out-format", "2.4,leading,absolute,inch"}, {2, 4, false, 1.0}, 0, false},
       {"mm", {"--out-format", "3.3,trailing,absolute,mm"}, {3, 3, true, 1.0 / 25.4}, 0, true},
-      {"turned", {"--out-format", "2.3,leading,absolute,inch", "--rotate", "90"},
-       {2, 3, false, 1.0}, 1, false},
+      {"turned",
+       {"--out-format", "2.3,leading,absolute,inch", "--rotate", "90"},
+       {2, 3, false, 1.0},
+       1,
+       false},
   };
   for (const Variant& v : variants) {
     SCOPED_TRACE(v.name);
     const std::string out = std::string(v.name) + ".gbr";
-    std::vector<std::string> arguments = {"--batch", "--in", "l1.off", "--out", out,
-                                          "--in-format", "2.3,leading,absolute,inch",
-                                          "--apertures", "ekf.gap"};
+    std::vector<std::string> arguments = {
+        "--batch",     "--in",   "l1.off", "--out", out, "--in-format", "2.3,leading,absolute,inch",
+        "--apertures", "ekf.gap"};
     arguments.insert(arguments.end(), v.options.begin(), v.options.end());
     const ConvertRun run = run_convert(dir_, arguments);
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string text = test_support::read_file(dir_ + "/" + out);
-    EXPECT_EQ(text.rfind(v.mm ? "%FSTAX33Y33*%%MOMM*%%ADD" : "%FSLAX2", 0), 0u) << text.substr(0, 40);
+    EXPECT_EQ(text.rfind(v.mm ? "%FSTAX33Y33*%%MOMM*%%ADD" : "%FSLAX2", 0), 0u)
+        << text.substr(0, 40);
 
     // One %ADD for each D Code used, each its ekf.gap line.
     std::set<int> defined;
@@ -319,7 +331,8 @@ TEST_F(LegacyRescue, BadTablesTouchNothingAndInspectChecksThePair) {
     const char* message;
   };
   const Case cases[] = {
-      {"units inch\nD10 C 0.004\nD11 X 0.01\n", "table.apt line 3: Unknown shape. Line=D11 X 0.01\n"},
+      {"units inch\nD10 C 0.004\nD11 X 0.01\n",
+       "table.apt line 3: Unknown shape. Line=D11 X 0.01\n"},
       {"units inch\nD10 R\n", "table.apt line 2: Missing aperture size. Line=D10 R\n"},
       {"units mm\nD10 C 0.1\nD10 C 0.2\n",
        "table.apt line 3: D Code defined twice (line 2). Line=D10 C 0.2\n"},
@@ -328,8 +341,8 @@ TEST_F(LegacyRescue, BadTablesTouchNothingAndInspectChecksThePair) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     test_support::write_file(dir_ + "/table.apt", c.table);
-    const ConvertRun run = run_convert(
-        dir_, {"--batch", "--quiet", "--in", "l1.off", "--out", "out.gbr", "--apertures", "table.apt"});
+    const ConvertRun run = run_convert(dir_, {"--batch", "--quiet", "--in", "l1.off", "--out",
+                                              "out.gbr", "--apertures", "table.apt"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, c.message);
     EXPECT_EQ(run.out, "");
@@ -338,8 +351,8 @@ TEST_F(LegacyRescue, BadTablesTouchNothingAndInspectChecksThePair) {
   }
 
   test_support::write_file(dir_ + "/table.apt", "units inch\nD10 C 0.004\nD11 C 0.006\nD9 C 1\n");
-  const ConvertRun inspect = run_convert(
-      dir_, {"--batch", "--quiet", "--in", "l1.off", "--apertures", "table.apt", "--action", "inspect"});
+  const ConvertRun inspect = run_convert(dir_, {"--batch", "--quiet", "--in", "l1.off",
+                                                "--apertures", "table.apt", "--action", "inspect"});
   EXPECT_EQ(inspect.status, 1);
   EXPECT_EQ(inspect.err.rfind("No aperture in 'table.apt' for D Codes 12 13 14 17 18 21 ", 0), 0u)
       << inspect.err;

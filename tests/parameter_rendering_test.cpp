@@ -2,11 +2,11 @@
 // apertures with holes, converted seven ways: each output is either refused
 // with the parameter named, or read back by convert without an error and
 // drawn by gerbv like its input moved the same way.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/png_image.h"
 #include "tests/support/run_convert.h"
@@ -17,8 +17,8 @@ namespace {
 
 struct Fixture {
   const char* name;
-  const char* head;  // after %FS and %MO
-  const char* tail;  // before M02
+  const char* head;     // after %FS and %MO
+  const char* tail;     // before M02
   const char* refused;  // the variants that refuse it, as " turned odd"
 };
 
@@ -67,8 +67,8 @@ const Variant variants[] = {
 };
 
 std::vector<std::string> arguments(const Variant& v, const std::string& out) {
-  std::vector<std::string> all = {"--batch", "--in", "in.gbr", "--out", out, "--in-format",
-                                  "auto", "--options", "%"};
+  std::vector<std::string> all = {"--batch",     "--in", "in.gbr",    "--out", out,
+                                  "--in-format", "auto", "--options", "%"};
   all.insert(all.end(), v.options.begin(), v.options.end());
   return all;
 }
@@ -82,8 +82,8 @@ class ParameterRendering : public ::testing::TestWithParam<Fixture> {
 TEST_P(ParameterRendering, CarriedOrRefusedByName) {
   const Fixture& f = GetParam();
   const std::string parameter = std::string(f.head).substr(0, std::string(f.head).find('%', 1) + 1);
-  test_support::write_file(dir_ + "/in.gbr", std::string("%FSLAX24Y24*%%MOIN*%") + f.head +
-                                                 body + f.tail + "M02*");
+  test_support::write_file(dir_ + "/in.gbr",
+                           std::string("%FSLAX24Y24*%%MOIN*%") + f.head + body + f.tail + "M02*");
   const std::string window = "-O '-1.6;-1.6' -W 3.2x3.2";
   for (const Variant& v : variants) {
     SCOPED_TRACE(v.name);
@@ -91,15 +91,14 @@ TEST_P(ParameterRendering, CarriedOrRefusedByName) {
     const ConvertRun run = run_convert(dir_, arguments(v, out));
     if (std::string(f.refused).find(std::string(" ") + v.name) != std::string::npos) {
       EXPECT_EQ(run.status, 1) << run.out << run.err;
-      EXPECT_NE(run.err.find("Parameter can't be converted. Block=" + parameter),
-                std::string::npos)
+      EXPECT_NE(run.err.find("Parameter can't be converted. Block=" + parameter), std::string::npos)
           << run.err;
       continue;
     }
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     // Every output written reads back with the format it states.
-    const ConvertRun back = run_convert(
-        dir_, {"--batch", "--action", "inspect", "--in", out, "--in-format", "auto"});
+    const ConvertRun back =
+        run_convert(dir_, {"--batch", "--action", "inspect", "--in", out, "--in-format", "auto"});
     EXPECT_EQ(back.status, 0) << back.out << back.err;
     EXPECT_EQ(back.err.find("Error"), std::string::npos) << back.err;
     PngImage expected, output;

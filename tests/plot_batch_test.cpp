@@ -1,17 +1,16 @@
 // plot --batch as a script runs it: the simulated plotter on a
 // pseudo-terminal, the program's output in files, its exit status.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/plotter_process.h"
@@ -37,7 +36,8 @@ class PlotBatch : public ::testing::Test {
   void TearDown() override { plotter.stop(SIGTERM); }
 
   // Runs plot with the words; `meanwhile` runs while it does, with its process id.
-  PlotRun run_plot(const std::vector<std::string>& words, const std::function<void(pid_t)>& meanwhile = nullptr) {
+  PlotRun run_plot(const std::vector<std::string>& words,
+                   const std::function<void(pid_t)>& meanwhile = nullptr) {
     const std::string program = std::string(BINARY_DIR) + "/bin/plot";
     std::vector<std::string> all = {program};
     all.insert(all.end(), words.begin(), words.end());
@@ -76,8 +76,8 @@ TEST_F(PlotBatch, SendsTheFileWithTheLineOfTheCommandLineAndSavesNothing) {
   ASSERT_TRUE(plotter.start(dir, {"--baud", "19200"}));
   const std::string program = std::string(BINARY_DIR) + "/bin/plot";
   const std::string before = read_file(program);
-  PlotRun run = run_plot({"--batch", "A.PLT", "--port", dir + "/com1", "--baud", "19200", "--bits", "7", "--parity",
-                          "even", "--stop", "2"});
+  PlotRun run = run_plot({"--batch", "A.PLT", "--port", dir + "/com1", "--baud", "19200", "--bits",
+                          "7", "--parity", "even", "--stop", "2"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "COM1 set to 19.2 baud, 8 data, 2 stop, No parity\n"
@@ -85,7 +85,8 @@ TEST_F(PlotBatch, SendsTheFileWithTheLineOfTheCommandLineAndSavesNothing) {
   EXPECT_EQ(run.err, "");  // no progress where standard error is no terminal
   // All of it has left when plot says so; the plotter, reading at the line
   // rate, takes the last few characters of the lead a moment later.
-  EXPECT_TRUE(eventually([&] { return read_file(dir + "/received") == plot_file; }, std::chrono::seconds(2)))
+  EXPECT_TRUE(eventually([&] { return read_file(dir + "/received") == plot_file; },
+                         std::chrono::seconds(2)))
       << plotter.received() << " bytes";
   EXPECT_TRUE(read_file(program) == before) << "the run's settings were saved";
 }
@@ -95,8 +96,10 @@ TEST_F(PlotBatch, SendsThePlotterEnvironmentFileFirst) {
   test_support::write_file(dir + "/A.env", "ENVIRONMENT\n");
   PlotRun run = run_plot({"--batch", "A.PLT", "--env", "--port", dir + "/com1", "--baud", "19200"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Environment file 'A.env' transmitted\nFile 'A.PLT' transmitted: 2000 characters\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find(
+          "Environment file 'A.env' transmitted\nFile 'A.PLT' transmitted: 2000 characters\n"),
+      std::string::npos)
       << run.out;
   EXPECT_TRUE(read_file(dir + "/received") == "ENVIRONMENT\n" + plot_file);
 }
@@ -128,7 +131,8 @@ TEST_F(PlotBatch, WrongCommandLineEndsWithStatusTwo) {
 
 TEST_F(PlotBatch, FailuresEndWithStatusOneAndTheirMessage) {
   ASSERT_TRUE(plotter.start(dir, {}));
-  ASSERT_EQ(mkfifo((dir + "/FIFO.PLT").c_str(), 0644), 0);  // no writer: opening must not wait for one
+  ASSERT_EQ(mkfifo((dir + "/FIFO.PLT").c_str(), 0644),
+            0);  // no writer: opening must not wait for one
   struct Case {
     std::vector<std::string> words;
     std::string error;
@@ -138,7 +142,8 @@ TEST_F(PlotBatch, FailuresEndWithStatusOneAndTheirMessage) {
       {{"--batch", "FIFO.PLT", "--port", dir + "/com1"}, "Can't read file 'FIFO.PLT'\n"},
       {{"--batch", "A.PLT", "--env", "--port", dir + "/com1"}, "Can't read file 'A.env'\n"},
       {{"--batch", "A.PLT", "--port", dir + "/no-such-device"},
-       "Can't open '" + dir + "/no-such-device': No such file or directory\nError: No data port available\n"},
+       "Can't open '" + dir +
+           "/no-such-device': No such file or directory\nError: No data port available\n"},
       {{"--batch", "A.PLT", "--port", "printer"},
        "Can't open 'printer': No such file or directory\nError: No data port available\n"},
       {{"--batch", "A.PLT", "--port", "A.PLT"},
@@ -163,25 +168,29 @@ TEST_F(PlotBatch, RelativeDeviceAndLongNameSayEverythingWhole) {
   test_support::write_file(dir + "/" + name, plot_file);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    PlotRun run = run_plot({"--batch", name, "--port", "./com1", "--baud", "19200", "--bits", "7", "--parity",
-                            "even", "--stop", "2"});
+    PlotRun run = run_plot({"--batch", name, "--port", "./com1", "--baud", "19200", "--bits", "7",
+                            "--parity", "even", "--stop", "2"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               "COM1 set to 19.2 baud, 8 data, 2 stop, No parity\n"
-              "File '" + name + "' transmitted: 2000 characters\n");
+              "File '" +
+                  name + "' transmitted: 2000 characters\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(eventually([&] { return plotter.received() == 2000 * (round + 1); }, std::chrono::seconds(2)));
+    EXPECT_TRUE(eventually([&] { return plotter.received() == 2000 * (round + 1); },
+                           std::chrono::seconds(2)));
   }
 }
 
 TEST_F(PlotBatch, CtrlCAbortsWithinAFewCharacters) {
   ASSERT_TRUE(plotter.start(dir, {"--baud", "4800"}));
   long at_ctrl_c = -1;
-  PlotRun run = run_plot({"--batch", "A.PLT", "--port", dir + "/com1", "--baud", "4800"}, [&](pid_t pid) {
-    eventually([&] { return plotter.received() >= 500; }, std::chrono::seconds(30), std::chrono::milliseconds(1));
-    at_ctrl_c = plotter.received();
-    kill(pid, SIGINT);
-  });
+  PlotRun run =
+      run_plot({"--batch", "A.PLT", "--port", dir + "/com1", "--baud", "4800"}, [&](pid_t pid) {
+        eventually([&] { return plotter.received() >= 500; }, std::chrono::seconds(30),
+                   std::chrono::milliseconds(1));
+        at_ctrl_c = plotter.received();
+        kill(pid, SIGINT);
+      });
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "COM1 set to 4800 baud, 8 data, 1 stop, No parity\nAborted...\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -193,8 +202,8 @@ TEST_F(PlotBatch, CtrlCAbortsWithinAFewCharacters) {
 TEST_F(PlotBatch, HelpListsEveryOptionOnALineOfItsOwn) {
   PlotRun run = run_plot({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* option : {"--batch FILE", "--env", "--port", "--baud", "--bits", "--parity", "--stop", "--help",
-                             "--version"}) {
+  for (const char* option : {"--batch FILE", "--env", "--port", "--baud", "--bits", "--parity",
+                             "--stop", "--help", "--version"}) {
     EXPECT_NE(run.out.find(std::string("\n  ") + option), std::string::npos) << option;
   }
 }

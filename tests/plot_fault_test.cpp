@@ -3,11 +3,10 @@
 // COM1. The device going away in mid-transfer and a plotter that holds the
 // transfer with XOFF for ever both end the transfer with their message,
 // the program goes on, and what reached the plotter is the file's start.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -34,7 +33,8 @@ class PlotFault : public ::testing::Test {
     std::filesystem::copy_file(std::string(BINARY_DIR) + "/bin/plot", dir + "/plot");
     // More than the pseudo-terminal and the line hold, in a pattern that
     // shows where a byte came from.
-    for (int i = 0; plot_file.size() < 400000; ++i) plot_file += "X" + std::to_string(i) + "Y1D01*\n";
+    for (int i = 0; plot_file.size() < 400000; ++i)
+      plot_file += "X" + std::to_string(i) + "Y1D01*\n";
     std::ofstream(dir + "/board.pho", std::ios::binary) << plot_file;
   }
   void TearDown() override {

@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <thread>
-#include <vector>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "plot/transmit_settings.h"
 #include "tests/support/plotter_process.h"
@@ -50,7 +50,8 @@ class PlotTerminalTest : public ::testing::Test {
     store_settings(fast);
     std::string plot_file;
     for (int i = 0; plot_file.size() < sent_length; ++i) {
-      plot_file += "X" + std::to_string(1000 + i * 7 % 5000) + "Y" + std::to_string(2000 + i) + "D01*\n";
+      plot_file +=
+          "X" + std::to_string(1000 + i * 7 % 5000) + "Y" + std::to_string(2000 + i) + "D01*\n";
     }
     plot_file.resize(sent_length);
     std::ofstream(directory + "/" + sample_name, std::ios::binary) << plot_file;
@@ -62,7 +63,8 @@ class PlotTerminalTest : public ::testing::Test {
 
   // The plotter listens on COM1 before plot starts.
   void start_plotter(long hold_after) {
-    ASSERT_TRUE(plotter.start(directory, {"--hold-after", std::to_string(hold_after), directory + "/release"}));
+    ASSERT_TRUE(plotter.start(
+        directory, {"--hold-after", std::to_string(hold_after), directory + "/release"}));
   }
   void release_plotter() { std::ofstream(directory + "/release") << "go"; }
 
@@ -77,8 +79,8 @@ class PlotTerminalTest : public ::testing::Test {
 
   // `limits`: shell commands before the program starts ("ulimit -f 64; ").
   void start_plot(const std::string& limits = "") {
-    std::string command = limits + "env PLOT_COM1='" + directory + "/com1' TERM=xterm-256color '" + program +
-                          "'; echo $? > exit_status";
+    std::string command = limits + "env PLOT_COM1='" + directory + "/com1' TERM=xterm-256color '" +
+                          program + "'; echo $? > exit_status";
     ASSERT_TRUE(tmux.start(80, 25, "sh -c " + test_support::shell_quoted(command), directory));
     ASSERT_TRUE(tmux.shows("P H O T O P L O T")) << tmux.screen();
   }
@@ -125,7 +127,8 @@ TEST_F(PlotTerminalTest, SendsASampleFileWithProgressAndRemembersItsName) {
   start_plotter(1000);
   start_plot();
   ASSERT_TRUE(tmux.shows("COM1 set to 19.2 baud, 8 data, 1 stop, No parity")) << tmux.screen();
-  EXPECT_NE(row(24).find("Esc=Quit,F1=Send,F3=Main,F9=Help,PgUp=Messages,Ctrl-Break=Abort"), std::string::npos);
+  EXPECT_NE(row(24).find("Esc=Quit,F1=Send,F3=Main,F9=Help,PgUp=Messages,Ctrl-Break=Abort"),
+            std::string::npos);
 
   tmux.type(sample_name);
   tmux.keys("Enter");
@@ -139,12 +142,14 @@ TEST_F(PlotTerminalTest, SendsASampleFileWithProgressAndRemembersItsName) {
   const std::string done = "File '" + std::string(sample_name) + "' transmitted: 4000 characters";
   ASSERT_TRUE(tmux.shows(done)) << tmux.screen();
   EXPECT_TRUE(read_file(directory + "/received") == sample) << "the plotter got other bytes";
-  ASSERT_TRUE(eventually([&] { return row(24).find("Esc=Quit") != std::string::npos; })) << tmux.screen();
+  ASSERT_TRUE(eventually([&] { return row(24).find("Esc=Quit") != std::string::npos; }))
+      << tmux.screen();
 
   // The messages screen shows the same log in full.
   tmux.keys("PgUp");
-  ASSERT_TRUE(eventually([&] { return row(0).find("COM1 set to") == std::string::npos && row(23).find(done) == 0; }))
-      << tmux.screen();
+  ASSERT_TRUE(eventually([&] {
+    return row(0).find("COM1 set to") == std::string::npos && row(23).find(done) == 0;
+  })) << tmux.screen();
   tmux.keys("F3");
   ASSERT_TRUE(tmux.shows("P H O T O P L O T")) << tmux.screen();
 
@@ -153,7 +158,8 @@ TEST_F(PlotTerminalTest, SendsASampleFileWithProgressAndRemembersItsName) {
   ASSERT_TRUE(tmux.ends()) << tmux.screen();
   plot::TransmitSettings saved = stored_settings();
   EXPECT_STREQ(saved.plot_file_name, sample_name);
-  EXPECT_EQ(run_command("'" + program + "' --version"), std::string("plot ") + PHOTOPLOT_VERSION + "\n");
+  EXPECT_EQ(run_command("'" + program + "' --version"),
+            std::string("plot ") + PHOTOPLOT_VERSION + "\n");
   struct stat info;
   ASSERT_EQ(stat(program.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0755u);
@@ -177,7 +183,8 @@ TEST(PlotProgramFile, HoldsItsTitleAndBannerOnlyScrambled) {
   EXPECT_EQ(program.find("P H O T O P L O T"), std::string::npos);
   EXPECT_EQ(program.find("Photoplot tool set"), std::string::npos);
   // The help text is not scrambled: it is there as it is shown.
-  EXPECT_NE(program.find("Serial communication is done with XON/XOFF protocol."), std::string::npos);
+  EXPECT_NE(program.find("Serial communication is done with XON/XOFF protocol."),
+            std::string::npos);
 }
 
 // A changed file name, then Esc: the program ends with status 0 and the
@@ -192,7 +199,8 @@ void change_name_and_quit(test_support::TmuxSession& tmux, const std::string& di
 
 std::vector<std::string> files_in(const std::string& directory) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -235,7 +243,8 @@ TEST_F(PlotTerminalTest, FileSizeLimitAtEscLeavesNoCopyAndEndsNormally) {
   start_plot("ulimit -f 64; ");  // 64 KB: far less than the program file
   change_name_and_quit(tmux, directory);
   EXPECT_TRUE(read_file(program) == original) << "the program file changed";
-  const std::vector<std::string> expected = {sample_name, "com1", "exit_status", "plot", "received"};
+  const std::vector<std::string> expected = {sample_name, "com1", "exit_status", "plot",
+                                             "received"};
   EXPECT_EQ(files_in(directory), expected);
 }
 
@@ -250,7 +259,8 @@ TEST_F(PlotTerminalTest, WhileTheTerminalIsTooSmallOnlyEscActs) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   tmux.resize(80, 25);
   // Still the main screen, with the name as it was.
-  ASSERT_TRUE(eventually([&] { return row(15).find("Messages") != std::string::npos; })) << tmux.screen();
+  ASSERT_TRUE(eventually([&] { return row(15).find("Messages") != std::string::npos; }))
+      << tmux.screen();
   EXPECT_EQ(tmux.screen().find("LOST.PHO"), std::string::npos) << tmux.screen();
   EXPECT_EQ(tmux.screen().find("XON/XOFF protocol"), std::string::npos) << tmux.screen();
   tmux.resize(60, 20);

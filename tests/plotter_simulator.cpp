@@ -29,7 +29,8 @@ extern "C" void on_stop(int) { stopping = 1; }
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: plotter_simulator LINK OUTPUT [--baud N] [--hold-after N RELEASE]\n");
+    std::fprintf(stderr,
+                 "usage: plotter_simulator LINK OUTPUT [--baud N] [--hold-after N RELEASE]\n");
     return 2;
   }
   plot::PlotterBehaviour behaviour;
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
   // The link appears last: once it is there, the plotter is listening.
   std::string temporary = std::string(argv[1]) + ".new";
   unlink(temporary.c_str());
-  if (symlink(plotter.device().c_str(), temporary.c_str()) != 0 || rename(temporary.c_str(), argv[1]) != 0) {
+  if (symlink(plotter.device().c_str(), temporary.c_str()) != 0 ||
+      rename(temporary.c_str(), argv[1]) != 0) {
     std::fprintf(stderr, "plotter_simulator: cannot make %s\n", argv[1]);
     return 1;
   }

@@ -1,13 +1,12 @@
 // The preview screen of the real convert in tmux: a square, its diagonal and
 // a flash at a corner give known braille cells; zoom, pan, Home and Esc
 // work, and a rotation set in the plot transformation menu turns the picture.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
@@ -180,8 +179,8 @@ TEST_F(PreviewTerminal, AFileWithoutMotionsShowsNoCorners) {
   tmux_.keys("F7");
   ASSERT_TRUE(tmux_.shows("No plot data!")) << tmux_.screen();
   const std::string screen = tmux_.screen();
-  EXPECT_EQ(screen.substr(0, screen.find('\n')).find_first_not_of(' '),
-            screen.find("sq.pho")) << screen;
+  EXPECT_EQ(screen.substr(0, screen.find('\n')).find_first_not_of(' '), screen.find("sq.pho"))
+      << screen;
   EXPECT_EQ(screen.find("Plot corners"), std::string::npos) << screen;
 }
 

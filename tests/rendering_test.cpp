@@ -2,6 +2,7 @@
 // numeric format, the other units, three D Codes renumbered, turned by 90
 // degrees and mirrored: an independent viewer (gerbv) must draw each output
 // like its input transformed the same way, up to one pixel at 400 dpi.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/gerber_samples.h"
 #include "tests/support/png_image.h"
@@ -197,8 +196,8 @@ TEST_P(Rendering, ConvertedFilesDrawLikeTheirInput) {
     if (known_to_differ(GetParam(), v.name)) continue;
     EXPECT_EQ(pixels_apart(expected, output), 0)
         << v.name << ".gbr (" << output.width << "x" << output.height
-        << " pixels) differs from its input (" << expected.width << "x" << expected.height
-        << ") at" << where_apart(expected, output) << " with " << window;
+        << " pixels) differs from its input (" << expected.width << "x" << expected.height << ") at"
+        << where_apart(expected, output) << " with " << window;
   }
 }
 
@@ -220,9 +219,10 @@ TEST_F(ViewerFaults, DrawsTheSamePictureTwoWays) {
   const std::string head = "%FSLAX24Y24*%%MOIN*%%ADD10C,0.15*%D10*";
   const Case cases[] = {
       // A 360-mode arc that ends on its centre, and its exact mirror.
-      {"l1-3.grb mirrored", "G75*G36*X0Y0D02*G01X10000Y0D01*G03X5000Y1000I-5000J1000D01*"
-       "G01X0Y0D01*G37*M02*", "-m Y",
-       "G75*G36*X0Y0D02*G01X-10000Y0D01*G02X-5000Y1000I5000J1000D01*G01X0Y0D01*G37*M02*"},
+      {"l1-3.grb mirrored",
+       "G75*G36*X0Y0D02*G01X10000Y0D01*G03X5000Y1000I-5000J1000D01*"
+       "G01X0Y0D01*G37*M02*",
+       "-m Y", "G75*G36*X0Y0D02*G01X-10000Y0D01*G02X-5000Y1000I5000J1000D01*G01X0Y0D01*G37*M02*"},
       // A quadrant-mode arc of 53 degrees across the -Y axis, whose only
       // centre within 90 degrees is (0,0.5), and the same arc in 360 mode.
       {"single-quadrant-IV-to-I.gbr turned", "G74*X2500Y0D02*G02X-2500Y0I2500J5000D01*M02*", "",
@@ -268,9 +268,9 @@ TEST_F(HandMadeRendering, ConversionsDrawLikeTheirInput) {
     SCOPED_TRACE(c.what);
     test_support::write_file(dir_ + "/in.gbr", head + c.body);
     test_support::write_file(dir_ + "/out.gbr", "old output");
-    std::vector<std::string> arguments = {"--batch", "--in",         "in.gbr",     "--out",
-                                          "out.gbr", "--in-format",  "auto",       "--out-format",
-                                          "3.4,L,A,mm", "--options", "%,D",        "--yes"};
+    std::vector<std::string> arguments = {"--batch",    "--in",        "in.gbr", "--out",
+                                          "out.gbr",    "--in-format", "auto",   "--out-format",
+                                          "3.4,L,A,mm", "--options",   "%,D",    "--yes"};
     if (c.ignore_errors) {
       const ConvertRun refused = run_convert(dir_, arguments);
       EXPECT_EQ(refused.status, 1) << refused.err;
@@ -293,9 +293,9 @@ class OwnFiles : public Rendering {
   // one is named.
   void expect_drawn_alike(const std::vector<std::string>& arguments, int turn,
                           const std::string& viewer, const std::string& also = "") {
-    std::vector<std::string> command = {"--batch", "--quiet", "--yes", "--in", "in.gbr",
-                                        "--out", "out.gbr", "--in-format", "auto", "--options",
-                                        "%"};
+    std::vector<std::string> command = {"--batch", "--quiet",   "--yes",   "--in",
+                                        "in.gbr",  "--out",     "out.gbr", "--in-format",
+                                        "auto",    "--options", "%"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const ConvertRun run = run_convert(dir_, command);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -352,15 +352,15 @@ TEST_F(OwnFiles, QuadrantArcsTurnedByAnOddAngle) {
       // The engine's own picture of what it wrote is what reading the
       // output back pictures: every arc is read in the mode it was written in.
       const std::string out_format = c.arguments.back();
-      ASSERT_EQ(run_convert(dir_, {"--batch", "--quiet", "--yes", "--in", "in.gbr", "--out",
-                                   "out.gbr", "--in-format", "auto", "--options", "%",
-                                   "--svg", "written.svg", "--out-format", out_format,
-                                   "--rotate", c.arguments[1]})
-                    .status,
-                0);
-      ASSERT_EQ(run_convert(dir_, {"--batch", "--quiet", "--yes", "--action", "inspect",
-                                   "--in", "out.gbr", "--in-format", "auto", "--options", "%",
-                                   "--svg", "read.svg", "--out-format", out_format})
+      ASSERT_EQ(
+          run_convert(dir_, {"--batch", "--quiet", "--yes", "--in", "in.gbr", "--out", "out.gbr",
+                             "--in-format", "auto", "--options", "%", "--svg", "written.svg",
+                             "--out-format", out_format, "--rotate", c.arguments[1]})
+              .status,
+          0);
+      ASSERT_EQ(run_convert(dir_, {"--batch", "--quiet", "--yes", "--action", "inspect", "--in",
+                                   "out.gbr", "--in-format", "auto", "--options", "%", "--svg",
+                                   "read.svg", "--out-format", out_format})
                     .status,
                 0);
       EXPECT_EQ(test_support::read_file(dir_ + "/read.svg"),
@@ -369,9 +369,8 @@ TEST_F(OwnFiles, QuadrantArcsTurnedByAnOddAngle) {
   }
   // An RS-274-D output cannot say 360 mode: the arc is refused.
   test_support::write_file(dir_ + "/in.pho", quadrant_arcs);
-  const ConvertRun refused = run_convert(
-      dir_, {"--batch", "--in", "in.pho", "--out", "out.pho", "--in-format", "2.4,L,A,in",
-             "--rotate", "45"});
+  const ConvertRun refused = run_convert(dir_, {"--batch", "--in", "in.pho", "--out", "out.pho",
+                                                "--in-format", "2.4,L,A,in", "--rotate", "45"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("Can't rotate arc. Block=G03X21736Y19848I9848J1736D01*"),
             std::string::npos)
@@ -379,10 +378,10 @@ TEST_F(OwnFiles, QuadrantArcsTurnedByAnOddAngle) {
   // With its aperture table the output is in the Gerber format, and can.
   test_support::write_file(dir_ + "/in.pho", "D10*\n" + quadrant_arcs + "M02*\n");
   test_support::write_file(dir_ + "/table.apt", "units inch\nD10 C 0.020\n");
-  const ConvertRun rescued = run_convert(
-      dir_, {"--batch", "--yes", "--in", "in.pho", "--out", "rescued.gbr", "--in-format",
-             "2.4,L,A,in", "--apertures", "table.apt", "--out-format", "2.4,L,A,in",
-             "--rotate", "45"});
+  const ConvertRun rescued =
+      run_convert(dir_, {"--batch", "--yes", "--in", "in.pho", "--out", "rescued.gbr",
+                         "--in-format", "2.4,L,A,in", "--apertures", "table.apt", "--out-format",
+                         "2.4,L,A,in", "--rotate", "45"});
   ASSERT_EQ(rescued.status, 0) << rescued.err;
   test_support::write_file(dir_ + "/in.gbr", files[0]);
   expect_drawn_alike({"--rotate", "45", "--out-format", "2.4,L,A,in"}, 45, "", "rescued.gbr");

@@ -1,18 +1,17 @@
 // Real photoplot files: each RS-274-D or RS-274-X sample converts in its own
 // format, the converted file inspects to the same counts and corners, and a
 // 2.4 file converted to 3.5 and back gives its original coordinates.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "convert/batch/file_list.h"
-#include "tests/support/test_directory.h"
 #include "convert/engine/engine.h"
 #include "tests/support/gerber_samples.h"
+#include "tests/support/test_directory.h"
 
 namespace convert {
 namespace {
@@ -134,12 +133,15 @@ class Samples : public test_support::TestDirectory {
     Environment e;
     e.in_format.int_digits = static_cast<uint8_t>(s.int_digits);
     e.in_format.dec_digits = static_cast<uint8_t>(s.dec_digits);
-    e.in_format.zero_suppression = s.zeros == 0 ? ZeroSuppression::trailing : ZeroSuppression::leading;
+    e.in_format.zero_suppression =
+        s.zeros == 0 ? ZeroSuppression::trailing : ZeroSuppression::leading;
     e.in_format.units = e.out_format.units = s.units;
     e.out_format.int_digits = static_cast<uint8_t>(out_int >= 0 ? out_int : s.int_digits);
     e.out_format.dec_digits = static_cast<uint8_t>(out_dec >= 0 ? out_dec : s.dec_digits);
     const int zeros = out_zeros >= 0 ? out_zeros : s.zeros;
-    e.out_format.zero_suppression = zeros == 0 ? ZeroSuppression::trailing : (zeros == 1 ? ZeroSuppression::leading : ZeroSuppression::all);
+    e.out_format.zero_suppression =
+        zeros == 0 ? ZeroSuppression::trailing
+                   : (zeros == 1 ? ZeroSuppression::leading : ZeroSuppression::all);
     e.d03_modal = s.d03_modal ? 1 : 0;
     e.action = action;
     std::snprintf(e.in_file_name, sizeof e.in_file_name, "%s", input);
@@ -187,8 +189,10 @@ class Samples : public test_support::TestDirectory {
       EXPECT_EQ(converted.warnings,
                 text.find("%FS") != std::string::npos ? left_out : std::vector<std::string>{});
       EXPECT_EQ(converted.invalid_g + converted.doubly_defined, 0u);
-      EXPECT_EQ(occurrences(read_file("same.gbr"), "G36") + occurrences(read_file("same.gbr"), "G37"),
-                regions) << "regions are written through";
+      EXPECT_EQ(
+          occurrences(read_file("same.gbr"), "G36") + occurrences(read_file("same.gbr"), "G37"),
+          regions)
+          << "regions are written through";
       const Counts original = run(s, Action::inspect, "sample.gbr", "unused.gbr");
       const Counts again = run(s, Action::inspect, "same.gbr", "unused.gbr");
       EXPECT_TRUE(original.ok);

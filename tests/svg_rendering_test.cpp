@@ -2,6 +2,7 @@
 // standard SVG renderer (rsvg-convert), against the converted file drawn by
 // an independent Gerber viewer (gerbv) over the same window: at 400 dpi at
 // most 1% of the plot's pixels may differ.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -10,8 +11,6 @@
 #include <fstream>
 #include <map>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/gerber_samples.h"
 #include "tests/support/png_image.h"
@@ -85,15 +84,14 @@ TEST_P(SvgRendering, DrawsAsTheViewerDrawsTheOutput) {
   const std::size_t at = svg.find("viewBox=\"");
   ASSERT_NE(at, std::string::npos);
   double box[4];
-  ASSERT_EQ(std::sscanf(svg.c_str() + at, "viewBox=\"%lf %lf %lf %lf\"", &box[0], &box[1],
-                        &box[2], &box[3]),
+  ASSERT_EQ(std::sscanf(svg.c_str() + at, "viewBox=\"%lf %lf %lf %lf\"", &box[0], &box[1], &box[2],
+                        &box[3]),
             4);
   const double inch = format.units == 1 ? 25.4 : 1.0;
   const double x = box[0] / inch, top = -box[1] / inch;
   const double width = box[2] / inch, height = box[3] / inch;
   char window[200];
-  std::snprintf(window, sizeof window, "-O %.6fx%.6f -W %.6fx%.6f", x, top - height, width,
-                height);
+  std::snprintf(window, sizeof window, "-O %.6fx%.6f -W %.6fx%.6f", x, top - height, width, height);
 
   ASSERT_TRUE(run("rsvg-convert -d 400 -p 400 -b white -o svg.png out.svg"));
   ASSERT_TRUE(run(std::string("gerbv -x png -D 400 -B 0 ") + window +

@@ -235,7 +235,7 @@ TEST_P(NumberFieldTest, ConvertsAndShowsTheValue) {
   void* value = c.kind == kind_float ? static_cast<void*>(&f) : c.kind == kind_int ? static_cast<void*>(&i) : &d;
   FormField fields[] = {{c.kind, static_cast<std::uint8_t>(c.width), 5, 10, no_link, no_link, no_link, no_link,
                          nullptr, value, {.real = accept_always, .integer = accept_always}, count_change}};
-                         // clang-format on
+  // clang-format on
   run(fields, 1, c.typed);
   double stored = c.kind == kind_float ? f : c.kind == kind_int ? i : d;
   EXPECT_DOUBLE_EQ(stored, c.expected);
@@ -319,7 +319,7 @@ TEST_F(FormTest, AFloatBeyondItsRangeIsRefused) {
   // clang-format off
   FormField fields[] = {{kind_float, 8, 5, 10, no_link, no_link, no_link, no_link, nullptr, &offset,
                          {.real = accept_always}, count_change}};
-                         // clang-format on
+  // clang-format on
   run(fields, 1, keys("1e39", key_enter));
   EXPECT_EQ(offset, 2.5F);
   EXPECT_EQ(changes, 0);
@@ -647,7 +647,7 @@ TEST_P(PopupPlacementTest, TheBoxIsPushedOntoTheScreen) {
   // clang-format off
   FormField field = {c.kind, static_cast<std::uint8_t>(c.width), 0, 0, 1, 2, 3, 4, "Transcode from?", text,
                      {.text = accept_always}, nullptr};
-                     // clang-format on
+  // clang-format on
   set_cursor(c.cursor_row, c.cursor_col);
   script.assign({key_esc});
   popup_field(field);
@@ -674,7 +674,7 @@ TEST_F(FormTest, PopupEscRulesAndTheScreenUnderneath) {
   // clang-format off
   FormField field = {kind_text, 15, 0, 0, no_link, no_link, no_link, no_link, "Transcode from?", text,
                      {.text = accept_always}, nullptr};
-                     // clang-format on
+  // clang-format on
   struct Visit {
     Keys typed;
     int result;

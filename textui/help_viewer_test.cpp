@@ -79,7 +79,7 @@ class HelpViewerTest : public ::testing::Test {
 TEST_F(HelpViewerTest, OnePageCentresTabsAndColoursAndBeepsOnKeysThatCannotAct) {
   // clang-format off
   show(line("\x01" "ABCDEF") + line("\x02\x02word") + line("\x04\x0e" "Yellow") + line("x\x02y") + end_mark,
-  // clang-format on
+       // clang-format on
        {key_pgdn, key_home, key_pgup});
   ASSERT_EQ(shots.size(), 4U);
   const Screen& page = shots[0];
@@ -105,7 +105,7 @@ TEST_F(HelpViewerTest, AttributesCarryAcrossPagesAndArriveTheSameWhenPagingBack)
   std::string text = line("top") + line("\x04\x0e" "yellow") + line("\x04\x02" "green") +  //
                      line("\x03" "second") + line("\x04\x05" "magenta") +                   //
                      line("\x03" "third") + end_mark;
-                     // clang-format on
+  // clang-format on
   show(text, {key_pgdn, key_pgdn, key_pgdn, key_pgup, key_home, key_keypad_minus});
   ASSERT_EQ(shots.size(), 7U);
   struct Expect {

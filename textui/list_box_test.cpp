@@ -219,7 +219,7 @@ TEST_F(ListBoxTest, EditResultsDecideBetweenMovingRedrawingAndLeaving) {
                         Case{"moved out of the window", key_home, ItemEditEnd::moved, 500, ListBoxEnd::key_handler, 500, 2},
                         Case{"moved inside the window", key_home, ItemEditEnd::moved, 12, ListBoxEnd::key_handler, 12, 1},
                         Case{"moved but not by the key", key_right, ItemEditEnd::moved, -1, ListBoxEnd::key_handler, 11, 1}}) {
-                        // clang-format on
+    // clang-format on
     SetUp();
     list.all_keys = 1;
     on_edit = [&c](int, ListBox& l) {

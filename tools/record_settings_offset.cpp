@@ -25,7 +25,8 @@ std::string record_bytes(const plot::TransmitSettings& record) {
 
 std::vector<size_t> find_all(const std::string& haystack, const std::string& needle) {
   std::vector<size_t> places;
-  for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) {
+  for (size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + 1)) {
     places.push_back(at);
   }
   return places;
@@ -50,8 +51,10 @@ int main(int argc, char** argv) {
   plot::TransmitSettings record = plot::default_transmit_settings();
   std::vector<size_t> places = find_all(contents, record_bytes(record));
   if (places.size() != 1) {
-    std::fprintf(stderr, "record_settings_offset: %s holds %zu unrecorded settings records, expected exactly one\n",
-                 program, places.size());
+    std::fprintf(
+        stderr,
+        "record_settings_offset: %s holds %zu unrecorded settings records, expected exactly one\n",
+        program, places.size());
     return 1;
   }
   size_t offset = places[0];

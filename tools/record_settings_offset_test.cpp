@@ -20,7 +20,8 @@ std::string unrecorded_record() {
 }
 
 int run_tool(const std::string& file) {
-  std::string command = std::string(BINARY_DIR) + "/tools/record_settings_offset '" + file + "' 2>/dev/null";
+  std::string command =
+      std::string(BINARY_DIR) + "/tools/record_settings_offset '" + file + "' 2>/dev/null";
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

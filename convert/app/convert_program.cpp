@@ -8,12 +8,12 @@
 
 #include "convert/app/convert_session.h"
 #include "convert/app/d_code_screens.h"
-#include "convert/app/shell_escape.h"
-#include "convert/batch/environment_file.h"
 #include "convert/app/help_text.h"
 #include "convert/app/main_menu.h"
 #include "convert/app/preview_screen.h"
+#include "convert/app/shell_escape.h"
 #include "convert/app/transform_menu.h"
+#include "convert/batch/environment_file.h"
 #include "posix/program_name.h"
 #include "posix/signals.h"
 #include "textui/application.h"
@@ -66,7 +66,8 @@ void run_action_on_screen() {
     // (A warning of the action stays in the summary's place.)
     std::string line = session.engine.report.summary_line() + ", " +
                        std::to_string(result.files_verified) + " read back and verified";
-    if (line.size() > textui::message_max) line = session.engine.report.summary_line() + ", verified";
+    if (line.size() > textui::message_max)
+      line = session.engine.report.summary_line() + ", verified";
     textui::show_message_line(line.c_str());
   }
 }
@@ -115,36 +116,19 @@ void run_convert_program(const char* environment_name) {
 
 int convert_key_handler() {
   switch (textui::last_key()) {
-    case textui::key_esc:
-      textui::screen_setup();
-      textui::end_program();
+    case textui::key_esc: textui::screen_setup(); textui::end_program();
     case textui::key_f1:
       run_action_on_screen();
       // On the main menu the form goes on and the action's messages stay.
       return session.current_screen == main_menu_screen ? 0 : 1;
-    case textui::key_f3:
-      session.current_screen = main_menu_screen;
-      return 1;
-    case textui::key_f5:
-      session.current_screen = transcoding_screen;
-      return 1;
-    case textui::key_f6:
-      session.current_screen = counts_screen;
-      return 1;
-    case textui::key_f7:
-      session.current_screen = preview_screen;
-      return 1;
-    case textui::key_f9:
-      textui::show_help();
-      return 1;
-    case textui::key_f10:
-      session.current_screen = transform_screen;
-      return 1;
-    case textui::key_ctrl_enter:
-      escape_to_shell();
-      return 1;
-    default:
-      return 0;
+    case textui::key_f3: session.current_screen = main_menu_screen; return 1;
+    case textui::key_f5: session.current_screen = transcoding_screen; return 1;
+    case textui::key_f6: session.current_screen = counts_screen; return 1;
+    case textui::key_f7: session.current_screen = preview_screen; return 1;
+    case textui::key_f9: textui::show_help(); return 1;
+    case textui::key_f10: session.current_screen = transform_screen; return 1;
+    case textui::key_ctrl_enter: escape_to_shell(); return 1;
+    default: return 0;
   }
 }
 

@@ -23,15 +23,17 @@ constexpr int cell_width = 16;
 const std::uint8_t count_stop[] = {0};
 const std::uint8_t map_stop[] = {6};  // the map value, after "D" and the D Code
 
+// clang-format off
 constexpr textui::ListBox list_geometry{.top = 2, .left = 0, .row_step = 1,
                                         .col_step = cell_width, .first = 4, .last = 999,
                                         .current = 4, .columns = 5, .rows = 20, .parts = 1,
                                         .part = 0, .part_cols = nullptr, .draw_item = nullptr,
                                         .edit_item = nullptr, .fill_range = nullptr,
                                         .prepare = nullptr, .all_keys = 0};
+// clang-format on
 
 constexpr textui::ListBox list_with(const std::uint8_t* stop, textui::DrawItemRoutine draw,
-                          textui::EditItemRoutine edit, textui::FillRangeRoutine fill) {
+                                    textui::EditItemRoutine edit, textui::FillRangeRoutine fill) {
   textui::ListBox list = list_geometry;
   list.part_cols = stop;
   list.draw_item = draw;
@@ -82,7 +84,8 @@ bool valid_d_code(long d) { return d >= 4 && d <= 999; }
 void list_screen_header(const char* title) {
   textui::write_title(0, title);
   if (session.engine.report.statistics.highest_d_code != 0) {
-    textui::write_centred(corners_row, textui::role_caption, session.engine.report.corners_line().c_str());
+    textui::write_centred(corners_row, textui::role_caption,
+                          session.engine.report.corners_line().c_str());
   }
 }
 
@@ -103,8 +106,9 @@ void draw_count_cell(std::int16_t d, int) {
   std::string text = textui::format_text("%-3d:%-5ld %-5ld", d, static_cast<long>(s.trace_count[d]),
                                          static_cast<long>(s.pad_count[d]));
   if (text.size() > cell_width) text.resize(cell_width);
-  textui::write_cell_text(session.engine.report.d_code_used(d) ? textui::role_highlight : textui::role_normal,
-                          text.c_str());
+  textui::write_cell_text(
+      session.engine.report.d_code_used(d) ? textui::role_highlight : textui::role_normal,
+      text.c_str());
 }
 
 void draw_map_cell(std::int16_t d, int flags) {
@@ -118,16 +122,13 @@ textui::ItemEditEnd edit_map_cell(int step, textui::ListBox& list) {
     case textui::key_alt_d:
       reset_d_code_map(session.environment);
       return textui::ItemEditEnd::leave;
-    case textui::key_alt_a:
-      auto_transcode();
-      return textui::ItemEditEnd::leave;
+    case textui::key_alt_a: auto_transcode(); return textui::ItemEditEnd::leave;
     case textui::key_home: {
       const std::int16_t highest = session.engine.report.statistics.highest_d_code;
       list.current = highest != 0 ? highest : 4;
       return textui::ItemEditEnd::moved;
     }
-    default:
-      break;
+    default: break;
   }
   std::int16_t& entry = session.environment.d_code_map[list.current];
   int value = entry + step;
@@ -154,9 +155,11 @@ int copy_map_range(std::int16_t low, std::int16_t high, std::int16_t source) {
 int ask_range(const char* question, DCodeRange& range) {
   char range_text[20];
   std::snprintf(range_text, sizeof range_text, "%d-%d", range.low, range.high);
+  // clang-format off
   textui::FormField popup{textui::kind_text, 15, 0, 0, textui::no_link, textui::no_link,
                           textui::no_link, textui::no_link, question, range_text,
                           {.text = textui::accept_always}, textui::accept_always};
+  // clang-format on
   if (!textui::popup_field(popup)) return 0;
   long low = 0;
   long high = 0;

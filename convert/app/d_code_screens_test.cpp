@@ -2,18 +2,18 @@
 // driven by scripted keys through the program's screen loop.
 #include "convert/app/d_code_screens.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "convert/app/convert_program.h"
 #include "convert/app/convert_session.h"
+#include "tests/support/test_backends.h"
 #include "tests/support/test_directory.h"
 #include "textui/keyboard.h"
 #include "textui/messages.h"
 #include "textui/screen.h"
-#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 
 namespace convert {
@@ -58,17 +58,26 @@ TEST_F(TranscodingScreen, TypedAndSteppedValuesAreKeptOnlyWhenTheyAreDCodes) {
       {"typed 999", {ch('9'), ch('9'), ch('9'), enter}, 10, 999, false},
       {"= steps up", {ch('='), ch('=')}, 10, 12, false},
       {"Backspace steps down", {backspace}, 10, 9, false},
-      {"4 does not step to 3", {textui::key_left, textui::key_left, textui::key_left,
-                                textui::key_left, textui::key_left, textui::key_left, backspace},
-       4, 4, true},
+      {"4 does not step to 3",
+       {textui::key_left, textui::key_left, textui::key_left, textui::key_left, textui::key_left,
+        textui::key_left, backspace},
+       4,
+       4,
+       true},
       {"Esc cancels the edit", {ch('7'), textui::key_esc}, 10, 10, false},
       {"a letter is refused, not taken for 0", {ch('a'), enter}, 10, 10, true},
       {"digits and a letter", {ch('5'), ch('x'), enter}, 10, 10, true},
       {"a main-keyboard minus is typed into the cell", {ch('-'), ch('5'), enter}, 10, 10, true},
       {"a main-keyboard plus is typed into the cell", {ch('+'), ch('5'), enter}, 10, 10, true},
-      {"an arrow ends the edit and moves", {ch('6'), textui::key_down, ch('7'), enter}, 10, 6,
+      {"an arrow ends the edit and moves",
+       {ch('6'), textui::key_down, ch('7'), enter},
+       10,
+       6,
        false},
-      {"the cell below got the next value", {ch('6'), textui::key_down, ch('7'), enter}, 15, 7,
+      {"the cell below got the next value",
+       {ch('6'), textui::key_down, ch('7'), enter},
+       15,
+       7,
        false},
   };
   for (const Case& c : cases) {
@@ -96,7 +105,8 @@ TEST_F(TranscodingScreen, CellsShowTheMapAndMarkTranscodedCodes) {
   EXPECT_EQ(tt::row_text(4, 0, 11), "D10 : 0   *");
   EXPECT_EQ(tt::row_text(4, 16, 11), "D11 : 50  *");
   EXPECT_EQ(tt::row_text(4, 32, 11), "D12 : 12   ");
-  EXPECT_EQ(tt::attr_at(4, 16), textui::ui_state.screen.attr_table[textui::role_heading]);  // cursor cell, unused
+  EXPECT_EQ(tt::attr_at(4, 16),
+            textui::ui_state.screen.attr_table[textui::role_heading]);  // cursor cell, unused
   EXPECT_EQ(tt::attr_at(4, 0), textui::ui_state.screen.attr_table[textui::role_normal]);
   EXPECT_EQ(textui::cursor_col(), 16 + 6);  // on the value
 }
@@ -113,8 +123,8 @@ TEST_F(TranscodingScreen, StarCopiesTheCurrentEntryEverywhereAndAltDResetsTheMap
 
 TEST_F(TranscodingScreen, AMarkedBlockTakesTheAnchorsEntry) {
   // 33 into D10, mark it, down two rows to D20, mark again.
-  run({ch('3'), ch('3'), textui::key_enter, textui::key_ctrl_b, textui::key_down,
-       textui::key_down, textui::key_ctrl_b});
+  run({ch('3'), ch('3'), textui::key_enter, textui::key_ctrl_b, textui::key_down, textui::key_down,
+       textui::key_ctrl_b});
   for (int d = 10; d <= 20; ++d) EXPECT_EQ(session.environment.d_code_map[d], 33) << d;
   EXPECT_EQ(session.environment.d_code_map[9], 9);
   EXPECT_EQ(session.environment.d_code_map[21], 21);

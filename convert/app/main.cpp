@@ -21,12 +21,9 @@ int main(int argc, char** argv) {
     case convert::Invocation::Mode::version:
       convert::print_version();
       return convert::batch_success;
-    case convert::Invocation::Mode::wrong:
-      return convert::usage_error(error);
-    case convert::Invocation::Mode::batch:
-      return convert::run_batch(invocation.arguments);
-    case convert::Invocation::Mode::screen:
-      break;
+    case convert::Invocation::Mode::wrong: return convert::usage_error(error);
+    case convert::Invocation::Mode::batch: return convert::run_batch(invocation.arguments);
+    case convert::Invocation::Mode::screen: break;
   }
   convert::run_convert_program(invocation.arguments.empty() ? nullptr
                                                             : invocation.arguments[0].c_str());

@@ -119,9 +119,7 @@ void DotGrid::draw(const Picture& picture, const DotView& view) {
   std::vector<PicturePoint> outline;
   for (const PictureItem& item : picture.items()) {
     switch (item.kind) {
-      case PictureKind::stroke:
-        polyline_in_plot({item.from, item.to}, false);
-        break;
+      case PictureKind::stroke: polyline_in_plot({item.from, item.to}, false); break;
       case PictureKind::arc:
         polyline_in_plot(arc_points(item, view.units_per_dot / 2.0), false);
         break;
@@ -142,8 +140,8 @@ void DotGrid::draw(const Picture& picture, const DotView& view) {
               const double a = 2.0 * std::numbers::pi * i / sides;
               const double x = item.from.x + (part.centre.x + r * std::cos(a)) * units;
               const double y = item.from.y + (part.centre.y + r * std::sin(a)) * units;
-              outline.push_back({static_cast<int32_t>(std::lround(x)),
-                                 static_cast<int32_t>(std::lround(y))});
+              outline.push_back(
+                  {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))});
             }
           } else {
             for (const AperturePoint& p : part.outline) {

@@ -37,9 +37,9 @@ std::string shown_text(const char* text) {
 void show_reading(const std::string& file_name) {
   textui::clear_screen();
   textui::write_title(0, file_name.substr(0, textui::screen_cols).c_str());
-  textui::write_centred(message_row, textui::role_normal,
-                        format_line("Reading file '%s'; Ctrl-C stops it", file_name.c_str())
-                            .c_str());
+  textui::write_centred(
+      message_row, textui::role_normal,
+      format_line("Reading file '%s'; Ctrl-C stops it", file_name.c_str()).c_str());
   textui::refresh_display();
 }
 
@@ -102,14 +102,15 @@ void read_preview(const Environment& in_force, PreviewReading& reading) {
       settings.in_file_name, settings.out_file_name, 1);
 
   if (!read_ok) {
-    reading.error = error.empty() ? std::string("Can't read file '") + settings.in_file_name + "'"
-                                  : error;
+    reading.error =
+        error.empty() ? std::string("Can't read file '") + settings.in_file_name + "'" : error;
     return;
   }
   engine->report.find_highest_d_code();
   reading.has_plot = !reading.picture.items().empty();
   // Without plot data the corners would be the empty box's made-up ones.
-  if (engine->report.statistics.highest_d_code != 0) reading.corners_line = engine->report.corners_line();
+  if (engine->report.statistics.highest_d_code != 0)
+    reading.corners_line = engine->report.corners_line();
 }
 
 DotView preview_dot_view(const PreviewReading& reading, const PreviewView& view) {
@@ -141,8 +142,7 @@ bool preview_key(std::uint16_t key, const PreviewReading& reading, PreviewView& 
     case '-':
       if (view.zoom > zoom_least) view.zoom /= 2.0;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -173,8 +173,8 @@ void draw_preview(const PreviewReading& reading, const PreviewView& view) {
       if (bits == 0) continue;
       // Without Unicode: "#" where a cell has ink, "." for a lone dot.
       const std::uint8_t stand_in = std::popcount(bits) > 1 ? '#' : '.';
-      textui::write_unicode(preview_first_row + row, column, textui::role_normal,
-                            0x2800 + bits, stand_in);
+      textui::write_unicode(preview_first_row + row, column, textui::role_normal, 0x2800 + bits,
+                            stand_in);
     }
   }
   double origin_column, origin_row;

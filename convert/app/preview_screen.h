@@ -19,8 +19,7 @@ inline constexpr int preview_rows = 22;
 inline constexpr int preview_dot_width = 80 * 2;
 inline constexpr int preview_dot_height = preview_rows * 4;
 
-inline constexpr const char* preview_key_text =
-    "+/-=Zoom;Arrows=Pan;Home=Fit;Esc=Main menu";
+inline constexpr const char* preview_key_text = "+/-=Zoom;Arrows=Pan;Home=Fit;Esc=Main menu";
 
 // What one reading of the input leaves for the screen.
 struct PreviewReading {

@@ -1,10 +1,10 @@
 // Which command interpreter Ctrl-Enter starts.
 #include "convert/app/shell_escape.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace convert {
 namespace {

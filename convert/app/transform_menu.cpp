@@ -1,8 +1,8 @@
 #include "convert/app/transform_menu.h"
 
 #include "convert/app/convert_session.h"
-#include "convert/batch/environment_file.h"
 #include "convert/app/main_menu.h"
+#include "convert/batch/environment_file.h"
 
 namespace convert {
 
@@ -50,6 +50,7 @@ int save_environment_pressed(void*) {
 // Kind, width, row, column, links left, right, up, down; label, value,
 // validator or choices, change routine.
 const FormField transform_fields[transform_field_count] = {
+    // clang-format off
     {kind_float, 8, 5, 10, none, field_y_offset, none, field_save_button,
      "X Offset", &session.environment.x_offset, {.real = accept_offset}, unchanged},
     {kind_float, 8, 5, 26, field_x_offset, field_scale_x, none, field_rotation,
@@ -70,6 +71,7 @@ const FormField transform_fields[transform_field_count] = {
      {.real = accept_chord_angle}, chord_angle_changed},
     {kind_text, 30, 21, 6, none, none, field_chord_angle, none,
      "Aperture Table", session.environment.aperture_table, {.text = accept_table_name},
+     // clang-format on
      unchanged},
 };
 

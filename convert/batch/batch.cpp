@@ -87,7 +87,6 @@ bool answer_question(const std::string& question, bool yes) {
   return yes;
 }
 
-
 // The command line as the engine's surroundings: messages on standard error
 // without their tone byte, the summary on standard output, questions
 // answered from the flags.
@@ -138,7 +137,8 @@ bool write_svg(const Picture& picture, const std::string& name, EngineHost& host
 // One file under two names: the same file when both exist, else the same
 // path once "." and ".." and symbolic links are resolved.
 bool same_file(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
   }
@@ -185,9 +185,9 @@ std::string svg_conflict(const Environment& environment, FileListService& files,
   } else {
     const bool in_place = strcasecmp(environment.in_file_name, environment.out_file_name) == 0;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-      outputs.push_back(in_place ? inputs[i]
-                                 : files.numbered_name(environment.out_file_name,
-                                                       static_cast<int>(i) + 1));
+      outputs.push_back(
+          in_place ? inputs[i]
+                   : files.numbered_name(environment.out_file_name, static_cast<int>(i) + 1));
     }
   }
   for (const std::string& output : outputs) {
@@ -215,16 +215,15 @@ int run_action(Environment& environment, BatchHost& host, const CommandLine& lin
   engine.verify_outputs = !line.no_verify;
   const ActionResult result = engine.run_action();
   if (!line.quiet && result.files_verified > 0) {
-    print_line(stderr, format_line("%d file(s) read back and verified", result.files_verified)
-                           .c_str());
+    print_line(stderr,
+               format_line("%d file(s) read back and verified", result.files_verified).c_str());
   }
   // An action that stopped before its first file has no picture to give.
   const bool svg_written =
       svg_name.empty() || (result.file_begun && write_svg(picture, svg_name, host));
 
   posix::restore_break_signal();
-  return result.files_ok && result.report_written && svg_written ? batch_success
-                                                                 : batch_failure;
+  return result.files_ok && result.report_written && svg_written ? batch_success : batch_failure;
 }
 
 }  // namespace

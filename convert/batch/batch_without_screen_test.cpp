@@ -1,14 +1,13 @@
 // A batch run linked with the batch library alone: nothing of the screen
 // library is in this program (the check beside it in CMakeLists.txt looks),
 // and the run converts, lists, replaces and saves as the program does.
-#include "convert/batch/batch.h"
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "convert/batch/batch.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -25,19 +24,27 @@ TEST(BatchWithoutScreen, RunsEachKindOfAction) {
     std::vector<std::pair<std::string, std::string>> expected;  // after it
   };
   const Case cases[] = {
-      {"defaults", {}, {{"in.pho", "X100Y100D02*X200D01*M02*"}}, convert::batch_success,
+      {"defaults",
+       {},
+       {{"in.pho", "X100Y100D02*X200D01*M02*"}},
+       convert::batch_success,
        {{"out.pho", "*D10*X100Y100D2*X200D1*M02*"}}},
+      // clang-format off
       {"an old output kept without --yes", {}, {{"in.pho", "X100D01*"}, {"out.pho", "old"}},
        convert::batch_failure, {{"out.pho", "old"}}},
       {"an old output replaced", {"--yes"}, {{"in.pho", "X100D01*"}, {"out.pho", "old"}},
        convert::batch_success, {{"out.pho", "*D10*X100D1*"}}},
+      // clang-format on
       {"a wildcard list",
        {"--in", "*.pho", "--out", "part"},
        {{"a.pho", "X100D01*"}, {"b.pho", "Y200D01*"}},
        convert::batch_success,
        {{"part.01", "*D10*X100D1*"}, {"part.02", "*D10*Y200D1*"}}},
-      {"a wrong command line", {"--rotate", "400"}, {{"in.pho", "X100D01*"}},
-       convert::batch_usage, {}},
+      {"a wrong command line",
+       {"--rotate", "400"},
+       {{"in.pho", "X100D01*"}},
+       convert::batch_usage,
+       {}},
   };
   // No environment file of the user's is found along PATH.
   setenv("PATH", "/nonexistent", 1);

@@ -91,8 +91,8 @@ constexpr Word<CoordinateMode> mode_words[] = {{"absolute", "A", CoordinateMode:
                                                {"incremental", "I", CoordinateMode::incremental}};
 constexpr Word<Units> unit_words[] = {{"inch", "in", Units::inch}, {"mm", "", Units::mm}};
 // An index of block_end_table.
-constexpr Word<uint8_t> block_end_words[] = {{"*", "", 0}, {"$", "", 1},
-                                             {"cr", "", 2}, {"lf", "", 3}};
+constexpr Word<uint8_t> block_end_words[] = {
+    {"*", "", 0}, {"$", "", 1}, {"cr", "", 2}, {"lf", "", 3}};
 constexpr Word<ArcMode> arc_words[] = {{"quadrant", "", ArcMode::quadrant},
                                        {"360", "", ArcMode::full_circle}};
 constexpr Word<Action> action_words[] = {{"convert", "", Action::convert},
@@ -112,8 +112,8 @@ struct FormatFields {
 
 // The word of a field given, if it is one of words.
 template <typename Value, std::size_t N>
-bool read_field(const std::vector<std::string>& parts, std::size_t i,
-                const Word<Value> (&words)[N], std::optional<Value>& field) {
+bool read_field(const std::vector<std::string>& parts, std::size_t i, const Word<Value> (&words)[N],
+                std::optional<Value>& field) {
   if (i >= parts.size() || parts[i].empty()) return true;
   Value value{};
   if (!read_word(parts[i], words, value)) return false;
@@ -150,12 +150,10 @@ void store_format(const FormatFields& f, NumberFormat& format) {
 }
 
 template <std::size_t N>
-std::string format_text(const NumberFormat& format,
-                        const Word<ZeroSuppression> (&zero_words)[N]) {
+std::string format_text(const NumberFormat& format, const Word<ZeroSuppression> (&zero_words)[N]) {
   return std::to_string(format.int_digits) + "." + std::to_string(format.dec_digits) + "," +
          word_name(zero_words, format.zero_suppression) + "," +
-         word_name(mode_words, format.coordinate_mode) + "," +
-         word_name(unit_words, format.units);
+         word_name(mode_words, format.coordinate_mode) + "," + word_name(unit_words, format.units);
 }
 
 // A field set to one value by a flag.
@@ -261,9 +259,7 @@ std::string show_in_format(const Environment& e) {
 bool read_out_format(const std::string& value, Setting& setting, std::string&) {
   FormatFields f;
   if (!read_format(value, out_zero_words, f)) return false;
-  setting = [f](Environment& e) {
-    store_format(f, e.out_format);
-  };
+  setting = [f](Environment& e) { store_format(f, e.out_format); };
   return true;
 }
 
@@ -521,19 +517,18 @@ constexpr OptionRow rows[] = {
      "two numbers X,Y", show_offset},
     {"--rotate", "DEG", "clockwise rotation in degrees, from 0 up to 360", read_rotate, nullptr,
      "degrees from 0 up to (not including) 360", show_rotate},
-    {"--mirror", nullptr, "mirror the X axis", read_flag<&Environment::mirror, 1>, nullptr,
-     nullptr, show_mirror},
+    {"--mirror", nullptr, "mirror the X axis", read_flag<&Environment::mirror, 1>, nullptr, nullptr,
+     show_mirror},
     {"--no-mirror", nullptr, "leave the X axis straight", read_flag<&Environment::mirror, 0>,
      nullptr, nullptr, nullptr},
-    {"--scale", "S[,SY]", "one factor for both axes, or factors X,Y (above 0)", read_scale,
-     nullptr, "one factor or two (X,Y), each above 0", show_scale},
-    {"--dmap", "LIST", "D Code map: 11=20,12=0 (0 deletes), 11-19=21-29, none", read_dmap,
-     nullptr,
+    {"--scale", "S[,SY]", "one factor for both axes, or factors X,Y (above 0)", read_scale, nullptr,
+     "one factor or two (X,Y), each above 0", show_scale},
+    {"--dmap", "LIST", "D Code map: 11=20,12=0 (0 deletes), 11-19=21-29, none", read_dmap, nullptr,
      "pairs such as 11=20,12=0 of D Codes 4 to 999 (0 deletes), ranges such as 11-19=0 or "
      "11-19=21-29, or none",
      show_dmap},
-    {"--svg", "FILE", "an SVG picture of the plot too (inspect: what was read)",
-     nullptr, take_svg, nullptr, nullptr},
+    {"--svg", "FILE", "an SVG picture of the plot too (inspect: what was read)", nullptr, take_svg,
+     nullptr, nullptr},
     {"--yes", nullptr, "answer yes when asked to overwrite a file (default no)", nullptr,
      take_flag<&CommandLine::yes>, nullptr, nullptr},
     {"--ignore-errors", nullptr, "answer yes when asked to ignore a bad block (default no)",
@@ -546,18 +541,17 @@ constexpr OptionRow rows[] = {
      nullptr, nullptr},
     {"--show-settings", nullptr, "print the settings in force, one per line, and stop", nullptr,
      take_flag<&CommandLine::show_settings>, nullptr, nullptr},
-    {"--help", nullptr, "print this text and stop", nullptr, take_flag<&CommandLine::help>,
+    {"--help", nullptr, "print this text and stop", nullptr, take_flag<&CommandLine::help>, nullptr,
+     nullptr},
+    {"--version", nullptr, "print the version and stop", nullptr, take_flag<&CommandLine::version>,
      nullptr, nullptr},
-    {"--version", nullptr, "print the version and stop", nullptr,
-     take_flag<&CommandLine::version>, nullptr, nullptr},
 };
 
 // The row of argument ("--rotate" or "--rotate=90"), or null.
 const OptionRow* find_row(const std::string& argument) {
   for (const OptionRow& row : rows) {
     const std::size_t n = std::strlen(row.name);
-    if (argument.compare(0, n, row.name) == 0 &&
-        (argument.size() == n || argument[n] == '=')) {
+    if (argument.compare(0, n, row.name) == 0 && (argument.size() == n || argument[n] == '=')) {
       return &row;
     }
   }
@@ -576,8 +570,7 @@ void CommandLine::apply(Environment& environment) const {
   // A file that states its own format is in the Gerber format: unless told
   // otherwise, its parameters are kept.
   if (environment.in_format_from_file && !gives("--options")) {
-    environment.output_options =
-        static_cast<uint8_t>(environment.output_options | option_comments);
+    environment.output_options = static_cast<uint8_t>(environment.output_options | option_comments);
   }
   classify_rotation(environment);
   update_angle(environment.chord_angle);

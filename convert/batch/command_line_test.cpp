@@ -1,12 +1,12 @@
 #include "convert/batch/command_line.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace convert {
 namespace {
@@ -15,8 +15,8 @@ TEST(CommandLine, ValidCommandLines) {
   struct Case {
     std::vector<std::string> arguments;
     std::optional<Action> action;  // none: not given
-    const char* in;   // null: not given
-    const char* out;  // null: not given
+    const char* in;                // null: not given
+    const char* out;               // null: not given
     bool yes;
     bool ignore;
     const char* name;
@@ -24,15 +24,23 @@ TEST(CommandLine, ValidCommandLines) {
   const Case cases[] = {
       {{}, std::nullopt, nullptr, nullptr, false, false, "CONVERT"},
       {{"job"}, std::nullopt, nullptr, nullptr, false, false, "job"},
+      // clang-format off
       {{"--action", "inspect", "--in", "*.gbr"}, Action::inspect, "*.gbr", nullptr, false, false,
+       // clang-format on
        "CONVERT"},
+      // clang-format off
       {{"--action=Split", "--out=part.pho", "--yes", "board"}, Action::split, nullptr, "part.pho",
        true, false, "board"},
+      // clang-format on
       {{"--ignore-errors", "--in", "a.pho", "--out", "b.pho", "--action", "convert"},
+       // clang-format off
        Action::convert, "a.pho", "b.pho", false, true, "CONVERT"},
+      // clang-format on
       {{"--", "--odd-name"}, std::nullopt, nullptr, nullptr, false, false, "--odd-name"},
+      // clang-format off
       {{"--in", std::string(30, 'a')}, std::nullopt, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", nullptr,
        false, false, "CONVERT"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     CommandLine line;
@@ -100,7 +108,8 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
       {{"--action"}, "--action needs a value"},
       {{"--in"}, "--in needs a value"},
       {{"--out="}, "--out needs a name"},
-      {{"--in", std::string(4096, 'a')}, "--in is longer than the system's limit of 4095 characters"},
+      {{"--in", std::string(4096, 'a')},
+       "--in is longer than the system's limit of 4095 characters"},
       {{"--force"}, "unknown option '--force'"},
       {{"--input", "a"}, "unknown option '--input'"},
       {{"--mirror=yes"}, "--mirror takes no value"},

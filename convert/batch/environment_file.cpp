@@ -323,8 +323,8 @@ void append_format(std::string& text, const char* format, ...) {
   va_start(arguments, format);
   const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
   va_end(arguments);
-  if (length > 0) text.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(length),
-                                                            sizeof buffer - 1));
+  if (length > 0)
+    text.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof buffer - 1));
 }
 
 // "%f" in the C locale: six decimals and a point, whatever the locale. A
@@ -332,8 +332,7 @@ void append_format(std::string& text, const char* format, ...) {
 // valid, so the default); it is written in full with an exponent instead.
 std::string six_decimals_text(double value) {
   char buffer[400];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                              std::chars_format::fixed, 6);
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
   if (value != 0.0 && std::fabs(value) < 0.0000005) {
     result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   }
@@ -355,7 +354,8 @@ std::string name_word(const char* name, const char* fallback) {
 // The file as the text-mode write makes it: every line ends in CR LF.
 std::string environment_text(const Environment& e) {
   const Environment defaults;
-  const int in_flags = number(e.in_format.coordinate_mode) * 2 + number(e.in_format.zero_suppression);
+  const int in_flags =
+      number(e.in_format.coordinate_mode) * 2 + number(e.in_format.zero_suppression);
   const int out_flags = (e.out_format.zero_suppression == ZeroSuppression::all ? 4 : 0) +
                         number(e.out_format.coordinate_mode) * 2 +
                         (e.out_format.zero_suppression == ZeroSuppression::leading ? 1 : 0);
@@ -441,8 +441,8 @@ std::string find_environment_file(const char* name) {
   return file;
 }
 
-bool load_environment(Environment& environment, std::string& environment_path,
-                      const char* name, EngineHost& host) {
+bool load_environment(Environment& environment, std::string& environment_path, const char* name,
+                      EngineHost& host) {
   reset_d_code_map(environment);
   environment_path = find_environment_file(name);
 

@@ -27,8 +27,8 @@ std::string environment_file_to_save(const char* name);
 // missing file leaves the defaults, a broken one stops at the first item that
 // cannot be scanned. Returns true when every item was read (and "Environment
 // loaded from '%s'" was posted to host).
-bool load_environment(Environment& environment, std::string& environment_path,
-                      const char* name, EngineHost& host);
+bool load_environment(Environment& environment, std::string& environment_path, const char* name,
+                      EngineHost& host);
 
 // Writes version 2 to environment_path, replacing an existing file only once
 // the new one is complete. Posts "Saved to '%s'", or "\aCan't %s file '%s'"

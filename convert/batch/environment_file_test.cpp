@@ -1,11 +1,11 @@
 #include "convert/batch/environment_file.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "convert/app/convert_session.h"
 #include "tests/support/test_directory.h"
@@ -235,11 +235,11 @@ TEST_F(EnvironmentFile, OutOfRangeValuesTakeTheirDefaults) {
   };
   auto body = [](const std::string& line2, const std::string& line3, const std::string& line4,
                  const std::string& line5, const std::string& line6, const std::string& tail) {
-    return "[Convert Environment V2\n" + line2 + "\n" + line3 + "\n" + line4 + "\n" + line5 +
-           "\n" + line6 + "\n" + tail;
+    return "[Convert Environment V2\n" + line2 + "\n" + line3 + "\n" + line4 + "\n" + line5 + "\n" +
+           line6 + "\n" + tail;
   };
-  const std::string l2 = "2 3 3 in.pho", l3 = "2 3 3 out.pho", l4 = "0 0 0",
-                    l5 = "1 1 0 0 0", l6 = "0 0 0 0 10", tail = "0 0\n0\n";
+  const std::string l2 = "2 3 3 in.pho", l3 = "2 3 3 out.pho", l4 = "0 0 0", l5 = "1 1 0 0 0",
+                    l6 = "0 0 0 0 10", tail = "0 0\n0\n";
   const Case cases[] = {
       {"digits 7", body("7 9 3 in.pho", l3, l4, l5, l6, tail),
        [](const Environment& e) {
@@ -298,8 +298,9 @@ TEST_F(EnvironmentFile, OutOfRangeValuesTakeTheirDefaults) {
          EXPECT_FLOAT_EQ(e.x_offset, 0.0f);
          EXPECT_FLOAT_EQ(e.y_offset, 0.0f);
        }},
-      {"version 7", "[Convert Environment V7\n" + l2 + "\n" + l3 + "\n" + l4 + "\n" + l5 +
-                        "\n" + l6 + "\n0 1\n2\n12 0\n13 1200\n",
+      {"version 7",
+       "[Convert Environment V7\n" + l2 + "\n" + l3 + "\n" + l4 + "\n" + l5 + "\n" + l6 +
+           "\n0 1\n2\n12 0\n13 1200\n",
        [](const Environment& e) {
          EXPECT_EQ(e.d03_modal, 1);
          EXPECT_EQ(e.d_code_map[12], 0);
@@ -399,7 +400,8 @@ TEST_F(EnvironmentFile, SearchFindsCurrentDirectoryThenPath) {
   EXPECT_EQ(find_environment_file("a*b?"), "a_b_.CNV") << "found nowhere: the name as built";
   write_file("Mixed.cnv", default_file);
   write_file("mixed.cnv", default_file);
-  EXPECT_EQ(find_environment_file("MIXED"), here + "/Mixed.cnv") << "the smallest of the names alike";
+  EXPECT_EQ(find_environment_file("MIXED"), here + "/Mixed.cnv")
+      << "the smallest of the names alike";
   const std::string absolute = "/nonexistent-directory-with-a-long-name/deeper/job";
   EXPECT_EQ(find_environment_file(absolute.c_str()), absolute + ".CNV") << "never cut";
 

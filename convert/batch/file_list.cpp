@@ -214,7 +214,8 @@ std::unique_ptr<OutputFile> FileListService::open_output(const char* path) {
 
   // The report of this very action is open: written over, either the
   // conversion or the report would be lost.
-  struct stat named {}, report {};
+  struct stat named {
+  }, report{};
   if (stat(path, &named) == 0 && stat(report_path_.c_str(), &report) == 0 &&
       named.st_dev == report.st_dev && named.st_ino == report.st_ino) {
     report_cant("write", path);
@@ -253,12 +254,12 @@ std::string FileListService::timestamp_text() {
   static constexpr char months[][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const std::time_t now = std::time(nullptr);
-  std::tm local {};
+  std::tm local{};
   if (localtime_r(&now, &local) == nullptr) local = std::tm{};
   char text[128];
   std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %d\n", days[local.tm_wday % 7],
-                months[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min,
-                local.tm_sec, local.tm_year + 1900);
+                months[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                local.tm_year + 1900);
   return text;
 }
 

@@ -63,8 +63,7 @@ class FileListService : public FileService {
   // Opens a device or a FIFO for writing as it is; -1 after its message.
   int open_straight(const char* path);
   // An output written straight to fd (-1: none, its message shown).
-  std::unique_ptr<OutputFile> straight_output(int fd, const char* path,
-                                              std::string readable = {});
+  std::unique_ptr<OutputFile> straight_output(int fd, const char* path, std::string readable = {});
 
   EngineHost& host_;
 

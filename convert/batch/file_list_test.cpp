@@ -1,6 +1,7 @@
 #include "convert/batch/file_list.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,10 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "convert/batch/safe_replace.h"
 #include "convert/app/convert_session.h"
+#include "convert/batch/safe_replace.h"
 #include "tests/support/test_directory.h"
 
 namespace convert {
@@ -80,9 +79,9 @@ TEST_F(FileList, SortedListGoesToNumberedOutputs) {
     write_file(name, "X0Y0D02*");
   }
   EXPECT_EQ(walk("*.gbr", "out.pho"), 1);
-  EXPECT_EQ(calls, (std::vector<Call>{{"A.GBR", "out.01", 0, 3},
-                                      {"b.gbr", "out.02", 1, 3},
-                                      {"c.gbr", "out.03", 2, 3}}));
+  EXPECT_EQ(calls,
+            (std::vector<Call>{
+                {"A.GBR", "out.01", 0, 3}, {"b.gbr", "out.02", 1, 3}, {"c.gbr", "out.03", 2, 3}}));
   EXPECT_EQ(walk("*", "out"), 1);
   EXPECT_EQ(calls, (std::vector<Call>{{"A.GBR", "out.01", 0, 4},
                                       {"b.gbr", "out.02", 1, 4},
@@ -148,11 +147,15 @@ TEST_F(FileList, NamesWithWildcardCharactersDoNotRestartTheSearch) {
 }
 
 TEST_F(FileList, NumberedNames) {
-  struct Case { const char* path; int n; const char* expected; };
+  struct Case {
+    const char* path;
+    int n;
+    const char* expected;
+  };
   const Case cases[] = {
-      {"out.pho", 3, "out.03"},       {"out", 1, "out.01"},
-      {"a.b.c", 12, "a.12"},          {"../dir.d/out.pho", 2, "../dir.d/out.02"},
-      {"./out", 7, "./out.07"},       {"out.pho", 100, "out.100"},
+      {"out.pho", 3, "out.03"}, {"out", 1, "out.01"},
+      {"a.b.c", 12, "a.12"},    {"../dir.d/out.pho", 2, "../dir.d/out.02"},
+      {"./out", 7, "./out.07"}, {"out.pho", 100, "out.100"},
   };
   for (const Case& c : cases) EXPECT_EQ(files.numbered_name(c.path, c.n), c.expected) << c.path;
 }
@@ -269,15 +272,13 @@ TEST_F(FileList, ANewOutputClearsTheOverwriteAnswer) {
   write_file("out.01", "old 1");
   write_file("out.03", "old 3");
   test_support::question_answer = 'Y';
-  EXPECT_EQ(files.walk_file_list(
-                [&](const char*, const char* out, int, int) {
-                  return convert_to(out, out) ? 1 : 0;
-                },
-                "in.*", "out.pho", 0),
+  EXPECT_EQ(files.walk_file_list([&](const char*, const char* out, int,
+                                     int) { return convert_to(out, out) ? 1 : 0; },
+                                 "in.*", "out.pho", 0),
             1);
-  EXPECT_EQ(asked_questions, (std::vector<std::string>{
-                                 "\aDo you want to overwrite file 'out.01'?(Y/N): ",
-                                 "\aDo you want to overwrite file 'out.03'?(Y/N): "}));
+  EXPECT_EQ(asked_questions,
+            (std::vector<std::string>{"\aDo you want to overwrite file 'out.01'?(Y/N): ",
+                                      "\aDo you want to overwrite file 'out.03'?(Y/N): "}));
   EXPECT_EQ(read_file("out.01"), "out.01");
   EXPECT_EQ(read_file("out.02"), "out.02");
   EXPECT_EQ(read_file("out.03"), "out.03");
@@ -285,11 +286,9 @@ TEST_F(FileList, ANewOutputClearsTheOverwriteAnswer) {
   // Refusing stops the walk and keeps the old file.
   asked_questions.clear();
   test_support::question_answer = 'n';
-  EXPECT_EQ(files.walk_file_list(
-                [&](const char*, const char* out, int, int) {
-                  return convert_to(out, "new") ? 1 : 0;
-                },
-                "in.*", "out.pho", 0),
+  EXPECT_EQ(files.walk_file_list([&](const char*, const char* out, int,
+                                     int) { return convert_to(out, "new") ? 1 : 0; },
+                                 "in.*", "out.pho", 0),
             0);
   EXPECT_EQ(asked_questions.size(), 1u);
   EXPECT_EQ(read_file("out.01"), "out.01");
@@ -318,9 +317,12 @@ TEST_F(FileList, FullDiskDuringReplacementKeepsTheOldFile) {
 TEST_F(FileList, OnlyATemporaryOutputIsSynced) {
   write_file("old.pho", "old contents");
   test_support::question_answer = 'Y';
-  struct Case { const char* path; bool synced; };
-  const Case cases[] = {{"new.pho", false}, {"old.pho", true}, {"NUL", false},
-                        {"/dev/null", false}};
+  struct Case {
+    const char* path;
+    bool synced;
+  };
+  const Case cases[] = {
+      {"new.pho", false}, {"old.pho", true}, {"NUL", false}, {"/dev/null", false}};
   for (const Case& c : cases) {
     const std::unique_ptr<OutputFile> out = files.open_output(c.path);
     ASSERT_NE(out, nullptr) << c.path;

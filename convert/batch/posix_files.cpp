@@ -84,9 +84,7 @@ PosixOutput::~PosixOutput() {
   if (fd_ >= 0) close(ErrorCode::disk_write);  // never finished
 }
 
-bool PosixOutput::write(const char* data, size_t size) {
-  return posix::write_all(fd_, data, size);
-}
+bool PosixOutput::write(const char* data, size_t size) { return posix::write_all(fd_, data, size); }
 
 bool PosixOutput::start_write_back(uint64_t start, uint64_t count) {
   return start_write_back_of(fd_, start, count);
@@ -114,8 +112,7 @@ std::string PosixOutput::keep() {
   return readable_;
 }
 
-TemporaryOutput::TemporaryOutput(const TemporaryFile& temporary, std::string name,
-                                 EngineHost& host)
+TemporaryOutput::TemporaryOutput(const TemporaryFile& temporary, std::string name, EngineHost& host)
     : temporary_(temporary), name_(std::move(name)), host_(host) {}
 
 TemporaryOutput::~TemporaryOutput() {
@@ -158,9 +155,7 @@ PosixReport::~PosixReport() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool PosixReport::write(const char* data, size_t size) {
-  return posix::write_all(fd_, data, size);
-}
+bool PosixReport::write(const char* data, size_t size) { return posix::write_all(fd_, data, size); }
 
 bool PosixReport::close() {
   const int fd = fd_;

@@ -2,9 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -69,11 +68,11 @@ void set_active(const std::string& path) {
 // from process to process and from call to call: the clock, the process and
 // the attempt (a name that was taken is tried again with the next one).
 std::string name_suffix(uint64_t attempt) {
-  timespec now {};
+  timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   uint64_t state = (static_cast<uint64_t>(now.tv_sec) * 1000000007u) ^
-                   static_cast<uint64_t>(now.tv_nsec) ^
-                   (static_cast<uint64_t>(getpid()) << 32) ^ ((attempt + 1) * 0x9E3779B97F4A7C15u);
+                   static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(getpid()) << 32) ^
+                   ((attempt + 1) * 0x9E3779B97F4A7C15u);
   static constexpr char letters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string suffix;
@@ -193,8 +192,8 @@ bool commit_temporary(TemporaryFile& temporary) {
   // Make the rename itself durable. The new file is in place whatever this
   // answers, so a failure here does not turn the replacement into an error.
   const std::string directory = directory_of(temporary.target);
-  const int dir_fd = open(directory.empty() ? "." : directory.c_str(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir_fd =
+      open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {
     (void)fsync(dir_fd);
     close(dir_fd);

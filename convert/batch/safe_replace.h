@@ -16,7 +16,7 @@ struct TemporaryFile {
   int fd = -1;
   // The temporary file; for an unnamed one, the name it is to be given.
   std::string path;
-  std::string target;  // the file it is to replace (symbolic links resolved)
+  std::string target;    // the file it is to replace (symbolic links resolved)
   bool unnamed = false;  // open without a name (O_TMPFILE) until committed
 };
 

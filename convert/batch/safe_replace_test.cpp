@@ -1,13 +1,12 @@
 #include "convert/batch/safe_replace.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/test_directory.h"
 
@@ -35,8 +34,7 @@ TEST_F(SafeReplace, TheNewTextHasNoNameUntilItIsComplete) {
   TemporaryFile temporary;
   ASSERT_TRUE(create_temporary_beside("link.pho", temporary));
   EXPECT_EQ(temporary.unnamed, unnamed);
-  EXPECT_EQ(temporary.path.rfind(directory_.string() + "/.target.pho-", 0), 0u)
-      << temporary.path;
+  EXPECT_EQ(temporary.path.rfind(directory_.string() + "/.target.pho-", 0), 0u) << temporary.path;
   ASSERT_EQ(write(temporary.fd, "new", 3), 3);
   if (unnamed) {
     EXPECT_EQ(entries(), (std::vector<std::string>{"link.pho", "target.pho"}));

@@ -41,10 +41,12 @@ void Engine::prepare_output() {
   writer.state.trailing_zeros = out_format.zero_suppression == ZeroSuppression::trailing ? 1 : 0;
   writer.state.absolute_out = out_format.coordinate_mode == CoordinateMode::absolute ? 1 : 0;
   writer.state.out_limit = pow10(writer.state.out_total_digits);
-  writer.state.fits_limit = out_format.zero_suppression == ZeroSuppression::trailing
-                          ? static_cast<uint32_t>(std::min<int64_t>(writer.state.out_limit, UINT32_MAX))
-                          : UINT32_MAX;
-  if (writer.picture != nullptr) writer.picture->set_units(out_format.units == Units::mm, out_format.dec_digits);
+  writer.state.fits_limit =
+      out_format.zero_suppression == ZeroSuppression::trailing
+          ? static_cast<uint32_t>(std::min<int64_t>(writer.state.out_limit, UINT32_MAX))
+          : UINT32_MAX;
+  if (writer.picture != nullptr)
+    writer.picture->set_units(out_format.units == Units::mm, out_format.dec_digits);
 }
 
 void Engine::say_precision_lost() {
@@ -67,11 +69,9 @@ ActionResult Engine::run_action() {
 
   host.poll_break();  // a Ctrl-Break from before the action does not abort it
   files_begun = 0;
-  result.files_ok = files.walk_file_list(
-                        [this](const char* in, const char* out, int, int) {
-                          return run_file(in, out) ? 1 : 0;
-                        },
-                        env.in_file_name, env.out_file_name, 0) != 0;
+  result.files_ok = files.walk_file_list([this](const char* in, const char* out, int,
+                                                int) { return run_file(in, out) ? 1 : 0; },
+                                         env.in_file_name, env.out_file_name, 0) != 0;
 
   result.file_begun = files_begun > 0;
   report.finish();

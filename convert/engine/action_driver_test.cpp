@@ -67,7 +67,8 @@ TEST(ActionDriver, ReportThatCannotBeCreated) {
   EXPECT_TRUE(f.result.files_ok);
   EXPECT_FALSE(f.result.report_written);
   EXPECT_EQ(f.host.messages, std::vector<std::string>{"\aCan't write file 'report.cvt'"});
-  EXPECT_EQ(f.engine->report.summary_line(), "1 traces (H=1 V=0 45s=0 other=0), 0 pads in 1 file(s)");
+  EXPECT_EQ(f.engine->report.summary_line(),
+            "1 traces (H=1 V=0 45s=0 other=0), 0 pads in 1 file(s)");
 }
 
 TEST(ActionDriver, FormatsComeFromTheEnvironment) {

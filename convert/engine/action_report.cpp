@@ -70,21 +70,20 @@ std::string ActionReport::summary_line() const {
   // Whole: the message line cuts it to its width, the report and the command
   // line keep every count.
   char text[160];
-  std::snprintf(text, sizeof text,
-                "%lld traces (H=%lld V=%lld 45s=%lld other=%lld), %lld pads in %d file(s)",
-                static_cast<long long>(s.total_traces), static_cast<long long>(h),
-                static_cast<long long>(v), static_cast<long long>(diagonal),
-                static_cast<long long>(s.total_traces - h - v - diagonal),
-                static_cast<long long>(s.total_pads), s.file_count);
+  std::snprintf(
+      text, sizeof text, "%lld traces (H=%lld V=%lld 45s=%lld other=%lld), %lld pads in %d file(s)",
+      static_cast<long long>(s.total_traces), static_cast<long long>(h), static_cast<long long>(v),
+      static_cast<long long>(diagonal), static_cast<long long>(s.total_traces - h - v - diagonal),
+      static_cast<long long>(s.total_pads), s.file_count);
   return text;
 }
 
 std::string ActionReport::corners_line() const {
   const PlotStatistics& s = statistics;
   const double unit = static_cast<double>(pow10(out_format_.dec_digits));
-  return format_line("Plot corners: (%.3f,%.3f) --- (%.3f,%.3f) %s. Highest DC=%d",
-                s.min_x / unit, s.min_y / unit, s.max_x / unit, s.max_y / unit,
-                out_format_.units == Units::mm ? "mm" : "inches", s.highest_d_code);
+  return format_line("Plot corners: (%.3f,%.3f) --- (%.3f,%.3f) %s. Highest DC=%d", s.min_x / unit,
+                     s.min_y / unit, s.max_x / unit, s.max_y / unit,
+                     out_format_.units == Units::mm ? "mm" : "inches", s.highest_d_code);
 }
 
 // The highest D Code is worked out from this action's counts even when no
@@ -117,8 +116,7 @@ void ActionReport::write_tables() {
     if (d_code_transcoded(d)) std::snprintf(mapped, sizeof mapped, "%d", env_.d_code_map[d]);
     char row[120];
     std::snprintf(row, sizeof row, "  %-3d        %-3s        %-5lld       %-5lld\n", d, mapped,
-                  static_cast<long long>(s.trace_count[d]),
-                  static_cast<long long>(s.pad_count[d]));
+                  static_cast<long long>(s.trace_count[d]), static_cast<long long>(s.pad_count[d]));
     write(row);
   }
   write(dash_line);

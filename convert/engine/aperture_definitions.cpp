@@ -4,7 +4,6 @@
 #include <numbers>
 
 #include "convert/engine/macros.h"
-
 #include "posix/text.h"
 
 namespace convert {
@@ -76,9 +75,7 @@ bool check_sizes(const ApertureDefinition& d, std::string& error) {
   return true;
 }
 
-std::string number(double v) {
-  return format_aperture_number(std::round(v * 1e10) / 1e10);
-}
+std::string number(double v) { return format_aperture_number(std::round(v * 1e10) / 1e10); }
 
 // A shape turned by an angle its definition cannot say (a rectangle,
 // obround or rectangular hole by a non-right angle), as a macro of the same
@@ -104,12 +101,12 @@ std::string turned_shape_macro(const ApertureDefinition& d, double unit, double 
       const bool wide = w > h;
       const double round = wide ? h : w;
       const double straight = std::fabs(w - h);
-      text += "21,1," + number(wide ? straight : w) + "," + number(wide ? h : straight) +
-              ",0,0," + number(angle) + "*";
+      text += "21,1," + number(wide ? straight : w) + "," + number(wide ? h : straight) + ",0,0," +
+              number(angle) + "*";
       for (const double side : {-0.5, 0.5}) {
-        const AperturePoint c = rotate_ccw(wide ? AperturePoint{side * straight, 0.0}
-                                                : AperturePoint{0.0, side * straight},
-                                           angle);
+        const AperturePoint c = rotate_ccw(
+            wide ? AperturePoint{side * straight, 0.0} : AperturePoint{0.0, side * straight},
+            angle);
         text += "1,1," + number(round) + "," + number(c.x) + "," + number(c.y) + "*";
       }
     }
@@ -141,8 +138,7 @@ void add_box(ApertureGeometry& out, double w, double h, bool dark = true) {
 
 }  // namespace
 
-bool parse_aperture_definition(std::string_view text, ApertureDefinition& out,
-                               std::string& error) {
+bool parse_aperture_definition(std::string_view text, ApertureDefinition& out, std::string& error) {
   out = ApertureDefinition();
   if (text.substr(0, 3) != "ADD") {
     error = "Not an aperture definition";
@@ -247,7 +243,8 @@ std::vector<std::string> carry_aperture_definition(const ApertureDefinition& def
       // half turn: its corner on the X axis moves to the other side.
       const double rotation = m.size() > 2 ? m[2] : 0.0;
       const bool odd = std::fmod(m[1], 2.0) != 0.0;
-      const double mirrored = transform.mirror ? (odd ? 180.0 : 0.0) - (rotation - turn) : rotation - turn;
+      const double mirrored =
+          transform.mirror ? (odd ? 180.0 : 0.0) - (rotation - turn) : rotation - turn;
       const double carried = std::round(normalized_degrees(mirrored) * 1e10) / 1e10;
       if (m.size() > 2) {
         m[2] = carried;
@@ -256,8 +253,7 @@ std::vector<std::string> carry_aperture_definition(const ApertureDefinition& def
       }
       break;
     }
-    case ApertureShape::macro:
-      break;
+    case ApertureShape::macro: break;
   }
   for (size_t i = 0; i < m.size(); ++i) {
     if (!(d.shape == ApertureShape::polygon && (i == 1 || i == 2))) scale(i);
@@ -268,8 +264,8 @@ std::vector<std::string> carry_aperture_definition(const ApertureDefinition& def
 }
 
 bool carry_aperture_definition(const ApertureDefinition& definition,
-                               const ApertureTransform& transform,
-                               std::vector<std::string>& blocks, std::string& error) {
+                               const ApertureTransform& transform, std::vector<std::string>& blocks,
+                               std::string& error) {
   blocks = carry_aperture_definition(definition, transform);
   for (const std::string& block : blocks) {
     ApertureMacro macro;
@@ -333,8 +329,7 @@ bool aperture_geometry(const ApertureDefinition& definition, const MacroTable& m
       out.stroke_width = m[0];
       break;
     }
-    case ApertureShape::macro:
-      break;
+    case ApertureShape::macro: break;
   }
   if (m.size() == hole + 1) add_circle(out, false, {}, m[hole]);
   if (m.size() == hole + 2) {

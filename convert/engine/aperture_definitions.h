@@ -55,8 +55,7 @@ struct ApertureMacro {
 using MacroTable = std::map<std::string, ApertureMacro>;
 
 // Parsing. On failure they return false and set error to a short reason.
-bool parse_aperture_definition(std::string_view text, ApertureDefinition& out,
-                               std::string& error);
+bool parse_aperture_definition(std::string_view text, ApertureDefinition& out, std::string& error);
 bool parse_aperture_macro(std::string_view text, ApertureMacro& out, std::string& error);
 
 // Writing: the parameter text of a definition ("ADD10R,0.06X0.03*"), numbers
@@ -77,8 +76,8 @@ std::vector<std::string> carry_aperture_definition(const ApertureDefinition& def
 // The same, checked: false with error when a carried block would not read
 // back (a size grown out of range by the change of units).
 bool carry_aperture_definition(const ApertureDefinition& definition,
-                               const ApertureTransform& transform,
-                               std::vector<std::string>& blocks, std::string& error);
+                               const ApertureTransform& transform, std::vector<std::string>& blocks,
+                               std::string& error);
 
 // A macro carried primitive by primitive: lengths scaled (an expression as
 // "(expr)x25.4"), positions turned and mirrored, rotations adjusted.
@@ -95,7 +94,7 @@ struct AperturePoint {
 };
 struct AperturePart {
   bool dark = true;
-  bool circle = false;          // a circle: centre and diameter
+  bool circle = false;  // a circle: centre and diameter
   AperturePoint centre;
   double diameter = 0.0;
   std::vector<AperturePoint> outline;  // otherwise a closed polygon

@@ -1,6 +1,4 @@
 #include "convert/engine/aperture_definitions.h"
-#include "tests/support/samples.h"
-#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +7,18 @@
 #include <numbers>
 #include <sstream>
 
+#include "tests/support/samples.h"
+#include "tests/support/test_support.h"
+
 namespace convert {
 namespace {
 
 constexpr double TOLERANCE = 1e-6;
 
 const ApertureTransform TRANSFORMS[] = {
-    {25.4, 0.0, false},      {1.0 / 25.4, 0.0, false}, {1.0, 90.0, false},  {1.0, 180.0, false},
-    {1.0, 270.0, false},     {1.0, 30.0, false},       {1.0, 0.0, true},    {1.0, 90.0, true},
-    {25.4, 33.3, true},      {1.0 / 25.4, -45.0, false},
+    {25.4, 0.0, false},  {1.0 / 25.4, 0.0, false},   {1.0, 90.0, false}, {1.0, 180.0, false},
+    {1.0, 270.0, false}, {1.0, 30.0, false},         {1.0, 0.0, true},   {1.0, 90.0, true},
+    {25.4, 33.3, true},  {1.0 / 25.4, -45.0, false},
 };
 
 std::string describe(const ApertureTransform& t) {
@@ -77,7 +78,8 @@ std::string compare(const ApertureGeometry& expected, const ApertureGeometry& ac
   }
   std::vector<bool> used(actual.parts.size(), false);
   for (size_t i = 0; i < expected.parts.size(); ++i) {
-    if (expected.parts[i].dark != actual.parts[i].dark) return "exposure of part " + std::to_string(i);
+    if (expected.parts[i].dark != actual.parts[i].dark)
+      return "exposure of part " + std::to_string(i);
     bool found = false;
     for (size_t j = 0; j < actual.parts.size() && !found; ++j) {
       if (!used[j] && same_part(expected.parts[i], actual.parts[j])) used[j] = found = true;
@@ -204,8 +206,11 @@ TEST(ApertureDefinition, CarriedText) {
       {"ADD13P,1X6*", {1.0, 90.0, false}, {"ADD13P,1X6X270*"}},
       {"ADD13P,1X6X10X0.2*", {25.4, 0.0, true}, {"ADD13P,25.4X6X350X5.08*"}},
       {"ADD13P,1X5X10*", {1.0, 0.0, true}, {"ADD13P,1X5X170*"}},
-      {"ADD14R,0.6X0.3*", {1.0, 30.0, false}, {"AMTURNED_R14*21,1,0.6,0.3,0,0,330*", "ADD14TURNED_R14*"}},
-      {"ADD15O,0.2X0.1X0.05*", {1.0, 90.0 + 45.0, true},
+      {"ADD14R,0.6X0.3*",
+       {1.0, 30.0, false},
+       {"AMTURNED_R14*21,1,0.6,0.3,0,0,330*", "ADD14TURNED_R14*"}},
+      {"ADD15O,0.2X0.1X0.05*",
+       {1.0, 90.0 + 45.0, true},
        {std::string("AMTURNED_O15*21,1,0.1,0.1,0,0,135*1,1,0.1,0.0353553391,-0.0353553391*") +
             "1,1,0.1,-0.0353553391,0.0353553391*1,0,0.05,0,0*",
         "ADD15TURNED_O15*"}},
@@ -215,7 +220,8 @@ TEST(ApertureDefinition, CarriedText) {
       {"ADD17C,0.05X0.025X0.03*", {25.4, 90.0, false}, {"ADD17C,1.27X0.762X0.635*"}},
       {"ADD18R,0.4X0.3X0.2X0.1*", {1.0, 270.0, true}, {"ADD18R,0.3X0.4X0.1X0.2*"}},
       {"ADD19P,0.4X6X15X0.2X0.1*", {1.0, 90.0, false}, {"ADD19P,0.4X6X285X0.2X0.1*"}},
-      {"ADD20C,0.5X0.2X0.1*", {1.0, 30.0, false},
+      {"ADD20C,0.5X0.2X0.1*",
+       {1.0, 30.0, false},
        {"AMTURNED_C20*1,1,0.5,0,0*21,0,0.2,0.1,0,0,330*", "ADD20TURNED_C20*"}},
   };
   for (const Case& c : cases) {
@@ -227,7 +233,8 @@ TEST(ApertureDefinition, CarriedText) {
 TEST(ApertureDefinition, CarriedOutOfRange) {
   std::vector<std::string> blocks;
   std::string error;
-  EXPECT_TRUE(carry_aperture_definition(definition("ADD10C,100*"), {25.4, 0.0, false}, blocks, error));
+  EXPECT_TRUE(
+      carry_aperture_definition(definition("ADD10C,100*"), {25.4, 0.0, false}, blocks, error));
   EXPECT_EQ(blocks, std::vector<std::string>{"ADD10C,2540*"});
   EXPECT_FALSE(carry_aperture_definition(definition("ADD10R,900000000X1*"), {25.4, 30.0, false},
                                          blocks, error));
@@ -235,7 +242,8 @@ TEST(ApertureDefinition, CarriedOutOfRange) {
   EXPECT_TRUE(blocks.empty());
 
   ApertureMacro carried;
-  EXPECT_FALSE(carry_aperture_macro({"M", {"1,1,900000000,0,0"}}, {25.4, 0.0, false}, carried, error));
+  EXPECT_FALSE(
+      carry_aperture_macro({"M", {"1,1,900000000,0,0"}}, {25.4, 0.0, false}, carried, error));
   EXPECT_EQ(error, "Macro out of range once carried: Value out of range in expression");
 }
 
@@ -291,6 +299,7 @@ TEST(ApertureCarry, DrawsAsTheTransformedOriginal) {
     macros[macro.name] = macro;
   }
   const char* definitions[] = {
+      // clang-format off
       "ADD10C,0.5*",          "ADD11C,0.5X0.2*",          "ADD12R,0.6X0.3*",
       "ADD13R,0.6X0.3X0.1*",  "ADD14O,0.6X0.3*",          "ADD15O,0.3X0.6X0.1*",
       "ADD16O,0.4X0.4*",      "ADD17P,1X6*",              "ADD18P,1X5X20X0.2*",
@@ -298,9 +307,13 @@ TEST(ApertureCarry, DrawsAsTheTransformedOriginal) {
       "ADD22LOWERLEFT,0.3X0.2*",                          "ADD23OUTLINE,0.4*",
       "ADD24COUNT,0.3X6X5*", "ADD28COUNT,0.3X5X5*",  "ADD25MOIRE,20*",           "ADD26THERMAL,0.8X0.5X45*",
       "ADD27CIRCLE*",         "ADD29HEXAGON*",            "ADD30TRIANGLE*",
+      // clang-format on
       // Rectangular holes.
-      "ADD31C,0.5X0.2X0.1*",  "ADD32R,0.6X0.4X0.2X0.1*",  "ADD33O,0.6X0.4X0.2X0.1*",
-      "ADD34P,1X6X15X0.3X0.1*",                           "ADD35P,1X5X20X0.3X0.1*",
+      "ADD31C,0.5X0.2X0.1*",
+      "ADD32R,0.6X0.4X0.2X0.1*",
+      "ADD33O,0.6X0.4X0.2X0.1*",
+      "ADD34P,1X6X15X0.3X0.1*",
+      "ADD35P,1X5X20X0.3X0.1*",
   };
   for (const char* text : definitions) {
     for (const ApertureTransform& t : TRANSFORMS) {
@@ -327,7 +340,8 @@ std::vector<std::string> parameter_blocks(const std::filesystem::path& path) {
 }
 
 std::string without_empty_statements(std::string text) {
-  for (size_t at = text.find("**"); at != std::string::npos; at = text.find("**")) text.erase(at, 1);
+  for (size_t at = text.find("**"); at != std::string::npos; at = text.find("**"))
+    text.erase(at, 1);
   return text;
 }
 
@@ -376,7 +390,8 @@ RoundTrips round_trip_and_carry(const std::string& dir) {
         ++r.definitions;
         if (d.shape == ApertureShape::macro) ++r.macro_apertures;
         for (const ApertureTransform& t : TRANSFORMS) {
-          EXPECT_EQ(check_carried(d, macros, t), "") << file << ": " << block << ", " << describe(t);
+          EXPECT_EQ(check_carried(d, macros, t), "")
+              << file << ": " << block << ", " << describe(t);
         }
       }
     }
@@ -386,9 +401,11 @@ RoundTrips round_trip_and_carry(const std::string& dir) {
 
 TEST(ApertureSamples, RoundTripAndCarry) {
   SKIP_WITHOUT_SAMPLES();
-  const auto [definitions, macro_apertures, unreadable] = round_trip_and_carry(test_support::samples_dir());
+  const auto [definitions, macro_apertures, unreadable] =
+      round_trip_and_carry(test_support::samples_dir());
   // The one broken definition among them, of an aperture the file never uses.
-  EXPECT_EQ(unreadable, std::vector<std::string>{"d1.grb: ADD125R,0.03260.326*: Bad aperture size"});
+  EXPECT_EQ(unreadable,
+            std::vector<std::string>{"d1.grb: ADD125R,0.03260.326*: Bad aperture size"});
   EXPECT_GT(definitions, 500u);
   EXPECT_GT(macro_apertures, 50u);
 }

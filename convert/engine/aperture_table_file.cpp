@@ -134,7 +134,8 @@ class TableReader {
     if (!units_given_) return fail("No units line before it");
     if (words.size() < 2) return fail("Missing aperture shape");
     const std::string_view shape = words[1];
-    if (shape.size() != 1 || std::string_view("CROP").find(upper(shape[0])) == std::string_view::npos) {
+    if (shape.size() != 1 ||
+        std::string_view("CROP").find(upper(shape[0])) == std::string_view::npos) {
       return fail("Unknown shape");
     }
     if (words.size() < 3) return fail("Missing aperture size");
@@ -231,8 +232,8 @@ std::string table_fault_message(const std::string& name, const TableFault& fault
   if (fault.text.empty()) {
     return format_line("\a%s line %d: %s", name.c_str(), fault.line, fault.reason.c_str());
   }
-  return format_line("\a%s line %d: %s. Line=%s", name.c_str(), fault.line,
-                     fault.reason.c_str(), fault.text.c_str());
+  return format_line("\a%s line %d: %s. Line=%s", name.c_str(), fault.line, fault.reason.c_str(),
+                     fault.text.c_str());
 }
 
 }  // namespace convert

@@ -149,11 +149,14 @@ const BadTable bad_tables[] = {
      "D10 R 1 X 2"},
     {"duplicate code", "units inch\nD10 C 0.004\n\nD10 C 0.004\n", 4,
      "D Code defined twice (line 2)", "D10 C 0.004"},
-    {"duplicate GAP code", gap_head + "D10 ROUND  4.00 0.102" + gap_tail + "D10 ROUND  4.00 0.102" +
-     gap_tail, 4, "D Code defined twice (line 3)",
+    {"duplicate GAP code",
+     gap_head + "D10 ROUND  4.00 0.102" + gap_tail + "D10 ROUND  4.00 0.102" + gap_tail, 4,
+     "D Code defined twice (line 3)",
      "D10 ROUND 4.00 0.102 0.00 0.000 0 0.00 0.00 D10 0 0.00 0.00 D0"},
-    {"binary file", "units inch\nD10 C 0.004\n\x7f" "ELF\x02\x01\x01\0\0"s, 3,
-     "Not a text file", ""},
+    {"binary file",
+     "units inch\nD10 C 0.004\n\x7f"
+     "ELF\x02\x01\x01\0\0"s,
+     3, "Not a text file", ""},
     {"code out of range", "units inch\nD3 C 0.004\n", 2, "D Code not 4 to 999", "D3 C 0.004"},
     {"not a definition", "units inch\nAD10 C 0.004\n", 2, "Not a D Code and its aperture",
      "AD10 C 0.004"},
@@ -161,8 +164,10 @@ const BadTable bad_tables[] = {
     {"units twice", "units inch\nunits mm\n", 2, "Units given twice", "units mm"},
     {"bad units", "units mil\nD10 C 4\n", 1, "Units not inch or mm", "units mil"},
     {"empty", "# nothing yet\n", 0, "No apertures in it", ""},
-    {"GAP column not zero", gap_head + "D10 ROUND  4.00 0.102  2.00 0.051   0   0.00  0.00  D10   "
-     "0   0.00  0.00 D0\n", 3, "Columns can't be read with certainty",
+    {"GAP column not zero",
+     gap_head + "D10 ROUND  4.00 0.102  2.00 0.051   0   0.00  0.00  D10   "
+                "0   0.00  0.00 D0\n",
+     3, "Columns can't be read with certainty",
      "D10 ROUND 4.00 0.102 2.00 0.051 0 0.00 0.00 D10 0 0.00 0.00 D0"},
     {"GAP code columns differ", gap_head + "D11 ROUND  4.00 0.102" + gap_tail, 3,
      "Columns can't be read with certainty",
@@ -170,7 +175,8 @@ const BadTable bad_tables[] = {
     {"GAP column missing", gap_head + "D10 SQUARE  4.00 0.102  0.00 0.000\n", 3,
      "Columns can't be read with certainty", "D10 SQUARE 4.00 0.102 0.00 0.000"},
     {"GAP sizes differ", gap_head + "D10 ROUND  4.00 0.203" + gap_tail, 3,
-     "Sizes in mil and mm differ", "D10 ROUND 4.00 0.203 0.00 0.000 0 0.00 0.00 D10 0 0.00 0.00 D0"},
+     "Sizes in mil and mm differ",
+     "D10 ROUND 4.00 0.203 0.00 0.000 0 0.00 0.00 D10 0 0.00 0.00 D0"},
 };
 
 class BadApertureTable : public ::testing::TestWithParam<BadTable> {};
@@ -203,8 +209,8 @@ TEST(ApertureTable, FaultMessagesNameTheFileTheLineAndItsText) {
   EXPECT_EQ(table_fault_message("empty.apt", {0, "No apertures in it", ""}),
             "\aempty.apt: No apertures in it");
   const std::string cut = table_fault_message(
-      "ekf.gap", {3, "Unknown shape",
-                  "D10 OBLONG 4.00 0.102 0.00 0.000 0 0.00 0.00 D10 0 0.00 0.00 D0"});
+      "ekf.gap",
+      {3, "Unknown shape", "D10 OBLONG 4.00 0.102 0.00 0.000 0 0.00 0.00 D10 0 0.00 0.00 D0"});
   EXPECT_EQ(cut.size(), 80u);
   EXPECT_EQ(cut.substr(0, 40), "\aekf.gap line 3: Unknown shape. Line=D10");
 }

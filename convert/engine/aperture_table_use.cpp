@@ -178,9 +178,9 @@ int TableApertures::report_use(const ApertureUse& use, bool with_unused) {
   if (with_unused && !unused.empty()) {
     report.write(report_lines("Apertures of '" + name + "' never used:", unused));
     if (missing.empty()) {
-      host.post_message(format_line("Apertures of '%s' never used: %s", name.c_str(),
-                                    d_code_list(unused).c_str())
-                            .c_str());
+      host.post_message(
+          format_line("Apertures of '%s' never used: %s", name.c_str(), d_code_list(unused).c_str())
+              .c_str());
     }
   }
   return static_cast<int>(missing.size());
@@ -212,7 +212,8 @@ std::vector<std::string> TableApertures::header_texts() const {
 // %FS and %MO, and carries each definition through the D Code map, from the
 // table's units to the output's, turned and mirrored with the plot.
 void Engine::write_table_header() {
-  const ParameterSetup setup = tables.setup(transform_setup.parameter_setup(out_format, reader.can_reread()), out_format.units);
+  const ParameterSetup setup = tables.setup(
+      transform_setup.parameter_setup(out_format, reader.can_reread()), out_format.units);
   std::vector<std::string> blocks;
   for (const std::string& text : tables.header_texts()) {
     ParameterResult result = parameters.rewrite(text, setup);

@@ -87,7 +87,8 @@ TEST(TableApertures, UsedCodeTheTableLacksFailsTheFileWithoutTouchingTheOutput) 
   f.convert(plot + "D13*X1D01*");
   EXPECT_FALSE(f.result.files_ok);
   EXPECT_EQ(f.files.read("out.pho"), "the old file");
-  EXPECT_EQ(f.host.messages, std::vector<std::string>{"\aNo aperture in 'table.apt' for D Codes 11 13"});
+  EXPECT_EQ(f.host.messages,
+            std::vector<std::string>{"\aNo aperture in 'table.apt' for D Codes 11 13"});
   const std::string report = f.files.read("report.cvt");
   EXPECT_NE(report.find("  in.pho                                  \n"
                         "  No aperture in 'table.apt' for D Codes 11 13\n"
@@ -118,8 +119,9 @@ TEST(TableApertures, TwoCodesMappedOntoOneNeedTheSameAperture) {
 
   TableFixture same("units inch\nD10 C 0.01\nD11 C 0.01\n");
   same.env.d_code_map[11] = 10;
-  EXPECT_EQ(same.convert(plot),
-            "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%*D10*X10000Y10000D2*X20000D1*D10*X30000Y20000D3*M02*");
+  EXPECT_EQ(
+      same.convert(plot),
+      "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%*D10*X10000Y10000D2*X20000D1*D10*X30000Y20000D3*M02*");
 }
 
 // The picture (the preview, --svg) draws each stroke and flash with the
@@ -184,7 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{"units inch\nD10 C\n", "\atable.apt line 2: Missing aperture size. Line=D10 C"},
         BadTable{"units inch\nD10 C 1\nD10 C 2\n",
                  "\atable.apt line 3: D Code defined twice (line 2). Line=D10 C 2"},
-        BadTable{"\x7f" "ELF\x02\x01\x01", "\atable.apt line 1: Not a text file"},
+        BadTable{"\x7f"
+                 "ELF\x02\x01\x01",
+                 "\atable.apt line 1: Not a text file"},
         BadTable{nullptr, "\aCan't read file 'none.apt'"}));
 
 TEST(TableApertures, InspectReportsCodesWithoutApertureAndAperturesNeverUsed) {
@@ -192,7 +196,8 @@ TEST(TableApertures, InspectReportsCodesWithoutApertureAndAperturesNeverUsed) {
   f.env.action = Action::inspect;
   f.convert(plot + "D14*X1D01*D15*X2D03*");
   EXPECT_FALSE(f.result.files_ok);
-  EXPECT_EQ(f.host.messages, std::vector<std::string>{"\aNo aperture in 'table.apt' for D Codes 14 15"});
+  EXPECT_EQ(f.host.messages,
+            std::vector<std::string>{"\aNo aperture in 'table.apt' for D Codes 14 15"});
   const std::string report = f.files.read("report.cvt");
   EXPECT_NE(report.find("  in.pho                                  \n"
                         "  No aperture in 'table.apt' for D Codes 14 15\n"

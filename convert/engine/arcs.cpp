@@ -170,8 +170,8 @@ bool OutputWriter::short_arc(int g) const {
 }
 
 void OutputWriter::arc_start_vector(int g, bool quadrant, int32_t start_x, int32_t start_y,
-                              int32_t end_x, int32_t end_y, int32_t ci, int32_t cj, int64_t& sx,
-                              int64_t& sy) {
+                                    int32_t end_x, int32_t end_y, int32_t ci, int32_t cj,
+                                    int64_t& sx, int64_t& sy) {
   if (quadrant) {
     sx = end_y >= start_y ? -static_cast<int64_t>(ci) : ci;
     sy = end_x > start_x ? cj : -static_cast<int64_t>(cj);
@@ -186,7 +186,7 @@ void OutputWriter::arc_start_vector(int g, bool quadrant, int32_t start_x, int32
 }
 
 void OutputWriter::approximate_arc(int g, bool quadrant, int32_t start_x, int32_t start_y,
-                             int32_t end_x, int32_t end_y, int32_t ci, int32_t cj) {
+                                   int32_t end_x, int32_t end_y, int32_t ci, int32_t cj) {
   OutputState& o = state;
   int64_t sx;
   int64_t sy;

@@ -12,7 +12,9 @@ namespace {
 
 using test_support::EngineFixture;
 
-struct Point { long x, y; };
+struct Point {
+  long x, y;
+};
 
 // The points that absolute output blocks draw to (D1 in force), in order.
 std::vector<Point> drawn_points(const std::string& output) {
@@ -78,7 +80,9 @@ TEST(Arcs, FullCircleAsThirtySixChords) {
 }
 
 TEST(Arcs, WrittenAsArcs) {
+  // clang-format off
   struct Case { uint8_t mirror; uint8_t options; const char* input; const char* output; };
+  // clang-format on
   const Case cases[] = {
       {0, 0, "X0Y1000D02*G02X1000Y0I0J1000D01*", "*D10*Y1000D2*G2X1000Y0J1000D1*"},
       {0, 0, "X0Y1000D02*G02X1000Y0I0J-1000D01*", "*D10*Y1000D2*G2X1000Y0J1000D1*"},
@@ -147,7 +151,8 @@ TEST(Arcs, QuadrantArcUnderAnOddRotationIsRefused) {
   full.env.rotation.degrees = 30.0;
   classify_rotation(full.env);
   full.env.arc_mode = ArcMode::full_circle;
-  EXPECT_EQ(full.convert("X1000D02*G03X-1000I-1000D01*"), "*D10*X866Y-500D2*G3X-866Y500I-866J500D1*");
+  EXPECT_EQ(full.convert("X1000D02*G03X-1000I-1000D01*"),
+            "*D10*X866Y-500D2*G3X-866Y500I-866J500D1*");
   EXPECT_TRUE(full.host.questions.empty());
 }
 
@@ -185,13 +190,16 @@ TEST(Arcs, ChordAngleZeroGivesTheMostChords) {
 // output point: in 360 mode that would be a full circle, so it is written as
 // the dot it draws. An arc of nearly a full turn stays a full circle.
 TEST(Arcs, ArcShorterThanAnOutputUnit) {
-  struct Case { const char* arc; const char* output; };
+  struct Case {
+    const char* arc;
+    const char* output;
+  };
   const Case cases[] = {
       {"G03X10000Y1I-10000J0D01*", "X1000D2*D1*"},
       {"G02X10000Y-1I-10000J0D01*", "X1000D2*D1*"},
       {"G02X10000Y1I-10000J0D01*", "X1000D2*G2I-1000D1*"},
       {"G03X10000Y-1I-10000J0D01*", "X1000D2*G3I-1000D1*"},
-      {"G03X10001Y0I-10000J0D01*", "X1000D2*D1*"},  // on the line through the centre
+      {"G03X10001Y0I-10000J0D01*", "X1000D2*D1*"},          // on the line through the centre
       {"G03X10000Y0I-10000J0D01*", "X1000D2*G3I-1000D1*"},  // a full circle
   };
   for (const Case& c : cases) {
@@ -254,7 +262,8 @@ TEST(Arcs, QuadrantArcsTurnedByAnOddAngleWrittenIn360Mode) {
       {ArcMode::quadrant, 0, "G75*X1000D02*G03X0Y1000I-1000J0D01*G74*X-1000Y0I0J1000D01*",
        "G75*D10*X707Y-707D2*G3Y707I-707J707D1*G75*X-707I-707J-707*"},
       // Nothing in quadrant mode: no statement is added.
-      {ArcMode::full_circle, 0, "X1000D02*G03X0Y1000I-1000J0D01*", "D10*X707Y-707D2*G3Y707I-707J707D1*"},
+      {ArcMode::full_circle, 0, "X1000D02*G03X0Y1000I-1000J0D01*",
+       "D10*X707Y-707D2*G3Y707I-707J707D1*"},
   };
   for (const Case& c : cases) {
     EngineFixture f;
@@ -304,7 +313,9 @@ std::vector<ArcRead> arcs_drawn(const std::string& output, bool quadrant) {
         case 'Y': to.y = v; break;
         case 'I': offset.x = v; break;
         case 'J': offset.y = v; break;
-        case 'D': if (v < 4) d = static_cast<int>(v); break;
+        case 'D':
+          if (v < 4) d = static_cast<int>(v);
+          break;
         default: break;
       }
       i = static_cast<size_t>(stop - block.c_str()) - 1;
@@ -371,9 +382,9 @@ TEST(Arcs, QuadrantArcTurnedByAnOddAngleAsChords) {
   f.env.output_options = option_arcs;
   f.env.rotation.degrees = 30.0;
   classify_rotation(f.env);
-  const std::string out =
-      f.convert("G74*X0Y1000D02*G02X1000Y0I0J1000D01*X0Y-1000I1000J0D01*"
-                "X1000Y0D02*G03X0Y1000I1000J0D01*");
+  const std::string out = f.convert(
+      "G74*X0Y1000D02*G02X1000Y0I0J1000D01*X0Y-1000I1000J0D01*"
+      "X1000Y0D02*G03X0Y1000I1000J0D01*");
   EXPECT_TRUE(f.host.questions.empty());
   EXPECT_EQ(out.find("G7"), std::string::npos) << out;
   const std::vector<Point> points = drawn_points(out);
@@ -415,12 +426,12 @@ TEST(Arcs, SplitPartTurnedByAnOddAngleStartsIn360Mode) {
   f.env.output_options = option_comments;
   f.env.rotation.degrees = 45.0;
   classify_rotation(f.env);
-  f.convert("%FSLAX23Y23*%%ADD10C,0.01*%D10*G74*X0Y1000D02*G02X1000Y0I0J1000D01*M02*"
-            "X0Y1000D02*G02X1000Y0I0J1000D01*M02*");
+  f.convert(
+      "%FSLAX23Y23*%%ADD10C,0.01*%D10*G74*X0Y1000D02*G02X1000Y0I0J1000D01*M02*"
+      "X0Y1000D02*G02X1000Y0I0J1000D01*M02*");
   EXPECT_TRUE(f.result.files_ok);
   const std::string second = f.files.read("out.02");
-  EXPECT_NE(second.find("%*G75*X707Y707D2*G2Y-707I-707J-707D1*"), std::string::npos)
-      << second;
+  EXPECT_NE(second.find("%*G75*X707Y707D2*G2Y-707I-707J-707D1*"), std::string::npos) << second;
   EXPECT_EQ(second.find("G74"), std::string::npos) << second;
 }
 

@@ -17,10 +17,12 @@ namespace {
 // G code (G75G03..., G01G36).
 bool only_sets_mode(int g) {
   switch (g) {
+    // clang-format off
     case 36: case 37: case 70: case 71: case 74: case 75: case 90: case 91:
       return true;
     default:
       return false;
+      // clang-format on
   }
 }
 
@@ -108,7 +110,7 @@ bool BlockReader::refill_input() {
   if (input_.at_end) return false;
   for (;;) {
     const size_t wanted = input_.consumed == 0 && input_.length == 0 ? InputStream::first_read
-                                                                      : InputStream::buffer_size;
+                                                                     : InputStream::buffer_size;
     if (input_.waits && !input_.file->wait_for_data(host_)) {
       throw ConversionError(ErrorCode::aborted);
     }
@@ -299,8 +301,7 @@ bool BlockReader::parse_block() {
     uint8_t bit = 0;
     int digits = 0;
     switch (c) {
-      case -1:
-        return false;
+      case -1: return false;
       case '*':
         block_text[text_position] = '\0';
         text_position = 0;
@@ -311,6 +312,7 @@ bool BlockReader::parse_block() {
         if (!take_parameter_block()) return false;
         advance();
         continue;
+      // clang-format off
       case 'D': bit = field_d; digits = 3; break;
       case 'G': bit = field_g; digits = 2; break;
       case 'M': bit = field_m; digits = 2; break;
@@ -318,6 +320,7 @@ bool BlockReader::parse_block() {
       case 'Y': bit = field_y; digits = 20; break;
       case 'I': bit = field_i; digits = 20; break;
       case 'J': bit = field_j; digits = 20; break;
+      // clang-format on
       case 'N':
         read_int(5);
         advance();

@@ -88,9 +88,7 @@ class BlockReader {
   void rewind_to(off_t start);
 
   // Bytes read from the input so far, skipped ones included.
-  uint32_t char_count() const {
-    return input_.consumed + static_cast<uint32_t>(input_.position);
-  }
+  uint32_t char_count() const { return input_.consumed + static_cast<uint32_t>(input_.position); }
   // The bytes read up to the end of the block under way (the lookahead
   // not among them).
   uint32_t read_position() const { return char_count() - (next_char >= 0 ? 1 : 0); }
@@ -116,15 +114,15 @@ class BlockReader {
   bool parameter_too_long() const { return parameter_too_long_; }
   uint32_t parameter_start() const { return parameter_start_; }
 
-  BlockFields fields;  // of the last block read
+  BlockFields fields;       // of the last block read
   int16_t next_char = '*';  // lookahead: kept character, "*" for a block end, -1 at end of file
   int16_t cur_char = '*';   // the character consumed last
   char block_text[block_text_size] = {};
   int text_position = 0;
   uint32_t error_char_pos = 0;  // position of the last marked error, 0 when none
   char in_block_end_char = '*';
-  uint8_t modal_g = 1;          // 1 linear, 2 clockwise arc, 3 counter-clockwise arc
-  uint8_t in_total_digits = 5;  // in_int_digits + in_dec_digits
+  uint8_t modal_g = 1;            // 1 linear, 2 clockwise arc, 3 counter-clockwise arc
+  uint8_t in_total_digits = 5;    // in_int_digits + in_dec_digits
   uint8_t digits_as_written = 0;  // a coordinate may have more integer digits
 
  private:
@@ -222,6 +220,5 @@ inline void BlockReader::read_char() {
   }
   cur_char = c;
 }
-
 
 }  // namespace convert

@@ -12,13 +12,17 @@ using test_support::EngineFixture;
 
 // The X value of the first block of text, read in the given format.
 TEST(BlockReader, ReadCoordinateExamples) {
-  struct Case { ZeroSuppression zeros; const char* text; int32_t x; };
+  struct Case {
+    ZeroSuppression zeros;
+    const char* text;
+    int32_t x;
+  };
   const Case cases[] = {
-      {ZeroSuppression::leading, "X1500*", 1500},   {ZeroSuppression::leading, "X-25*", -25},
-      {ZeroSuppression::trailing, "X15*", 15000},   {ZeroSuppression::trailing, "X0015*", 150},
-      {ZeroSuppression::leading, "X1.5*", 1500},    {ZeroSuppression::trailing, "X1.5*", 1500},
-      {ZeroSuppression::leading, "X-.5*", -500},    {ZeroSuppression::trailing, "X-.5*", -500},
-      {ZeroSuppression::leading, "X+7*", 7},        {ZeroSuppression::trailing, "X-*", 0},
+      {ZeroSuppression::leading, "X1500*", 1500}, {ZeroSuppression::leading, "X-25*", -25},
+      {ZeroSuppression::trailing, "X15*", 15000}, {ZeroSuppression::trailing, "X0015*", 150},
+      {ZeroSuppression::leading, "X1.5*", 1500},  {ZeroSuppression::trailing, "X1.5*", 1500},
+      {ZeroSuppression::leading, "X-.5*", -500},  {ZeroSuppression::trailing, "X-.5*", -500},
+      {ZeroSuppression::leading, "X+7*", 7},      {ZeroSuppression::trailing, "X-*", 0},
   };
   for (const Case& c : cases) {
     EngineFixture f;
@@ -62,7 +66,8 @@ TEST(BlockReader, PlainBlocksReadAsAnyOther) {
   for (int i = 0; i < 12000; ++i) {
     long_file += "X" + std::to_string(i * 37 % 100000) + (i % 3 ? "Y-" : "Y") +
                  std::to_string(i % 977) + (i % 7 ? "D01*" : "D3*") + line_ends[i % 5];
-    if (i % 11 == 0) long_file += "G03X1I-" + std::to_string(i) + "J0D01N" + std::to_string(i) + "*";
+    if (i % 11 == 0)
+      long_file += "G03X1I-" + std::to_string(i) + "J0D01N" + std::to_string(i) + "*";
     if (i % 13 == 0) long_file += "G54D" + std::to_string(10 + i % 20) + "*\r\n";
   }
   const std::string texts[] = {
@@ -94,13 +99,17 @@ TEST(BlockReader, PlainBlocksReadAsAnyOther) {
 
 TEST(BlockReader, TenDigitCoordinates) {
   // x -1: beyond what a coordinate holds, a block of the input that cannot be read
-  struct Case { ZeroSuppression zeros; const char* text; int64_t x; };
+  struct Case {
+    ZeroSuppression zeros;
+    const char* text;
+    int64_t x;
+  };
   const Case cases[] = {
       {ZeroSuppression::leading, "X2147483647*", 2147483647},
       {ZeroSuppression::leading, "X-2147483647*", -2147483647},
       {ZeroSuppression::leading, "X2147483648*", -1},
       {ZeroSuppression::leading, "X9999999999*", -1},
-      {ZeroSuppression::trailing, "X3*", -1},             // 3000000000 after padding
+      {ZeroSuppression::trailing, "X3*", -1},  // 3000000000 after padding
       {ZeroSuppression::trailing, "X1*", 1000000000},
       {ZeroSuppression::leading, "X1.1.1.1.1.1.1.1.1.1.1*", -1},  // every "." restarts the budget
   };
@@ -125,7 +134,9 @@ TEST(BlockReader, TenDigitCoordinates) {
 }
 
 TEST(BlockReader, SixDecimals) {
+  // clang-format off
   struct Case { uint8_t int_digits; ZeroSuppression zeros; const char* text; int64_t x; };
+  // clang-format on
   const Case cases[] = {
       {4, ZeroSuppression::leading, "X-12345678*", -12345678},
       {3, ZeroSuppression::leading, "X1.5*", 1500000},
@@ -150,12 +161,17 @@ TEST(BlockReader, SixDecimals) {
 
 // Each text is read as the same single block X100 Y200 G01 D01.
 TEST(BlockReader, CharacterFilter) {
-  struct Case { uint8_t block_end; std::string text; };
+  struct Case {
+    uint8_t block_end;
+    std::string text;
+  };
   const Case cases[] = {
       {0, "g01x100y200d01*"},
       {0, " G01\tX100 \r\nY200D01\r\n*"},
       {0, std::string("\xC7") + "01X100Y200D01*"},  // top bit dropped
-      {0, std::string("G01X1\x00" "00Y200D01*", 16)},
+      {0, std::string("G01X1\x00"
+                      "00Y200D01*",
+                      16)},
       {1, "G01X100Y200D01$"},
       {1, "G01X100Y200D01*"},
       {2, "G01X100\nY200D01\r"},
@@ -178,7 +194,11 @@ TEST(BlockReader, CharacterFilter) {
 }
 
 TEST(BlockReader, SkippedBlocks) {
-  struct Case { const char* text; int blocks; int32_t last_x; };
+  struct Case {
+    const char* text;
+    int blocks;
+    int32_t last_x;
+  };
   const Case cases[] = {
       {"**N123*X1*", 1, 1},
       {"X1*X2", 1, 2},  // the unended last block is dropped, its value stays stored
@@ -199,7 +219,9 @@ TEST(BlockReader, SkippedBlocks) {
 // A "%" that never closes takes the rest of the file, however long: it is an
 // error at the "%", named by its start; ignored, the file ends there.
 TEST(BlockReader, ParameterNeverClosed) {
+  // clang-format off
   struct Case { std::string text; int blocks; std::string question; std::string written; };
+  // clang-format on
   const Case cases[] = {
       {"X1*%never closed\r\n X5*X6*", 1, "Parameter block not closed: %never closed X5*X6* Ignore",
        ""},
@@ -256,7 +278,10 @@ TEST(BlockReader, CommentsCopiedOnlyWithOption) {
 // Parameter blocks keep every printable byte ("$", blanks, case); line ends
 // inside them are dropped. A "%" in G04 text starts none.
 TEST(BlockReader, ParameterBlocksCopiedByteForByte) {
-  struct Case { std::string text; const char* written; };
+  struct Case {
+    std::string text;
+    const char* written;
+  };
   const Case cases[] = {
       {"%AMROT*1,1,$1,0,0*%X2*", "*%AMROT*1,1,$1,0,0*%"},
       {"%IN \"My board\"*%X2*", "*%IN \"My board\"*%"},
@@ -278,7 +303,11 @@ TEST(BlockReader, ParameterBlocksCopiedByteForByte) {
 // A second G code in a block is refused unless one of the two only sets a
 // mode; that one is kept apart.
 TEST(BlockReader, TwoGCodes) {
-  struct Case { const char* text; int g; int mode_g; };
+  struct Case {
+    const char* text;
+    int g;
+    int mode_g;
+  };
   const Case cases[] = {
       {"G75G03X1*", 3, 75},
       {"G01G36*", 1, 36},
@@ -304,7 +333,9 @@ TEST(BlockReader, TwoGCodes) {
 }
 
 TEST(BlockReader, DoublyDefinedField) {
+  // clang-format off
   struct Case { const char* text; const char* question; int32_t x; int16_t d; };
+  // clang-format on
   const Case cases[] = {
       {"X100X200*", "Doubly defined field: X100X? Ignore", 100, 0},
       {"D10D11X1*", "Doubly defined field: D10D? Ignore", 1, 10},
@@ -375,7 +406,8 @@ TEST(BlockReader, DigitsAsWrittenInAFileOfItsOwnFormat) {
   const Case cases[] = {
       {1, ZeroSuppression::leading, leading + "X100000Y2000D01*", "X100000Y2000D1*", ""},
       {1, ZeroSuppression::leading, leading + "X-1000.5Y2.D01*", "X-1000500Y2000D1*", ""},
-      {1, ZeroSuppression::leading, leading + "X" + std::string(30, '0') + "1Y1D01*", "X1Y1D1*", ""},
+      {1, ZeroSuppression::leading, leading + "X" + std::string(30, '0') + "1Y1D01*", "X1Y1D1*",
+       ""},
       // Beyond what a coordinate holds: the input's block cannot be read.
       {1, ZeroSuppression::leading, leading + "X99999999999D01*", nullptr, "Bad block"},
       // Trailing zeros omitted: the digits alone do not say the value.

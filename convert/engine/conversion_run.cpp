@@ -23,8 +23,7 @@ bool Engine::take_file_format(const char* input_name) {
     return true;
   }
   host.post_message(
-      format_line("\aCan't read the format of file '%s': %s", input_name, problem.c_str())
-          .c_str());
+      format_line("\aCan't read the format of file '%s': %s", input_name, problem.c_str()).c_str());
   return false;
 }
 
@@ -90,13 +89,15 @@ void Engine::begin_file_state() {
 // ends the file with its message.
 void Engine::read_file_blocks(const char* input_name) {
   try {
-    report.write_file_line(input_name, env.action == Action::inspect ? nullptr : run.output_name.c_str());
+    report.write_file_line(input_name,
+                           env.action == Action::inspect ? nullptr : run.output_name.c_str());
     reader.begin();
     reset_file_state();
     if (tables.loaded && env.action != Action::inspect) write_table_header();
     if (tables.loaded && env.action == Action::inspect && writer.picture != nullptr) {
       // Inspect does not know beforehand which codes the file uses.
-      const ParameterSetup setup = tables.setup(transform_setup.parameter_setup(out_format, reader.can_reread()), out_format.units);
+      const ParameterSetup setup = tables.setup(
+          transform_setup.parameter_setup(out_format, reader.can_reread()), out_format.units);
       writer.picture_parameters(tables.picture_blocks(setup.transform));
     }
     writer.write_block_end();
@@ -149,8 +150,7 @@ void Engine::check_file_read(const char* input_name) {
   // file's content, and must not replace an output.
   if (run.file_error == ErrorCode::none && reader.input_changed()) {
     run.file_error = ErrorCode::input_changed;
-    host.post_message(
-        format_line("\aFile changed while it was read: '%s'", input_name).c_str());
+    host.post_message(format_line("\aFile changed while it was read: '%s'", input_name).c_str());
   }
 }
 
@@ -181,16 +181,15 @@ void Engine::dispatch_block() {
 bool Engine::dispatch_g(int g) {
   switch (g) {
     case 0:
-    case 1:
-      linear_motion();
-      return true;
-    case 2: case 20: case 21:
-    case 3: case 30: case 31:
-      return arc_motion((g == 2 || g == 20 || g == 21) ? 2 : 3);
+    case 1: linear_motion(); return true;
+    case 2:
+    case 20:
+    case 21:
+    case 3:
+    case 30:
+    case 31: return arc_motion((g == 2 || g == 20 || g == 21) ? 2 : 3);
     case 36:
-    case 37:
-      region_edge(g == 36);
-      return true;
+    case 37: region_edge(g == 36); return true;
     case 54:
       if (!select_aperture()) {
         reader.block_error(ErrorCode::invalid_d_code);
@@ -202,9 +201,7 @@ bool Engine::dispatch_g(int g) {
       if (prepare_motion()) writer.emit_linear_if_due();
       return true;
     case 70:
-    case 71:
-      units_change(g == 70 ? Units::inch : Units::mm);
-      return true;
+    case 71: units_change(g == 70 ? Units::inch : Units::mm); return true;
     case 74:
     case 75:
       writer.arcs.quadrant_mode = g == 74 ? 1 : 0;
@@ -213,12 +210,8 @@ bool Engine::dispatch_g(int g) {
       }
       return true;
     case 90:
-    case 91:
-      coordinate_mode_change(g == 90);
-      return true;
-    default:
-      reader.block_error(ErrorCode::invalid_g_code);
-      return false;
+    case 91: coordinate_mode_change(g == 90); return true;
+    default: reader.block_error(ErrorCode::invalid_g_code); return false;
   }
 }
 
@@ -432,9 +425,7 @@ void Engine::handle_m_code() {
       }
       reader.fields.x_value = reader.fields.y_value = 0;
       return;
-    default:
-      reader.block_error(ErrorCode::bad_block);
-      return;
+    default: reader.block_error(ErrorCode::bad_block); return;
   }
 }
 
@@ -460,7 +451,8 @@ void Engine::check_input_end() {
   if (run.region) {
     report_block_error(ErrorCode::region_not_closed);
   } else if (run.format_stated) {
-    report_block_error(cut_end_of_plot(reader) ? ErrorCode::last_block_not_ended : ErrorCode::ends_early);
+    report_block_error(cut_end_of_plot(reader) ? ErrorCode::last_block_not_ended
+                                               : ErrorCode::ends_early);
   }
 }
 
@@ -497,11 +489,10 @@ void Engine::reset_file_state() {
 }
 
 void Engine::post_progress() {
-  const std::string text =
-      env.action == Action::inspect
-          ? format_line("Inspecting file '%s'", run.input_name.c_str())
-          : format_line("Converting file '%s' to file '%s'", run.input_name.c_str(),
-                        run.output_name.c_str());
+  const std::string text = env.action == Action::inspect
+                               ? format_line("Inspecting file '%s'", run.input_name.c_str())
+                               : format_line("Converting file '%s' to file '%s'",
+                                             run.input_name.c_str(), run.output_name.c_str());
   host.post_status(text.c_str());
 }
 

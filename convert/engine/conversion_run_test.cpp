@@ -1,8 +1,7 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
@@ -10,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/engine_test_support.h"
 #include "convert/engine/message_text.h"
+#include "tests/support/engine_test_support.h"
 
 namespace convert {
 namespace {
@@ -21,14 +20,17 @@ using test_support::Files;
 
 // Default formats unless said otherwise: input text to output text.
 TEST(ConversionRun, BlockTable) {
-  struct Case { const char* input; const char* output; };
+  struct Case {
+    const char* input;
+    const char* output;
+  };
   const Case cases[] = {
-      {"D11*", "*"},                                       // selects, writes nothing
+      {"D11*", "*"},  // selects, writes nothing
       {"D11*X100D01*", "*D11*X100D1*"},
-      {"X100Y100D02*D03*", "*D10*X100Y100D2*D3*"},         // D03 alone flashes here
-      {"X100Y100D02*D11*", "*D10*X100Y100D2*"},            // D11 alone never flashes
+      {"X100Y100D02*D03*", "*D10*X100Y100D2*D3*"},  // D03 alone flashes here
+      {"X100Y100D02*D11*", "*D10*X100Y100D2*"},     // D11 alone never flashes
       {"G54D11*X100D01*", "*D11*X100D1*"},
-      {"G54D10X100*D01*", "*D10*X100D1*"},                 // the X is stored, not acted on
+      {"G54D10X100*D01*", "*D10*X100D1*"},  // the X is stored, not acted on
       {"G55X100D03*", "*D10*X100D3*"},
       {"G00X100*G1Y100D01*", "*D10*X100D2*Y100D1*"},
       {"X100D01M02*", "*D10*X100D1*M02*"},
@@ -36,7 +38,7 @@ TEST(ConversionRun, BlockTable) {
       {"G91*X10D01*X10*", "*G90*D10*X10D1*X20*"},
       {"X100D02*G91*G90*Y100D01*", "*D10*X100D2*G90*G90*Y100D1*"},
       {"G74*G75*", "*G74*G75*"},
-      {"X100D01*M64*X50D01*", "*D10*X100D1*X150*"},        // the point becomes the origin
+      {"X100D01*M64*X50D01*", "*D10*X100D1*X150*"},  // the point becomes the origin
       {"D11*X100D01*M02*X200D01*", "*D11*X100D1*M02*D10*X200D1*"},
   };
   for (const Case& c : cases) {
@@ -50,10 +52,11 @@ TEST(ConversionRun, BlockTable) {
 // Regions: written through whatever the options and the map; their contours
 // are no traces. The aperture in force before the region is written before it.
 TEST(ConversionRun, Regions) {
+  // clang-format off
   struct Case { uint8_t options; int16_t map11; const char* input; const char* output; };
+  // clang-format on
   const Case cases[] = {
-      {0, 11, "D11*G36*X100D02*X200D01*Y100*G37*X300D01*",
-       "*D11*G36*X100D2*X200D1*Y100*G37*X300*"},
+      {0, 11, "D11*G36*X100D02*X200D01*Y100*G37*X300D01*", "*D11*G36*X100D2*X200D1*Y100*G37*X300*"},
       {option_arcs, 0, "D11*G36*X100D02*X200D01*G37*D10*X300D01*",
        "*G36*X100D2*X200D1*G37*D10*X300D1*"},
       {0, 11, "G01G36*X100D02*X200D01*G37*", "*D10*G36*X100D2*X200D1*G37*"},
@@ -125,10 +128,12 @@ TEST(ConversionRun, AnApertureSelectedBeforeTheFormatStaysSelected) {
 // A parameter that cannot be rewritten fails the file with its text quoted,
 // and nothing of it is written.
 TEST(ConversionRun, BadParameterBlocks) {
-  struct Case { const char* input; const char* message; };
+  struct Case {
+    const char* input;
+    const char* message;
+  };
   const Case cases[] = {
-      {"X1D01*%FSLQX23Y23*%X2D01*",
-       "\aError at char 6: Bad parameter block. Block=%FSLQX23Y23*%"},
+      {"X1D01*%FSLQX23Y23*%X2D01*", "\aError at char 6: Bad parameter block. Block=%FSLQX23Y23*%"},
       {"%ADD10C,1*%%ADD11R,1X2*%",
        "\aError at char 11: Two different apertures for one D Code. Block=%ADD11R,1X2*%"},
       {"%ADD181C,.031*X.015%",
@@ -177,7 +182,11 @@ TEST(ConversionRun, DeletedAperture) {
 
 // Blocks the run refuses: the question, and with "yes" what is written.
 TEST(ConversionRun, RefusedBlocks) {
-  struct Case { const char* input; const char* question; const char* output; };
+  struct Case {
+    const char* input;
+    const char* question;
+    const char* output;
+  };
   const Case cases[] = {
       {"G54*X100D01*", "Invalid D code: G54* Ignore", "*D10*X100D1*"},
       {"G99*X100D01*", "Invalid G code: G99* Ignore", "*D10*X100D1*"},
@@ -211,13 +220,16 @@ TEST(ConversionRun, ErrorLine) {
 }
 
 TEST(ConversionRun, OffsetsAndInputModes) {
+  // clang-format off
   struct Case { CoordinateMode mode; float x_off, y_off; const char* input; const char* output; };
+  // clang-format on
   const Case cases[] = {
       {CoordinateMode::incremental, 1.0f, 0.5f, "X100D02*X100D01*Y-100*",
        "*D10*X1100Y500D2*X1200D1*Y400*"},
       {CoordinateMode::absolute, 1.0f, 0.0f, "X100D02*G91*X50D01*G90*Y100D01*",
        "*D10*X1100D2*G90*X1150D1*G90*Y100*"},
-      {CoordinateMode::absolute, 1.0f, 0.5f, "X100D02*M64*X100Y100D01*", "*D10*X1100Y500D2*X1200Y600D1*"},
+      {CoordinateMode::absolute, 1.0f, 0.5f, "X100D02*M64*X100Y100D01*",
+       "*D10*X1100Y500D2*X1200Y600D1*"},
       {CoordinateMode::incremental, 0.0f, 0.0f, "X10D01*X10*Y-5*", "*D10*X10D1*X20*Y-5*"},
   };
   for (const Case& c : cases) {
@@ -461,7 +473,6 @@ TEST(ConversionRun, AnErrorBeforeTheFirstBlockShowsNoEarlierBlock) {
   EXPECT_EQ(f.host.messages[0], "\aError at char 0: Number too large for output format. Block=");
 }
 
-
 // A Gerber-format file must end its plot, and no file may end inside a
 // region: either is a question at the end; given up, the file fails with
 // its error line, ignored it is written as far as it goes. Old files
@@ -495,8 +506,8 @@ TEST(ConversionRun, PlotThatEndsEarly) {
        "*"},
       {option_comments, "%FSLAX23Y23*%X1D01*M05", "File ends early (no M02): M05 Ignore",
        "**%FSLAX23Y23*%X1D1*"},
-      {option_comments, "%FSLAX23Y23*%G36*X1D02*X2D01*", "Region not closed (no G37): X2D01* Ignore",
-       "**%FSLAX23Y23*%G36*X1D2*X2D1*"},
+      {option_comments, "%FSLAX23Y23*%G36*X1D02*X2D01*",
+       "Region not closed (no G37): X2D01* Ignore", "**%FSLAX23Y23*%G36*X1D2*X2D1*"},
       {0, "G36*X1D02*X2D01*M02*", "Region not closed (no G37): M02* Ignore",
        "*D10*G36*X1D2*X2D1*M02*"},
       {0, "G36*X1D02*X2D01*", "Region not closed (no G37): X2D01* Ignore", "*D10*G36*X1D2*X2D1*"},
@@ -578,7 +589,10 @@ TEST(ConversionRun, ErrorsIgnoredByTheThousand) {
 // something else); with nothing between it is still dropped. In a region
 // every D02 starts a contour, even where it moves nowhere.
 TEST(ConversionRun, ExposureAtThePointOfTheLast) {
-  struct Case { const char* input; const char* output; };
+  struct Case {
+    const char* input;
+    const char* output;
+  };
   const Case cases[] = {
       {"D10*X1D03*%LPC*%X1D03*", "D10*X1D3**%LPC*%D3*"},
       {"D10*X1D03*%LR90*%X1D03*", "D10*X1D3**%LR90*%D3*"},
@@ -687,8 +701,10 @@ TEST(ConversionRun, RepeatCopiesAtOddAngles) {
     for (const PictureItem& item : by_hand_picture.items()) expected.push_back(item_text(item));
     EXPECT_EQ(drawn, expected) << out;
     for (int d : {10, 11}) {
-      EXPECT_EQ(repeated.engine->report.statistics.trace_count[d], by_hand.engine->report.statistics.trace_count[d]);
-      EXPECT_EQ(repeated.engine->report.statistics.pad_count[d], by_hand.engine->report.statistics.pad_count[d]);
+      EXPECT_EQ(repeated.engine->report.statistics.trace_count[d],
+                by_hand.engine->report.statistics.trace_count[d]);
+      EXPECT_EQ(repeated.engine->report.statistics.pad_count[d],
+                by_hand.engine->report.statistics.pad_count[d]);
     }
     EXPECT_EQ(repeated.engine->report.corners_line(), by_hand.engine->report.corners_line());
   }
@@ -698,8 +714,7 @@ TEST(ConversionRun, RepeatCopiesAtOddAngles) {
 TEST(ConversionRun, RepeatCopiesFromAPipeAreRefused) {
   EngineFixture f(Files::real);
   set_up_tilted(f);
-  const std::string text =
-      "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%%SRX2Y1I1J0*%D10*X0Y0D03*%SR*%M02*";
+  const std::string text = "%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%%SRX2Y1I1J0*%D10*X0Y0D03*%SR*%M02*";
   const std::string fifo = f.real_files().path("in.pho");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   std::thread writer([&] {

@@ -18,6 +18,7 @@
 
 #include "convert/engine/action_report.h"
 #include "convert/engine/aperture_table_file.h"
+#include "convert/engine/aperture_table_use.h"
 #include "convert/engine/arcs.h"
 #include "convert/engine/block_reader.h"
 #include "convert/engine/conversion_run.h"
@@ -33,7 +34,6 @@
 #include "convert/engine/plain_block.h"
 #include "convert/engine/powers.h"
 #include "convert/engine/statistics.h"
-#include "convert/engine/aperture_table_use.h"
 #include "convert/engine/transform.h"
 #include "convert/engine/verification.h"
 
@@ -41,11 +41,11 @@ namespace convert {
 
 // What an action leaves for its caller.
 struct ActionResult {
-  bool files_ok = false;       // every file ended without error (the walk's result)
+  bool files_ok = false;        // every file ended without error (the walk's result)
   bool report_written = false;  // "report.cvt" was created and written in full
-  bool refused = false;  // stopped before anything was touched; the message says why
-  int files_verified = 0;  // outputs read back and found as written
-  bool file_begun = false;  // a file was begun: its input and output were opened
+  bool refused = false;         // stopped before anything was touched; the message says why
+  int files_verified = 0;       // outputs read back and found as written
+  bool file_begun = false;      // a file was begun: its input and output were opened
 };
 
 class Engine : private BlockReaderEvents {
@@ -149,7 +149,7 @@ class Engine : private BlockReaderEvents {
   ParameterRewriter parameters;
   TableApertures tables{env, host, files, report};
   ApertureUse aperture_use;  // of the file being read
-  int files_begun = 0;  // in this action: files whose input and output were opened
+  int files_begun = 0;       // in this action: files whose input and output were opened
 
   // Output goes to the null device whatever the action, as for Inspect,
   // while the transformations stay those of the action.
@@ -174,7 +174,7 @@ class Engine : private BlockReaderEvents {
   struct CopyPass {
     bool active = false;
     RepeatCopies copies;
-    int next = 1;  // the copy the next pass writes
+    int next = 1;     // the copy the next pass writes
     off_t start = 0;  // the input's byte after the %SR
     int32_t in_unit_factor = 1;
     Units input_units = Units::inch;

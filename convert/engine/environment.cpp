@@ -51,7 +51,8 @@ constexpr double mm_per_inch = 25.4;
 // The largest distance the output format writes, in the input's unit.
 double output_reach(const Environment& e) {
   double reach = std::pow(10.0, std::min<int>(e.out_format.int_digits, pow10_max));
-  if (e.in_format.units != e.out_format.units) reach = e.in_format.units == Units::inch ? reach / mm_per_inch : reach * mm_per_inch;
+  if (e.in_format.units != e.out_format.units)
+    reach = e.in_format.units == Units::inch ? reach / mm_per_inch : reach * mm_per_inch;
   return reach;
 }
 

@@ -115,7 +115,7 @@ void update_angle(AngleSetting& angle);
 void classify_rotation(Environment& environment);
 
 // Range tests of the menus and the environment file loader.
-bool scale_in_range(double value);        // greater than 0, finite
+bool scale_in_range(double value);  // greater than 0, finite
 // Any finite offset its single-precision field holds: whether the plot it
 // moves fits the output is the conversion's to say ("Number too large for
 // output format").

@@ -1,8 +1,8 @@
 #include "convert/engine/environment.h"
 
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace convert {
 namespace {
@@ -20,10 +20,13 @@ TEST(Environment, DefaultsAndUntranscodedMap) {
 }
 
 TEST(Environment, ClassifyRotation) {
-  struct Case { double degrees; int cls; bool trig; };
-  const Case cases[] = {{0.0, 0, false}, {90.0, 1, false}, {180.0, 2, false},
-                        {270.0, 3, false}, {45.0, 4, true}, {90.5, 4, true},
-                        {359.999, 4, true}};
+  struct Case {
+    double degrees;
+    int cls;
+    bool trig;
+  };
+  const Case cases[] = {{0.0, 0, false}, {90.0, 1, false}, {180.0, 2, false}, {270.0, 3, false},
+                        {45.0, 4, true}, {90.5, 4, true},  {359.999, 4, true}};
   for (const Case& c : cases) {
     Environment e;
     e.rotation.degrees = c.degrees;
@@ -70,20 +73,17 @@ TEST(Environment, ScalesThatFitTheOutputFormatAndFiniteOffsets) {
     std::uint8_t out_int_digits = 2;
     Units out_units = Units::inch;
   };
-  for (const Case& c : {Case{"ordinary", 1.5, true, true},
-                        Case{"not a number", NAN, false, false},
-                        Case{"infinite", INFINITY, false, false},
-                        Case{"minus infinite", -INFINITY, false, false},
-                        Case{"far too large", 1e30, true, false},
-                        Case{"beyond a float", 1e39, false, false},
-                        Case{"just short of 100 inch", 99.9, true, true},
-                        Case{"100 inch", 100.0, true, true},
-                        Case{"minus 120 inch", -120.0, true, false},
-                        Case{"a scale that puts one step beyond the output", 1e5, true, false},
-                        Case{"a large scale that still fits", 9e4, true, true},
-                        Case{"more integer digits", 5000.0, true, true, 4},
-                        Case{"100 inch in millimetres", 100.0, true, true, 4, Units::mm},
-                        Case{"4000 inch in 4-digit millimetres", 4000.0, true, true, 4, Units::mm}}) {
+  for (const Case& c :
+       {Case{"ordinary", 1.5, true, true}, Case{"not a number", NAN, false, false},
+        Case{"infinite", INFINITY, false, false}, Case{"minus infinite", -INFINITY, false, false},
+        Case{"far too large", 1e30, true, false}, Case{"beyond a float", 1e39, false, false},
+        Case{"just short of 100 inch", 99.9, true, true}, Case{"100 inch", 100.0, true, true},
+        Case{"minus 120 inch", -120.0, true, false},
+        Case{"a scale that puts one step beyond the output", 1e5, true, false},
+        Case{"a large scale that still fits", 9e4, true, true},
+        Case{"more integer digits", 5000.0, true, true, 4},
+        Case{"100 inch in millimetres", 100.0, true, true, 4, Units::mm},
+        Case{"4000 inch in 4-digit millimetres", 4000.0, true, true, 4, Units::mm}}) {
     Environment e;
     e.out_format.int_digits = c.out_int_digits;
     e.out_format.units = c.out_units;

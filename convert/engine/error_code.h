@@ -18,18 +18,18 @@ enum class ErrorCode : uint8_t {
   cant_rotate_arc = 7,
   doubly_defined = 8,
   different_quadrants = 9,
-  bad_parameter = 10,       // a parameter block to rewrite cannot be read
-  aperture_conflict = 11,   // two different apertures end up on one D Code
-  parameter_refused = 12,   // a parameter the conversion cannot carry
+  bad_parameter = 10,         // a parameter block to rewrite cannot be read
+  aperture_conflict = 11,     // two different apertures end up on one D Code
+  parameter_refused = 12,     // a parameter the conversion cannot carry
   parameter_not_closed = 13,  // a "%" whose closing "%" never comes
-  ends_early = 14,          // a Gerber-format file without its end of plot
-  region_not_closed = 15,   // the plot ends inside a region
+  ends_early = 14,            // a Gerber-format file without its end of plot
+  region_not_closed = 15,     // the plot ends inside a region
   last_block_not_ended = 16,  // the end of plot is in a block the file cuts short
   cant_open = 100,
-  aborted = 101,  // Ctrl-C inside a file
-  no_aperture = 102,  // the aperture table lacks a D Code the file uses
+  aborted = 101,        // Ctrl-C inside a file
+  no_aperture = 102,    // the aperture table lacks a D Code the file uses
   input_changed = 103,  // the input's size or time changed while it was read
-  not_verified = 104,  // the output does not read back as it was written
+  not_verified = 104,   // the output does not read back as it was written
 };
 
 // The message of a code; "" for 100 to 104 and unknown codes.

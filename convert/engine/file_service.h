@@ -105,8 +105,8 @@ class FileService {
   // Walks the input pattern (sorted list of at most max files, 0 meaning 32)
   // pairing each input with its output name. 1 when every file was processed,
   // 0 when one failed or nothing matched.
-  virtual int walk_file_list(const PerFile& per_file, const char* pattern,
-                             const char* out_name, int max) = 0;
+  virtual int walk_file_list(const PerFile& per_file, const char* pattern, const char* out_name,
+                             int max) = 0;
 
   // Opens an input for reading; null after reporting
   // "\aCan't read file '%s'".

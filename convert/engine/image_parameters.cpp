@@ -1,7 +1,7 @@
 #include "convert/engine/image_parameters.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -38,7 +38,8 @@ struct Linear {
   }
   // Against the map's own size, which the plot scale sets.
   bool negligible(double v) const {
-    return std::fabs(v) <= 1e-9 * std::max({std::fabs(a), std::fabs(b), std::fabs(c), std::fabs(d)});
+    return std::fabs(v) <=
+           1e-9 * std::max({std::fabs(a), std::fabs(b), std::fabs(c), std::fabs(d)});
   }
   bool diagonal() const { return negligible(b) && negligible(c); }
   // Each axis onto an axis: a quarter turn, a mirror, a scale.
@@ -225,8 +226,8 @@ bool carry_knockout(std::string_view rest, const Linear& l, const PlotMove& move
   // does not scale.
   if (!box && (move.scale_x != 1.0 || move.scale_y != 1.0)) return false;
   if (box) {
-    const AperturePoint from = l({value_of(v, 'X', 0.0) + move.offset_x,
-                                  value_of(v, 'Y', 0.0) + move.offset_y});
+    const AperturePoint from =
+        l({value_of(v, 'X', 0.0) + move.offset_x, value_of(v, 'Y', 0.0) + move.offset_y});
     const AperturePoint size = l({value_of(v, 'I', 0.0), value_of(v, 'J', 0.0)});
     out += "X" + text_of(std::min(from.x, from.x + size.x)) + "Y" +
            text_of(std::min(from.y, from.y + size.y)) + "I" + text_of(std::fabs(size.x)) + "J" +
@@ -269,8 +270,8 @@ bool carry_repeat(std::string_view rest, const Linear& l, std::string& out,
   double new_counts[2] = {1.0, 1.0};
   double new_steps[2] = {0.0, 0.0};
   for (int axis = 0; axis < 2; ++axis) {
-    const AperturePoint step = l(axis == 0 ? AperturePoint{steps[0], 0.0}
-                                           : AperturePoint{0.0, steps[1]});
+    const AperturePoint step =
+        l(axis == 0 ? AperturePoint{steps[0], 0.0} : AperturePoint{0.0, steps[1]});
     const AperturePoint unit = l(axis == 0 ? AperturePoint{1.0, 0.0} : AperturePoint{0.0, 1.0});
     const int to = std::fabs(unit.x) < std::fabs(unit.y) ? 1 : 0;
     const double along = to == 0 ? step.x : step.y;

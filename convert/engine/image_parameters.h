@@ -49,7 +49,7 @@ bool is_image_parameter(std::string_view code);
 // copies, a step and repeat of several copies that cannot be carried
 // becomes one of a single copy, its copies left to the writer in *copies.
 bool carry_image_parameter(std::string_view command, const ApertureTransform& transform,
-                           const PlotMove& move, std::string& out,
-                           AperturePoint* origin = nullptr, RepeatCopies* copies = nullptr);
+                           const PlotMove& move, std::string& out, AperturePoint* origin = nullptr,
+                           RepeatCopies* copies = nullptr);
 
 }  // namespace convert

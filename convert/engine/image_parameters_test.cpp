@@ -157,8 +157,8 @@ TEST(ImageParameters, RepeatedFromTheLastCopy) {
     SCOPED_TRACE(std::string(c.command) + " turned " + std::to_string(c.move.turn));
     std::string out;
     AperturePoint origin{99.0, 99.0};
-    ASSERT_TRUE(carry_image_parameter(c.command, transform_of(c.move), plot_move_of(c.move), out,
-                                      &origin));
+    ASSERT_TRUE(
+        carry_image_parameter(c.command, transform_of(c.move), plot_move_of(c.move), out, &origin));
     EXPECT_DOUBLE_EQ(origin.x, c.x);
     EXPECT_DOUBLE_EQ(origin.y, c.y);
   }
@@ -189,8 +189,8 @@ TEST(ImageParameters, CopiesLeftToTheWriter) {
     std::string out;
     RepeatCopies copies{7, 7, 7.0, 7.0};
     if (*c.carried == '\0') {
-      EXPECT_FALSE(carry_image_parameter(c.command, transform_of(c.move), plot_move_of(c.move),
-                                         out, nullptr, &copies));
+      EXPECT_FALSE(carry_image_parameter(c.command, transform_of(c.move), plot_move_of(c.move), out,
+                                         nullptr, &copies));
       continue;
     }
     ASSERT_TRUE(carry_image_parameter(c.command, transform_of(c.move), plot_move_of(c.move), out,

@@ -15,8 +15,8 @@ constexpr std::size_t block_kept = 256;
 
 // G04 (or G4 and no more digits) starts a comment that runs to the block end.
 bool is_comment_start(const std::string& block) {
-  return block == "G04" || (block.size() == 3 && block.compare(0, 2, "G4") == 0 &&
-                            !posix::is_digit(block[2]));
+  return block == "G04" ||
+         (block.size() == 3 && block.compare(0, 2, "G4") == 0 && !posix::is_digit(block[2]));
 }
 
 }  // namespace
@@ -42,8 +42,7 @@ std::string precision_lost(const NumberFormat& input, const NumberFormat& output
     std::snprintf(text, sizeof text,
                   "Output has %d decimal%s in %s, input %d in %s: points rounded to %s %s",
                   output.dec_digits, output.dec_digits == 1 ? "" : "s", unit_name(output.units),
-                  input.dec_digits,
-                  unit_name(input.units), unit, unit_name(output.units));
+                  input.dec_digits, unit_name(input.units), unit, unit_name(output.units));
   }
   return text;
 }

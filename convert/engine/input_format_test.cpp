@@ -1,15 +1,15 @@
 #include "convert/engine/input_format.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace convert {
 namespace {
 
 struct Case {
   const char* head;
-  const char* format;  // "2.4 T A mm", or null
+  const char* format;   // "2.4 T A mm", or null
   std::string problem;  // when format is null
 };
 
@@ -36,14 +36,14 @@ TEST(InputFormatScan, ReadsTheFormatFromTheHeadOfTheFile) {
   const Case cases[] = {
       {"%FSLAX24Y24*%\n%MOIN*%\nD10*\nX1Y1D02*", "2.4 L A in", ""},
       {"%FSTAX25Y25*%\r\n%MOMM*%\r\n", "2.5 T A mm", ""},
-      {"%FSDAX24Y24*%X017890Y001D02*", "2.4 L A in", ""},  // nothing omitted
+      {"%FSDAX24Y24*%X017890Y001D02*", "2.4 L A in", ""},           // nothing omitted
       {"G75*\nG70*\n%FSAX24Y24*%\nX037262D02*", "2.4 L A in", ""},  // no zero letter
       {"%FSLAN2X34Y34*%", "3.4 L A in", ""},
       {"%FSLIX23Y23*%", "2.3 L I in", ""},
       {"G71*\n%FSLAX33Y33*%\nX1D02*", "3.3 L A mm", ""},
       {"%FSLAX25Y25*MOMM*%", "2.5 L A mm", ""},
       {"%MOMM*%%FSLAX34Y34*%G70*X1D02*", "3.4 L A in", ""},  // the last before a coordinate
-      {"%FSLAX23Y23*%X1D02*G71*", "2.3 L A in", ""},  // after the first coordinate
+      {"%FSLAX23Y23*%X1D02*G71*", "2.3 L A in", ""},         // after the first coordinate
       {"G04 #@! %TF.Part,Single*\n%FSLAX34Y34*%\n%MOMM*%", "3.4 L A mm", ""},
       {"%AMOC8*\n5,1,8,0,0,1.08239X$1,22.5*%\n%FSLAX23Y23*%", "2.3 L A in", ""},
       {"", nullptr, "no %FS"},

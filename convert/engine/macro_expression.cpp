@@ -234,8 +234,8 @@ bool check_macro_expression(std::string_view text, std::string& error) {
   return ExpressionReader<Evaluation>(text, values).read(ignored, error);
 }
 
-bool evaluate_macro_expression(std::string_view text, const MacroVariables& variables,
-                               double& out, std::string& error) {
+bool evaluate_macro_expression(std::string_view text, const MacroVariables& variables, double& out,
+                               std::string& error) {
   const Evaluation values{&variables};
   return ExpressionReader<Evaluation>(text, values).read(out, error);
 }

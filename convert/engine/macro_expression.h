@@ -28,8 +28,8 @@ using MacroVariables = std::map<int, double>;
 // variable is 0). false with error on bad syntax, deep nesting, division by
 // zero or a value out of range.
 bool check_macro_expression(std::string_view text, std::string& error);
-bool evaluate_macro_expression(std::string_view text, const MacroVariables& variables,
-                               double& out, std::string& error);
+bool evaluate_macro_expression(std::string_view text, const MacroVariables& variables, double& out,
+                               std::string& error);
 
 // An expression multiplied out into a sum of products of variables, such as
 // "$1x$2x0.5-$3/$4+1". Written back it has no parentheses and no unary

@@ -11,15 +11,16 @@ TEST(MacroExpression, Values) {
     double value;
   };
   const Case cases[] = {
-      {"1+2x3", 7.0},        {"(1+2)X3", 9.0},     {"$1x2", 3.0},        {"-$2+1", 3.0},
-      {"0-$2", 2.0},         {"$1/2/3", 0.25},     {" 1.5 - 0.5 ", 1.0}, {"$9", 0.0},
-      {"--1", 1.0},          {"2x-$1", -3.0},      {"1-2-3", -4.0},      {".5", 0.5},
+      {"1+2x3", 7.0}, {"(1+2)X3", 9.0}, {"$1x2", 3.0},        {"-$2+1", 3.0},
+      {"0-$2", 2.0},  {"$1/2/3", 0.25}, {" 1.5 - 0.5 ", 1.0}, {"$9", 0.0},
+      {"--1", 1.0},   {"2x-$1", -3.0},  {"1-2-3", -4.0},      {".5", 0.5},
   };
   const MacroVariables variables = {{1, 1.5}, {2, -2.0}};
   for (const Case& c : cases) {
     double value = 0.0;
     std::string error;
-    ASSERT_TRUE(evaluate_macro_expression(c.text, variables, value, error)) << c.text << ": " << error;
+    ASSERT_TRUE(evaluate_macro_expression(c.text, variables, value, error))
+        << c.text << ": " << error;
     EXPECT_DOUBLE_EQ(value, c.value) << c.text;
   }
 }
@@ -73,7 +74,8 @@ TEST(SumOfProducts, MultipliedOut) {
       {"$1-$1+1.5", "1.5"},
       {"(1)", "1"},
   };
-  const MacroVariables values[] = {{{1, 1.5}, {2, -2.0}, {3, 0.3}}, {{1, -0.7}, {2, 3.25}, {3, 8.0}}};
+  const MacroVariables values[] = {{{1, 1.5}, {2, -2.0}, {3, 0.3}},
+                                   {{1, -0.7}, {2, 3.25}, {3, 8.0}}};
   for (const Case& c : cases) {
     SumOfProducts sum;
     std::string error;
@@ -104,9 +106,11 @@ TEST(ApertureNumber, Format) {
     const char* text;
   };
   const Case cases[] = {
+      // clang-format off
       {0.0, "0"},          {-0.0, "0"},         {1.5, "1.5"},         {100.0, "100"},
       {-0.25, "-0.25"},    {0.0000001 * 25.4, "0.00000254"},           {0.024000000000000004, "0.024"},
       {0.1 / 25.4, "0.0039370079"},             {1e-11, "0"},         {123456789.0, "123456789"},
+      // clang-format on
   };
   for (const Case& c : cases) EXPECT_EQ(format_aperture_number(c.value), c.text) << c.value;
 }

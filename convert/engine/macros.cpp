@@ -78,9 +78,7 @@ bool primitive_geometry(int code, const std::vector<double>& m, ApertureGeometry
                         std::string& error) {
   const auto rotation_at = [&m](size_t i) { return i < m.size() ? m[i] : 0.0; };
   switch (code) {
-    case 1:
-      add_circle(out, m[0] != 0.0, {m[2], m[3]}, m[1], rotation_at(4));
-      return true;
+    case 1: add_circle(out, m[0] != 0.0, {m[2], m[3]}, m[1], rotation_at(4)); return true;
     case 2:
     case 20: {
       const double dx = m[4] - m[2];
@@ -90,7 +88,9 @@ bool primitive_geometry(int code, const std::vector<double>& m, ApertureGeometry
       const double nx = length > 0.0 ? -dy / length * half : 0.0;
       const double ny = length > 0.0 ? dx / length * half : half;
       add_polygon(out, m[0] != 0.0,
-                  {{m[2] + nx, m[3] + ny}, {m[2] - nx, m[3] - ny}, {m[4] - nx, m[5] - ny},
+                  {{m[2] + nx, m[3] + ny},
+                   {m[2] - nx, m[3] - ny},
+                   {m[4] - nx, m[5] - ny},
                    {m[4] + nx, m[5] + ny}},
                   rotation_at(6));
       return true;
@@ -150,7 +150,8 @@ bool primitive_geometry(int code, const std::vector<double>& m, ApertureGeometry
       const double outer = m[2] / 2;
       const double inner = m[3] / 2;
       const double half_gap = m[4] / 2;
-      if (!(outer > inner && inner >= 0.0 && half_gap >= 0.0 && outer > half_gap * std::sqrt(2.0))) {
+      if (!(outer > inner && inner >= 0.0 && half_gap >= 0.0 &&
+            outer > half_gap * std::sqrt(2.0))) {
         error = "Thermal sizes do not leave a ring";
         return false;
       }
@@ -158,15 +159,14 @@ bool primitive_geometry(int code, const std::vector<double>& m, ApertureGeometry
       for (const double sx : {1.0, -1.0}) {
         for (const double sy : {1.0, -1.0}) {
           std::vector<AperturePoint> piece;
-          for (const AperturePoint& p : quarter) piece.push_back({m[0] + sx * p.x, m[1] + sy * p.y});
+          for (const AperturePoint& p : quarter)
+            piece.push_back({m[0] + sx * p.x, m[1] + sy * p.y});
           add_polygon(out, true, piece, rotation_at(5));
         }
       }
       return true;
     }
-    default:
-      error = "Unknown macro primitive " + std::to_string(code);
-      return false;
+    default: error = "Unknown macro primitive " + std::to_string(code); return false;
   }
 }
 
@@ -174,7 +174,8 @@ bool primitive_geometry(int code, const std::vector<double>& m, ApertureGeometry
 class ModifierCarrier {
  public:
   explicit ModifierCarrier(const ApertureTransform& t)
-      : unit_(t.unit_factor), turn_(normalized_degrees(t.rotation_degrees)),
+      : unit_(t.unit_factor),
+        turn_(normalized_degrees(t.rotation_degrees)),
         mirror_(t.mirror ? -1.0 : 1.0) {
     // Right angles exactly, so that positions stay plain numbers.
     if (turn_ == 0.0) {
@@ -288,8 +289,8 @@ bool carry_primitive(const MacroStatement& statement, const ModifierCarrier& car
   // rotation, which is about the macro origin.
   const int code = statement.code;
   double vertices = 0.0;
-  const bool known_vertices = code == 5 && parse_aperture_number(m[1], vertices) &&
-                              vertices >= 3 && vertices == std::floor(vertices);
+  const bool known_vertices = code == 5 && parse_aperture_number(m[1], vertices) && vertices >= 3 &&
+                              vertices == std::floor(vertices);
   const bool odd_polygon_mirrored =
       code == 5 && carrier.mirrors() && !(known_vertices && std::fmod(vertices, 2.0) == 0.0);
   const bool turn_positions =
@@ -300,11 +301,8 @@ bool carry_primitive(const MacroStatement& statement, const ModifierCarrier& car
     const std::string& original = statement.modifiers[i];
     switch (roles[i]) {
       case ModifierRole::exposure:
-      case ModifierRole::count:
-        break;
-      case ModifierRole::length:
-        m[i] = carrier.length(original);
-        break;
+      case ModifierRole::count: break;
+      case ModifierRole::length: m[i] = carrier.length(original); break;
       case ModifierRole::x:
         if (turn_positions) {
           carrier.turn(original, statement.modifiers[i + 1], m[i], m[i + 1]);
@@ -319,9 +317,7 @@ bool carry_primitive(const MacroStatement& statement, const ModifierCarrier& car
           m[i] = carrier.mirror_x(original);
         }
         break;
-      case ModifierRole::y:
-        m[i] = carrier.length(original);
-        break;
+      case ModifierRole::y: m[i] = carrier.length(original); break;
       case ModifierRole::rotation:
         m[i] = turn_positions         ? carrier.rotation_mirrored(original)
                : odd_polygon_mirrored ? carrier.rotation_half_turned(original)
@@ -370,9 +366,11 @@ bool primitive_modifier_roles(int code, size_t count, Roles& roles, std::string&
     ModifierRole roles[9];
   };
   static constexpr Fixed fixed[] = {
+      // clang-format off
       {1, 5, {E, L, X, Y, A}},           {2, 7, {E, L, X, Y, X, Y, A}}, {20, 7, {E, L, X, Y, X, Y, A}},
       {21, 6, {E, L, L, X, Y, A}},       {22, 6, {E, L, L, X, Y, A}},   {5, 6, {E, N, X, Y, L, A}},
       {6, 9, {X, Y, L, L, L, N, L, L, A}}, {7, 6, {X, Y, L, L, L, A}},
+      // clang-format on
   };
   if (code == 4) {
     // exposure, vertex count, (count + 1) points, rotation.
@@ -395,8 +393,8 @@ bool primitive_modifier_roles(int code, size_t count, Roles& roles, std::string&
     return false;
   }
   if (count != found->size && count + 1 != found->size) {
-    error = "Macro primitive " + std::to_string(code) + " with " + std::to_string(count) +
-            " modifiers";
+    error =
+        "Macro primitive " + std::to_string(code) + " with " + std::to_string(count) + " modifiers";
     return false;
   }
   roles.assign(found->roles, found->roles + count);
@@ -413,8 +411,10 @@ bool split_macro_statement(std::string_view text, MacroStatement& out, std::stri
   if (body.front() == '$') {
     const size_t equals = body.find('=');
     double index = 0.0;
-    const std::string_view name = trim(body.substr(1, equals == std::string_view::npos ? 0 : equals - 1));
-    if (equals == std::string_view::npos || name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos ||
+    const std::string_view name =
+        trim(body.substr(1, equals == std::string_view::npos ? 0 : equals - 1));
+    if (equals == std::string_view::npos || name.empty() ||
+        name.find_first_not_of("0123456789") != std::string_view::npos ||
         !parse_aperture_number(name, index) || index < 1 || index > MAX_VARIABLE) {
       error = "Bad variable assignment";
       return false;

@@ -60,7 +60,8 @@ TEST(MacroCarry, Text) {
       {"5,1,$1,$2,$3,1,22.5", mirror, "5,1,$1,$2,0-$3,1,157.5"},
       // Circles, lines and outlines have their points turned.
       {"1,1,0.5,$2,0", {1.0, 90.0, false}, "1,1,0.5,0,0-$2"},
-      {"1,1,0.5,$2,1", {1.0, 45.0, false},
+      {"1,1,0.5,$2,1",
+       {1.0, 45.0, false},
        "1,1,0.5,0.7071067811865476x$2+0.7071067812,0-0.7071067811865475x$2+0.7071067812"},
       {"20,1,0.1,0,0,1,$1,0", {25.4, 90.0, true}, "20,1,2.54,0,0,0-$1x25.4,-25.4,0"},
       {"4,1,3,0,0,1,0,0,1,0,0,15", {1.0, 180.0, true}, "4,1,3,0,0,1,0,0,-1,0,0,345"},
@@ -69,7 +70,8 @@ TEST(MacroCarry, Text) {
     ApertureMacro macro{"M", {c.statement}};
     ApertureMacro carried;
     std::string error;
-    ASSERT_TRUE(carry_aperture_macro(macro, c.transform, carried, error)) << c.statement << ": " << error;
+    ASSERT_TRUE(carry_aperture_macro(macro, c.transform, carried, error))
+        << c.statement << ": " << error;
     ASSERT_EQ(carried.statements.size(), 1u);
     EXPECT_EQ(carried.statements[0], c.carried) << c.statement;
   }

@@ -1,7 +1,8 @@
+#include "convert/engine/output_writer.h"
+
 #include <cstdlib>
 #include <cstring>
 
-#include "convert/engine/output_writer.h"
 #include "convert/engine/powers.h"
 #include "convert/engine/writer_faults.h"
 
@@ -214,7 +215,7 @@ bool OutputWriter::write_motion(int g) {
   // is selected exposes nothing: they count for the extents only.
   if (count_statistics) {
     report_.count_motion(g, run_.region || o.aperture == 0 ? 2 : o.d_function, o.aperture, o.new_x,
-                 o.new_y, o.delta_x, o.delta_y);
+                         o.new_y, o.delta_x, o.delta_y);
   }
   if (picture != nullptr && g == 1) picture_motion();
   if (g != o.last_g_out || (env_.output_options & option_g)) {
@@ -248,8 +249,9 @@ bool OutputWriter::write_motion(int g) {
       s.length = static_cast<size_t>(p - s.buffer);
       p = format_number(p, x);
 #ifdef PHOTOPLOT_WRITER_FAULTS
-      if (writer_fault == WriterFault::digit_dropped && static_cast<size_t>(p - s.buffer) >= s.length + 2 &&
-          p[-1] >= '0' && p[-1] <= '9' && p[-2] >= '0' && p[-2] <= '9') {
+      if (writer_fault == WriterFault::digit_dropped &&
+          static_cast<size_t>(p - s.buffer) >= s.length + 2 && p[-1] >= '0' && p[-1] <= '9' &&
+          p[-2] >= '0' && p[-2] <= '9') {
         writer_fault = WriterFault::none;
         --p;
       }

@@ -40,8 +40,8 @@ struct OutputState {
   // fit the output's digits; all fit otherwise.
   uint32_t fits_limit = UINT32_MAX;
   uint8_t xy_every_block = 0;
-  uint8_t d_function = 2;      // 1 draw, 2 move, 3 flash
-  uint8_t last_d_out = 0;      // 0 forces the next D function out
+  uint8_t d_function = 2;  // 1 draw, 2 move, 3 flash
+  uint8_t last_d_out = 0;  // 0 forces the next D function out
   // The last D01 written was a region's contour edge, which exposed
   // nothing: a D01 that does not move opens the shutter (a dot).
   uint8_t contour_d01 = 0;
@@ -93,11 +93,7 @@ class OutputWriter {
  public:
   OutputWriter(const Environment& environment, const RunState& run, BlockReader& reader,
                const PointTransform& transform, ActionReport& report)
-      : env_(environment),
-        run_(run),
-        reader_(reader),
-        transform_(transform),
-        report_(report) {}
+      : env_(environment), run_(run), reader_(reader), transform_(transform), report_(report) {}
   OutputWriter(const OutputWriter&) = delete;
   OutputWriter& operator=(const OutputWriter&) = delete;
 
@@ -197,7 +193,8 @@ inline void OutputWriter::emit_linear_if_due() {
   const bool opens_shutter = (o.d_function == 3 && o.last_d_out != 3) ||
                              (o.d_function == 1 && (o.last_d_out != 1 || o.contour_d01));
   if (opens_shutter && o.contour_d01) o.last_d_out = 0;  // its D01 is written
-  const bool starts_contour = run_.region && o.d_function == 2 && (reader_.fields.block_fields & field_d);
+  const bool starts_contour =
+      run_.region && o.d_function == 2 && (reader_.fields.block_fields & field_d);
   if (starts_contour) o.last_d_out = 0;  // a block of its own D02, not an empty one
   if (opens_shutter || starts_contour) write_linear_block();
 }

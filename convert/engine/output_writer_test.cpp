@@ -11,14 +11,18 @@ using test_support::EngineFixture;
 using test_support::Files;
 
 TEST(OutputWriter, WriteNumberExamples) {
+  // clang-format off
   struct Case { uint8_t int_digits, dec_digits; ZeroSuppression zeros; int32_t v; const char* text; };
+  // clang-format on
   const Case cases[] = {
+      // clang-format off
       {2, 3, ZeroSuppression::trailing, 1500, "015"},   {2, 3, ZeroSuppression::leading, 1500, "1500"},
       {2, 3, ZeroSuppression::all, 1500, "01500"},      {2, 3, ZeroSuppression::trailing, -25, "-00025"},
       {2, 3, ZeroSuppression::leading, -25, "-25"},     {2, 3, ZeroSuppression::all, -25, "-00025"},
       {2, 3, ZeroSuppression::trailing, 0, "0"},        {2, 3, ZeroSuppression::leading, 0, "0"},
       {2, 3, ZeroSuppression::all, 0, "00000"},         {2, 3, ZeroSuppression::leading, 123456, "123456"},
       {2, 3, ZeroSuppression::all, 123456, "123456"},   {2, 3, ZeroSuppression::trailing, 99999, "99999"},
+      // clang-format on
       {5, 5, ZeroSuppression::trailing, 2147483647, "2147483647"},
       {5, 5, ZeroSuppression::trailing, 70, "000000007"},
       {5, 5, ZeroSuppression::all, -5, "-0000000005"},
@@ -37,7 +41,10 @@ TEST(OutputWriter, WriteNumberExamples) {
 }
 
 TEST(OutputWriter, TrailingNumberTooLarge) {
-  struct Case { uint8_t int_digits, dec_digits; int32_t v; };
+  struct Case {
+    uint8_t int_digits, dec_digits;
+    int32_t v;
+  };
   // An output without digits holds nothing but 0: it must not drop the number.
   for (const Case c : {Case{2, 3, 123456}, Case{2, 3, -100000}, Case{0, 0, 17}, Case{0, 0, -1}}) {
     const int32_t v = c.v;
@@ -57,7 +64,9 @@ TEST(OutputWriter, TrailingNumberTooLarge) {
 
 // One draw from (0, 0) to 1500 with aperture 10, by the output options.
 TEST(OutputWriter, OptionTable) {
+  // clang-format off
   struct Case { uint8_t options; uint8_t block_end; const char* input; const char* output; };
+  // clang-format on
   const Case cases[] = {
       {0, 0, "X1500D01*", "*D10*X1500D1*"},
       {option_d, 0, "X1500D01*", "*D10*X1500D01*"},
@@ -99,7 +108,11 @@ TEST(OutputWriter, ZeroLengthDrawCountsAsVertical) {
 }
 
 TEST(OutputWriter, IncrementalSplitOfLongSteps) {
-  struct Case { uint8_t options; const char* input; const char* output; };
+  struct Case {
+    uint8_t options;
+    const char* input;
+    const char* output;
+  };
   const Case cases[] = {
       {0, "X250000D01*", "*D10*X83333D1*X83333*X83333*X1*"},
       {0, "X99999D01*", "*D10*X99999D1*"},
@@ -144,7 +157,10 @@ TEST(OutputWriter, WriteBackAsTheOutputGrows) {
     input += "X" + x + "D01*";
     expected += "X" + x + (i == 0 ? "D1*" : "*");
   }
-  struct Case { bool synced; const char* output; };
+  struct Case {
+    bool synced;
+    const char* output;
+  };
   const Case cases[] = {{false, "out.pho"}, {true, "out.pho"}, {true, "NUL"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.output) + (c.synced ? " synced" : ""));

@@ -22,9 +22,9 @@ bool has_command(std::string_view text, std::initializer_list<std::string_view> 
     size_t end = text.find('*', start);
     if (end == std::string_view::npos) end = text.size();
     if (end - start >= 2) {
-      const char code[] = {static_cast<char>(std::toupper(static_cast<unsigned char>(text[start]))),
-                           static_cast<char>(
-                               std::toupper(static_cast<unsigned char>(text[start + 1])))};
+      const char code[] = {
+          static_cast<char>(std::toupper(static_cast<unsigned char>(text[start]))),
+          static_cast<char>(std::toupper(static_cast<unsigned char>(text[start + 1])))};
       for (const std::string_view c : codes) {
         if (c == std::string_view(code, 2)) return true;
       }
@@ -47,8 +47,8 @@ void note_object_state(const std::vector<std::string>& blocks, std::string (&obj
       const std::string command = block.substr(start, end - start);
       start = end + 1;
       for (int k = 0; k < 4; ++k) {
-        if (command.size() >= 2 && std::toupper(static_cast<unsigned char>(command[0])) ==
-                                       object_codes[k][0] &&
+        if (command.size() >= 2 &&
+            std::toupper(static_cast<unsigned char>(command[0])) == object_codes[k][0] &&
             std::toupper(static_cast<unsigned char>(command[1])) == object_codes[k][1]) {
           object_state[k] = command + "*";
         }
@@ -58,12 +58,6 @@ void note_object_state(const std::vector<std::string>& blocks, std::string (&obj
 }
 
 }  // namespace
-
-
-
-
-
-
 
 void Engine::parameter_block() {
   // The file is in the Gerber format whatever is written of its %FS.
@@ -93,12 +87,14 @@ void Engine::write_parameter_block() {
   }
   // The block of copies ends here: it is read again for its next copy, and
   // this parameter waits until the last one.
-  if (copy_pass_.active && has_command(reader.parameter_text(), {"SR"}) && next_repeat_copy()) return;
+  if (copy_pass_.active && has_command(reader.parameter_text(), {"SR"}) && next_repeat_copy())
+    return;
   ParameterResult result;
   if (reader.parameter_too_long()) {
     result.error = ErrorCode::bad_parameter;
   } else {
-    result = parameters.rewrite(reader.parameter_text(), transform_setup.parameter_setup(out_format, reader.can_reread()));
+    result = parameters.rewrite(reader.parameter_text(),
+                                transform_setup.parameter_setup(out_format, reader.can_reread()));
   }
   if (result.error != ErrorCode::none) {
     const std::string quoted = "%" + reader.parameter_text() + "%";
@@ -139,16 +135,16 @@ void Engine::note_parameter_result(const ParameterResult& result) {
     run.gerber_format = 1;
     // The aperture a file of the old kind starts with is not one of this
     // file, unless the file selected it before its format.
-    if (writer.state.aperture == 10 && writer.state.aperture_out == 1000 && !writer.state.aperture_chosen) {
+    if (writer.state.aperture == 10 && writer.state.aperture_out == 1000 &&
+        !writer.state.aperture_chosen) {
       writer.state.aperture = 0;
     }
     // A G70 or G71 before the format was not written: its units are needed.
     if (run.units_g_seen) write_units_g();
     // Without any statement of units a file is in inches: unless an %MO
     // follows, the first block after the parameters says millimetres.
-    run.units_pending =
-        !run.units_g_seen && !run.units_mo_seen && !run.table_header &&
-        result.input_units < 0 && out_format.units == Units::mm;
+    run.units_pending = !run.units_g_seen && !run.units_mo_seen && !run.table_header &&
+                        result.input_units < 0 && out_format.units == Units::mm;
   }
   if (result.repeat) {
     const double unit = static_cast<double>(pow10(env.out_format.dec_digits));
@@ -266,16 +262,7 @@ void OutputWriter::write_parameter_blocks(const std::vector<std::string>& blocks
   }
 }
 
-
-
-namespace {
-
-
-}  // namespace
-
-
-
-
+namespace {}  // namespace
 
 void Engine::report_block_error(ErrorCode code) {
   // Ignored by the thousand without anyone reading them: only the first

@@ -44,8 +44,7 @@ bool rewrite_format(std::string_view command, const ParameterSetup& setup, std::
     }
   }
   if (!x || !y) return false;
-  const std::string digits =
-      std::to_string(setup.int_digits) + std::to_string(setup.dec_digits);
+  const std::string digits = std::to_string(setup.int_digits) + std::to_string(setup.dec_digits);
   out = std::string("FS") + (setup.zero_suppression == ZeroSuppression::trailing ? "T" : "L") +
         (setup.coordinate_mode == CoordinateMode::absolute ? "A" : "I") + "X" + digits + "Y" +
         digits;
@@ -144,8 +143,7 @@ ErrorCode rewrite_command(std::string_view command, const std::string& code,
 ErrorCode ParameterRewriter::rewrite_definition(std::string_view command, std::string_view text,
                                                 const ParameterSetup& setup,
                                                 ParameterResult& result,
-                                                std::vector<std::string>& carried,
-                                                bool& written) {
+                                                std::vector<std::string>& carried, bool& written) {
   written = false;
   ApertureDefinition definition;
   std::string error;
@@ -173,8 +171,7 @@ ErrorCode ParameterRewriter::rewrite_definition(std::string_view command, std::s
   return ErrorCode::none;
 }
 
-ParameterResult ParameterRewriter::rewrite(std::string_view text,
-                                           const ParameterSetup& setup) {
+ParameterResult ParameterRewriter::rewrite(std::string_view text, const ParameterSetup& setup) {
   ParameterResult result;
   const auto fail = [&](ErrorCode code) {
     result.error = code;
@@ -189,16 +186,14 @@ ParameterResult ParameterRewriter::rewrite(std::string_view text,
   // could mean anything in the output. Elsewhere it is the text an old file
   // keeps between "%" signs: copied as it came.
   switch (understood_commands(text)) {
-    case Understood::all:
-      break;
+    case Understood::all: break;
     case Understood::none:
       if (!format_seen_) {
         result.blocks.emplace_back(text);
         return result;
       }
       return fail(ErrorCode::parameter_refused);
-    case Understood::some:
-      return fail(ErrorCode::parameter_refused);
+    case Understood::some: return fail(ErrorCode::parameter_refused);
   }
 
   // A block may hold several commands, each ended by "*".

@@ -30,24 +30,24 @@ struct ParameterSetup {
   uint8_t dec_digits = 3;
   ZeroSuppression zero_suppression = ZeroSuppression::leading;
   CoordinateMode coordinate_mode = CoordinateMode::absolute;
-  Units units = Units::inch;  // of the output
+  Units units = Units::inch;            // of the output
   const int16_t* d_code_map = nullptr;  // d_code_count entries; 0 deletes
-  ApertureTransform transform;  // from the input units in force to the output
-  PlotMove move;                // the plot scale and offset
+  ApertureTransform transform;          // from the input units in force to the output
+  PlotMove move;                        // the plot scale and offset
   // The input can be read again: a step and repeat that cannot be carried
   // is written out copy by copy.
   bool copies_by_rereading = false;
 };
 
 struct ParameterResult {
-  ErrorCode error = ErrorCode::none;      // ErrorCode::none when the block was rewritten
-  std::vector<std::string> blocks;  // the inside of each output block, in order
-  int input_units = -1;             // a %MO: the input's Units from here on
-  bool format = false;              // a %FS: the file is in the Gerber format
-  std::vector<int> defined;         // input D Codes of the %ADD read, each defined now
-  bool repeat = false;              // a %SR: the data from here on move by repeat_origin
-  AperturePoint repeat_origin;      // in output units
-  RepeatCopies copies;              // a %SR whose block the writer repeats
+  ErrorCode error = ErrorCode::none;  // ErrorCode::none when the block was rewritten
+  std::vector<std::string> blocks;    // the inside of each output block, in order
+  int input_units = -1;               // a %MO: the input's Units from here on
+  bool format = false;                // a %FS: the file is in the Gerber format
+  std::vector<int> defined;           // input D Codes of the %ADD read, each defined now
+  bool repeat = false;                // a %SR: the data from here on move by repeat_origin
+  AperturePoint repeat_origin;        // in output units
+  RepeatCopies copies;                // a %SR whose block the writer repeats
 };
 
 // One file's parameters: it remembers the apertures already defined, by

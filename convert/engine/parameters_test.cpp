@@ -13,9 +13,7 @@ struct WithMap {
   ParameterSetup setup;
   Environment env;  // its D Code map
 
-  WithMap() {
-    setup.d_code_map = env.d_code_map;
-  }
+  WithMap() { setup.d_code_map = env.d_code_map; }
 };
 
 std::string joined(const ParameterResult& r) {
@@ -37,15 +35,20 @@ TEST(Parameters, FormatAndUnitsFollowTheOutput) {
   const Case cases[] = {
       {"FSLAX23Y23*", 2, 4, ZeroSuppression::trailing, CoordinateMode::absolute, Units::inch,
        "%FSTAX24Y24*%", -1},
-      {"FSTAX24Y24*", 3, 6, ZeroSuppression::all, CoordinateMode::incremental, Units::inch, "%FSLIX36Y36*%", -1},
-      {"FSDAX24Y24*", 2, 3, ZeroSuppression::leading, CoordinateMode::absolute, Units::inch, "%FSLAX23Y23*%",
-       -1},
-      {"FSAX24Y24*", 2, 3, ZeroSuppression::leading, CoordinateMode::absolute, Units::inch, "%FSLAX23Y23*%", -1},
+      {"FSTAX24Y24*", 3, 6, ZeroSuppression::all, CoordinateMode::incremental, Units::inch,
+       "%FSLIX36Y36*%", -1},
+      {"FSDAX24Y24*", 2, 3, ZeroSuppression::leading, CoordinateMode::absolute, Units::inch,
+       "%FSLAX23Y23*%", -1},
+      {"FSAX24Y24*", 2, 3, ZeroSuppression::leading, CoordinateMode::absolute, Units::inch,
+       "%FSLAX23Y23*%", -1},
       {"FSLAN2X34Y34*", 2, 3, ZeroSuppression::leading, CoordinateMode::absolute, Units::inch,
        "%FSLAX23Y23*%", -1},
-      {"fslax23y23*", 2, 3, ZeroSuppression::leading, CoordinateMode::absolute, Units::inch, "%FSLAX23Y23*%", -1},
-      {"MOIN*", 2, 3, ZeroSuppression::leading, CoordinateMode::absolute, Units::mm, "%MOMM*%", static_cast<int>(Units::inch)},
-      {"MOMM*", 2, 3, ZeroSuppression::leading, CoordinateMode::absolute, Units::inch, "%MOIN*%", static_cast<int>(Units::mm)},
+      {"fslax23y23*", 2, 3, ZeroSuppression::leading, CoordinateMode::absolute, Units::inch,
+       "%FSLAX23Y23*%", -1},
+      {"MOIN*", 2, 3, ZeroSuppression::leading, CoordinateMode::absolute, Units::mm, "%MOMM*%",
+       static_cast<int>(Units::inch)},
+      {"MOMM*", 2, 3, ZeroSuppression::leading, CoordinateMode::absolute, Units::inch, "%MOIN*%",
+       static_cast<int>(Units::mm)},
       // Two commands in one block stay in one block.
       {"FSLAX25Y25*MOIN*", 4, 6, ZeroSuppression::leading, CoordinateMode::absolute, Units::mm,
        "%FSLAX46Y46*MOMM*%", static_cast<int>(Units::inch)},

@@ -31,7 +31,7 @@ class PartHead {
   std::string format_;
   std::string units_;
   std::string image_polarity_;
-  std::vector<std::string> apertures_;  // macros and definitions, in order
+  std::vector<std::string> apertures_;         // macros and definitions, in order
   std::map<std::string, std::string> object_;  // LP, LM, LR, LS: the last one
 };
 

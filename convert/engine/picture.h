@@ -83,8 +83,7 @@ class Picture {
 
   // What the engine writes, in output integer units.
   void add_stroke(PicturePoint from, PicturePoint to, int d_code);
-  void add_arc(PicturePoint from, PicturePoint to, PicturePoint centre, bool clockwise,
-               int d_code);
+  void add_arc(PicturePoint from, PicturePoint to, PicturePoint centre, bool clockwise, int d_code);
   void add_flash(PicturePoint at, int d_code);
   void add_move(PicturePoint to);
   void set_polarity(bool dark);
@@ -136,9 +135,9 @@ class Picture {
   bool undefined_apertures_ = false;
   bool in_region_ = false;
   bool region_full_ = false;
-  std::size_t region_item_ = 0;      // the region being filled
-  std::size_t contour_start_ = 0;    // first point of the open contour
-  PicturePoint region_position_;     // where the next edge starts
+  std::size_t region_item_ = 0;    // the region being filled
+  std::size_t contour_start_ = 0;  // first point of the open contour
+  PicturePoint region_position_;   // where the next edge starts
   std::vector<PictureItem> items_;
   std::vector<PictureContour> contours_;
   std::vector<PicturePoint> points_;

@@ -22,15 +22,9 @@ void OutputWriter::picture_motion() {
   // Before any aperture is selected nothing is exposed (a region needs none).
   const bool exposes = run_.region || o.aperture != 0;
   switch (exposes ? o.d_function : 2) {
-    case 1:
-      picture->add_stroke(from, to, output_d_code(env_, o.aperture));
-      break;
-    case 3:
-      picture->add_flash(to, output_d_code(env_, o.aperture));
-      break;
-    default:
-      picture->add_move(to);
-      break;
+    case 1: picture->add_stroke(from, to, output_d_code(env_, o.aperture)); break;
+    case 3: picture->add_flash(to, output_d_code(env_, o.aperture)); break;
+    default: picture->add_move(to); break;
   }
 }
 

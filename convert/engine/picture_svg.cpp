@@ -201,8 +201,9 @@ class SvgWriter {
     }
     const char* unit_name = picture_.millimetres() ? "mm" : "in";
     svg_.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    svg_.raw("<svg xmlns=\"http://www.w3.org/2000/svg\" "
-             "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"");
+    svg_.raw(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"");
     svg_.length(w);
     svg_.raw(unit_name);
     svg_.raw("\" height=\"");

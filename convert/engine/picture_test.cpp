@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/engine_test_support.h"
 #include "convert/engine/picture_svg.h"
+#include "tests/support/engine_test_support.h"
 
 namespace convert {
 namespace {
@@ -23,8 +23,8 @@ std::string describe(const PictureItem& item) {
     text += " " + std::to_string(item.to.x) + "," + std::to_string(item.to.y);
   }
   if (item.kind == PictureKind::arc) {
-    text += std::string(item.clockwise ? " cw " : " ccw ") + std::to_string(item.centre.x) +
-            "," + std::to_string(item.centre.y);
+    text += std::string(item.clockwise ? " cw " : " ccw ") + std::to_string(item.centre.x) + "," +
+            std::to_string(item.centre.y);
   }
   return text;
 }
@@ -43,16 +43,21 @@ TEST(Picture, HoldsWhatTheOutputHoldsInOutputUnits) {
     uint8_t rotation;
     std::vector<std::string> expected;
   };
-  const std::string text =
-      "D11*X1000Y0D02*X2000Y0D01*X2000Y500D03*D12*X0Y0D01*D10*X0Y1000D01*";
+  const std::string text = "D11*X1000Y0D02*X2000Y0D01*X2000Y500D03*D12*X0Y0D01*D10*X0Y1000D01*";
   const Case cases[] = {
-      {"convert", Action::convert, 0,
+      {"convert",
+       Action::convert,
+       0,
        {"stroke D20 1000,0 2000,0", "flash D20 2000,500", "stroke D10 2000,500 0,1000"}},
       // Rotation 90 clockwise: (x, y) becomes (y, -x).
-      {"rotated", Action::convert, 1,
+      {"rotated",
+       Action::convert,
+       1,
        {"stroke D20 0,-1000 0,-2000", "flash D20 500,-2000", "stroke D10 500,-2000 1000,0"}},
       // Inspect measures without the plot transformations.
-      {"inspect", Action::inspect, 1,
+      {"inspect",
+       Action::inspect,
+       1,
        {"stroke D20 1000,0 2000,0", "flash D20 2000,500", "stroke D10 2000,500 0,1000"}},
   };
   for (const Case& c : cases) {
@@ -154,8 +159,7 @@ TEST(Picture, RegionsCollectContoursAndDropFlashes) {
   ASSERT_EQ(region.count, 2u);
   EXPECT_EQ(picture.contours()[0].count, 4u);
   EXPECT_EQ(picture.contours()[1].count, 3u);
-  EXPECT_NE(picture_svg(picture).find(
-                "<path d=\"M0 0L0.1 0L0.1 0.1L0 0ZM0.2 0L0.3 0L0.3 0.1Z\"/>"),
+  EXPECT_NE(picture_svg(picture).find("<path d=\"M0 0L0.1 0L0.1 0.1L0 0ZM0.2 0L0.3 0L0.3 0.1Z\"/>"),
             std::string::npos)
       << picture_svg(picture);
 }
@@ -273,7 +277,10 @@ TEST(PictureSvg, ArcFlags) {
       // A full circle in two halves.
       {{1000, 0}, {1000, 0}, {0, 0}, false, "M1 0A1 1 0 0 1 -1 0A1 1 0 0 1 1 0"},
       // A full circle whose opposite point lies beyond 32 bits.
-      {{-1200000000, 0}, {-1200000000, 0}, {1200000000, 0}, false,
+      {{-1200000000, 0},
+       {-1200000000, 0},
+       {1200000000, 0},
+       false,
        "M-1200000 0A2400000 2400000 0 0 1 3600000 0A2400000 2400000 0 0 1 -1200000 0"},
   };
   for (const Case& c : cases) {

@@ -18,7 +18,8 @@ int leading_digits(const unsigned char* p) {
   return bits == 0 ? 8 : __builtin_ctzll(bits) / 8;
 }
 
-constexpr uint8_t field_bits[] = {0, field_d, field_g, field_m, 0, field_x, field_y, field_i, field_j};
+constexpr uint8_t field_bits[] = {0,       field_d, field_g, field_m, 0,
+                                  field_x, field_y, field_i, field_j};
 
 // The fields of the block at start, whose first byte is no digit. next(i)
 // is the first byte after i that is no digit, and -1 when it is not known
@@ -55,16 +56,17 @@ int read_fields(const unsigned char* start, const PlainFormat& format, PlainBloc
     const int count = j - from;
     if (count > format.max_digits[c]) return 0;
     const unsigned char* const digits = start + from;
-    uint64_t value = count <= 8 ? digits_value(digits, count)
-                                : digits_value(digits, 8) * static_cast<uint64_t>(pow10(count - 8)) +
-                                      digits_value(digits + 8, count - 8);
+    uint64_t value = count <= 8
+                         ? digits_value(digits, count)
+                         : digits_value(digits, 8) * static_cast<uint64_t>(pow10(count - 8)) +
+                               digits_value(digits + 8, count - 8);
     if (c >= plain_x) {
       if (format.trailing) value *= static_cast<uint64_t>(pow10(format.total_digits - count));
       if (value > static_cast<uint64_t>(long_max)) return 0;
       const auto magnitude = static_cast<int32_t>(value);
       block.values[c] = negative ? -magnitude : magnitude;
     } else {
-      if (c == plain_g && value == 4) return 0;  // G04 drops its block
+      if (c == plain_g && value == 4) return 0;       // G04 drops its block
       block.values[c] = static_cast<int32_t>(value);  // N's too, which nobody takes
     }
     i = j;
@@ -76,8 +78,9 @@ int read_fields(const unsigned char* start, const PlainFormat& format, PlainBloc
 void build_plain_format(const unsigned char filter[256], int total_digits, bool trailing,
                         PlainFormat& format) {
   static constexpr char letters[] = "DGMNXYIJ+-";
-  static constexpr unsigned char letter_classes[] = {plain_d, plain_g, plain_m, plain_n, plain_x,
-                                                     plain_y, plain_i, plain_j, plain_plus, plain_minus};
+  static constexpr unsigned char letter_classes[] = {plain_d,    plain_g,    plain_m, plain_n,
+                                                     plain_x,    plain_y,    plain_i, plain_j,
+                                                     plain_plus, plain_minus};
   for (int b = 0; b < 256; ++b) {
     const char* const letter = b != 0 ? std::strchr(letters, b) : nullptr;
     unsigned char c = plain_other;
@@ -91,8 +94,8 @@ void build_plain_format(const unsigned char filter[256], int total_digits, bool 
   // As the character reading reads them.
   const uint8_t coordinate_digits =
       static_cast<uint8_t>(total_digits < 0 ? 0 : std::min(total_digits, 16));
-  const uint8_t digits[] = {0, 3, 2, 2, 5, coordinate_digits, coordinate_digits, coordinate_digits,
-                            coordinate_digits, 0};
+  const uint8_t digits[] = {
+      0, 3, 2, 2, 5, coordinate_digits, coordinate_digits, coordinate_digits, coordinate_digits, 0};
   std::memcpy(format.max_digits, digits, sizeof digits);
   format.trailing = trailing;
   format.total_digits = coordinate_digits;

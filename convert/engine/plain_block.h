@@ -52,9 +52,9 @@ void build_plain_format(const unsigned char filter[256], int total_digits, bool 
 // The numbers of the fields read, by class; only those of the fields
 // present are set.
 struct PlainBlock {
-  uint8_t present;              // the BlockFields bits of the fields read
-  int32_t values[plain_end];    // D, G, M, N, X, Y, I, J at their classes
-  const unsigned char* end;     // the block end
+  uint8_t present;            // the BlockFields bits of the fields read
+  int32_t values[plain_end];  // D, G, M, N, X, Y, I, J at their classes
+  const unsigned char* end;   // the block end
 };
 
 // Reads the block at start. The bytes after it up to a zero byte, and 40
@@ -136,8 +136,8 @@ inline uint32_t non_digit_mask(const unsigned char* p) {
 // The numbers of two coordinates' digits as the format reads them (short
 // ones padded with Trailing zero suppression); false beyond 32 bits.
 [[gnu::always_inline]] inline bool coordinate_values(const unsigned char* first, int first_count,
-                                                     const unsigned char* second,
-                                                     int second_count, const PlainFormat& format,
+                                                     const unsigned char* second, int second_count,
+                                                     const PlainFormat& format,
                                                      uint64_t& first_value,
                                                      uint64_t& second_value) {
   first_value = digits_value(first, first_count);
@@ -200,9 +200,8 @@ inline uint32_t non_digit_mask(const unsigned char* p) {
   return read_xyd_block(start, plain_detail::non_digit_mask(start), format, block);
 }
 
-[[gnu::always_inline]] inline uint8_t read_xy_block(const unsigned char* start,
-                                                    uint32_t non_digits, const PlainFormat& format,
-                                                    XydBlock& block) {
+[[gnu::always_inline]] inline uint8_t read_xy_block(const unsigned char* start, uint32_t non_digits,
+                                                    const PlainFormat& format, XydBlock& block) {
   using namespace plain_detail;
   const unsigned char* const classes = format.classes;
   uint32_t rest = non_digits;
@@ -218,8 +217,8 @@ inline uint32_t non_digit_mask(const unsigned char* p) {
   // X then Y then the end; or one of them then the end.
   const bool both = (first_class == plain_x) & (second_class == plain_y) & (third != 0) &&
                     classes[start[third]] == plain_end;
-  const bool one = ((first_class == plain_x) | (first_class == plain_y)) &
-                   (second_class == plain_end);
+  const bool one =
+      ((first_class == plain_x) | (first_class == plain_y)) & (second_class == plain_end);
   if (!(both | one)) return 0;
   const int end = both ? third : second;
   const int first_count = second - 1;

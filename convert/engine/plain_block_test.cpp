@@ -92,12 +92,15 @@ TEST(PlainBlock, FieldsOfPlainBlocks) {
       {"X-Y1*", field_x | field_y, {0, 1}, 4},
       {"N12345X1*", field_x, {1}, 8},
       {"N1N2G3*", field_g, {3}, 6},
-      {"G03X123456Y-123456I-12345J0D01*", field_g | field_x | field_y | field_i | field_j | field_d,
-       {1, 3, 123456, -123456, -12345, 0}, 30},
+      {"G03X123456Y-123456I-12345J0D01*",
+       field_g | field_x | field_y | field_i | field_j | field_d,
+       {1, 3, 123456, -123456, -12345, 0},
+       30},
       // Longer than one look at 32 bytes.
       {"G03X123456Y123456I-123456J-123456D01N12345*",
        field_g | field_x | field_y | field_i | field_j | field_d,
-       {1, 3, 123456, 123456, -123456, -123456}, 42},
+       {1, 3, 123456, 123456, -123456, -123456},
+       42},
       {"X00000001Y000000002*", field_x | field_y, {1, 2}, 19},
   };
   for (const Case& c : cases) {
@@ -113,19 +116,31 @@ TEST(PlainBlock, FieldsOfPlainBlocks) {
 // The X, Y, D block is read in one step; the general reading must agree
 // with it on every such block, and take over where it declines.
 TEST(PlainBlock, XydStepAgreesWithTheGeneralReading) {
-  struct Case { const char* text; int total; bool trailing; };
+  struct Case {
+    const char* text;
+    int total;
+    bool trailing;
+  };
   const Case cases[] = {
-      {"X9033Y4960D02*", 6, false},      {"X0Y0D1*", 6, false},
-      {"XYD*", 6, false},                {"X12345678Y87654321D999*", 8, false},
-      {"X15Y0015D3*", 5, true},          {"X12345Y1D01*", 5, true},
-      {"X2147483647Y1D1*", 10, false},   // beyond the step's eight digits
-      {"X1Y2D1000*", 6, false},          // four digits of D
-      {"X1234567Y1D1*", 6, false},       // more than the format's digits
-      {"X-1Y2D1*", 6, false},            {"X1Y+2D1*", 6, false},
-      {"X1Y2D1Y3*", 6, false},           {"X1D1Y2*", 6, false},
-      {"Y1X2D1*", 6, false},             {"X1Y2D1", 6, false},
-      {"X1Y2G1*", 6, false},             {"X3Y4D1*X5Y6D2*", 6, false},
-      {"X3*", 10, true},                 {"X1Y2D1 *", 6, false},
+      {"X9033Y4960D02*", 6, false},
+      {"X0Y0D1*", 6, false},
+      {"XYD*", 6, false},
+      {"X12345678Y87654321D999*", 8, false},
+      {"X15Y0015D3*", 5, true},
+      {"X12345Y1D01*", 5, true},
+      {"X2147483647Y1D1*", 10, false},  // beyond the step's eight digits
+      {"X1Y2D1000*", 6, false},         // four digits of D
+      {"X1234567Y1D1*", 6, false},      // more than the format's digits
+      {"X-1Y2D1*", 6, false},
+      {"X1Y+2D1*", 6, false},
+      {"X1Y2D1Y3*", 6, false},
+      {"X1D1Y2*", 6, false},
+      {"Y1X2D1*", 6, false},
+      {"X1Y2D1", 6, false},
+      {"X1Y2G1*", 6, false},
+      {"X3Y4D1*X5Y6D2*", 6, false},
+      {"X3*", 10, true},
+      {"X1Y2D1 *", 6, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -176,33 +191,33 @@ TEST(PlainBlock, XyStepAgreesWithTheGeneralReading) {
       {"X1234Y5678*X1*", 6, false, '*', true},   // the next block is not read
       {"X1234Y5678\nX1", 6, false, '\n', true},  // the output's own block end
       {"X1234\nY5678\n", 6, false, '\n', true},
-      {"Y1\xaa", 6, false, '*', true},           // a "*" with the top bit
-      {"X1Y2D1*", 6, false, '*', false},         // the X, Y, D step's
+      {"Y1\xaa", 6, false, '*', true},    // a "*" with the top bit
+      {"X1Y2D1*", 6, false, '*', false},  // the X, Y, D step's
       {"X1D1*", 6, false, '*', false},
       {"Y1D01*", 6, false, '*', false},
       {"D1*", 6, false, '*', false},
-      {"Y1X2*", 6, false, '*', false},           // out of order
-      {"X1X2*", 6, false, '*', false},           // a field twice
+      {"Y1X2*", 6, false, '*', false},  // out of order
+      {"X1X2*", 6, false, '*', false},  // a field twice
       {"Y1Y2*", 6, false, '*', false},
       {"X1Y2Y3*", 6, false, '*', false},
       {"G1X1Y2*", 6, false, '*', false},
       {"X1Y2G1*", 6, false, '*', false},
       {"X1Y2I3*", 6, false, '*', false},
-      {"X-1Y2*", 6, false, '*', false},          // a sign
+      {"X-1Y2*", 6, false, '*', false},  // a sign
       {"X1Y-2*", 6, false, '*', false},
       {"Y+2*", 6, false, '*', false},
-      {"X1.5*", 6, false, '*', false},           // a decimal point
-      {"X1 Y2*", 6, false, '*', false},          // a skipped byte
-      {"X1Y2", 6, false, '*', false},            // no block end before the buffer's end
-      {"X1Y2\r\n", 6, false, '\n', false},       // the carriage return is skipped
-      {"X1234567*", 6, false, '*', false},       // more than the format's digits
+      {"X1.5*", 6, false, '*', false},      // a decimal point
+      {"X1 Y2*", 6, false, '*', false},     // a skipped byte
+      {"X1Y2", 6, false, '*', false},       // no block end before the buffer's end
+      {"X1Y2\r\n", 6, false, '\n', false},  // the carriage return is skipped
+      {"X1234567*", 6, false, '*', false},  // more than the format's digits
       {"X1Y1234567*", 6, false, '*', false},
-      {"X123456789*", 10, false, '*', false},    // beyond the step's eight digits
-      {"X2147483648*", 10, false, '*', false},   // beyond 32 bits
-      {"X3*", 10, true, '*', false},             // 3000000000
-      {"Y1*", 0, false, '*', false},             // no digit in the format
-      {"x1*", 6, false, '*', false},             // lower case
-      {"1X1*", 6, false, '*', false},            // a digit first
+      {"X123456789*", 10, false, '*', false},   // beyond the step's eight digits
+      {"X2147483648*", 10, false, '*', false},  // beyond 32 bits
+      {"X3*", 10, true, '*', false},            // 3000000000
+      {"Y1*", 0, false, '*', false},            // no digit in the format
+      {"x1*", 6, false, '*', false},            // lower case
+      {"1X1*", 6, false, '*', false},           // a digit first
       {"*", 6, false, '*', false},
   };
   for (const Case& c : cases) {
@@ -228,29 +243,30 @@ TEST(PlainBlock, XyStepAgreesWithTheGeneralReading) {
 
 TEST(PlainBlock, BlocksThatAreNotPlain) {
   const char* const cases[] = {
-      "*",              // empty
-      "N10*",           // only N
-      "G04 text*",      // G04 drops its block
+      "*",          // empty
+      "N10*",       // only N
+      "G04 text*",  // G04 drops its block
       "G4X1*",
-      "X1X2*",          // a field twice
-      "G75G03X1*",      // two G codes
-      "D1000*",         // four digits
+      "X1X2*",      // a field twice
+      "G75G03X1*",  // two G codes
+      "D1000*",     // four digits
       "G100*",
       "N123456X1*",
-      "X1234567*",      // more than the six digits
-      "X1.5*",          // a decimal point
-      "x1*",            // lower case
-      "X1 Y2*",         // a skipped byte
+      "X1234567*",  // more than the six digits
+      "X1.5*",      // a decimal point
+      "x1*",        // lower case
+      "X1 Y2*",     // a skipped byte
       "X1\nY2*",
-      "\xd8" "1*",      // X with the top bit
-      "D-1*",           // "-" before a code
-      "X+-1*",          // two signs
-      "X1-*",           // a sign after digits
+      "\xd8"
+      "1*",     // X with the top bit
+      "D-1*",   // "-" before a code
+      "X+-1*",  // two signs
+      "X1-*",   // a sign after digits
       "-X1*",
-      "1X1*",           // a digit first
-      "X1Q2*",          // a letter that starts no field
+      "1X1*",   // a digit first
+      "X1Q2*",  // a letter that starts no field
       "X1%FS*%*",
-      "X1Y2",           // no block end before the buffer's end
+      "X1Y2",  // no block end before the buffer's end
       "X99999999999999999*",
       "X1Y2D1000*",     // four digits of D, in the X, Y, D shape
       "X1Y1234567D1*",  // more digits than the format has, in it too
@@ -261,16 +277,22 @@ TEST(PlainBlock, BlocksThatAreNotPlain) {
 }
 
 TEST(PlainBlock, NumberFormats) {
+  // clang-format off
   struct Case { const char* text; int total; bool trailing; bool plain; int64_t x; };
+  // clang-format on
   const Case cases[] = {
-      {"X15*", 5, true, true, 15000},     {"X0015*", 5, true, true, 150},
-      {"X15*", 5, false, true, 15},       {"X-25*", 5, false, true, -25},
-      {"X12345*", 5, true, true, 12345},  {"X123456*", 5, true, false, 0},
-      {"X*", 5, true, true, 0},           {"X1*", 0, false, false, 0},
+      {"X15*", 5, true, true, 15000},
+      {"X0015*", 5, true, true, 150},
+      {"X15*", 5, false, true, 15},
+      {"X-25*", 5, false, true, -25},
+      {"X12345*", 5, true, true, 12345},
+      {"X123456*", 5, true, false, 0},
+      {"X*", 5, true, true, 0},
+      {"X1*", 0, false, false, 0},
       {"X2147483647*", 10, false, true, 2147483647},
       {"X-2147483647*", 10, false, true, -2147483647},
-      {"X2147483648*", 10, false, false, 0},   // beyond 32 bits: an error to report
-      {"X3*", 10, true, false, 0},             // 3000000000
+      {"X2147483648*", 10, false, false, 0},  // beyond 32 bits: an error to report
+      {"X3*", 10, true, false, 0},            // 3000000000
       {"X2*", 10, true, true, 2000000000},
   };
   for (const Case& c : cases) {

@@ -8,7 +8,7 @@ namespace convert {
 
 inline constexpr int pow10_max = 11;
 inline constexpr int64_t pow10_table[pow10_max + 1] = {
-    1LL,       10LL,       100LL,       1000LL,       10000LL,      100000LL,
+    1LL,       10LL,       100LL,       1000LL,       10000LL,       100000LL,
     1000000LL, 10000000LL, 100000000LL, 1000000000LL, 10000000000LL, 100000000000LL};
 
 // 10^e for the exponents the settings allow; beyond them the nearest entry,

@@ -16,7 +16,8 @@ TEST(Statistics, SummaryLine) {
   EngineFixture f;
   f.convert(five_traces);
   const PlotStatistics& s = f.engine->report.statistics;
-  EXPECT_EQ(f.engine->report.summary_line(), "5 traces (H=2 V=1 45s=1 other=1), 0 pads in 1 file(s)");
+  EXPECT_EQ(f.engine->report.summary_line(),
+            "5 traces (H=2 V=1 45s=1 other=1), 0 pads in 1 file(s)");
   EXPECT_EQ(s.trace_count[10], 5);
   EXPECT_EQ(s.highest_d_code, 10);
   EXPECT_TRUE(f.engine->report.d_code_used(10));
@@ -41,7 +42,11 @@ TEST(Statistics, SummaryLineIsNotCut) {
 }
 
 TEST(Statistics, CornersLineCountsMoves) {
-  struct Case { Units out_units; uint8_t out_dec; const char* corners; };
+  struct Case {
+    Units out_units;
+    uint8_t out_dec;
+    const char* corners;
+  };
   const Case cases[] = {
       {Units::inch, 3, "Plot corners: (-5.000,0.000) --- (1.000,1.000) inches. Highest DC=10"},
       {Units::mm, 3, "Plot corners: (-127.000,0.000) --- (25.400,25.400) mm. Highest DC=10"},
@@ -59,7 +64,11 @@ TEST(Statistics, CornersLineCountsMoves) {
 }
 
 TEST(Statistics, DirectionClasses) {
-  struct Case { double rotation; const char* input; int64_t h, v, diag; };
+  struct Case {
+    double rotation;
+    const char* input;
+    int64_t h, v, diag;
+  };
   const Case cases[] = {
       {0.0, "X1000D01*", 1, 0, 0},
       {45.0, "X1000D01*", 0, 0, 1},  // classes use the output deltas
@@ -100,10 +109,12 @@ TEST(Statistics, NothingDrawnBeforeTheFirstAperture) {
   Picture picture;
   f.picture = &picture;
   f.env.output_options = option_comments;
-  f.convert("%FSLAX23Y23*%%ADD10C,0.01*%X100Y200D01*X300Y-100D03*G75*G02X400Y0I100J0D01*"
-            "D10*G01X500Y0D01*M02*");
+  f.convert(
+      "%FSLAX23Y23*%%ADD10C,0.01*%X100Y200D01*X300Y-100D03*G75*G02X400Y0I100J0D01*"
+      "D10*G01X500Y0D01*M02*");
   ASSERT_TRUE(f.result.files_ok);
-  EXPECT_EQ(f.engine->report.summary_line(), "1 traces (H=1 V=0 45s=0 other=0), 0 pads in 1 file(s)");
+  EXPECT_EQ(f.engine->report.summary_line(),
+            "1 traces (H=1 V=0 45s=0 other=0), 0 pads in 1 file(s)");
   EXPECT_EQ(f.engine->report.corners_line(),
             "Plot corners: (0.100,-0.100) --- (0.500,0.200) inches. Highest DC=10");
   ASSERT_EQ(picture.items().size(), 1u);

@@ -1,7 +1,8 @@
+#include "convert/engine/transform.h"
+
 #include <cmath>
 #include <cstdlib>
 
-#include "convert/engine/transform.h"
 #include "convert/engine/powers.h"
 
 namespace convert {
@@ -75,10 +76,12 @@ void PointTransform::rotate_point(int32_t x, int32_t y, int32_t& rx, int32_t& ry
   const int64_t x64 = x;
   const int64_t y64 = y;
   switch (work_rotation) {
+    // clang-format off
     case 0: rx = x; ry = y; return;
     case 1: rx = y; ry = checked_long(-x64); return;
     case 2: rx = checked_long(-x64); ry = checked_long(-y64); return;
     case 3: rx = checked_long(-y64); ry = x; return;
+    // clang-format on
     default: {
       const double s = env.rotation.sine;
       const double c = env.rotation.cosine;

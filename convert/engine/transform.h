@@ -20,8 +20,8 @@ struct TransformSetup {
   uint8_t work_mirror = 0;
   uint8_t approximate_arcs = 0;
   uint8_t scaling_active = 0;
-  int16_t digit_shift = 0;    // out_dec_digits - in_dec_digits, 0 once folded into the scales
-  int32_t shift_factor = 1;   // 10^|digit_shift|, 0 once folded
+  int16_t digit_shift = 0;   // out_dec_digits - in_dec_digits, 0 once folded into the scales
+  int32_t shift_factor = 1;  // 10^|digit_shift|, 0 once folded
   int32_t shift_half = 0;
   uint8_t equal_scales = 1;
   Units input_units = Units::inch;  // of the input in force

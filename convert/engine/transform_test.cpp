@@ -29,7 +29,10 @@ void apply(Environment& env, const Setting& s) {
 }
 
 TEST(Transform, PointTable) {
-  struct Case { Setting s; int32_t x, y, new_x, new_y; };
+  struct Case {
+    Setting s;
+    int32_t x, y, new_x, new_y;
+  };
   const Case cases[] = {
       {{.out_units = Units::mm}, 1000, 0, 25400, 0},
       {{.in_units = Units::mm}, 25400, -254, 1000, -10},
@@ -50,8 +53,10 @@ TEST(Transform, PointTable) {
     apply(f.env, c.s);
     f.feed("");
     f.engine->transform_point(c.x, c.y);
-    EXPECT_EQ(f.engine->writer.state.new_x, c.new_x) << c.x << "," << c.y << " rot " << c.s.rotation;
-    EXPECT_EQ(f.engine->writer.state.new_y, c.new_y) << c.x << "," << c.y << " rot " << c.s.rotation;
+    EXPECT_EQ(f.engine->writer.state.new_x, c.new_x)
+        << c.x << "," << c.y << " rot " << c.s.rotation;
+    EXPECT_EQ(f.engine->writer.state.new_y, c.new_y)
+        << c.x << "," << c.y << " rot " << c.s.rotation;
   }
 }
 
@@ -86,7 +91,10 @@ TEST(Transform, SetUp) {
 }
 
 TEST(Transform, ResultsLeavingThirtyTwoBitsRaise) {
-  struct Case { Setting s; int32_t x, y; };
+  struct Case {
+    Setting s;
+    int32_t x, y;
+  };
   const Case cases[] = {
       {{.scale_x = 1000.0, .scale_y = 1000.0}, 5000000, 0},
       {{.in_dec = 0, .out_dec = 5}, 0, 99999},

@@ -136,8 +136,9 @@ const char* kind_name(DigestKind kind) {
   return "an item";
 }
 
-std::string point_text(PicturePoint p) { return format_line("X%ldY%ld", static_cast<long>(p.x),
-                                                            static_cast<long>(p.y)); }
+std::string point_text(PicturePoint p) {
+  return format_line("X%ldY%ld", static_cast<long>(p.x), static_cast<long>(p.y));
+}
 
 std::string item_text(const DigestItem& item) {
   if (item.kind == DigestKind::region_start || item.kind == DigestKind::region_end) {
@@ -165,8 +166,8 @@ std::string compare_items(const DigestItem& w, const DigestItem& r) {
   const std::string what = kind_name(w.kind);
   if (w.kind != r.kind) return what + " read as " + kind_name(r.kind);
   if (w.dark != r.dark) return what + "'s polarity";
-  if (w.d_code != r.d_code) return format_line("%s's D%d read as D%d", what.c_str(), w.d_code,
-                                               r.d_code);
+  if (w.d_code != r.d_code)
+    return format_line("%s's D%d read as D%d", what.c_str(), w.d_code, r.d_code);
   if (w.clockwise != r.clockwise) return what + "'s direction";
   if (!near(w.from, r.from)) {
     return possessive(w.kind) + (w.kind == DigestKind::flash ? " point" : " start");
@@ -306,8 +307,9 @@ Environment reading_environment(const Environment& env, const NumberFormat& form
   r.in_format.int_digits = format.int_digits;
   r.in_format.dec_digits = format.dec_digits;
   // All digits written read as digits with leading zeros.
-  r.in_format.zero_suppression =
-      format.zero_suppression == ZeroSuppression::trailing ? ZeroSuppression::trailing : ZeroSuppression::leading;
+  r.in_format.zero_suppression = format.zero_suppression == ZeroSuppression::trailing
+                                     ? ZeroSuppression::trailing
+                                     : ZeroSuppression::leading;
   r.in_format.coordinate_mode = format.coordinate_mode;
   r.in_format.units = format.units;
   r.out_format.int_digits = format.int_digits;
@@ -340,8 +342,8 @@ struct Reading {
 
 // The written output read back; name stands for it in what the reading says.
 Reading read_output(const Environment& env, EngineHost& host, OutputFile& output,
-                    const std::string& name, const NumberFormat& format, PlotDigest& digest, const PlotDigest& written,
-                    uint64_t size, bool with_format) {
+                    const std::string& name, const NumberFormat& format, PlotDigest& digest,
+                    const PlotDigest& written, uint64_t size, bool with_format) {
   const Environment settings = reading_environment(env, format, with_format);
   QuietHost quiet(host, false);
   if (!written.ends_plot(size)) quiet.accepted.push_back(ErrorCode::ends_early);
@@ -358,7 +360,8 @@ Reading read_output(const Environment& env, EngineHost& host, OutputFile& output
   reader->prepare_action();
   Reading reading;
   if (!reader->run_file(name.c_str(), "NUL")) {
-    reading.error = reader->run.file_error == ErrorCode::none ? ErrorCode::cant_open : reader->run.file_error;
+    reading.error =
+        reader->run.file_error == ErrorCode::none ? ErrorCode::cant_open : reader->run.file_error;
     reading.error_position = reader->reader.error_char_pos;
     reading.block_text = reader->reader.block_text;
   }
@@ -428,12 +431,11 @@ bool Engine::verify_written_output() {
     return file != nullptr ? convert::block_number(*file, position, block_end) : 0;
   };
   // The %FS reaches the output with the comments kept, or with the table's header.
-  bool with_format = (run.gerber_format != 0 && (env.output_options & option_comments)) ||
-                     run.table_header != 0;
+  bool with_format =
+      (run.gerber_format != 0 && (env.output_options & option_comments)) || run.table_header != 0;
   PlotDigest read;
-  Reading reading =
-      read_output(env, host, written_file, path, out_format, read, own_digest_, writer.stream.written,
-                  with_format);
+  Reading reading = read_output(env, host, written_file, path, out_format, read, own_digest_,
+                                writer.stream.written, with_format);
   if (with_format && reading.error == ErrorCode::cant_open) {
     // Its head does not say the format (a %FS after the first data): it is
     // read in the output's settings.
@@ -477,8 +479,8 @@ bool Engine::verify_written_output() {
       written_again.capture(part, first, window);
       PlotDigest read_again;
       read_again.capture(0, first, window);
-      const bool rewritten = write_again(env, host, files, run.input_name, run.output_name,
-                                         written_again);
+      const bool rewritten =
+          write_again(env, host, files, run.input_name, run.output_name, written_again);
       read_output(env, host, written_file, path, out_format, read_again, own_digest_,
                   writer.stream.written, with_format);
       if (!rewritten || written_again.count() != own_digest_.count()) {
@@ -490,9 +492,9 @@ bool Engine::verify_written_output() {
                                      : block_number(UINT64_MAX, block_end);
         break;
       }
-      difference = first_difference(written_again.captured, read_again.captured,
-                                    first + window >= own_digest_.count(),
-                                    first + window >= read.count());
+      difference =
+          first_difference(written_again.captured, read_again.captured,
+                           first + window >= own_digest_.count(), first + window >= read.count());
       if (!difference.what.empty()) {
         const std::vector<DigestItem>& items = read_again.captured;
         block = difference.index < items.size()

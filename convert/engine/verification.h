@@ -68,8 +68,8 @@ class PlotDigest {
              (pair(to) * 0x27D4EB2F165667C5ULL),
          position);
   }
-  void add_arc(PicturePoint from, PicturePoint to, PicturePoint centre, bool clockwise,
-               int d_code, bool region, uint32_t position);
+  void add_arc(PicturePoint from, PicturePoint to, PicturePoint centre, bool clockwise, int d_code,
+               bool region, uint32_t position);
   // A flash where the last item flashed the same aperture in the same
   // polarity adds nothing to the plot: it is no item (a reader drops it
   // as a repeat, a writer may say it again).
@@ -129,8 +129,7 @@ class PlotDigest {
   // The block errors are numbered below 32.
   static uint32_t bit(ErrorCode code) { return 1u << (static_cast<unsigned>(code) & 31u); }
   static uint64_t pair(PicturePoint p) {
-    return static_cast<uint32_t>(p.x) |
-           (static_cast<uint64_t>(static_cast<uint32_t>(p.y)) << 32);
+    return static_cast<uint32_t>(p.x) | (static_cast<uint64_t>(static_cast<uint32_t>(p.y)) << 32);
   }
   uint64_t head(DigestKind kind, int16_t d_code, bool clockwise) const {
     return (static_cast<uint64_t>(kind) + 1) | (dark_ ? 0x100u : 0u) | (clockwise ? 0x200u : 0u) |

@@ -44,8 +44,10 @@ TEST(Verification, EveryWayOfWritingReadsBack) {
   };
   const Case cases[] = {
       {"defaults", [](Environment&) {}},
-      {"incremental", [](Environment& e) { e.out_format.coordinate_mode = CoordinateMode::incremental; }},
-      {"trailing zeros", [](Environment& e) { e.out_format.zero_suppression = ZeroSuppression::trailing; }},
+      {"incremental",
+       [](Environment& e) { e.out_format.coordinate_mode = CoordinateMode::incremental; }},
+      {"trailing zeros",
+       [](Environment& e) { e.out_format.zero_suppression = ZeroSuppression::trailing; }},
       {"all zeros", [](Environment& e) { e.out_format.zero_suppression = ZeroSuppression::all; }},
       {"arcs as chords",
        [](Environment& e) {
@@ -58,7 +60,8 @@ TEST(Verification, EveryWayOfWritingReadsBack) {
       {"shutter", [](Environment& e) { e.output_options = option_shutter; }},
       {"block end $", [](Environment& e) { e.out_block_end = 1; }},
       {"D03 modal", [](Environment& e) { e.d03_modal = 1; }},
-      {"millimetres", [](Environment& e) {
+      {"millimetres",
+       [](Environment& e) {
          e.out_format.units = Units::mm;
          e.out_format.int_digits = 3;
        }},
@@ -74,7 +77,8 @@ TEST(Verification, EveryWayOfWritingReadsBack) {
          classify_rotation(e);
          e.mirror = 1;
        }},
-      {"rotated 30, scaled", [](Environment& e) {
+      {"rotated 30, scaled",
+       [](Environment& e) {
          e.arc_mode = ArcMode::full_circle;  // quadrant offsets do not turn
          e.rotation.degrees = 30.0;
          update_angle(e.rotation);
@@ -82,12 +86,14 @@ TEST(Verification, EveryWayOfWritingReadsBack) {
          e.scale_x = e.scale_y = 1.37;
          e.output_options = option_arcs;
        }},
-      {"offset", [](Environment& e) {
+      {"offset",
+       [](Environment& e) {
          e.x_offset = 0.0125f;
          e.y_offset = -0.5f;
        }},
       // Steps longer than the digits can carry are written in pieces.
-      {"long incremental steps", [](Environment& e) {
+      {"long incremental steps",
+       [](Environment& e) {
          e.out_format.coordinate_mode = CoordinateMode::incremental;
          e.out_format.int_digits = 0;
          e.out_format.dec_digits = 3;
@@ -139,7 +145,9 @@ TEST(Verification, WhatCannotBeWrittenIsNoItem) {
 // arc block with no coordinate, after which a D01 alone would read as a dot
 // the writer never meant.
 TEST(Verification, AnArcOfNoRadiusIsWrittenAsTheDotItDraws) {
+  // clang-format off
   struct Case { uint8_t options; double scale; const char* input; const char* output; };
+  // clang-format on
   const Case cases[] = {
       {option_d, 1.0, "X100Y100D02*G75*G03X100Y100D01*X100*M02*", "*D10*X100Y100D02*G75*D01*M02*"},
       {option_xy, 1.0, "X100Y100D02*G75*G03X100Y100D01*X100*M02*",
@@ -227,12 +235,10 @@ TEST(Verification, ADifferenceFailsTheFileAndSaysWhere) {
   const char* input = "X100Y100D02*X200D01*G75*G03X300Y200I50J0*G01X300Y300D03*M02*";
   const Case cases[] = {
       {"*D10*X100Y100D2*X201D1*G75*G3X300Y200I50J0*G1X300Y300D3*M02*", "", ""},
-      {"*D10*X100Y100D2*X20D1*G75*G3X300Y200I50J0*G1X300Y300D3*M02*",
-       "block 4, a stroke's end",
+      {"*D10*X100Y100D2*X20D1*G75*G3X300Y200I50J0*G1X300Y300D3*M02*", "block 4, a stroke's end",
        "Written: a stroke with D10 from X100Y100 to X200Y100; read: a stroke with D10 from "
        "X100Y100 to X20Y100"},
-      {"*D10*X100Y100D2*G75*G3X300Y200I50J0*G1X300Y300D3*M02*",
-       "block 6, a stroke read as a flash",
+      {"*D10*X100Y100D2*G75*G3X300Y200I50J0*G1X300Y300D3*M02*", "block 6, a stroke read as a flash",
        "Written: a stroke with D10 from X100Y100 to X200Y100; read: a flash with D10 at X300Y300"},
       {"*D10*X100Y100D2*X200D1*G75*G2X300Y200I50J0*G1X300Y300D3*M02*",
        "block 6, an arc's direction",
@@ -240,14 +246,14 @@ TEST(Verification, ADifferenceFailsTheFileAndSaysWhere) {
        "from X200Y100 to X300Y200 about X250Y100 clockwise"},
       {"*D10*X100Y100D2*X200D1*G75*G3X300Y200I50J0*G1X300Y300D3*D11*X300Y310D3*M02*",
        "block 9, a flash read, not written", "Read: a flash with D11 at X300Y310"},
-      {"*D10*X100Y100D2*X200D1*G75*G3X300Y200I50J0*M02*",
-       "block 7, a flash not read", "Written: a flash with D10 at X300Y300"},
+      {"*D10*X100Y100D2*X200D1*G75*G3X300Y200I50J0*M02*", "block 7, a flash not read",
+       "Written: a flash with D10 at X300Y300"},
       {"*D11*X100Y100D2*X200D1*G75*G3X300Y200I50J0*G1X300Y300D3*M02*",
        "block 4, a stroke's D10 read as D11",
        "Written: a stroke with D10 from X100Y100 to X200Y100; read: a stroke with D11 from "
        "X100Y100 to X200Y100"},
-      {"*D10*X100Y100D2*X200D1*G75*G3X300Y200I50J0*G1X300Y300D3*G99*",
-       "block 8, Invalid G code", "Block=G99*"},
+      {"*D10*X100Y100D2*X200D1*G75*G3X300Y200I50J0*G1X300Y300D3*G99*", "block 8, Invalid G code",
+       "Block=G99*"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.read);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/engine_test_support.h"
 #include "convert/engine/writer_faults.h"
+#include "tests/support/engine_test_support.h"
 
 namespace convert {
 namespace {
@@ -39,7 +39,8 @@ TEST(WriterFault, EachFaultIsCaughtWithWhereItIs) {
     EXPECT_EQ(f.result.files_verified, 0);
     ASSERT_EQ(f.host.messages.size(), 3u);
     EXPECT_EQ(f.host.messages[1], "\aWhat was written is kept as 'out.pho'");
-    EXPECT_EQ(f.host.messages[2], "\aOutput does not read back as written: " + std::string(c.message));
+    EXPECT_EQ(f.host.messages[2],
+              "\aOutput does not read back as written: " + std::string(c.message));
   }
   // Without a fault the same conversion reads back.
   EngineFixture f;

@@ -46,9 +46,7 @@ class TempFileService::Output : public OutputFile {
   ~Output() override {
     if (fd_ >= 0) ::close(fd_);
   }
-  bool write(const char* data, size_t size) override {
-    return posix::write_all(fd_, data, size);
-  }
+  bool write(const char* data, size_t size) override { return posix::write_all(fd_, data, size); }
   bool syncs() const override { return service_.sync_outputs; }
   bool start_write_back(uint64_t start, uint64_t count) override {
     return sync_file_range(fd_, static_cast<off_t>(start), static_cast<off_t>(count),
@@ -57,9 +55,8 @@ class TempFileService::Output : public OutputFile {
   bool readable() const override { return fd_ >= 0 && !readable_.empty(); }
   std::unique_ptr<InputFile> read_back() override {
     if (!readable()) return nullptr;
-    return open_for_reading_back(service_.read_back_instead.empty()
-                                     ? readable_
-                                     : service_.path(service_.read_back_instead));
+    return open_for_reading_back(
+        service_.read_back_instead.empty() ? readable_ : service_.path(service_.read_back_instead));
   }
   bool close(ErrorCode result) override {
     release();
@@ -115,9 +112,7 @@ void TempFileService::write(const std::string& name, const std::string& text) {
   write_file(path(name), text);
 }
 
-std::string TempFileService::read(const std::string& name) const {
-  return read_file(path(name));
-}
+std::string TempFileService::read(const std::string& name) const { return read_file(path(name)); }
 
 bool TempFileService::exists(const std::string& name) const {
   struct stat st;
@@ -139,9 +134,7 @@ EngineFixture::EngineFixture(Files kind) : files_(make_files(kind)), files(*file
 
 TempFileService& EngineFixture::real_files() { return dynamic_cast<TempFileService&>(files); }
 
-MemoryFileService& EngineFixture::memory_files() {
-  return dynamic_cast<MemoryFileService&>(files);
-}
+MemoryFileService& EngineFixture::memory_files() { return dynamic_cast<MemoryFileService&>(files); }
 
 std::string EngineFixture::convert(const std::string& text) {
   files.write("in.pho", text);

@@ -13,8 +13,8 @@ namespace test_support {
 // Where the four arrows lead from one field; the field itself where a key
 // leads nowhere.
 struct FieldMoves {
-    int field;
-    int left, right, up, down;
+  int field;
+  int left, right, up, down;
 };
 
 // One line per link that leads beyond the form, onto a field that cannot be

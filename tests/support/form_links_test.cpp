@@ -1,10 +1,10 @@
 // The form-link checks find each kind of miswired link and wrong move.
 #include "tests/support/form_links.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace test_support {
 namespace {

@@ -9,9 +9,9 @@
 #include <deque>
 #include <functional>
 
+#include "tests/support/test_backends.h"
 #include "textui/application.h"
 #include "textui/keyboard.h"
-#include "tests/support/test_backends.h"
 #include "textui/ui_state.h"
 
 namespace test_support {

@@ -13,8 +13,8 @@ namespace test_support {
 // samples take (parameters, every aperture and macro primitive, regions
 // with a cut-out, six decimals in mm, trailing zeros omitted, quadrant and
 // 360 arcs, both polarities), so that a checkout alone tests them.
-inline const char* const gerber_fixtures[] = {
-    "fixtures/macros.gbr", "fixtures/regions_mm.gbr", "fixtures/quadrant_trailing.gbr"};
+inline const char* const gerber_fixtures[] = {"fixtures/macros.gbr", "fixtures/regions_mm.gbr",
+                                              "fixtures/quadrant_trailing.gbr"};
 
 inline bool is_fixture(const std::string& name) { return name.rfind("fixtures/", 0) == 0; }
 
@@ -25,6 +25,7 @@ inline std::string gerber_path(const std::string& name) {
 }
 
 inline const char* const gerber_samples[] = {
+    // clang-format off
     "d1.grb", "cd1r2.1_sieb0.off", "l1-3.grb", "cslk.gbx", "hellboard.front.gbr",
     "top-cop.gbx", "SE_SG_IF_V2.GTL", "rs232_cm.top", "1.grb", "artwork_1.grb",
     "EtchLayer2Bottom.gdo", "test-circular-interpolation-1.gbx", "Top.pho",
@@ -33,6 +34,7 @@ inline const char* const gerber_samples[] = {
     "panel_Bottom.gbr", "Conductive-1.fph", "ZXINET.GTL", "combined.gtl", "IRNASIoTbank1.2.Top",
     "copper_bottom.gbr", "design_export.gto", "clockblock-F_SilkS.gbr", "arduino-uno.cmp",
     "single-quadrant-IV-to-I.gbr", "multi-quadrant-I-to-III.gbr", "TopCopper.gtl",
+    // clang-format on
 };
 
 // A numeric format and units, as the environment file stores them.
@@ -62,7 +64,7 @@ inline Format format_of(const std::string& text) {
 }  // namespace test_support
 
 // Ends the test as skipped when name is a sample and the corpus is missing.
-#define SKIP_UNLESS_AT_HAND(name)                                     \
-  do {                                                                \
+#define SKIP_UNLESS_AT_HAND(name)                                \
+  do {                                                           \
     if (!test_support::is_fixture(name)) SKIP_WITHOUT_SAMPLES(); \
   } while (0)

@@ -105,7 +105,7 @@ class MemoryFileService::Output : public convert::OutputFile {
   std::unique_ptr<convert::InputFile> read_back() override {
     if (file_ == nullptr) return nullptr;
     return service_.input_of(service_.read_back_instead.empty() ? name_
-                                                               : service_.read_back_instead);
+                                                                : service_.read_back_instead);
   }
   bool close(ErrorCode result) override {
     file_ = nullptr;

@@ -32,12 +32,12 @@ class TestFileService : public convert::FileService {
   virtual bool exists(const std::string& name) const = 0;
 
   convert::EngineHost* host = nullptr;  // told "Can't read file" when set
-  bool disk_full = false;        // every write of an output fails, as on a full disk
-  bool report_refused = false;   // the report cannot be created
-  bool sync_outputs = false;     // outputs are said to be synced when closed
-  std::vector<std::string> closed;  // output names closed, with their result: "out.pho:0"
-  std::vector<std::string> kept;    // output names kept after they did not read back
-  std::string read_back_instead;    // a file read back in place of each output
+  bool disk_full = false;               // every write of an output fails, as on a full disk
+  bool report_refused = false;          // the report cannot be created
+  bool sync_outputs = false;            // outputs are said to be synced when closed
+  std::vector<std::string> closed;      // output names closed, with their result: "out.pho:0"
+  std::vector<std::string> kept;        // output names kept after they did not read back
+  std::string read_back_instead;        // a file read back in place of each output
 
  protected:
   void say_cant_read(const char* name) const;

@@ -88,13 +88,13 @@ class Inflater {
   }
 
   void codes(const Huffman& lengths, const Huffman& distances) {
-    static const short length_base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
-                                          15, 17, 19, 23, 27, 31, 35, 43, 51,  59,
+    static const short length_base[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                          15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                           67, 83, 99, 115, 131, 163, 195, 227, 258};
     static const short length_extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
     static const short distance_base[30] = {
-        1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,    65,    97,    129,
+        1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
         193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
     static const short distance_extra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                              6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
@@ -110,7 +110,8 @@ class Inflater {
       const int length = length_base[symbol] + bits(length_extra[symbol]);
       symbol = decode(distances);
       if (symbol >= 30) throw std::runtime_error("bad distance code");
-      const size_t distance = static_cast<size_t>(distance_base[symbol] + bits(distance_extra[symbol]));
+      const size_t distance =
+          static_cast<size_t>(distance_base[symbol] + bits(distance_extra[symbol]));
       if (distance > out_.size()) throw std::runtime_error("distance too far back");
       for (int i = 0; i < length; ++i) out_.push_back(out_[out_.size() - distance]);
     }
@@ -130,7 +131,8 @@ class Inflater {
   }
 
   void dynamic() {
-    static const short order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    static const short order[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                    11, 4,  12, 3, 13, 2, 14, 1, 15};
     const int length_count = bits(5) + 257;
     const int distance_count = bits(5) + 1;
     const int code_count = bits(4) + 4;
@@ -157,7 +159,8 @@ class Inflater {
       } else {
         times = 11 + bits(7);
       }
-      if (index + times > length_count + distance_count) throw std::runtime_error("too many lengths");
+      if (index + times > length_count + distance_count)
+        throw std::runtime_error("too many lengths");
       while (times-- > 0) lengths[index++] = repeated;
     }
     Huffman literal_codes, distance_codes;
@@ -305,8 +308,8 @@ bool read_png(const std::string& path, PngImage& out, std::string& error) {
 bool gerbv_picture(const std::string& dir, const std::string& file, const std::string& options,
                    PngImage& out, std::string& error) {
   const std::string png = dir + "/.gerbv-picture.png";
-  const std::string command = "cd '" + dir + "' && gerbv -x png -D 400 " + options + " -o '" +
-                              png + "' '" + file + "' >/dev/null 2>&1";
+  const std::string command = "cd '" + dir + "' && gerbv -x png -D 400 " + options + " -o '" + png +
+                              "' '" + file + "' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) {
     error = "gerbv failed on " + file;
     return false;
@@ -322,8 +325,8 @@ long long pixels_apart(const PngImage& a, const PngImage& b) {
                     static_cast<long long>(b.width) * b.height);
   }
   long long best = std::numeric_limits<long long>::max();
-  for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1},
-                              {-1, -1}, {1, -1}, {-1, 1}}) {
+  for (const auto& [dx, dy] :
+       {std::pair{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}}) {
     const long long apart = unmatched(a, b, dx, dy) + unmatched(b, a, -dx, -dy);
     best = std::min(best, apart);
     if (best == 0) break;

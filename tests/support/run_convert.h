@@ -5,8 +5,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,7 +122,8 @@ inline long unnamed_file_size(pid_t pid, const std::string& dir) {
     if (n <= 0) continue;
     if (std::string(target, static_cast<std::size_t>(n)).rfind(unnamed, 0) != 0) continue;
     struct stat info {};
-    if (stat(link.c_str(), &info) == 0) largest = std::max(largest, static_cast<long>(info.st_size));
+    if (stat(link.c_str(), &info) == 0)
+      largest = std::max(largest, static_cast<long>(info.st_size));
   }
   closedir(listing);
   return largest;

@@ -4,11 +4,11 @@
 // Without it those tests are skipped, saying how to run them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace test_support {
 
@@ -37,9 +37,9 @@ inline std::string samples_missing() {
 }  // namespace test_support
 
 // Ends the test as skipped when the corpus is missing.
-#define SKIP_WITHOUT_SAMPLES()                                    \
-  do {                                                            \
-    if (test_support::samples_dir().empty()) {                    \
-      GTEST_SKIP() << test_support::samples_missing();            \
-    }                                                             \
+#define SKIP_WITHOUT_SAMPLES()                         \
+  do {                                                 \
+    if (test_support::samples_dir().empty()) {         \
+      GTEST_SKIP() << test_support::samples_missing(); \
+    }                                                  \
   } while (0)

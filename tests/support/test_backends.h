@@ -15,27 +15,27 @@ namespace test_support {
 // Thrown by a key reader when the script has run out, so that a test of a
 // loop that never returns can end.
 struct ScriptExhausted : std::runtime_error {
-    ScriptExhausted() : std::runtime_error("key script exhausted") {}
+  ScriptExhausted() : std::runtime_error("key script exhausted") {}
 };
 
 // Thrown by end_program on the test back-ends instead of exiting.
 struct ProgramEnded : std::runtime_error {
-    ProgramEnded() : std::runtime_error("end_program called") {}
+  ProgramEnded() : std::runtime_error("end_program called") {}
 };
 
 struct Tone {
-    unsigned frequency;
-    unsigned ms;
-    bool operator==(const Tone&) const = default;
+  unsigned frequency;
+  unsigned ms;
+  bool operator==(const Tone&) const = default;
 };
 
 struct TestSetup {
-    bool monochrome = false;      // the terminal has no colours
-    bool mouse = true;            // a mouse driver is present
-    unsigned mouse_buttons = 3;   // button count the driver reports
-    std::uint32_t start_tick = 0;
-    unsigned reads_per_tick = 1;  // the fake clock advances every N reads
-    bool setup_screen = true;     // run screen_setup
+  bool monochrome = false;     // the terminal has no colours
+  bool mouse = true;           // a mouse driver is present
+  unsigned mouse_buttons = 3;  // button count the driver reports
+  std::uint32_t start_tick = 0;
+  unsigned reads_per_tick = 1;  // the fake clock advances every N reads
+  bool setup_screen = true;     // run screen_setup
 };
 
 // Puts the whole library on the test back-ends with a fresh state (ui_state:

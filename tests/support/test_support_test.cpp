@@ -1,11 +1,10 @@
 #include "tests/support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace test_support {
 namespace {
