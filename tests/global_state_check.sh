@@ -10,12 +10,16 @@
 set -eu
 max=$1
 shift
+for library in "$@"; do
+  [ -f "$library" ] || { echo "no library $library"; exit 1; }
+done
+# A library with none is no failure of the listing.
 symbols=$(for library in "$@"; do
   nm -C -f sysv --defined-only "$library" |
     awk -F'|' '{ section = $7; gsub(/ /, "", section) }
                section ~ /^\.(data|bss)/ && section !~ /^\.data\.rel\.ro/ {
                  name = $1; sub(/ +$/, "", name); print name }' |
-    grep -v -E '^(guard variable for |DW\.ref\.)'
+    grep -v -E '^(guard variable for |DW\.ref\.)' || true
 done | sort -u)
 count=$(printf '%s\n' "$symbols" | grep -c . || true)
 printf '%s\n' "$symbols"
