@@ -1,3 +1,5 @@
+// plot's own texts: the main screen's title and banner, kept scrambled in
+// the program file, and the F9 help.
 #pragma once
 
 #include <cstddef>
