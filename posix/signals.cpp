@@ -22,15 +22,6 @@ struct Handlers {
 };
 Handlers handlers;
 
-void set_disposition(int signal_number, void (*disposition)(int), int flags,
-                     struct sigaction* previous) {
-  struct sigaction action {};
-  action.sa_handler = disposition;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  sigaction(signal_number, &action, previous);
-}
-
 // Ends the program by the signal itself, as it would have without us.
 void end_by(int signal_number) {
   set_disposition(signal_number, SIG_DFL, 0, nullptr);
@@ -115,6 +106,15 @@ void add_child_default_signals(sigset_t& signals) {
        {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGXFSZ, SIGCHLD}) {
     sigaddset(&signals, signal_number);
   }
+}
+
+void set_disposition(int signal_number, void (*disposition)(int), int flags,
+                     struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = disposition;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(signal_number, &action, previous);
 }
 
 }  // namespace posix

@@ -45,6 +45,11 @@ void install_ending_signal_handlers();
 // Runs the clean-ups as such a handler does (for a second Ctrl-C).
 void run_cleanups();
 
+// Sets a signal's disposition (an empty mask), keeping the one before in
+// previous when it is given.
+void set_disposition(int signal_number, void (*disposition)(int), int flags,
+                     struct sigaction* previous);
+
 // A signal's disposition for as long as the object lives (a child runs).
 class SignalWhile {
  public:

@@ -31,15 +31,6 @@ void emergency_restore() {
   }
 }
 
-void set_disposition(int signal_number, void (*disposition)(int), int flags,
-                     struct sigaction* previous) {
-  struct sigaction action {};
-  action.sa_handler = disposition;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  sigaction(signal_number, &action, previous);
-}
-
 }  // namespace
 
 void note_terminal_modes() {
@@ -79,7 +70,7 @@ void install_fatal_signal_handlers() {
 
 void arm_terminal_restore() {
   if (!emergency.quit_saved) {
-    set_disposition(SIGQUIT, SIG_IGN, 0, &emergency.quit_before_screen);
+    posix::set_disposition(SIGQUIT, SIG_IGN, 0, &emergency.quit_before_screen);
     emergency.quit_saved = true;
   }
   emergency.active = 1;
