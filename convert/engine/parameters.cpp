@@ -44,10 +44,12 @@ bool rewrite_format(std::string_view command, const ParameterSetup& setup, std::
     }
   }
   if (!x || !y) return false;
-  const std::string digits = std::to_string(setup.int_digits) + std::to_string(setup.dec_digits);
-  out = std::string("FS") + (setup.zero_suppression == ZeroSuppression::trailing ? "T" : "L") +
-        (setup.coordinate_mode == CoordinateMode::absolute ? "A" : "I") + "X" + digits + "Y" +
-        digits;
+  const std::string digits =
+      std::to_string(setup.format.int_digits) + std::to_string(setup.format.dec_digits);
+  out = std::string("FS") +
+        (setup.format.zero_suppression == ZeroSuppression::trailing ? "T" : "L") +
+        (setup.format.coordinate_mode == CoordinateMode::absolute ? "A" : "I") + "X" + digits +
+        "Y" + digits;
   return true;
 }
 
@@ -121,7 +123,7 @@ ErrorCode rewrite_command(std::string_view command, const std::string& code,
     const std::string units = code_of(command.substr(2));
     if (command.size() != 4 || (units != "IN" && units != "MM")) return ErrorCode::bad_parameter;
     result.input_units = static_cast<int>(units == "MM" ? Units::mm : Units::inch);
-    rewritten = setup.units == Units::mm ? "MOMM" : "MOIN";
+    rewritten = setup.format.units == Units::mm ? "MOMM" : "MOIN";
   } else if (is_image_parameter(code)) {
     AperturePoint origin;
     RepeatCopies copies;

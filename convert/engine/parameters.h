@@ -26,11 +26,7 @@ inline constexpr size_t parameter_text_max = 1 << 20;
 
 // The output's side of a conversion, as the parameters must describe it.
 struct ParameterSetup {
-  uint8_t int_digits = 2;
-  uint8_t dec_digits = 3;
-  ZeroSuppression zero_suppression = ZeroSuppression::leading;
-  CoordinateMode coordinate_mode = CoordinateMode::absolute;
-  Units units = Units::inch;            // of the output
+  NumberFormat format;                  // the output's
   const int16_t* d_code_map = nullptr;  // d_code_count entries; 0 deletes
   ApertureTransform transform;          // from the input units in force to the output
   PlotMove move;                        // the plot scale and offset

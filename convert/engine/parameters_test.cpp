@@ -55,11 +55,11 @@ TEST(Parameters, FormatAndUnitsFollowTheOutput) {
   };
   for (const Case& c : cases) {
     WithMap s;
-    s.setup.int_digits = static_cast<uint8_t>(c.int_digits);
-    s.setup.dec_digits = static_cast<uint8_t>(c.dec_digits);
-    s.setup.zero_suppression = c.zeros;
-    s.setup.coordinate_mode = c.mode;
-    s.setup.units = c.units;
+    s.setup.format.int_digits = static_cast<uint8_t>(c.int_digits);
+    s.setup.format.dec_digits = static_cast<uint8_t>(c.dec_digits);
+    s.setup.format.zero_suppression = c.zeros;
+    s.setup.format.coordinate_mode = c.mode;
+    s.setup.format.units = c.units;
     ParameterRewriter rewriter;
     const ParameterResult r = rewriter.rewrite(c.text, s.setup);
     EXPECT_EQ(r.error, ErrorCode::none) << c.text;

@@ -98,11 +98,7 @@ ParameterSetup PointTransform::parameter_setup(const NumberFormat& out_format,
                                                bool copies_by_rereading) const {
   const Environment& env = env_;
   ParameterSetup setup;
-  setup.int_digits = out_format.int_digits;
-  setup.dec_digits = out_format.dec_digits;
-  setup.zero_suppression = out_format.zero_suppression;
-  setup.coordinate_mode = out_format.coordinate_mode;
-  setup.units = out_format.units;
+  setup.format = out_format;
   setup.d_code_map = env.d_code_map;
   const TransformSetup& t = *this;
   if (t.input_units != out_format.units) {
