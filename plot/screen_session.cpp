@@ -10,13 +10,7 @@ ScreenSession* active_session = nullptr;
 
 void ScreenTransmissionHost::post_message(const char* text) { textui::post_message("%s", text); }
 
-void ScreenTransmissionHost::post_status(const char* text) {
-  if (text == nullptr) {
-    textui::post_status(nullptr);
-  } else {
-    textui::post_status("%s", text);
-  }
-}
+void ScreenTransmissionHost::post_status(const char* text) { textui::post_status_text(text); }
 
 bool ScreenTransmissionHost::poll_break() { return textui::poll_break() != 0; }
 

@@ -94,6 +94,14 @@ char* post_status(const char* format, ...) {
   return messages().status_buffer;
 }
 
+void post_status_text(const char* text) {
+  if (text == nullptr) {
+    post_status(nullptr);
+  } else {
+    post_status("%s", text);
+  }
+}
+
 const char* take_tone_prefix(const char* text) {
   if (!text || !posix::has_tone(text)) return text;
   if (text[0] == '\a')

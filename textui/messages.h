@@ -17,6 +17,8 @@ char* format_text(const char* format, ...) __attribute__((format(printf, 1, 2)))
 char* post_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A null format hands null to the status routine (clears the status).
 char* post_status(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The status as it is, not a format; null clears it.
+void post_status_text(const char* text);
 
 using TextRoutine = void (*)(const char* text);
 using RestoreRoutine = void (*)();

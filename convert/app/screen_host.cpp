@@ -15,13 +15,7 @@ YesNo ScreenHost::ask_yes_no(const char* text) {
 
 void ScreenHost::post_message(const char* text) { textui::post_message("%s", text); }
 
-void ScreenHost::post_status(const char* text) {
-  if (text != nullptr) {
-    textui::post_status("%s", text);
-  } else {
-    textui::post_status(nullptr);
-  }
-}
+void ScreenHost::post_status(const char* text) { textui::post_status_text(text); }
 
 void ScreenHost::show_message_line(const char* text) { textui::show_message_line(text); }
 

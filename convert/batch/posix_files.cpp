@@ -158,6 +158,7 @@ PosixReport::~PosixReport() {
 bool PosixReport::write(const char* data, size_t size) { return posix::write_all(fd_, data, size); }
 
 bool PosixReport::close() {
+  if (fd_ < 0) return true;  // closed already
   const int fd = fd_;
   fd_ = -1;
   return ::close(fd) == 0;

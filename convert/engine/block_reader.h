@@ -66,7 +66,6 @@ class BlockReader {
   // The input named, as the file service opens it; false when it could not
   // be opened (the service has said so).
   bool open(const char* input_name);
-  bool is_open() const { return input_.file != nullptr; }
   // The open input is read from its start (the reader is primed).
   void begin();
   // file, open, read from its start.

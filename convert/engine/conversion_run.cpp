@@ -460,6 +460,7 @@ void Engine::reset_file_state() {
   OutputState& o = writer.state;
   o.d_function = 2;
   o.last_d_out = 0;
+  o.contour_d01 = 0;
   // A Gerber-format file has no aperture until it selects one (0: none).
   o.aperture = run.gerber_format ? 0 : 10;
   o.aperture_out = 1000;

@@ -99,7 +99,7 @@ class OutputWriter {
 
   void write_number(int32_t v);
   // The number in the output style at p, which has room for number_room
-  // bytes; returns its end. Raises 4 for a number too large for Trailing.
+  // bytes; returns its end. Raises number_too_large for a number too large for Trailing.
   static constexpr size_t number_room = 24;
   char* format_number(char* p, int32_t v);
   void check_number_fits(uint32_t magnitude);

@@ -262,8 +262,6 @@ void OutputWriter::write_parameter_blocks(const std::vector<std::string>& blocks
   }
 }
 
-namespace {}  // namespace
-
 void Engine::report_block_error(ErrorCode code) {
   // Ignored by the thousand without anyone reading them: only the first
   // ones are shown; run_file gives the number of the rest.

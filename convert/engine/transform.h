@@ -63,7 +63,7 @@ inline int32_t checked_long(int64_t v) {  // raises number_too_large outside 32 
   return static_cast<int32_t>(v);
 }
 
-// round_to_long, raising 4 outside 32 bits; within them the rounded value
+// round_to_long, raising number_too_large outside 32 bits; within them the rounded value
 // always fits.
 inline int32_t checked_round(double v) {
   if (!(v > -2147483648.5 && v < 2147483647.5)) raise_error(ErrorCode::number_too_large);
