@@ -4,18 +4,15 @@
 #include <cstdio>
 #include <string>
 
+#include "posix/formatted.h"
+
 namespace plot {
 
 void post_message(TransmissionHost& host, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, format, args);
+  const std::string text = posix::vformatted(format, args);
   va_end(args);
-  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
-  va_end(again);
   host.post_message(text.c_str());
 }
 

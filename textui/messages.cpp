@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "posix/formatted.h"
 #include "posix/text.h"
 #include "textui/application.h"
 #include "textui/keyboard.h"
@@ -32,17 +33,6 @@ void format_cut(char* target, const char* format, va_list args) {
 
 // The whole text, however long: a route shows what fits its place (a
 // screen line cuts it, a batch run prints it all).
-std::string format_whole(const char* format, va_list args) {
-  va_list measure;
-  va_copy(measure, args);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (length <= 0) return std::string();
-  std::string text(static_cast<std::size_t>(length), '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, args);
-  return text;
-}
-
 void copy_cut(char* target, const char* text) {
   std::size_t n = strnlen(text, message_max);
   std::memmove(target, text, n);
@@ -73,7 +63,7 @@ char* format_text(const char* format, ...) {
 char* post_message(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const std::string text = format_whole(format, args);
+  const std::string text = posix::vformatted(format, args);
   va_end(args);
   copy_cut(messages().message_buffer, text.c_str());
   if (routes().message_routine) routes().message_routine(text.c_str());
@@ -87,7 +77,7 @@ char* post_status(const char* format, ...) {
   }
   va_list args;
   va_start(args, format);
-  const std::string text = format_whole(format, args);
+  const std::string text = posix::vformatted(format, args);
   va_end(args);
   copy_cut(messages().status_buffer, text.c_str());
   if (routes().status_routine) routes().status_routine(text.c_str());
