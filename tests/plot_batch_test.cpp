@@ -101,7 +101,11 @@ TEST_F(PlotBatch, SendsThePlotterEnvironmentFileFirst) {
           "Environment file 'A.env' transmitted\nFile 'A.PLT' transmitted: 2000 characters\n"),
       std::string::npos)
       << run.out;
-  EXPECT_TRUE(read_file(dir + "/received") == "ENVIRONMENT\n" + plot_file);
+  // The plotter takes the last characters a moment after plot says so.
+  EXPECT_TRUE(
+      eventually([&] { return read_file(dir + "/received") == "ENVIRONMENT\n" + plot_file; },
+                 std::chrono::seconds(5)))
+      << plotter.received() << " bytes";
 }
 
 TEST_F(PlotBatch, WrongCommandLineEndsWithStatusTwo) {
