@@ -157,6 +157,7 @@ void Engine::check_file_read(const char* input_name) {
 // One block: a mode set beside its G code, then an aperture selection or a
 // motion by the G code or the modal interpolation, then its M code.
 void Engine::dispatch_block() {
+  if (plain_discard_ && discarded_plain_motion()) return;
   run.plot_ended = 0;
   if (run.units_pending) {
     run.units_pending = 0;
@@ -176,6 +177,53 @@ void Engine::dispatch_block() {
     }
   }
   if (reader.fields.block_fields & field_m) handle_m_code();
+}
+
+// What linear_motion, prepare_motion, emit_linear_if_due and the writing
+// of a linear block do with a block of X, Y and a D function of 0 to 3 in
+// linear mode, with the output discarded (Inspect), absolute and with no
+// number limit, the input absolute with its points as they are, outside a
+// region and a step and repeat, the aperture in force already selected.
+[[gnu::flatten]] bool Engine::discarded_plain_motion() {
+  const BlockFields& f = reader.fields;
+  OutputState& o = writer.state;
+  const uint8_t has_d = f.block_fields & field_d;
+  const bool plain = (f.block_fields & ~(field_x | field_y | field_d)) == 0 && f.mode_g == 0 &&
+                     reader.modal_g == 1 && (!has_d || f.d_number <= 3) &&
+                     (run.units_pending | run.region | run.repeat_moved) == 0 &&
+                     run.absolute_input && (run.repeat_x | run.repeat_y) == 0 &&
+                     (o.aperture == o.aperture_out || o.aperture == 0) &&
+                     transform_setup.identity();
+  if (!plain) return false;
+  run.plot_ended = 0;
+  if (has_d) o.d_function = static_cast<uint8_t>(f.d_number == 0 ? 2 : f.d_number);
+  run.pos_x = checked_long(static_cast<int64_t>(f.x_value) + run.offset_x);
+  run.pos_y = checked_long(static_cast<int64_t>(f.y_value) + run.offset_y);
+  const int32_t delta_x = checked_long(static_cast<int64_t>(run.pos_x) - o.out_x);
+  const int32_t delta_y = checked_long(static_cast<int64_t>(run.pos_y) - o.out_y);
+  o.new_x = run.pos_x;
+  o.new_y = run.pos_y;
+  o.delta_x = delta_x;
+  o.delta_y = delta_y;
+  o.no_move = (delta_x == 0 && delta_y == 0) ? 1 : 0;
+  if (o.no_move) {
+    // Only a block that opens the shutter is written where it stands.
+    const bool opens_shutter = (o.d_function == 3 && o.last_d_out != 3) ||
+                               (o.d_function == 1 && (o.last_d_out != 1 || o.contour_d01));
+    if (!opens_shutter) return true;
+  }
+  if (writer.count_statistics) {
+    report.count_motion(1, o.aperture == 0 ? 2 : o.d_function, o.aperture, o.new_x, o.new_y,
+                        delta_x, delta_y);
+  }
+  o.last_g_out = 1;
+  if (writer.digest != nullptr) writer.digest_motion();
+  o.out_x = o.new_x;
+  o.out_y = o.new_y;
+  o.last_d_out = o.d_function;
+  o.contour_d01 = 0;
+  if (o.d_function == 3 && !env.d03_modal) o.d_function = 2;
+  return true;
 }
 
 bool Engine::dispatch_g(int g) {
@@ -520,6 +568,8 @@ bool Engine::open_run_output() {
   std::unique_ptr<OutputFile> file = files.open_output(discard ? "NUL" : run.output_name.c_str());
   const bool opened = file != nullptr;
   writer.stream.begin(std::move(file), discard);
+  plain_discard_ = discard && writer.picture == nullptr && writer.state.absolute_out &&
+                   writer.state.fits_limit == UINT32_MAX;
   // The digest of what is written: the one given, or the engine's own
   // where the output is to be read back.
   writer.digest = fixed_digest;

@@ -83,6 +83,11 @@ class Engine : private BlockReaderEvents {
   bool open_run_output();
   bool finish_output();
   void dispatch_block();
+  // Inspect and the reading back of an output write nothing, and most of
+  // what they read is a plain linear block at a point of its own: such a
+  // block goes straight to the counts and the digest, as linear_motion
+  // takes it. False, with nothing done, for any other block.
+  bool discarded_plain_motion();
   bool dispatch_g(int g);
   // The G codes of dispatch_g that take more than a line: an arc (false
   // when it cannot be written), a region's start or end, G70 or G71, G90
@@ -166,6 +171,9 @@ class Engine : private BlockReaderEvents {
   void say_precision_lost();
 
   bool precision_said_ = false;
+  // The output is discarded, points are plain: discarded_plain_motion may
+  // take a block (set as the output is opened).
+  bool plain_discard_ = false;
   PlotDigest own_digest_;
   // The %LP, %LM, %LR and %LS in force in the output ("" for none yet).
   std::string object_state_[4];

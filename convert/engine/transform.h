@@ -81,6 +81,10 @@ class PointTransform : public TransformSetup {
   // The parameter rewriter's setup: the output's format and the D Code map,
   // the transformation of apertures and the move of the plot.
   ParameterSetup parameter_setup(const NumberFormat& out_format, bool copies_by_rereading) const;
+  // Every point stays as it is (Inspect, and the reading back of an output).
+  bool identity() const {
+    return (work_rotation | work_mirror | scaling_active) == 0 && digit_shift == 0;
+  }
   // The whole transformation of the point (x, y) into (nx, ny).
   [[gnu::always_inline]] void point(int32_t x, int32_t y, int32_t& nx, int32_t& ny) const {
     nx = x;
