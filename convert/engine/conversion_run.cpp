@@ -187,11 +187,10 @@ void Engine::dispatch_block() {
 // selected. None of those blocks changes any of that.
 [[gnu::flatten]] void Engine::read_discarded_plain_blocks() {
   OutputState& o = writer.state;
-  const bool plain = reader.modal_g == 1 &&
-                     (run.units_pending | run.region | run.repeat_moved) == 0 &&
-                     run.absolute_input && (run.repeat_x | run.repeat_y) == 0 &&
-                     (o.aperture == o.aperture_out || o.aperture == 0) &&
-                     transform_setup.shift_only();
+  const bool plain =
+      reader.modal_g == 1 && (run.units_pending | run.region | run.repeat_moved) == 0 &&
+      run.absolute_input && (run.repeat_x | run.repeat_y) == 0 &&
+      (o.aperture == o.aperture_out || o.aperture == 0) && transform_setup.shift_only();
   if (!plain) return;
   const bool shift = transform_setup.digit_shift != 0;
   const int32_t offset_x = run.offset_x;
