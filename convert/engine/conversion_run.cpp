@@ -182,40 +182,35 @@ void Engine::dispatch_block() {
 // What linear_motion, prepare_motion, emit_linear_if_due and the writing
 // of a linear block do with the plain blocks of X, Y and a D function of
 // 0 to 3, with the output discarded (Inspect), absolute and with no number
-// limit, the input absolute with its points at most shifted, in linear mode,
-// outside a region and a step and repeat, the aperture in force already
-// selected. None of those blocks changes any of that.
+// limit, the input absolute and at no offset, its points at most shifted,
+// in linear mode, outside a region and a step and repeat, the aperture in
+// force already selected. None of those blocks changes any of that.
 [[gnu::flatten]] void Engine::read_discarded_plain_blocks() {
   OutputState& o = writer.state;
   const bool plain =
       reader.modal_g == 1 && (run.units_pending | run.region | run.repeat_moved) == 0 &&
-      run.absolute_input && (run.repeat_x | run.repeat_y) == 0 &&
+      run.absolute_input && (run.repeat_x | run.repeat_y | run.offset_x | run.offset_y) == 0 &&
       (o.aperture == o.aperture_out || o.aperture == 0) && transform_setup.shift_only();
   if (!plain) return;
   const bool shift = transform_setup.digit_shift != 0;
-  const int32_t offset_x = run.offset_x;
-  const int32_t offset_y = run.offset_y;
   const int d_code = mapped_d_code(o.aperture);
   const bool exposes = o.aperture != 0 && writer.digest != nullptr;
   bool taken = false;
   reader.read_plain_run([&](uint8_t present, int32_t x, int32_t y, int16_t d, uint32_t position) {
-    const int64_t pos_x = static_cast<int64_t>(x) + offset_x;
-    const int64_t pos_y = static_cast<int64_t>(y) + offset_y;
-    const int64_t new_x = shift ? transform_setup.shifted(pos_x) : pos_x;
-    const int64_t new_y = shift ? transform_setup.shifted(pos_y) : pos_y;
+    const int64_t new_x = shift ? transform_setup.shifted(x) : x;
+    const int64_t new_y = shift ? transform_setup.shifted(y) : y;
     const int64_t delta_x = new_x - o.out_x;
     const int64_t delta_y = new_y - o.out_y;
     // A number too large, or a D Code that is no function: the block is
     // read the long way, which says so.
-    if (!(fits_long(pos_x) & fits_long(pos_y) & fits_long(new_x) & fits_long(new_y) &
-          fits_long(delta_x) & fits_long(delta_y)) ||
+    if (!(fits_long(new_x) & fits_long(new_y) & fits_long(delta_x) & fits_long(delta_y)) ||
         ((present & field_d) && d > 3)) {
       return false;
     }
     taken = true;
     if (present & field_d) o.d_function = static_cast<uint8_t>(d == 0 ? 2 : d);
-    run.pos_x = static_cast<int32_t>(pos_x);
-    run.pos_y = static_cast<int32_t>(pos_y);
+    run.pos_x = x;
+    run.pos_y = y;
     o.new_x = static_cast<int32_t>(new_x);
     o.new_y = static_cast<int32_t>(new_y);
     o.delta_x = static_cast<int32_t>(delta_x);
