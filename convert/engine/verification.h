@@ -64,8 +64,10 @@ class PlotDigest {
       keep(kind, d, from, to, {}, false, position);
       return;
     }
+    // (One multiplication fewer than for an arc: the mix that follows
+    // spreads the end's bits too.)
     push((head(kind, d, false) * 0xC2B2AE3D27D4EB4FULL) ^ (pair(from) * 0x165667B19E3779F9ULL) ^
-             (pair(to) * 0x27D4EB2F165667C5ULL),
+             pair(to),
          position);
   }
   void add_arc(PicturePoint from, PicturePoint to, PicturePoint centre, bool clockwise, int d_code,
