@@ -1,5 +1,6 @@
 #include "convert/engine/output_writer.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,21 +37,60 @@ uint64_t eight_characters(uint32_t v) {
   const uint64_t digits = tens | ((pairs - 10 * tens) << 8);
   return digits + 0x3030303030303030ULL;
 }
+
+// The same for v below 10^4, its one half alone: most coordinates have
+// four digits or fewer.
+uint32_t four_characters(uint32_t v) {
+  const uint32_t hundreds = (v * 5243) >> 19;  // v / 100
+  const uint32_t pairs = hundreds | ((v - 100 * hundreds) << 16);
+  const uint32_t tens = ((pairs * 103) >> 10) & 0x000F000FU;  // lane / 10
+  const uint32_t digits = tens | ((pairs - 10 * tens) << 8);
+  return digits + 0x30303030U;
+}
 #endif
 
+// For the bits of v (the place of its top bit), the number to add to v so
+// that its upper half says how many decimal digits v has: the lower half
+// carries into it at the power of ten among those bits, if there is one.
+constexpr std::array<uint64_t, 32> digit_count_table() {
+  std::array<uint64_t, 32> table{};
+  uint64_t power = 10;  // the first power of ten above 2^top
+  int digits = 1;
+  for (int top = 0; top < 32; ++top) {
+    while (power <= (uint64_t{1} << top)) {
+      power *= 10;
+      ++digits;
+    }
+    table[top] = (static_cast<uint64_t>(digits) << 32) +
+                 (power < (uint64_t{2} << top) ? (uint64_t{1} << 32) - power : 0);
+  }
+  return table;
+}
+
+constexpr std::array<uint64_t, 32> digit_counts = digit_count_table();
+
+constexpr int decimal_digits(uint32_t v) {
+  return static_cast<int>((v + digit_counts[31 - __builtin_clz(v | 1)]) >> 32);
+}
+
+static_assert(decimal_digits(0) == 1 && decimal_digits(9) == 1 && decimal_digits(10) == 2 &&
+              decimal_digits(99999999) == 8 && decimal_digits(100000000) == 9 &&
+              decimal_digits(999999999) == 9 && decimal_digits(1000000000) == 10 &&
+              decimal_digits(UINT32_MAX) == 10);
+
 char* put_digits(char* p, uint32_t v, int width) {
-  // The number of digits from the number of bits, without a loop: bits *
-  // 1233 / 4096 is log10 of the bits' top value, one less below its power.
-  static constexpr uint32_t powers[] = {0,      10,      100,      1000,      10000,
-                                        100000, 1000000, 10000000, 100000000, 1000000000};
-  const int log = ((32 - __builtin_clz(v | 1)) * 1233) >> 12;
-  const int digits = log + 1 - (v < powers[log] ? 1 : 0);
+  const int digits = decimal_digits(v);
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   const int shown = digits < width ? width : digits;
+  if (shown <= 4) {
+    const uint32_t characters = four_characters(v) >> (32 - 8 * shown);
+    std::memcpy(p, &characters, sizeof characters);
+    return p + shown;
+  }
   if (shown <= 8) {
     // The last shown characters of the eight, written as one word; the
     // bytes after them are room the caller has.
-    const uint64_t characters = eight_characters(v) >> (8 * (8 - shown));
+    const uint64_t characters = eight_characters(v) >> (64 - 8 * shown);
     std::memcpy(p, &characters, sizeof characters);
     return p + shown;
   }
@@ -137,8 +177,19 @@ void OutputWriter::check_number_fits(uint32_t magnitude) {
 }
 
 char* OutputWriter::format_number(char* p, int32_t v) {
+  check_number_fits(magnitude_of(v));
+  return put_number(p, v);
+}
+
+char* OutputWriter::put_number(char* p, int32_t v) const {
   const uint32_t value = magnitude_of(v);
-  check_number_fits(value);
+  // The sign is stored whatever it is and kept for a negative number only:
+  // the signs of coordinates follow no pattern that a branch could guess.
+  if ((state.trailing_zeros | state.zero_padded) == 0) {  // the usual: leading zeros dropped
+    *p = '-';
+    p += v < 0;
+    return put_digits(p, value, 1);
+  }
   const int total = state.out_total_digits;
   if (state.trailing_zeros) {
     if (value == 0) {
@@ -154,8 +205,18 @@ char* OutputWriter::format_number(char* p, int32_t v) {
     }
     return p;
   }
-  if (v < 0) *p++ = '-';
-  return put_digits(p, value, state.zero_padded ? total : 1);
+  *p = '-';
+  p += v < 0;
+  return put_digits(p, value, total);
+}
+
+char* OutputWriter::put_field(char* p, char letter, int32_t v) {
+  *p++ = letter;
+  if (magnitude_of(v) >= state.fits_limit) [[unlikely]] {
+    stream.length = static_cast<size_t>(p - stream.buffer);
+    raise_error(ErrorCode::number_too_large);
+  }
+  return put_number(p, v);
 }
 
 void OutputWriter::write_number(int32_t v) {
@@ -211,11 +272,17 @@ void OutputWriter::write_d_function() {
 
 bool OutputWriter::write_motion(int g) {
   OutputState& o = state;
+  // Taken once: as far as the compiler knows, any character stored below
+  // could have changed them, and it would read them again.
+  const int32_t new_x = o.new_x;
+  const int32_t new_y = o.new_y;
+  const int32_t delta_x = o.delta_x;
+  const int32_t delta_y = o.delta_y;
   // A region's contour is no trace, and a draw or flash before any aperture
   // is selected exposes nothing: they count for the extents only.
   if (count_statistics) {
-    report_.count_motion(g, run_.region || o.aperture == 0 ? 2 : o.d_function, o.aperture, o.new_x,
-                         o.new_y, o.delta_x, o.delta_y);
+    report_.count_motion(g, run_.region || o.aperture == 0 ? 2 : o.d_function, o.aperture, new_x,
+                         new_y, delta_x, delta_y);
   }
   if (picture != nullptr && g == 1) picture_motion();
   if (g != o.last_g_out || (env_.output_options & option_g)) {
@@ -224,48 +291,43 @@ bool OutputWriter::write_motion(int g) {
   }
   const bool absolute = o.absolute_out != 0;
   const bool split =
-      !absolute && (magnitude(o.delta_x) >= o.out_limit || magnitude(o.delta_y) >= o.out_limit);
+      !absolute && (magnitude(delta_x) >= o.out_limit || magnitude(delta_y) >= o.out_limit);
   if (digest != nullptr && g == 1 && !split) digest_motion();
   if (split) {
-    split_long_step(o.delta_x, o.delta_y);
+    split_long_step(delta_x, delta_y);
     o.out_x = o.new_x;
     o.out_y = o.new_y;
     return false;
   }
-  const bool write_x = o.delta_x != 0 || o.xy_every_block;
-  const bool write_y = o.delta_y != 0 || o.xy_every_block;
-  const int32_t x = absolute ? o.new_x : o.delta_x;
-  const int32_t y = absolute ? o.new_y : o.delta_y;
+  const bool write_x = delta_x != 0 || o.xy_every_block;
+  const bool write_y = delta_y != 0 || o.xy_every_block;
+  const int32_t x = absolute ? new_x : delta_x;
+  const int32_t y = absolute ? new_y : delta_y;
   if (stream.discard) {
     if (write_x) check_number_fits(magnitude_of(x));
     if (write_y) check_number_fits(magnitude_of(y));
   } else {
-    // Both fields straight into the buffer. Each letter is in the output
-    // before its number, as when a number too large ends the file.
+    // Both fields straight into the buffer, its length stored once.
     OutputStream& s = stream;
     char* p = stream.reserve(2 * (1 + number_room));
     if (write_x) {
-      *p++ = 'X';
-      s.length = static_cast<size_t>(p - s.buffer);
-      p = format_number(p, x);
 #ifdef PHOTOPLOT_WRITER_FAULTS
-      if (writer_fault == WriterFault::digit_dropped &&
-          static_cast<size_t>(p - s.buffer) >= s.length + 2 && p[-1] >= '0' && p[-1] <= '9' &&
-          p[-2] >= '0' && p[-2] <= '9') {
+      const char* const number = p + 1;
+#endif
+      p = put_field(p, 'X', x);
+#ifdef PHOTOPLOT_WRITER_FAULTS
+      if (writer_fault == WriterFault::digit_dropped && p - number >= 2 && p[-1] >= '0' &&
+          p[-1] <= '9' && p[-2] >= '0' && p[-2] <= '9') {
         writer_fault = WriterFault::none;
         --p;
       }
 #endif
     }
-    if (write_y) {
-      *p++ = 'Y';
-      s.length = static_cast<size_t>(p - s.buffer);
-      p = format_number(p, y);
-    }
+    if (write_y) p = put_field(p, 'Y', y);
     s.length = static_cast<size_t>(p - s.buffer);
   }
-  if (write_x) o.out_x = o.new_x;
-  if (write_y) o.out_y = o.new_y;
+  if (write_x) o.out_x = new_x;
+  if (write_y) o.out_y = new_y;
   return true;
 }
 

@@ -102,6 +102,11 @@ class OutputWriter {
   // bytes; returns its end. Raises number_too_large for a number too large for Trailing.
   static constexpr size_t number_room = 24;
   char* format_number(char* p, int32_t v);
+  // format_number of a number known to fit.
+  char* put_number(char* p, int32_t v) const;
+  // The letter and the number of a field at p (room for 1 + number_room);
+  // a number too large for Trailing ends the output after its letter.
+  char* put_field(char* p, char letter, int32_t v);
   void check_number_fits(uint32_t magnitude);
   void write_block_end();
   char* put_block_end(char* p) const;  // at p, which has room for 3; returns the end

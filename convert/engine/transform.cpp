@@ -68,6 +68,7 @@ void PointTransform::set_up(Units units, const NumberFormat& in_format,
     t.shift_factor = 0;
   }
   t.equal_scales = t.work_scale_x == t.work_scale_y ? 1 : 0;
+  t.bends = (t.work_rotation | t.work_mirror | t.scaling_active) != 0 ? 1 : 0;
   t.shift_half = t.shift_factor / 2;
 }
 
