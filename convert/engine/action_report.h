@@ -75,9 +75,11 @@ inline void ActionReport::count_motion(int g, int exposure, int aperture, int32_
   static constexpr uint8_t directions[8] = {
       trace_other,    trace_vertical, trace_horizontal, trace_vertical,
       trace_diagonal, trace_vertical, trace_horizontal, trace_vertical};
-  const uint32_t size_x = delta_x < 0 ? 0u - static_cast<uint32_t>(delta_x) : delta_x;
-  const uint32_t size_y = delta_y < 0 ? 0u - static_cast<uint32_t>(delta_y) : delta_y;
-  const int key = (delta_x == 0) | (delta_y == 0) << 1 | (size_x == size_y) << 2;
+  // (Equal magnitudes: the steps are equal or opposite, in 32 bits as they wrap.)
+  const uint32_t step_x = static_cast<uint32_t>(delta_x);
+  const uint32_t step_y = static_cast<uint32_t>(delta_y);
+  const int key = (delta_x == 0) | (delta_y == 0) << 1 |
+                  ((step_x == step_y) | (step_x == 0u - step_y)) << 2;
   s.line_traces[directions[key]] += trace & (g == 1);
   // The extents move seldom once a plot is under way: a branch guesses them.
   if (new_x < s.min_x) s.min_x = new_x;

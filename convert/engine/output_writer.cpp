@@ -17,25 +17,37 @@ namespace {
 
 int64_t magnitude(int64_t v) { return v < 0 ? -v : v; }
 
+constexpr bool little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 constexpr char digit_pairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes v in decimal at p with at least width digits (zeros in front),
-// two digits at a time from the right, and returns the end.
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-// The eight decimal digits of v (below 10^8) as eight characters, the first
-// in the lowest byte, without a division per digit: v is split into two
-// halves of four digits, each into two pairs, each pair into its digits,
-// all halves, pairs and digits side by side in the lanes of one word.
-uint64_t eight_characters(uint32_t v) {
-  const uint64_t halves = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
+// Two halves of four decimal digits each (the lanes of halves, each below
+// 10^4) as eight characters, the first in the lowest byte, without a
+// division per digit: each half is split into two pairs, each pair into
+// its digits, all halves, pairs and digits side by side in the lanes of
+// one word.
+uint64_t halves_characters(uint64_t halves) {
   const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;  // lane / 100
   const uint64_t pairs = hundreds | ((halves - 100 * hundreds) << 16);
   const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;  // lane / 10
   const uint64_t digits = tens | ((pairs - 10 * tens) << 8);
   return digits + 0x3030303030303030ULL;
+}
+
+// Two numbers below 10^4 at once, each a half: x's four characters in the
+// low half, y's in the high one.
+uint64_t four_character_pair(uint32_t x, uint32_t y) {
+  return halves_characters(x | (static_cast<uint64_t>(y) << 32));
+}
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The eight decimal digits of v (below 10^8) as eight characters: its two
+// halves of four digits.
+uint64_t eight_characters(uint32_t v) {
+  return halves_characters((v / 10000) | (static_cast<uint64_t>(v % 10000) << 32));
 }
 
 // The same for v below 10^4, its one half alone: most coordinates have
@@ -78,6 +90,8 @@ static_assert(decimal_digits(0) == 1 && decimal_digits(9) == 1 && decimal_digits
               decimal_digits(999999999) == 9 && decimal_digits(1000000000) == 10 &&
               decimal_digits(UINT32_MAX) == 10);
 
+// Writes v in decimal at p with at least width digits (zeros in front)
+// and returns the end.
 char* put_digits(char* p, uint32_t v, int width) {
   const int digits = decimal_digits(v);
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -154,7 +168,7 @@ void OutputStream::put_text(const char* text) {
   while (*text) put_char(*text++);
 }
 
-void OutputStream::put_code(char letter, int number) {
+[[gnu::noinline]] void OutputStream::put_code(char letter, int number) {
   if (discard) return;
   char* out = reserve(12);
   *out = letter;
@@ -270,69 +284,117 @@ void OutputWriter::write_d_function() {
   s.length = static_cast<size_t>(put_d_function(stream.reserve(3)) - s.buffer);
 }
 
-bool OutputWriter::write_motion(int g) {
+bool OutputWriter::begin_motion(int g) {
   OutputState& o = state;
-  // Taken once: as far as the compiler knows, any character stored below
-  // could have changed them, and it would read them again.
-  const int32_t new_x = o.new_x;
-  const int32_t new_y = o.new_y;
+  // Taken once: as far as the compiler knows, a character stored could
+  // have changed them, and it would read them again.
   const int32_t delta_x = o.delta_x;
   const int32_t delta_y = o.delta_y;
   // A region's contour is no trace, and a draw or flash before any aperture
   // is selected exposes nothing: they count for the extents only.
   if (count_statistics) {
-    report_.count_motion(g, run_.region || o.aperture == 0 ? 2 : o.d_function, o.aperture, new_x,
-                         new_y, delta_x, delta_y);
+    report_.count_motion(g, run_.region || o.aperture == 0 ? 2 : o.d_function, o.aperture, o.new_x,
+                         o.new_y, delta_x, delta_y);
   }
   if (picture != nullptr && g == 1) picture_motion();
   if (g != o.last_g_out || (env_.output_options & option_g)) {
     o.last_g_out = static_cast<uint8_t>(g);
     stream.put_code('G', g);
   }
-  const bool absolute = o.absolute_out != 0;
   const bool split =
-      !absolute && (magnitude(delta_x) >= o.out_limit || magnitude(delta_y) >= o.out_limit);
+      !o.absolute_out && (magnitude(delta_x) >= o.out_limit || magnitude(delta_y) >= o.out_limit);
   if (digest != nullptr && g == 1 && !split) digest_motion();
-  if (split) {
+  if (split) [[unlikely]] {
     split_long_step(delta_x, delta_y);
     o.out_x = o.new_x;
     o.out_y = o.new_y;
     return false;
   }
-  const bool write_x = delta_x != 0 || o.xy_every_block;
-  const bool write_y = delta_y != 0 || o.xy_every_block;
-  const int32_t x = absolute ? new_x : delta_x;
-  const int32_t y = absolute ? new_y : delta_y;
-  if (stream.discard) {
-    if (write_x) check_number_fits(magnitude_of(x));
-    if (write_y) check_number_fits(magnitude_of(y));
-  } else {
-    // Both fields straight into the buffer, its length stored once.
-    OutputStream& s = stream;
-    char* p = stream.reserve(2 * (1 + number_room));
-    if (write_x) {
+  return true;
+}
+
+namespace {
+
+// A field of a number of four digits at most, leading zeros dropped, at p
+// (room for 1 + 1 + 4): its letter, its sign and the characters of its
+// magnitude (four_characters).
+char* put_short_field(char* p, char letter, int32_t v, uint32_t characters) {
+  *p++ = letter;
+  *p = '-';
+  p += v < 0;
+  const int digits = decimal_digits(magnitude_of(v));
+  characters >>= 32 - 8 * digits;
+  std::memcpy(p, &characters, sizeof characters);
+  return p + digits;
+}
+
+}  // namespace
+
+char* OutputWriter::put_coordinates(char* p) {
+  OutputState& o = state;
+  const int32_t new_x = o.new_x;
+  const int32_t new_y = o.new_y;
+  const bool write_x = o.delta_x != 0 || o.xy_every_block;
+  const bool write_y = o.delta_y != 0 || o.xy_every_block;
+  const bool absolute = o.absolute_out != 0;
+  const int32_t x = absolute ? new_x : o.delta_x;
+  const int32_t y = absolute ? new_y : o.delta_y;
+  // Leading zeros dropped (the usual style; every number fits) and both
+  // numbers of four digits at most, as most are: the characters of both
+  // are worked out at once.
+  const uint32_t size_x = magnitude_of(x);
+  const uint32_t size_y = magnitude_of(y);
+  const bool short_pair = little_endian && (o.trailing_zeros | o.zero_padded) == 0 &&
+                          (size_x > size_y ? size_x : size_y) < 10000;
+  const uint64_t characters = short_pair ? four_character_pair(size_x, size_y) : 0;
+  if (write_x) {
 #ifdef PHOTOPLOT_WRITER_FAULTS
-      const char* const number = p + 1;
+    const char* const number = p + 1;
 #endif
-      p = put_field(p, 'X', x);
+    p = short_pair ? put_short_field(p, 'X', x, static_cast<uint32_t>(characters))
+                   : put_field(p, 'X', x);
 #ifdef PHOTOPLOT_WRITER_FAULTS
-      if (writer_fault == WriterFault::digit_dropped && p - number >= 2 && p[-1] >= '0' &&
-          p[-1] <= '9' && p[-2] >= '0' && p[-2] <= '9') {
-        writer_fault = WriterFault::none;
-        --p;
-      }
-#endif
+    if (writer_fault == WriterFault::digit_dropped && p - number >= 2 && p[-1] >= '0' &&
+        p[-1] <= '9' && p[-2] >= '0' && p[-2] <= '9') {
+      writer_fault = WriterFault::none;
+      --p;
     }
-    if (write_y) p = put_field(p, 'Y', y);
-    s.length = static_cast<size_t>(p - s.buffer);
+#endif
+  }
+  if (write_y) {
+    p = short_pair ? put_short_field(p, 'Y', y, static_cast<uint32_t>(characters >> 32))
+                   : put_field(p, 'Y', y);
   }
   if (write_x) o.out_x = new_x;
   if (write_y) o.out_y = new_y;
+  return p;
+}
+
+void OutputWriter::check_coordinates() {
+  OutputState& o = state;
+  const bool write_x = o.delta_x != 0 || o.xy_every_block;
+  const bool write_y = o.delta_y != 0 || o.xy_every_block;
+  const bool absolute = o.absolute_out != 0;
+  if (write_x) check_number_fits(magnitude_of(absolute ? o.new_x : o.delta_x));
+  if (write_y) check_number_fits(magnitude_of(absolute ? o.new_y : o.delta_y));
+  if (write_x) o.out_x = o.new_x;
+  if (write_y) o.out_y = o.new_y;
+}
+
+bool OutputWriter::write_motion(int g) {
+  if (!begin_motion(g)) return false;
+  if (stream.discard) {
+    check_coordinates();  // nothing is written, but too large still fails
+    return true;
+  }
+  // Both fields straight into the buffer, its length stored once.
+  OutputStream& s = stream;
+  s.length = static_cast<size_t>(put_coordinates(s.reserve(coordinates_room)) - s.buffer);
   return true;
 }
 
 // The block written for nearly every motion: one function, with what it
-// calls worked into it.
+// calls worked into it (but the seldom paths).
 [[gnu::flatten]] void OutputWriter::write_linear_block() {
 #ifdef PHOTOPLOT_WRITER_FAULTS
   if (writer_fault == WriterFault::block_lost && !stream.discard) {
@@ -343,18 +405,20 @@ bool OutputWriter::write_motion(int g) {
     return;
   }
 #endif
-  if (!write_motion(1)) return;
+  if (!begin_motion(1)) return;
   if (stream.discard) {
+    check_coordinates();
     write_d_function();
     return;
   }
-  // The rest of the block through one pointer: the buffer's length is
-  // stored once, not again for each character.
+  // The whole block through one pointer: the buffer's length is stored
+  // once, not again for each field.
   OutputStream& s = stream;
-  s.length = static_cast<size_t>(put_block_end(put_d_function(stream.reserve(6))) - s.buffer);
+  char* const p = put_coordinates(s.reserve(coordinates_room + 6));
+  s.length = static_cast<size_t>(put_block_end(put_d_function(p)) - s.buffer);
 }
 
-void OutputWriter::split_long_step(int64_t dx, int64_t dy) {
+[[gnu::noinline]] void OutputWriter::split_long_step(int64_t dx, int64_t dy) {
   OutputState& o = state;
   // With no output digit only 0 fits.
   if (o.out_limit - 1 <= 0) raise_error(ErrorCode::number_too_large);

@@ -72,6 +72,15 @@ void PointTransform::set_up(Units units, const NumberFormat& in_format,
   t.shift_half = t.shift_factor / 2;
 }
 
+PointTransform::BentPoint PointTransform::bent(int32_t x, int32_t y) const {
+  int32_t nx = x;
+  int32_t ny = y;
+  if (work_rotation != 0) rotate_point(x, y, nx, ny);
+  if (work_mirror) nx = checked_long(-static_cast<int64_t>(nx));
+  if (scaling_active) scale(nx, ny);
+  return {nx, ny};
+}
+
 void PointTransform::rotate_point(int32_t x, int32_t y, int32_t& rx, int32_t& ry) const {
   const Environment& env = env_;
   const int64_t x64 = x;

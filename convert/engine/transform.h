@@ -66,6 +66,19 @@ inline int32_t checked_long(int64_t v) {  // raises number_too_large outside 32 
   return static_cast<int32_t>(v);
 }
 
+// a + b and a - b, raising number_too_large outside 32 bits: the processor's
+// overflow flag says so, without the sum in 64 bits and its range.
+inline int32_t checked_sum(int32_t a, int32_t b) {
+  int32_t sum;
+  if (__builtin_add_overflow(a, b, &sum)) raise_error(ErrorCode::number_too_large);
+  return sum;
+}
+inline int32_t checked_difference(int32_t a, int32_t b) {
+  int32_t difference;
+  if (__builtin_sub_overflow(a, b, &difference)) raise_error(ErrorCode::number_too_large);
+  return difference;
+}
+
 // round_to_long, raising number_too_large outside 32 bits; within them the rounded value
 // always fits.
 inline int32_t checked_round(double v) {
@@ -90,18 +103,25 @@ class PointTransform : public TransformSetup {
   }
   // The whole transformation of the point (x, y) into (nx, ny).
   [[gnu::always_inline]] void point(int32_t x, int32_t y, int32_t& nx, int32_t& ny) const {
-    nx = x;
-    ny = y;
     if (bends) {
-      if (work_rotation != 0) rotate_point(x, y, nx, ny);
-      if (work_mirror) nx = checked_long(-static_cast<int64_t>(nx));
-      if (scaling_active) scale(nx, ny);
+      const BentPoint p = bent(x, y);
+      x = p.x;
+      y = p.y;
     }
     if (digit_shift != 0) {
-      nx = shift_digits(nx);
-      ny = shift_digits(ny);
+      x = shift_digits(x);
+      y = shift_digits(y);
     }
+    nx = x;
+    ny = y;
   }
+  // The rotation, the mirror and the scale of point: returned, not stored
+  // through references, so that the point's values stay in registers.
+  struct BentPoint {
+    int32_t x;
+    int32_t y;
+  };
+  BentPoint bent(int32_t x, int32_t y) const;
   // The scale and digit shift of output points and arc centres (a scale
   // has taken the digit shift into it).
   [[gnu::always_inline]] void scale_and_shift(int32_t& x, int32_t& y) const {
