@@ -158,6 +158,12 @@ void Engine::check_file_read(const char* input_name) {
 // motion by the G code or the modal interpolation, then its M code.
 void Engine::dispatch_block() {
   if (plain_discard_ && discarded_plain_motion()) return;
+  dispatch_general_block();
+}
+
+// Apart from dispatch_block, so that a block discarded_plain_motion takes
+// does not save the registers that this one's work needs.
+[[gnu::noinline]] void Engine::dispatch_general_block() {
   run.plot_ended = 0;
   if (run.units_pending) {
     run.units_pending = 0;

@@ -85,6 +85,8 @@ class Engine : private BlockReaderEvents {
   bool open_run_output();
   bool finish_output();
   void dispatch_block();
+  // Any block that discarded_plain_motion does not take.
+  void dispatch_general_block();
   // Inspect and the reading back of an output write nothing, and most of
   // what they read is a plain linear block at a point of its own: such a
   // block goes straight to the counts and the digest, as linear_motion

@@ -274,7 +274,7 @@ char* OutputWriter::put_d_function(char* p) {
   return p;
 }
 
-void OutputWriter::write_d_function() {
+[[gnu::noinline]] void OutputWriter::write_d_function() {
   if (stream.discard) {
     char unused[3];
     put_d_function(unused);  // nothing is written, but the exposure state moves on
@@ -370,7 +370,8 @@ char* OutputWriter::put_coordinates(char* p) {
   return p;
 }
 
-void OutputWriter::check_coordinates() {
+// Apart from the writing: a discarded output (Inspect) seldom comes here.
+[[gnu::noinline]] void OutputWriter::check_coordinates() {
   OutputState& o = state;
   const bool write_x = o.delta_x != 0 || o.xy_every_block;
   const bool write_y = o.delta_y != 0 || o.xy_every_block;
