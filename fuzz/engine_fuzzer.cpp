@@ -349,7 +349,8 @@ bool has_number_too_long(const Environment& e, const std::string& output) {
 void check_read_back(const Environment& e, const std::vector<std::string>& said,
                      const std::string& output) {
   for (const std::string& text : said) {
-    if (text.find("Output does not read back as written") == std::string::npos) continue;
+    // The message itself, not an input's text quoted in another one.
+    if (text.rfind("\aOutput does not read back as written", 0) != 0) continue;
     if (has_number_too_long(e, output)) return;
     std::fprintf(stderr, "A conversion does not read back:\n");
     for (const std::string& line : said) std::fprintf(stderr, "  %s\n", line.c_str());

@@ -101,6 +101,16 @@ class BlockReader {
   bool read_coordinate(int32_t& value);
   // The next block's fields; false at the end of the input.
   bool parse_block();
+  // The plain blocks of X, Y and D (read_xyd_block, read_xy_block) from
+  // the block under way on, read straight from the buffer while each lies
+  // whole in it: take(present, x, y, d, position) is given the fields read
+  // (BlockFields bits), X and Y as they then stand (a field not in the
+  // block keeps its value), the D number, and read_position() after the
+  // block. A block take returns false for, and the first block that is not
+  // such, is left to parse_block, the reader standing before it as after
+  // the block before. The fields are those of the last block taken.
+  template <class Take>
+  void read_plain_run(Take&& take);
   void skip_block();
   // The block skipped to its end, then the block-error question.
   void block_error(ErrorCode code);
@@ -204,6 +214,58 @@ inline int16_t BlockReader::fetch_char() {
       return c;
     }
   }
+}
+
+template <class Take>
+void BlockReader::read_plain_run(Take&& take) {
+  const size_t position = input_.position;
+  if (position == 0 || text_position != 0) return;
+  const unsigned char* start = input_.buffer + position - 1;
+  if (*start != next_char) return;
+  const unsigned char* const limit = input_.buffer + input_.length;
+  int32_t x = fields.x_value;
+  int32_t y = fields.y_value;
+  int16_t d = fields.d_number;
+  uint8_t present = 0;
+  for (;;) {
+    const uint32_t non_digits = plain_detail::non_digit_mask(start);
+    XydBlock xyd;
+    // The shape the last block had is tried first: an output read back is
+    // mostly X and Y, an input mostly X, Y and D.
+    uint8_t read = 0;
+    int16_t block_d = d;
+    if (read == 0) {
+      if (read_xyd_block(start, non_digits, plain_format_, xyd)) {
+        read = field_x | field_y | field_d;
+        block_d = static_cast<int16_t>(xyd.d);
+      } else if ((read = read_xy_block(start, non_digits, plain_format_, xyd)) == 0) {
+        break;
+      }
+    }
+    // The line end between blocks is skipped; the next block must start
+    // in what was read.
+    const unsigned char* next = xyd.end + 1;
+    while (next < limit && filter_[*next] == 0) ++next;
+    if (next >= limit) break;
+    const int32_t block_x = (read & field_x) ? xyd.x : x;
+    const int32_t block_y = (read & field_y) ? xyd.y : y;
+    const uint32_t after = input_.consumed + static_cast<uint32_t>(next - input_.buffer);
+    if (!take(read, block_x, block_y, block_d, after)) break;
+    x = block_x;
+    y = block_y;
+    d = block_d;
+    present = read;
+    start = next;
+  }
+  if (present == 0) return;
+  fields.block_fields = present;
+  fields.mode_g = 0;
+  fields.x_value = x;
+  fields.y_value = y;
+  fields.d_number = d;
+  cur_char = '*';
+  input_.position = static_cast<size_t>(start + 1 - input_.buffer);
+  next_char = filter_[*start];
 }
 
 inline void BlockReader::read_char() {

@@ -97,6 +97,68 @@ TEST(BlockReader, PlainBlocksReadAsAnyOther) {
   }
 }
 
+// The blocks of text as parse_block reads them one by one, or (in_runs) as
+// read_plain_run hands the plain ones on, declining every seventh so that
+// parse_block reads it, and parse_block the rest: the fields, D number and
+// position of each, in words.
+std::vector<std::string> blocks_read(const std::string& text, bool in_runs) {
+  EngineFixture f;
+  f.host.default_answer = 0;
+  f.feed(text);
+  BlockReader& reader = f.engine->reader;
+  std::vector<std::string> seen;
+  const auto say = [&seen](uint8_t present, int32_t x, int32_t y, int16_t d, uint32_t at) {
+    seen.push_back(std::to_string(present) + " X" + std::to_string(x) + " Y" + std::to_string(y) +
+                   " D" + std::to_string(d) + " at " + std::to_string(at));
+  };
+  int offered = 0;
+  for (;;) {
+    if (in_runs) {
+      reader.read_plain_run([&](uint8_t present, int32_t x, int32_t y, int16_t d, uint32_t at) {
+        if (++offered % 7 == 0) return false;
+        say(present, x, y, d, at);
+        return true;
+      });
+    }
+    if (!reader.parse_block()) break;
+    const BlockFields& b = reader.fields;
+    say(b.block_fields, b.x_value, b.y_value, b.d_number, reader.read_position());
+  }
+  seen.push_back(std::to_string(f.host.questions.size()) + " questions");
+  return seen;
+}
+
+// The plain blocks read straight from the buffer are the blocks parse_block
+// reads, with the reader left as parse_block leaves it, across the ends of
+// the buffer too.
+TEST(BlockReader, PlainRunsReadAsParseBlockDoes) {
+  std::string long_file;
+  const char* const line_ends[] = {"\n", "\r\n", "", "\n", "\r"};
+  for (int i = 0; i < 15000; ++i) {
+    long_file += (i % 4 ? "X" : "Y") + std::to_string(i * 37 % 100000);
+    if (i % 3) long_file += "Y" + std::to_string(i % 977);
+    if (i % 5 == 0) long_file += i % 2 ? "D01" : "D3";
+    long_file += std::string("*") + line_ends[i % 5];
+    if (i % 11 == 0) long_file += "G01X1D01*";
+    if (i % 13 == 0) long_file += "D" + std::to_string(10 + i % 20) + "*";
+    if (i % 17 == 0) long_file += "x5y5*%LPD*%X-3Y-4*";
+  }
+  const std::string texts[] = {
+      "X1500Y200D01*X1600*Y*D02*Y7D2*M02*",
+      "X1Y2*X1X2*Y3*X12345678*X1*X99999999Y99999999D999*X2*",
+      "X1Y1D01",  // no block end at the end of the file
+      long_file,
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    const std::vector<std::string> one_by_one = blocks_read(text, false);
+    const std::vector<std::string> in_runs = blocks_read(text, true);
+    ASSERT_EQ(one_by_one.size(), in_runs.size());
+    for (size_t k = 0; k < in_runs.size(); ++k)
+      ASSERT_EQ(one_by_one[k], in_runs[k]) << "block " << k;
+  }
+}
+
 TEST(BlockReader, TenDigitCoordinates) {
   // x -1: beyond what a coordinate holds, a block of the input that cannot be read
   struct Case {

@@ -102,6 +102,7 @@ void Engine::read_file_blocks(const char* input_name) {
     }
     writer.write_block_end();
     for (;;) {
+      if (plain_discard_) read_discarded_plain_blocks();
       if (reader.parse_block()) {
         dispatch_block();
       } else if (!next_repeat_copy()) {
@@ -157,13 +158,6 @@ void Engine::check_file_read(const char* input_name) {
 // One block: a mode set beside its G code, then an aperture selection or a
 // motion by the G code or the modal interpolation, then its M code.
 void Engine::dispatch_block() {
-  if (plain_discard_ && discarded_plain_motion()) return;
-  dispatch_general_block();
-}
-
-// Apart from dispatch_block, so that a block discarded_plain_motion takes
-// does not save the registers that this one's work needs.
-[[gnu::noinline]] void Engine::dispatch_general_block() {
   run.plot_ended = 0;
   if (run.units_pending) {
     run.units_pending = 0;
@@ -188,50 +182,68 @@ void Engine::dispatch_block() {
 }
 
 // What linear_motion, prepare_motion, emit_linear_if_due and the writing
-// of a linear block do with a block of X, Y and a D function of 0 to 3 in
-// linear mode, with the output discarded (Inspect), absolute and with no
-// number limit, the input absolute with its points as they are, outside a
-// region and a step and repeat, the aperture in force already selected.
-[[gnu::flatten]] bool Engine::discarded_plain_motion() {
-  const BlockFields& f = reader.fields;
+// of a linear block do with the plain blocks of X, Y and a D function of
+// 0 to 3, with the output discarded (Inspect), absolute and with no number
+// limit, the input absolute and at no offset, its points at most shifted,
+// in linear mode, outside a region and a step and repeat, the aperture in
+// force already selected. None of those blocks changes any of that.
+[[gnu::flatten]] void Engine::read_discarded_plain_blocks() {
   OutputState& o = writer.state;
-  const uint8_t has_d = f.block_fields & field_d;
-  const bool plain = (f.block_fields & ~(field_x | field_y | field_d)) == 0 && f.mode_g == 0 &&
-                     reader.modal_g == 1 && (!has_d || f.d_number <= 3) &&
-                     (run.units_pending | run.region | run.repeat_moved) == 0 &&
-                     run.absolute_input && (run.repeat_x | run.repeat_y) == 0 &&
-                     (o.aperture == o.aperture_out || o.aperture == 0) &&
-                     transform_setup.identity();
-  if (!plain) return false;
-  run.plot_ended = 0;
-  if (has_d) o.d_function = static_cast<uint8_t>(f.d_number == 0 ? 2 : f.d_number);
-  run.pos_x = checked_long(static_cast<int64_t>(f.x_value) + run.offset_x);
-  run.pos_y = checked_long(static_cast<int64_t>(f.y_value) + run.offset_y);
-  const int32_t delta_x = checked_long(static_cast<int64_t>(run.pos_x) - o.out_x);
-  const int32_t delta_y = checked_long(static_cast<int64_t>(run.pos_y) - o.out_y);
-  o.new_x = run.pos_x;
-  o.new_y = run.pos_y;
-  o.delta_x = delta_x;
-  o.delta_y = delta_y;
-  o.no_move = (delta_x == 0 && delta_y == 0) ? 1 : 0;
-  if (o.no_move) {
-    // Only a block that opens the shutter is written where it stands.
-    const bool opens_shutter = (o.d_function == 3 && o.last_d_out != 3) ||
-                               (o.d_function == 1 && (o.last_d_out != 1 || o.contour_d01));
-    if (!opens_shutter) return true;
-  }
-  if (writer.count_statistics) {
-    report.count_motion(1, o.aperture == 0 ? 2 : o.d_function, o.aperture, o.new_x, o.new_y,
-                        delta_x, delta_y);
-  }
-  o.last_g_out = 1;
-  if (writer.digest != nullptr) writer.digest_motion();
-  o.out_x = o.new_x;
-  o.out_y = o.new_y;
-  o.last_d_out = o.d_function;
-  o.contour_d01 = 0;
-  if (o.d_function == 3 && !env.d03_modal) o.d_function = 2;
-  return true;
+  const bool plain =
+      reader.modal_g == 1 && (run.units_pending | run.region | run.repeat_moved) == 0 &&
+      run.absolute_input && (run.repeat_x | run.repeat_y | run.offset_x | run.offset_y) == 0 &&
+      (o.aperture == o.aperture_out || o.aperture == 0) && transform_setup.shift_only();
+  if (!plain) return;
+  const bool shift = transform_setup.digit_shift != 0;
+  const int d_code = mapped_d_code(o.aperture);
+  const bool exposes = o.aperture != 0 && writer.digest != nullptr;
+  bool taken = false;
+  reader.read_plain_run([&](uint8_t present, int32_t x, int32_t y, int16_t d, uint32_t position) {
+    const int64_t new_x = shift ? transform_setup.shifted(x) : x;
+    const int64_t new_y = shift ? transform_setup.shifted(y) : y;
+    const int64_t delta_x = new_x - o.out_x;
+    const int64_t delta_y = new_y - o.out_y;
+    // A number too large, or a D Code that is no function: the block is
+    // read the long way, which says so.
+    if (!(fits_long(new_x) & fits_long(new_y) & fits_long(delta_x) & fits_long(delta_y)) ||
+        ((present & field_d) && d > 3)) {
+      return false;
+    }
+    taken = true;
+    if (present & field_d) o.d_function = static_cast<uint8_t>(d == 0 ? 2 : d);
+    run.pos_x = x;
+    run.pos_y = y;
+    o.new_x = static_cast<int32_t>(new_x);
+    o.new_y = static_cast<int32_t>(new_y);
+    o.delta_x = static_cast<int32_t>(delta_x);
+    o.delta_y = static_cast<int32_t>(delta_y);
+    o.no_move = (delta_x == 0 && delta_y == 0) ? 1 : 0;
+    // Where it stands, only a block that opens the shutter is written.
+    if (o.no_move && !((o.d_function == 3 && o.last_d_out != 3) ||
+                       (o.d_function == 1 && (o.last_d_out != 1 || o.contour_d01)))) {
+      return true;
+    }
+    if (writer.count_statistics) {
+      report.count_motion(1, o.aperture == 0 ? 2 : o.d_function, o.aperture, o.new_x, o.new_y,
+                          o.delta_x, o.delta_y);
+    }
+    o.last_g_out = 1;
+    if (exposes && o.d_function != 2) {
+      const PicturePoint to{o.new_x, o.new_y};
+      if (o.d_function == 3) {
+        writer.digest->add_flash(to, d_code, false, position);
+      } else {
+        writer.digest->add_stroke({o.out_x, o.out_y}, to, d_code, false, position);
+      }
+    }
+    o.out_x = o.new_x;
+    o.out_y = o.new_y;
+    o.last_d_out = o.d_function;
+    o.contour_d01 = 0;
+    if (o.d_function == 3 && !env.d03_modal) o.d_function = 2;
+    return true;
+  });
+  if (taken) run.plot_ended = 0;
 }
 
 bool Engine::dispatch_g(int g) {

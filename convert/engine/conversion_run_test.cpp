@@ -317,6 +317,48 @@ TEST(ConversionRun, InspectWritesNothing) {
   EXPECT_EQ(convert.host.statuses.at(0), "Converting file 'in.pho' to file 'out.pho'");
 }
 
+// Inspect reads its plain blocks straight from the buffer; Convert writes
+// each: they count, measure and question a long file alike, the digits
+// shifted or not, with a step too large among the plain blocks.
+TEST(ConversionRun, InspectCountsPlainBlocksAsConvertDoes) {
+  std::string input = "G90*D10*";
+  for (int i = 0; i < 20000; ++i) {
+    input += "X" + std::to_string(i * 7919 % 200000);
+    if (i % 3) input += "Y" + std::to_string(i * 31 % 150000);
+    if (i % 4 == 0) input += "D0" + std::to_string(1 + i % 3);
+    input += i % 2 ? "*\r\n" : "*";
+    if (i % 97 == 0) input += "D" + std::to_string(10 + i % 5) + "*";
+    if (i % 101 == 0) input += "G03X5Y5I5J0D01*G01*";
+    if (i == 19990) input += "X2000000000*X-2000000000*";  // a step beyond 32 bits
+  }
+  input += "M02*";
+  for (const int out_decimals : {5, 4}) {
+    SCOPED_TRACE(out_decimals);
+    EngineFixture convert;
+    EngineFixture inspect;
+    inspect.env.action = Action::inspect;
+    for (EngineFixture* f : {&convert, &inspect}) {
+      f->env.in_format.int_digits = 5;
+      f->env.in_format.dec_digits = 5;
+      f->env.out_format.int_digits = 6;
+      f->env.out_format.dec_digits = static_cast<uint8_t>(out_decimals);
+      f->host.default_answer = 0;
+      f->convert(input);
+    }
+    EXPECT_EQ(inspect.engine->report.summary_line(), convert.engine->report.summary_line());
+    EXPECT_EQ(inspect.engine->report.corners_line(), convert.engine->report.corners_line());
+    EXPECT_EQ(inspect.host.questions, convert.host.questions);
+    EXPECT_EQ(inspect.host.messages, convert.host.messages);
+    // Shifted a digit to the right, the step fits.
+    if (out_decimals == 5) {
+      ASSERT_EQ(convert.host.messages.size(), 1u);
+      EXPECT_NE(convert.host.messages[0].find("Block=X-2000000000*"), std::string::npos)
+          << convert.host.messages[0];
+    }
+    EXPECT_EQ(inspect.result.files_ok, out_decimals != 5);
+  }
+}
+
 TEST(ConversionRun, InspectStillFailsOnNumbersTooLarge) {
   EngineFixture f;
   f.env.action = Action::inspect;

@@ -85,13 +85,13 @@ class Engine : private BlockReaderEvents {
   bool open_run_output();
   bool finish_output();
   void dispatch_block();
-  // Any block that discarded_plain_motion does not take.
-  void dispatch_general_block();
   // Inspect and the reading back of an output write nothing, and most of
-  // what they read is a plain linear block at a point of its own: such a
-  // block goes straight to the counts and the digest, as linear_motion
-  // takes it. False, with nothing done, for any other block.
-  bool discarded_plain_motion();
+  // what they read is plain linear blocks: those ahead in the input go
+  // straight to the counts and the digest, as linear_motion takes them.
+  void read_discarded_plain_blocks();
+  int mapped_d_code(int aperture) const {
+    return aperture >= 0 && aperture < d_code_count ? env.d_code_map[aperture] : aperture;
+  }
   bool dispatch_g(int g);
   // The G codes of dispatch_g that take more than a line: an arc (false
   // when it cannot be written), a region's start or end, G70 or G71, G90

@@ -97,9 +97,14 @@ class PointTransform : public TransformSetup {
   // The parameter rewriter's setup: the output's format and the D Code map,
   // the transformation of apertures and the move of the plot.
   ParameterSetup parameter_setup(const NumberFormat& out_format, bool copies_by_rereading) const;
-  // Every point stays as it is (Inspect, and the reading back of an output).
-  bool identity() const {
-    return (work_rotation | work_mirror | scaling_active) == 0 && digit_shift == 0;
+  // No rotation, mirror or scale: at most the digits are shifted (Inspect,
+  // and the reading back of an output).
+  bool shift_only() const { return (work_rotation | work_mirror | scaling_active) == 0; }
+  // shift_digits on 64 bits, which any 32-bit v and its shift fit: the
+  // caller checks the range.
+  int64_t shifted(int64_t v) const {
+    if (digit_shift < 0) return div_round_pow10(v, -digit_shift);
+    return v * shift_factor;
   }
   // The whole transformation of the point (x, y) into (nx, ny).
   [[gnu::always_inline]] void point(int32_t x, int32_t y, int32_t& nx, int32_t& ny) const {
