@@ -413,9 +413,13 @@ bool OutputWriter::write_motion(int g) {
     return;
   }
   // The whole block through one pointer: the buffer's length is stored
-  // once, not again for each field.
+  // once, not again for each field. A field has 1 + 1 + 10 characters at
+  // most, so the room the fields ask for holds the rest of the block too:
+  // the buffer is flushed where it always was (where a write fails
+  // depends on it).
+  static_assert(coordinates_room >= 2 * (1 + 1 + 10) + 6);
   OutputStream& s = stream;
-  char* const p = put_coordinates(s.reserve(coordinates_room + 6));
+  char* const p = put_coordinates(s.reserve(coordinates_room));
   s.length = static_cast<size_t>(put_block_end(put_d_function(p)) - s.buffer);
 }
 
