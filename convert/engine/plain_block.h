@@ -140,8 +140,30 @@ inline uint32_t non_digit_mask(const unsigned char* p) {
                                                      const PlainFormat& format,
                                                      uint64_t& first_value,
                                                      uint64_t& second_value) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  // Both at once, one in each half of a vector: the digits (moved behind
+  // zeros) combined in pairs, fours and eights as digits_value does.
+  const int first_shift = 4 * (8 - first_count);
+  const int second_shift = 4 * (8 - second_count);
+  const uint64_t first_digits = (load8(first) ^ (ones * '0')) << first_shift << first_shift;
+  const uint64_t second_digits = (load8(second) ^ (ones * '0')) << second_shift << second_shift;
+  const __m128i digits =
+      _mm_set_epi64x(static_cast<long long>(second_digits), static_cast<long long>(first_digits));
+  // Each 16 bits: its first digit times 10 and its second.
+  const __m128i pairs = _mm_add_epi16(
+      _mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0x00FF)), _mm_set1_epi16(10)),
+      _mm_srli_epi16(digits, 8));
+  // Each 32 bits: its first pair times 100 and its second.
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
+  // Each 64 bits: its first four times 10000 and its second.
+  const __m128i eights =
+      _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi32(10000)), _mm_srli_epi64(fours, 32));
+  first_value = static_cast<uint64_t>(_mm_cvtsi128_si64(eights));
+  second_value = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(eights, eights)));
+#else
   first_value = digits_value(first, first_count);
   second_value = digits_value(second, second_count);
+#endif
   if (format.trailing) {
     first_value *= static_cast<uint64_t>(pow10(format.total_digits - first_count));
     second_value *= static_cast<uint64_t>(pow10(format.total_digits - second_count));
