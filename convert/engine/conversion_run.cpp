@@ -171,7 +171,9 @@ void Engine::dispatch_block() {
     const int g = (reader.fields.block_fields & field_g) ? reader.fields.g_number : reader.modal_g;
     // Nearly every block is a linear motion: it is not sent through the switch.
     if (g <= 1) {
-      linear_motion();
+      // linear_motion, its preparing worked in here.
+      reader.modal_g = 1;
+      if (prepare_motion_inline()) writer.emit_linear_if_due();
     } else if (!dispatch_g(g)) {
       return;
     }
@@ -384,7 +386,9 @@ bool Engine::select_aperture() {
   return true;
 }
 
-[[gnu::flatten]] bool Engine::prepare_motion() {
+bool Engine::prepare_motion() { return prepare_motion_inline(); }
+
+[[gnu::always_inline]] inline bool Engine::prepare_motion_inline() {
   OutputState& o = writer.state;
   if (reader.fields.block_fields & field_d) {
     const int d = reader.fields.d_number;
@@ -394,33 +398,36 @@ bool Engine::select_aperture() {
     }
     o.d_function = static_cast<uint8_t>(d == 0 ? 2 : d);
   }
-  if (run.absolute_input) {
-    run.pos_x = checked_long(static_cast<int64_t>(reader.fields.x_value) + run.offset_x);
-    run.pos_y = checked_long(static_cast<int64_t>(reader.fields.y_value) + run.offset_y);
-  } else {
-    run.pos_x = checked_long(static_cast<int64_t>(run.pos_x) + reader.fields.x_value);
-    run.pos_y = checked_long(static_cast<int64_t>(run.pos_y) + reader.fields.y_value);
-    reader.fields.x_value = reader.fields.y_value = 0;
-  }
-  transform_point(run.pos_x, run.pos_y);
+  // The point is carried in registers through to its steps: stored and
+  // read back, each value would wait for its store.
+  const bool absolute = run.absolute_input != 0;
+  const int32_t pos_x = checked_sum(absolute ? run.offset_x : run.pos_x, reader.fields.x_value);
+  run.pos_x = pos_x;
+  const int32_t pos_y = checked_sum(absolute ? run.offset_y : run.pos_y, reader.fields.y_value);
+  run.pos_y = pos_y;
+  // Incremental values are steps: each is taken once.
+  if (!absolute) reader.fields.x_value = reader.fields.y_value = 0;
+  int32_t new_x;
+  int32_t new_y;
+  transform_setup.point(pos_x, pos_y, new_x, new_y);
   if ((run.repeat_x | run.repeat_y | run.repeat_moved) != 0) [[unlikely]] {
-    o.new_x = checked_long(static_cast<int64_t>(o.new_x) + run.repeat_x);
-    o.new_y = checked_long(static_cast<int64_t>(o.new_y) + run.repeat_y);
+    new_x = checked_sum(new_x, run.repeat_x);
+    new_y = checked_sum(new_y, run.repeat_y);
     // The point a step and repeat's origin moved under stays where it is
     // until a block gives a new one: a block without coordinates goes nowhere.
     if (run.repeat_moved) {
       if (reader.fields.block_fields & (field_x | field_y)) {
         run.repeat_moved = 0;
       } else {
-        o.new_x = o.out_x;
-        o.new_y = o.out_y;
+        new_x = o.out_x;
+        new_y = o.out_y;
       }
     }
   }
-  // From the values, not from the fields just stored: reading those back
-  // together would wait for the stores.
-  const int32_t delta_x = checked_long(static_cast<int64_t>(o.new_x) - o.out_x);
-  const int32_t delta_y = checked_long(static_cast<int64_t>(o.new_y) - o.out_y);
+  o.new_x = new_x;
+  o.new_y = new_y;
+  const int32_t delta_x = checked_difference(new_x, o.out_x);
+  const int32_t delta_y = checked_difference(new_y, o.out_y);
   o.delta_x = delta_x;
   o.delta_y = delta_y;
   o.no_move = (delta_x == 0 && delta_y == 0) ? 1 : 0;

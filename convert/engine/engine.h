@@ -77,6 +77,8 @@ class Engine : private BlockReaderEvents {
   void reset_position();
   bool select_aperture();
   bool prepare_motion();
+  // prepare_motion worked into its caller, for the path of nearly every block.
+  bool prepare_motion_inline();
   // The aperture in force written, where it changed; false when it is deleted.
   bool write_aperture_selection();
   void handle_m_code();

@@ -1,5 +1,6 @@
 #include "convert/engine/output_writer.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,41 +17,94 @@ namespace {
 
 int64_t magnitude(int64_t v) { return v < 0 ? -v : v; }
 
+constexpr bool little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 constexpr char digit_pairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes v in decimal at p with at least width digits (zeros in front),
-// two digits at a time from the right, and returns the end.
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-// The eight decimal digits of v (below 10^8) as eight characters, the first
-// in the lowest byte, without a division per digit: v is split into two
-// halves of four digits, each into two pairs, each pair into its digits,
-// all halves, pairs and digits side by side in the lanes of one word.
-uint64_t eight_characters(uint32_t v) {
-  const uint64_t halves = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
+// Two halves of four decimal digits each (the lanes of halves, each below
+// 10^4) as eight characters, the first in the lowest byte, without a
+// division per digit: each half is split into two pairs, each pair into
+// its digits, all halves, pairs and digits side by side in the lanes of
+// one word.
+uint64_t halves_characters(uint64_t halves) {
   const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;  // lane / 100
   const uint64_t pairs = hundreds | ((halves - 100 * hundreds) << 16);
   const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;  // lane / 10
   const uint64_t digits = tens | ((pairs - 10 * tens) << 8);
   return digits + 0x3030303030303030ULL;
 }
+
+// Two numbers below 10^4 at once, each a half: x's four characters in the
+// low half, y's in the high one.
+uint64_t four_character_pair(uint32_t x, uint32_t y) {
+  return halves_characters(x | (static_cast<uint64_t>(y) << 32));
+}
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The eight decimal digits of v (below 10^8) as eight characters: its two
+// halves of four digits.
+uint64_t eight_characters(uint32_t v) {
+  return halves_characters((v / 10000) | (static_cast<uint64_t>(v % 10000) << 32));
+}
+
+// The same for v below 10^4, its one half alone: most coordinates have
+// four digits or fewer.
+uint32_t four_characters(uint32_t v) {
+  const uint32_t hundreds = (v * 5243) >> 19;  // v / 100
+  const uint32_t pairs = hundreds | ((v - 100 * hundreds) << 16);
+  const uint32_t tens = ((pairs * 103) >> 10) & 0x000F000FU;  // lane / 10
+  const uint32_t digits = tens | ((pairs - 10 * tens) << 8);
+  return digits + 0x30303030U;
+}
 #endif
 
+// For the bits of v (the place of its top bit), the number to add to v so
+// that its upper half says how many decimal digits v has: the lower half
+// carries into it at the power of ten among those bits, if there is one.
+constexpr std::array<uint64_t, 32> digit_count_table() {
+  std::array<uint64_t, 32> table{};
+  uint64_t power = 10;  // the first power of ten above 2^top
+  int digits = 1;
+  for (int top = 0; top < 32; ++top) {
+    while (power <= (uint64_t{1} << top)) {
+      power *= 10;
+      ++digits;
+    }
+    table[top] = (static_cast<uint64_t>(digits) << 32) +
+                 (power < (uint64_t{2} << top) ? (uint64_t{1} << 32) - power : 0);
+  }
+  return table;
+}
+
+constexpr std::array<uint64_t, 32> digit_counts = digit_count_table();
+
+constexpr int decimal_digits(uint32_t v) {
+  return static_cast<int>((v + digit_counts[31 - __builtin_clz(v | 1)]) >> 32);
+}
+
+static_assert(decimal_digits(0) == 1 && decimal_digits(9) == 1 && decimal_digits(10) == 2 &&
+              decimal_digits(99999999) == 8 && decimal_digits(100000000) == 9 &&
+              decimal_digits(999999999) == 9 && decimal_digits(1000000000) == 10 &&
+              decimal_digits(UINT32_MAX) == 10);
+
+// Writes v in decimal at p with at least width digits (zeros in front)
+// and returns the end.
 char* put_digits(char* p, uint32_t v, int width) {
-  // The number of digits from the number of bits, without a loop: bits *
-  // 1233 / 4096 is log10 of the bits' top value, one less below its power.
-  static constexpr uint32_t powers[] = {0,      10,      100,      1000,      10000,
-                                        100000, 1000000, 10000000, 100000000, 1000000000};
-  const int log = ((32 - __builtin_clz(v | 1)) * 1233) >> 12;
-  const int digits = log + 1 - (v < powers[log] ? 1 : 0);
+  const int digits = decimal_digits(v);
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   const int shown = digits < width ? width : digits;
+  if (shown <= 4) {
+    const uint32_t characters = four_characters(v) >> (32 - 8 * shown);
+    std::memcpy(p, &characters, sizeof characters);
+    return p + shown;
+  }
   if (shown <= 8) {
     // The last shown characters of the eight, written as one word; the
     // bytes after them are room the caller has.
-    const uint64_t characters = eight_characters(v) >> (8 * (8 - shown));
+    const uint64_t characters = eight_characters(v) >> (64 - 8 * shown);
     std::memcpy(p, &characters, sizeof characters);
     return p + shown;
   }
@@ -114,7 +168,7 @@ void OutputStream::put_text(const char* text) {
   while (*text) put_char(*text++);
 }
 
-void OutputStream::put_code(char letter, int number) {
+[[gnu::noinline]] void OutputStream::put_code(char letter, int number) {
   if (discard) return;
   char* out = reserve(12);
   *out = letter;
@@ -137,8 +191,19 @@ void OutputWriter::check_number_fits(uint32_t magnitude) {
 }
 
 char* OutputWriter::format_number(char* p, int32_t v) {
+  check_number_fits(magnitude_of(v));
+  return put_number(p, v);
+}
+
+char* OutputWriter::put_number(char* p, int32_t v) const {
   const uint32_t value = magnitude_of(v);
-  check_number_fits(value);
+  // The sign is stored whatever it is and kept for a negative number only:
+  // the signs of coordinates follow no pattern that a branch could guess.
+  if ((state.trailing_zeros | state.zero_padded) == 0) {  // the usual: leading zeros dropped
+    *p = '-';
+    p += v < 0;
+    return put_digits(p, value, 1);
+  }
   const int total = state.out_total_digits;
   if (state.trailing_zeros) {
     if (value == 0) {
@@ -154,8 +219,18 @@ char* OutputWriter::format_number(char* p, int32_t v) {
     }
     return p;
   }
-  if (v < 0) *p++ = '-';
-  return put_digits(p, value, state.zero_padded ? total : 1);
+  *p = '-';
+  p += v < 0;
+  return put_digits(p, value, total);
+}
+
+char* OutputWriter::put_field(char* p, char letter, int32_t v) {
+  *p++ = letter;
+  if (magnitude_of(v) >= state.fits_limit) [[unlikely]] {
+    stream.length = static_cast<size_t>(p - stream.buffer);
+    raise_error(ErrorCode::number_too_large);
+  }
+  return put_number(p, v);
 }
 
 void OutputWriter::write_number(int32_t v) {
@@ -199,7 +274,7 @@ char* OutputWriter::put_d_function(char* p) {
   return p;
 }
 
-void OutputWriter::write_d_function() {
+[[gnu::noinline]] void OutputWriter::write_d_function() {
   if (stream.discard) {
     char unused[3];
     put_d_function(unused);  // nothing is written, but the exposure state moves on
@@ -209,68 +284,118 @@ void OutputWriter::write_d_function() {
   s.length = static_cast<size_t>(put_d_function(stream.reserve(3)) - s.buffer);
 }
 
-bool OutputWriter::write_motion(int g) {
+bool OutputWriter::begin_motion(int g) {
   OutputState& o = state;
+  // Taken once: as far as the compiler knows, a character stored could
+  // have changed them, and it would read them again.
+  const int32_t delta_x = o.delta_x;
+  const int32_t delta_y = o.delta_y;
   // A region's contour is no trace, and a draw or flash before any aperture
   // is selected exposes nothing: they count for the extents only.
   if (count_statistics) {
     report_.count_motion(g, run_.region || o.aperture == 0 ? 2 : o.d_function, o.aperture, o.new_x,
-                         o.new_y, o.delta_x, o.delta_y);
+                         o.new_y, delta_x, delta_y);
   }
   if (picture != nullptr && g == 1) picture_motion();
   if (g != o.last_g_out || (env_.output_options & option_g)) {
     o.last_g_out = static_cast<uint8_t>(g);
     stream.put_code('G', g);
   }
-  const bool absolute = o.absolute_out != 0;
   const bool split =
-      !absolute && (magnitude(o.delta_x) >= o.out_limit || magnitude(o.delta_y) >= o.out_limit);
+      !o.absolute_out && (magnitude(delta_x) >= o.out_limit || magnitude(delta_y) >= o.out_limit);
   if (digest != nullptr && g == 1 && !split) digest_motion();
-  if (split) {
-    split_long_step(o.delta_x, o.delta_y);
+  if (split) [[unlikely]] {
+    split_long_step(delta_x, delta_y);
     o.out_x = o.new_x;
     o.out_y = o.new_y;
     return false;
   }
+  return true;
+}
+
+namespace {
+
+// A field of a number of four digits at most, leading zeros dropped, at p
+// (room for 1 + 1 + 4): its letter, its sign and the characters of its
+// magnitude (four_characters).
+char* put_short_field(char* p, char letter, int32_t v, uint32_t characters) {
+  *p++ = letter;
+  *p = '-';
+  p += v < 0;
+  const int digits = decimal_digits(magnitude_of(v));
+  characters >>= 32 - 8 * digits;
+  std::memcpy(p, &characters, sizeof characters);
+  return p + digits;
+}
+
+}  // namespace
+
+char* OutputWriter::put_coordinates(char* p) {
+  OutputState& o = state;
+  const int32_t new_x = o.new_x;
+  const int32_t new_y = o.new_y;
   const bool write_x = o.delta_x != 0 || o.xy_every_block;
   const bool write_y = o.delta_y != 0 || o.xy_every_block;
-  const int32_t x = absolute ? o.new_x : o.delta_x;
-  const int32_t y = absolute ? o.new_y : o.delta_y;
-  if (stream.discard) {
-    if (write_x) check_number_fits(magnitude_of(x));
-    if (write_y) check_number_fits(magnitude_of(y));
-  } else {
-    // Both fields straight into the buffer. Each letter is in the output
-    // before its number, as when a number too large ends the file.
-    OutputStream& s = stream;
-    char* p = stream.reserve(2 * (1 + number_room));
-    if (write_x) {
-      *p++ = 'X';
-      s.length = static_cast<size_t>(p - s.buffer);
-      p = format_number(p, x);
+  const bool absolute = o.absolute_out != 0;
+  const int32_t x = absolute ? new_x : o.delta_x;
+  const int32_t y = absolute ? new_y : o.delta_y;
+  // Leading zeros dropped (the usual style; every number fits) and both
+  // numbers of four digits at most, as most are: the characters of both
+  // are worked out at once.
+  const uint32_t size_x = magnitude_of(x);
+  const uint32_t size_y = magnitude_of(y);
+  const bool short_pair = little_endian && (o.trailing_zeros | o.zero_padded) == 0 &&
+                          (size_x > size_y ? size_x : size_y) < 10000;
+  const uint64_t characters = short_pair ? four_character_pair(size_x, size_y) : 0;
+  if (write_x) {
 #ifdef PHOTOPLOT_WRITER_FAULTS
-      if (writer_fault == WriterFault::digit_dropped &&
-          static_cast<size_t>(p - s.buffer) >= s.length + 2 && p[-1] >= '0' && p[-1] <= '9' &&
-          p[-2] >= '0' && p[-2] <= '9') {
-        writer_fault = WriterFault::none;
-        --p;
-      }
+    const char* const number = p + 1;
 #endif
+    p = short_pair ? put_short_field(p, 'X', x, static_cast<uint32_t>(characters))
+                   : put_field(p, 'X', x);
+#ifdef PHOTOPLOT_WRITER_FAULTS
+    if (writer_fault == WriterFault::digit_dropped && p - number >= 2 && p[-1] >= '0' &&
+        p[-1] <= '9' && p[-2] >= '0' && p[-2] <= '9') {
+      writer_fault = WriterFault::none;
+      --p;
     }
-    if (write_y) {
-      *p++ = 'Y';
-      s.length = static_cast<size_t>(p - s.buffer);
-      p = format_number(p, y);
-    }
-    s.length = static_cast<size_t>(p - s.buffer);
+#endif
   }
+  if (write_y) {
+    p = short_pair ? put_short_field(p, 'Y', y, static_cast<uint32_t>(characters >> 32))
+                   : put_field(p, 'Y', y);
+  }
+  if (write_x) o.out_x = new_x;
+  if (write_y) o.out_y = new_y;
+  return p;
+}
+
+// Apart from the writing: a discarded output (Inspect) seldom comes here.
+[[gnu::noinline]] void OutputWriter::check_coordinates() {
+  OutputState& o = state;
+  const bool write_x = o.delta_x != 0 || o.xy_every_block;
+  const bool write_y = o.delta_y != 0 || o.xy_every_block;
+  const bool absolute = o.absolute_out != 0;
+  if (write_x) check_number_fits(magnitude_of(absolute ? o.new_x : o.delta_x));
+  if (write_y) check_number_fits(magnitude_of(absolute ? o.new_y : o.delta_y));
   if (write_x) o.out_x = o.new_x;
   if (write_y) o.out_y = o.new_y;
+}
+
+bool OutputWriter::write_motion(int g) {
+  if (!begin_motion(g)) return false;
+  if (stream.discard) {
+    check_coordinates();  // nothing is written, but too large still fails
+    return true;
+  }
+  // Both fields straight into the buffer, its length stored once.
+  OutputStream& s = stream;
+  s.length = static_cast<size_t>(put_coordinates(s.reserve(coordinates_room)) - s.buffer);
   return true;
 }
 
 // The block written for nearly every motion: one function, with what it
-// calls worked into it.
+// calls worked into it (but the seldom paths).
 [[gnu::flatten]] void OutputWriter::write_linear_block() {
 #ifdef PHOTOPLOT_WRITER_FAULTS
   if (writer_fault == WriterFault::block_lost && !stream.discard) {
@@ -281,18 +406,24 @@ bool OutputWriter::write_motion(int g) {
     return;
   }
 #endif
-  if (!write_motion(1)) return;
+  if (!begin_motion(1)) return;
   if (stream.discard) {
+    check_coordinates();
     write_d_function();
     return;
   }
-  // The rest of the block through one pointer: the buffer's length is
-  // stored once, not again for each character.
+  // The whole block through one pointer: the buffer's length is stored
+  // once, not again for each field. A field has 1 + 1 + 10 characters at
+  // most, so the room the fields ask for holds the rest of the block too:
+  // the buffer is flushed where it always was (where a write fails
+  // depends on it).
+  static_assert(coordinates_room >= 2 * (1 + 1 + 10) + 6);
   OutputStream& s = stream;
-  s.length = static_cast<size_t>(put_block_end(put_d_function(stream.reserve(6))) - s.buffer);
+  char* const p = put_coordinates(s.reserve(coordinates_room));
+  s.length = static_cast<size_t>(put_block_end(put_d_function(p)) - s.buffer);
 }
 
-void OutputWriter::split_long_step(int64_t dx, int64_t dy) {
+[[gnu::noinline]] void OutputWriter::split_long_step(int64_t dx, int64_t dy) {
   OutputState& o = state;
   // With no output digit only 0 fits.
   if (o.out_limit - 1 <= 0) raise_error(ErrorCode::number_too_large);

@@ -102,6 +102,11 @@ class OutputWriter {
   // bytes; returns its end. Raises number_too_large for a number too large for Trailing.
   static constexpr size_t number_room = 24;
   char* format_number(char* p, int32_t v);
+  // format_number of a number known to fit.
+  char* put_number(char* p, int32_t v) const;
+  // The letter and the number of a field at p (room for 1 + number_room);
+  // a number too large for Trailing ends the output after its letter.
+  char* put_field(char* p, char letter, int32_t v);
   void check_number_fits(uint32_t magnitude);
   void write_block_end();
   char* put_block_end(char* p) const;  // at p, which has room for 3; returns the end
@@ -110,6 +115,16 @@ class OutputWriter {
   // needs it; the exposure state moves on. Returns the end.
   char* put_d_function(char* p);
   bool write_motion(int g);  // false when a split step already ended the motion
+  // Of a motion: what comes before its coordinates (its counts, picture, G
+  // code and digest); false when a step too long for the output's digits
+  // was written in pieces instead.
+  bool begin_motion(int g);
+  // The motion's X and Y at p, where they are due, and the point written
+  // moves on; returns the end. With nothing written (discard), only the
+  // numbers' check and the point.
+  static constexpr size_t coordinates_room = 2 * (1 + number_room);
+  char* put_coordinates(char* p);
+  void check_coordinates();
   void write_linear_block();
   void emit_linear_if_due();
   void split_long_step(int64_t dx, int64_t dy);

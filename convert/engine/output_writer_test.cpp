@@ -93,6 +93,65 @@ TEST(OutputWriter, OptionTable) {
   }
 }
 
+// Numbers of every length, on both sides of four digits (the length whose
+// characters a block works out for X and Y at once), in a format that
+// holds ten digits.
+TEST(OutputWriter, CoordinatesOfEveryLength) {
+  struct Case {
+    const char* input;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"X1Y22D01*", "*D10*X1Y22D1*"},
+      {"X333Y4444D01*", "*D10*X333Y4444D1*"},
+      {"X9999Y10000D01*", "*D10*X9999Y10000D1*"},
+      {"X10000Y9999D01*", "*D10*X10000Y9999D1*"},
+      {"X-9999Y-10D01*", "*D10*X-9999Y-10D1*"},
+      {"X-1Y9D01*X0Y-9*X5*", "*D10*X-1Y9D1*X0Y-9*X5*"},
+      {"X12345678Y-99999999D01*", "*D10*X12345678Y-99999999D1*"},
+      {"X123456789Y-2147483647D01*", "*D10*X123456789Y-2147483647D1*"},
+      {"X2147483647D01*", "*D10*X2147483647D1*"},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.env.in_format.int_digits = f.env.out_format.int_digits = 5;
+    f.env.in_format.dec_digits = f.env.out_format.dec_digits = 5;
+    EXPECT_EQ(f.convert(c.input), c.output) << c.input;
+    EXPECT_TRUE(f.result.files_ok) << c.input;
+  }
+}
+
+// A straight trace's direction from its steps: equal magnitudes are
+// diagonal whatever their signs, up to the largest.
+TEST(OutputWriter, TraceDirections) {
+  struct Case {
+    const char* input;
+    TraceDirection direction;
+  };
+  const Case cases[] = {
+      {"X0Y100D01*", trace_vertical},
+      {"X100Y0D01*", trace_horizontal},
+      {"X-100Y0D01*", trace_horizontal},
+      {"X100Y100D01*", trace_diagonal},
+      {"X100Y-100D01*", trace_diagonal},
+      {"X-100Y100D01*", trace_diagonal},
+      {"X100Y50D01*", trace_other},
+      {"X-100Y-99D01*", trace_other},
+      {"X-2147483647Y2147483647D01*", trace_diagonal},
+      {"X2147483647Y-2147483646D01*", trace_other},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.env.in_format.int_digits = f.env.out_format.int_digits = 5;
+    f.env.in_format.dec_digits = f.env.out_format.dec_digits = 5;
+    f.convert(c.input);
+    const PlotStatistics& s = f.engine->report.statistics;
+    for (int d = trace_horizontal; d <= trace_other; ++d) {
+      EXPECT_EQ(s.line_traces[d], d == c.direction ? 1 : 0) << c.input << " direction " << d;
+    }
+  }
+}
+
 TEST(OutputWriter, D03Modal) {
   EngineFixture f;
   f.env.d03_modal = 1;

@@ -68,7 +68,17 @@ void PointTransform::set_up(Units units, const NumberFormat& in_format,
     t.shift_factor = 0;
   }
   t.equal_scales = t.work_scale_x == t.work_scale_y ? 1 : 0;
+  t.bends = (t.work_rotation | t.work_mirror | t.scaling_active) != 0 ? 1 : 0;
   t.shift_half = t.shift_factor / 2;
+}
+
+PointTransform::BentPoint PointTransform::bent(int32_t x, int32_t y) const {
+  int32_t nx = x;
+  int32_t ny = y;
+  if (work_rotation != 0) rotate_point(x, y, nx, ny);
+  if (work_mirror) nx = checked_long(-static_cast<int64_t>(nx));
+  if (scaling_active) scale(nx, ny);
+  return {nx, ny};
 }
 
 void PointTransform::rotate_point(int32_t x, int32_t y, int32_t& rx, int32_t& ry) const {

@@ -20,6 +20,9 @@ struct TransformSetup {
   uint8_t work_mirror = 0;
   uint8_t approximate_arcs = 0;
   uint8_t scaling_active = 0;
+  // Rotates, mirrors or scales: most actions only move the decimal point,
+  // and one test says so.
+  uint8_t bends = 0;
   int16_t digit_shift = 0;   // out_dec_digits - in_dec_digits, 0 once folded into the scales
   int32_t shift_factor = 1;  // 10^|digit_shift|, 0 once folded
   int32_t shift_half = 0;
@@ -63,6 +66,19 @@ inline int32_t checked_long(int64_t v) {  // raises number_too_large outside 32 
   return static_cast<int32_t>(v);
 }
 
+// a + b and a - b, raising number_too_large outside 32 bits: the processor's
+// overflow flag says so, without the sum in 64 bits and its range.
+inline int32_t checked_sum(int32_t a, int32_t b) {
+  int32_t sum;
+  if (__builtin_add_overflow(a, b, &sum)) raise_error(ErrorCode::number_too_large);
+  return sum;
+}
+inline int32_t checked_difference(int32_t a, int32_t b) {
+  int32_t difference;
+  if (__builtin_sub_overflow(a, b, &difference)) raise_error(ErrorCode::number_too_large);
+  return difference;
+}
+
 // round_to_long, raising number_too_large outside 32 bits; within them the rounded value
 // always fits.
 inline int32_t checked_round(double v) {
@@ -92,27 +108,43 @@ class PointTransform : public TransformSetup {
   }
   // The whole transformation of the point (x, y) into (nx, ny).
   [[gnu::always_inline]] void point(int32_t x, int32_t y, int32_t& nx, int32_t& ny) const {
-    nx = x;
-    ny = y;
-    if (work_rotation != 0) rotate_point(x, y, nx, ny);
-    if (work_mirror) nx = checked_long(-static_cast<int64_t>(nx));
-    if (scaling_active || digit_shift != 0) scale_and_shift(nx, ny);
-  }
-  // The scale and digit shift of output points and arc centres.
-  [[gnu::always_inline]] void scale_and_shift(int32_t& x, int32_t& y) const {
-    if (scaling_active) {
-      x = checked_round(x * work_scale_x);
-      y = checked_round(y * work_scale_y);
+    if (bends) {
+      const BentPoint p = bent(x, y);
+      x = p.x;
+      y = p.y;
     }
     if (digit_shift != 0) {
       x = shift_digits(x);
       y = shift_digits(y);
     }
+    nx = x;
+    ny = y;
   }
-  [[gnu::always_inline]] int32_t shift_digits(int64_t v) const {
-    if (digit_shift < 0) return checked_long(div_round_pow10(v, -digit_shift));
-    if (digit_shift > 0) return checked_long(v * shift_factor);
-    return checked_long(v);
+  // The rotation, the mirror and the scale of point: returned, not stored
+  // through references, so that the point's values stay in registers.
+  struct BentPoint {
+    int32_t x;
+    int32_t y;
+  };
+  BentPoint bent(int32_t x, int32_t y) const;
+  // The scale and digit shift of output points and arc centres (a scale
+  // has taken the digit shift into it).
+  [[gnu::always_inline]] void scale_and_shift(int32_t& x, int32_t& y) const {
+    if (scaling_active) scale(x, y);
+    if (digit_shift != 0) {
+      x = shift_digits(x);
+      y = shift_digits(y);
+    }
+  }
+  [[gnu::always_inline]] void scale(int32_t& x, int32_t& y) const {
+    x = checked_round(x * work_scale_x);
+    y = checked_round(y * work_scale_y);
+  }
+  [[gnu::always_inline]] int32_t shift_digits(int32_t v) const {
+    // Fewer digits: the value only shrinks, and fits.
+    if (digit_shift < 0) return static_cast<int32_t>(div_round_pow10(v, -digit_shift));
+    if (digit_shift > 0) return checked_long(static_cast<int64_t>(v) * shift_factor);
+    return v;
   }
 
  private:
