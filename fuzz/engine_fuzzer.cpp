@@ -354,6 +354,9 @@ void check_read_back(const Environment& e, const std::vector<std::string>& said,
     if (has_number_too_long(e, output)) return;
     std::fprintf(stderr, "A conversion does not read back:\n");
     for (const std::string& line : said) std::fprintf(stderr, "  %s\n", line.c_str());
+    std::fprintf(stderr, "The output:\n");
+    std::fwrite(output.data(), 1, std::min<size_t>(output.size(), 2000), stderr);
+    std::fprintf(stderr, "\n");
     std::abort();
   }
 }

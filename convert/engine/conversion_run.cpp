@@ -192,7 +192,7 @@ void Engine::dispatch_block() {
   const bool plain =
       reader.modal_g == 1 && (run.units_pending | run.region | run.repeat_moved) == 0 &&
       run.absolute_input && (run.repeat_x | run.repeat_y | run.offset_x | run.offset_y) == 0 &&
-      (o.aperture == o.aperture_out || o.aperture == 0) && transform_setup.shift_only();
+      (o.aperture == o.aperture_out || o.aperture == 0) && !transform_setup.bends;
   if (!plain) return;
   const bool shift = transform_setup.digit_shift != 0;
   const int d_code = mapped_d_code(o.aperture);
@@ -205,8 +205,9 @@ void Engine::dispatch_block() {
     const int64_t delta_y = new_y - o.out_y;
     // A number too large, or a D Code that is no function: the block is
     // read the long way, which says so.
-    if (!(fits_long(new_x) & fits_long(new_y) & fits_long(delta_x) & fits_long(delta_y)) ||
-        ((present & field_d) && d > 3)) {
+    const int fits = static_cast<int>(fits_long(new_x)) & static_cast<int>(fits_long(new_y)) &
+                     static_cast<int>(fits_long(delta_x)) & static_cast<int>(fits_long(delta_y));
+    if (!fits || ((present & field_d) && d > 3)) {
       return false;
     }
     taken = true;
@@ -380,9 +381,16 @@ void OutputWriter::write_part_head() {
 
 bool Engine::select_aperture() {
   if (reader.fields.d_number < 4) return false;
-  writer.state.aperture = reader.fields.d_number;
-  writer.state.aperture_chosen = 1;
-  if (env.output_options & option_shutter) writer.state.d_function = 2;
+  OutputState& o = writer.state;
+  o.aperture = reader.fields.d_number;
+  o.aperture_chosen = 1;
+  if (env.output_options & option_shutter) o.d_function = 2;
+  // An output's selection was written for a motion, with the D function
+  // restated after it, whether or not that motion reached the output (a
+  // move of length 0 does not): it takes effect where it stands.
+  if (selections_as_written && !run.region && o.aperture != o.aperture_out) {
+    write_aperture_selection();
+  }
   return true;
 }
 

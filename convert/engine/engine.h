@@ -48,7 +48,7 @@ struct ActionResult {
   bool file_begun = false;      // a file was begun: its input and output were opened
 };
 
-class Engine : private BlockReaderEvents {
+class Engine final : private BlockReaderEvents {
  public:
   Engine(const Environment& environment, EngineHost& host, FileService& files);
   Engine(const Engine&) = delete;
@@ -165,6 +165,9 @@ class Engine : private BlockReaderEvents {
   bool write_nothing = false;
   // Each output of Convert and Split is read back before it is settled.
   bool verify_outputs = true;
+  // Reading an output back: each aperture selection in it is taken as the
+  // writer wrote it (select_aperture).
+  bool selections_as_written = false;
   // What the digest hooks add to instead of the engine's own: the reading
   // of an output, or a writing made again.
   PlotDigest* fixed_digest = nullptr;
@@ -175,8 +178,8 @@ class Engine : private BlockReaderEvents {
   void say_precision_lost();
 
   bool precision_said_ = false;
-  // The output is discarded, points are plain: discarded_plain_motion may
-  // take a block (set as the output is opened).
+  // The output is discarded, points are plain: read_discarded_plain_blocks
+  // may take blocks (set as the output is opened).
   bool plain_discard_ = false;
   PlotDigest own_digest_;
   // The %LP, %LM, %LR and %LS in force in the output ("" for none yet).

@@ -161,9 +161,15 @@ void Engine::note_parameter_result(const ParameterResult& result) {
   }
   if (result.input_units >= 0 &&
       result.input_units != static_cast<int>(transform_setup.input_units)) {
-    // As G70 and G71: the input is in these units from here on.
+    // As G70 and G71: the input is in these units from here on. The
+    // output's %MO states its own units, which do not change: its pen
+    // stays where it is, and an incremental step goes on from there.
+    const int32_t out_x = writer.state.out_x;
+    const int32_t out_y = writer.state.out_y;
     transform_setup.set_up(static_cast<Units>(result.input_units), in_format, out_format);
     reset_position();
+    writer.state.out_x = out_x;
+    writer.state.out_y = out_y;
   }
 }
 

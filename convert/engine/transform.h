@@ -97,9 +97,6 @@ class PointTransform : public TransformSetup {
   // The parameter rewriter's setup: the output's format and the D Code map,
   // the transformation of apertures and the move of the plot.
   ParameterSetup parameter_setup(const NumberFormat& out_format, bool copies_by_rereading) const;
-  // No rotation, mirror or scale: at most the digits are shifted (Inspect,
-  // and the reading back of an output).
-  bool shift_only() const { return (work_rotation | work_mirror | scaling_active) == 0; }
   // shift_digits on 64 bits, which any 32-bit v and its shift fit: the
   // caller checks the range.
   int64_t shifted(int64_t v) const {

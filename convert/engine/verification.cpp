@@ -357,6 +357,7 @@ Reading read_output(const Environment& env, EngineHost& host, OutputFile& output
   reader->verify_outputs = false;
   reader->writer.count_statistics = false;  // its report is never written
   reader->fixed_digest = &digest;
+  reader->selections_as_written = true;
   reader->prepare_action();
   Reading reading;
   if (!reader->run_file(name.c_str(), "NUL")) {

@@ -211,15 +211,47 @@ TEST(Verification, DrawsOfLengthZeroAfterARegionAreNoItem) {
   EXPECT_EQ(f.result.files_verified, 1) << output;
 }
 
-// A change of units the output does not carry leaves its pen where it
-// was: an incremental output goes on from there.
-TEST(Verification, AChangeOfUnitsKeepsTheIncrementalOutputsPosition) {
+// An aperture selection is written for the motion that needs it, with the
+// D function restated after it, even when that motion is a move of length
+// 0 that is dropped: read back, it takes effect where it stands, and a
+// flash at the same point in a region after it reads as written.
+TEST(Verification, ASelectionForAMoveOfLengthZeroTakesEffectWhereItStands) {
   EngineFixture f;
-  f.env.out_format.coordinate_mode = CoordinateMode::incremental;
-  const std::string output = f.convert("X100Y100D02*X200D01*G70*X300Y200D01*M02*");
-  EXPECT_EQ(output, "*D10*X100Y100D2*X100D1*X100Y100*M02*");
-  EXPECT_TRUE(f.result.files_ok);
-  EXPECT_EQ(f.result.files_verified, 1);
+  f.env.output_options = option_comments;
+  f.host.default_answer = 0;
+  const std::string output = f.convert(
+      "%FSLAX23Y23*%%ADD10C,0.01*%%ADD14C,0.02*%D14*X0Y0D03*G36*X0Y0D03*G37*"
+      "D10*X0Y0D02*D14*X0Y0D02*G36*X0Y0D03*G37*M02*");
+  EXPECT_NE(output.find("D10*D14*G36*D3*"), std::string::npos) << output;
+  EXPECT_TRUE(f.result.files_ok) << output;
+  EXPECT_EQ(f.result.files_verified, 1) << output;
+}
+
+// A change of units the output does not carry (a G70 it leaves out, an %MO
+// it states in its own units) leaves its pen where it was: an incremental
+// output goes on from there.
+TEST(Verification, AChangeOfUnitsKeepsTheIncrementalOutputsPosition) {
+  struct Case {
+    uint8_t options;
+    const char* input;
+    const char* output;
+  };
+  const Case cases[] = {
+      {0, "X100Y100D02*X200D01*G70*X300Y200D01*M02*", "*D10*X100Y100D2*X100D1*X100Y100*M02*"},
+      {option_comments,
+       "%FSLAX23Y23*%%MOMM*%%ADD10C,0.1*%D10*X2540Y2540D02*X5080D01*%MOIN*%X300Y200D01*M02*",
+       "**%FSLIX23Y23*%*%MOIN*%*%ADD10C,0.0039370079*%D10*X100Y100D2*X100D1**%MOIN*%X100Y100*M02*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EngineFixture f;
+    f.env.out_format.coordinate_mode = CoordinateMode::incremental;
+    f.env.output_options = c.options;
+    const std::string output = f.convert(c.input);
+    EXPECT_EQ(output, c.output);
+    EXPECT_TRUE(f.result.files_ok);
+    EXPECT_EQ(f.result.files_verified, 1);
+  }
 }
 
 // What is read back is held against what was written: a difference beyond
