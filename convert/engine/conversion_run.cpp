@@ -195,7 +195,7 @@ void Engine::dispatch_block() {
       (o.aperture == o.aperture_out || o.aperture == 0) && !transform_setup.bends;
   if (!plain) return;
   const bool shift = transform_setup.digit_shift != 0;
-  const int d_code = mapped_d_code(o.aperture);
+  const int d_code = output_d_code(env, o.aperture);
   const bool exposes = o.aperture != 0 && writer.digest != nullptr;
   bool taken = false;
   reader.read_plain_run([&](uint8_t present, int32_t x, int32_t y, int16_t d, uint32_t position) {

@@ -89,9 +89,6 @@ class Engine final : private BlockReaderEvents {
   // what they read is plain linear blocks: those ahead in the input go
   // straight to the counts and the digest, as linear_motion takes them.
   void read_discarded_plain_blocks();
-  int mapped_d_code(int aperture) const {
-    return aperture >= 0 && aperture < d_code_count ? env.d_code_map[aperture] : aperture;
-  }
   bool dispatch_g(int g);
   // The G codes of dispatch_g that take more than a line: an arc (false
   // when it cannot be written), a region's start or end, G70 or G71, G90

@@ -105,6 +105,11 @@ struct Environment {
   int16_t d_code_map[d_code_count] = {};
 };
 
+// The D Code the output writes for an aperture: the map's, for one it has.
+inline int output_d_code(const Environment& env, int aperture) {
+  return aperture >= 0 && aperture < d_code_count ? env.d_code_map[aperture] : aperture;
+}
+
 // Entry d = d for every d from 4 to 999.
 void reset_d_code_map(Environment& environment);
 

@@ -219,9 +219,7 @@ inline void OutputWriter::digest_motion() {
   const OutputState& o = state;
   // Before any aperture is selected nothing is exposed (a region needs none).
   if (o.d_function == 2 || (o.aperture == 0 && !run_.region)) return;
-  const int aperture = o.aperture;
-  const int d_code =
-      aperture >= 0 && aperture < d_code_count ? env_.d_code_map[aperture] : aperture;
+  const int d_code = output_d_code(env_, o.aperture);
   const PicturePoint to{o.new_x, o.new_y};
   if (o.d_function == 3) {
     digest->add_flash(to, d_code, run_.region != 0, reader_.read_position());

@@ -6,13 +6,6 @@
 
 namespace convert {
 
-namespace {
-
-int output_d_code(const Environment& env, int aperture) {
-  return aperture >= 0 && aperture < d_code_count ? env.d_code_map[aperture] : aperture;
-}
-
-}  // namespace
 
 void OutputWriter::picture_motion() {
   const OutputState& o = state;

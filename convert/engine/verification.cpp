@@ -386,18 +386,11 @@ bool write_again(const Environment& env, EngineHost& host, FileService& files,
 
 }  // namespace
 
-namespace {
-
-int mapped_d_code(const Environment& env, int aperture) {
-  return aperture >= 0 && aperture < d_code_count ? env.d_code_map[aperture] : aperture;
-}
-
-}  // namespace
 
 // A long incremental step written as pieces: each piece is what is meant.
 void OutputWriter::digest_piece(int d, bool last, PicturePoint from, PicturePoint to) {
   if (!run_.region && state.aperture == 0) return;  // no aperture yet: nothing is exposed
-  const int d_code = mapped_d_code(env_, state.aperture);
+  const int d_code = output_d_code(env_, state.aperture);
   if (d == 1) {
     digest->add_stroke(from, to, d_code, run_.region != 0, reader_.read_position());
   } else if (d == 3 && last) {
@@ -408,7 +401,7 @@ void OutputWriter::digest_piece(int d, bool last, PicturePoint from, PicturePoin
 void OutputWriter::digest_arc(int g, bool quadrant, int32_t ci, int32_t cj) {
   if (!run_.region && state.aperture == 0) return;  // no aperture yet: nothing is exposed
   const PictureItem arc = written_arc(g, quadrant, ci, cj);
-  const int d_code = mapped_d_code(env_, state.aperture);
+  const int d_code = output_d_code(env_, state.aperture);
   digest->add_arc(arc.from, arc.to, arc.centre, arc.clockwise, d_code, run_.region != 0,
                   reader_.read_position());
 }
