@@ -6,7 +6,6 @@
 
 namespace convert {
 
-
 void OutputWriter::picture_motion() {
   const OutputState& o = state;
   const PicturePoint to{o.new_x, o.new_y};
