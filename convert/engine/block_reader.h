@@ -106,9 +106,9 @@ class BlockReader {
   // whole in it: take(present, x, y, d, position) is given the fields read
   // (BlockFields bits), X and Y as they then stand (a field not in the
   // block keeps its value), the D number, and read_position() after the
-  // block. A block take returns false for, and the first block that is not
-  // such, is left to parse_block, the reader standing before it as after
-  // the block before. The fields are those of the last block taken.
+  // block. The run ends before the first block that is not such, or that
+  // take returns false for: parse_block reads it next, the reader standing
+  // as after the last block taken, whose fields it holds.
   template <class Take>
   void read_plain_run(Take&& take);
   void skip_block();
@@ -230,17 +230,13 @@ void BlockReader::read_plain_run(Take&& take) {
   for (;;) {
     const uint32_t non_digits = plain_detail::non_digit_mask(start);
     XydBlock xyd;
-    // The shape the last block had is tried first: an output read back is
-    // mostly X and Y, an input mostly X, Y and D.
-    uint8_t read = 0;
+    uint8_t read;
     int16_t block_d = d;
-    if (read == 0) {
-      if (read_xyd_block(start, non_digits, plain_format_, xyd)) {
-        read = field_x | field_y | field_d;
-        block_d = static_cast<int16_t>(xyd.d);
-      } else if ((read = read_xy_block(start, non_digits, plain_format_, xyd)) == 0) {
-        break;
-      }
+    if (read_xyd_block(start, non_digits, plain_format_, xyd)) {
+      read = field_x | field_y | field_d;
+      block_d = static_cast<int16_t>(xyd.d);
+    } else if ((read = read_xy_block(start, non_digits, plain_format_, xyd)) == 0) {
+      break;
     }
     // The line end between blocks is skipped; the next block must start
     // in what was read.
