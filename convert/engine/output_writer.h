@@ -221,13 +221,14 @@ inline void OutputWriter::digest_motion() {
   if (o.d_function == 2 || (o.aperture == 0 && !run_.region)) return;
   const int d_code = output_d_code(env_, o.aperture);
   const PicturePoint to{o.new_x, o.new_y};
+  const auto position = [this] { return reader_.read_position(); };
   if (o.d_function == 3) {
-    digest->add_flash(to, d_code, run_.region != 0, reader_.read_position());
+    digest->add_flash(to, d_code, run_.region != 0, position);
     return;
   }
   const PicturePoint from{static_cast<int32_t>(static_cast<int64_t>(o.new_x) - o.delta_x),
                           static_cast<int32_t>(static_cast<int64_t>(o.new_y) - o.delta_y)};
-  digest->add_stroke(from, to, d_code, run_.region != 0, reader_.read_position());
+  digest->add_stroke(from, to, d_code, run_.region != 0, position);
 }
 
 }  // namespace convert

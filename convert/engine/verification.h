@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "convert/engine/error_code.h"
@@ -48,8 +49,11 @@ class PlotDigest {
   // A draw of length 0 where the last draw ended (a chord rounded away) is
   // no item, nor one in a region: with the shutter open the output cannot
   // say it. (With another aperture or polarity it would add to the plot,
-  // and goes unproven.)
-  void add_stroke(PicturePoint from, PicturePoint to, int d_code, bool region, uint32_t position) {
+  // and goes unproven.) position is where the item was read (a number, or
+  // what gives it: only some items keep theirs).
+  template <class Position>
+  void add_stroke(PicturePoint from, PicturePoint to, int d_code, bool region,
+                  const Position& position) {
     const DigestKind kind = region ? DigestKind::edge : DigestKind::stroke;
     const int16_t d = static_cast<int16_t>(region ? 0 : d_code);
     if (from == to && (region || (have_last_ && last_to_ == to))) {
@@ -61,7 +65,7 @@ class PlotDigest {
     last_to_ = to;
     flash_last_ = false;
     if (capture_part_ >= 0) {
-      keep(kind, d, from, to, {}, false, position);
+      keep(kind, d, from, to, {}, false, position_of(position));
       return;
     }
     // (One multiplication fewer than for an arc: the mix that follows
@@ -75,7 +79,8 @@ class PlotDigest {
   // A flash where the last item flashed the same aperture in the same
   // polarity adds nothing to the plot: it is no item (a reader drops it
   // as a repeat, a writer may say it again).
-  void add_flash(PicturePoint at, int d_code, bool region, uint32_t position) {
+  template <class Position>
+  void add_flash(PicturePoint at, int d_code, bool region, const Position& position) {
     have_last_ = false;
     const int16_t d = static_cast<int16_t>(region ? 0 : d_code);
     if (flash_last_ && last_flash_ == at && last_flash_d_ == d && last_flash_dark_ == dark_) return;
@@ -84,7 +89,7 @@ class PlotDigest {
     last_flash_d_ = d;
     last_flash_dark_ = dark_;
     if (capture_part_ >= 0) {
-      keep(DigestKind::flash, d, at, at, {}, false, position);
+      keep(DigestKind::flash, d, at, at, {}, false, position_of(position));
       return;
     }
     push((head(DigestKind::flash, d, false) * 0xC2B2AE3D27D4EB4FULL) ^
@@ -137,8 +142,17 @@ class PlotDigest {
     return (static_cast<uint64_t>(kind) + 1) | (dark_ ? 0x100u : 0u) | (clockwise ? 0x200u : 0u) |
            (static_cast<uint64_t>(static_cast<uint16_t>(d_code)) << 16);
   }
-  void push(uint64_t word, uint32_t position) {
-    if ((count_ & (chunk_items - 1)) == 0) start_chunk(position);
+  template <class Position>
+  static uint32_t position_of(const Position& position) {
+    if constexpr (std::is_invocable_v<Position>) {
+      return position();
+    } else {
+      return position;
+    }
+  }
+  template <class Position>
+  void push(uint64_t word, const Position& position) {
+    if ((count_ & (chunk_items - 1)) == 0) start_chunk(position_of(position));
     ++count_;
     const uint64_t h = (hash_ ^ word) * 0x9E3779B97F4A7C15ULL;
     hash_ = h ^ (h >> 32);
