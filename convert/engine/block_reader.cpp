@@ -275,16 +275,7 @@ bool BlockReader::read_coordinate(int32_t& value) {
   }
   f.mode_g = 0;
 
-  // The text as the character reading keeps it: at most block_text_kept
-  // characters, the block end among them as "*".
-  const size_t length = static_cast<size_t>(end - start) + 1;
-  std::memcpy(block_text, start, block_text_size);
-  if (length <= static_cast<size_t>(block_text_kept)) {
-    block_text[length - 1] = '*';
-    block_text[length] = '\0';
-  } else {
-    block_text[block_text_kept] = '\0';
-  }
+  keep_plain_text(start, end);
   cur_char = '*';
   input_.position = static_cast<size_t>(end + 1 - input_.buffer);
   next_char = fetch_char();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -111,6 +112,11 @@ class BlockReader {
   // as after the last block taken, whose fields it holds.
   template <class Take>
   void read_plain_run(Take&& take);
+  // The same blocks, each read as parse_block reads it (fields, text and
+  // position), then each() called on it: the block after it is read only
+  // when each leaves the reader where it was.
+  template <class Each>
+  void read_plain_blocks(Each&& each);
   void skip_block();
   // The block skipped to its end, then the block-error question.
   void block_error(ErrorCode code);
@@ -144,6 +150,24 @@ class BlockReader {
   // file under way, so an input that never ends can still be stopped.
   void look_for_break();
   bool parse_plain_block();
+  // The plain block of X, Y and D at start, with the next block's first
+  // byte after it in what was read: its BlockFields bits (0 for none such),
+  // its numbers and the next block's start.
+  [[gnu::always_inline]] uint8_t plain_block_at(const unsigned char* start, XydBlock& xyd,
+                                                const unsigned char*& next) const;
+  // The text of the plain block from start to its end as the character
+  // reading keeps it: at most block_text_kept characters, the block end
+  // among them as "*".
+  void keep_plain_text(const unsigned char* start, const unsigned char* end) {
+    const size_t length = static_cast<size_t>(end - start) + 1;
+    std::memcpy(block_text, start, block_text_size);
+    if (length <= static_cast<size_t>(block_text_kept)) {
+      block_text[length - 1] = '*';
+      block_text[length] = '\0';
+    } else {
+      block_text[block_text_kept] = '\0';
+    }
+  }
   // The field of letter c (its bit and at most digits digits) just met in
   // the block under way: its value, or the block's error.
   void read_field(int16_t c, uint8_t bit, int digits);
@@ -216,35 +240,43 @@ inline int16_t BlockReader::fetch_char() {
   }
 }
 
+inline uint8_t BlockReader::plain_block_at(const unsigned char* start, XydBlock& xyd,
+                                           const unsigned char*& next) const {
+  const uint32_t non_digits = plain_detail::non_digit_mask(start);
+  uint8_t read;
+  if (read_xyd_block(start, non_digits, plain_format_, xyd)) {
+    read = field_x | field_y | field_d;
+  } else if ((read = read_xy_block(start, non_digits, plain_format_, xyd)) == 0) {
+    return 0;
+  } else {
+    xyd.d = 0;  // (no D)
+  }
+  // The line end between blocks is skipped; the next block must start in
+  // what was read.
+  const unsigned char* const limit = input_.buffer + input_.length;
+  next = xyd.end + 1;
+  while (next < limit && filter_[*next] == 0) ++next;
+  return next < limit ? read : 0;
+}
+
 template <class Take>
 void BlockReader::read_plain_run(Take&& take) {
   const size_t position = input_.position;
   if (position == 0 || text_position != 0) return;
   const unsigned char* start = input_.buffer + position - 1;
   if (*start != next_char) return;
-  const unsigned char* const limit = input_.buffer + input_.length;
   int32_t x = fields.x_value;
   int32_t y = fields.y_value;
   int16_t d = fields.d_number;
   uint8_t present = 0;
   for (;;) {
-    const uint32_t non_digits = plain_detail::non_digit_mask(start);
     XydBlock xyd;
-    uint8_t read;
-    int16_t block_d = d;
-    if (read_xyd_block(start, non_digits, plain_format_, xyd)) {
-      read = field_x | field_y | field_d;
-      block_d = static_cast<int16_t>(xyd.d);
-    } else if ((read = read_xy_block(start, non_digits, plain_format_, xyd)) == 0) {
-      break;
-    }
-    // The line end between blocks is skipped; the next block must start
-    // in what was read.
-    const unsigned char* next = xyd.end + 1;
-    while (next < limit && filter_[*next] == 0) ++next;
-    if (next >= limit) break;
+    const unsigned char* next;
+    const uint8_t read = plain_block_at(start, xyd, next);
+    if (read == 0) break;
     const int32_t block_x = (read & field_x) ? xyd.x : x;
     const int32_t block_y = (read & field_y) ? xyd.y : y;
+    const int16_t block_d = (read & field_d) ? static_cast<int16_t>(xyd.d) : d;
     const uint32_t after = input_.consumed + static_cast<uint32_t>(next - input_.buffer);
     if (!take(read, block_x, block_y, block_d, after)) break;
     x = block_x;
@@ -262,6 +294,33 @@ void BlockReader::read_plain_run(Take&& take) {
   cur_char = '*';
   input_.position = static_cast<size_t>(start + 1 - input_.buffer);
   next_char = filter_[*start];
+}
+
+template <class Each>
+void BlockReader::read_plain_blocks(Each&& each) {
+  if (input_.position == 0 || text_position != 0) return;
+  const unsigned char* start = input_.buffer + input_.position - 1;
+  if (*start != next_char) return;
+  for (;;) {
+    XydBlock xyd;
+    const unsigned char* next;
+    const uint8_t read = plain_block_at(start, xyd, next);
+    if (read == 0) return;
+    BlockFields& f = fields;
+    f.block_fields = read;
+    f.mode_g = 0;
+    if (read & field_x) f.x_value = xyd.x;
+    if (read & field_y) f.y_value = xyd.y;
+    if (read & field_d) f.d_number = static_cast<int16_t>(xyd.d);
+    keep_plain_text(start, xyd.end);
+    cur_char = '*';
+    const size_t after = static_cast<size_t>(next + 1 - input_.buffer);
+    input_.position = after;
+    next_char = filter_[*next];
+    each();
+    if (input_.position != after || text_position != 0) return;
+    start = next;
+  }
 }
 
 inline void BlockReader::read_char() {

@@ -97,40 +97,54 @@ TEST(BlockReader, PlainBlocksReadAsAnyOther) {
   }
 }
 
-// The blocks of text as parse_block reads them one by one, or (in_runs) as
+// How blocks_read reads its blocks.
+enum class Way { one_by_one, in_runs, settled };
+
+// The blocks of text as parse_block reads them one by one; or (in_runs) as
 // read_plain_run hands the plain ones on, declining every seventh so that
-// parse_block reads it, and parse_block the rest: the fields, D number and
-// position of each, in words.
-std::vector<std::string> blocks_read(const std::string& text, bool in_runs) {
+// parse_block reads it, and parse_block the rest; or (settled) as
+// read_plain_blocks leaves each plain one, and parse_block the rest: the
+// fields, D number and position of each, in words, and (with_text) the
+// block's text and the characters around it.
+std::vector<std::string> blocks_read(const std::string& text, Way way, bool with_text) {
   EngineFixture f;
   f.host.default_answer = 0;
   f.feed(text);
   BlockReader& reader = f.engine->reader;
   std::vector<std::string> seen;
-  const auto say = [&seen](uint8_t present, int32_t x, int32_t y, int16_t d, uint32_t at) {
+  const auto say = [&](uint8_t present, int32_t x, int32_t y, int16_t d, uint32_t at) {
     seen.push_back(std::to_string(present) + " X" + std::to_string(x) + " Y" + std::to_string(y) +
                    " D" + std::to_string(d) + " at " + std::to_string(at));
   };
+  const auto say_settled = [&]() {
+    const BlockFields& b = reader.fields;
+    say(b.block_fields, b.x_value, b.y_value, b.d_number, reader.read_position());
+    if (with_text) {
+      seen.back() += std::string(" [") + reader.block_text + "] next " +
+                     std::to_string(reader.next_char) + " cur " + std::to_string(reader.cur_char);
+    }
+  };
   int offered = 0;
   for (;;) {
-    if (in_runs) {
+    if (way == Way::in_runs) {
       reader.read_plain_run([&](uint8_t present, int32_t x, int32_t y, int16_t d, uint32_t at) {
         if (++offered % 7 == 0) return false;
         say(present, x, y, d, at);
         return true;
       });
+    } else if (way == Way::settled) {
+      reader.read_plain_blocks(say_settled);
     }
     if (!reader.parse_block()) break;
-    const BlockFields& b = reader.fields;
-    say(b.block_fields, b.x_value, b.y_value, b.d_number, reader.read_position());
+    say_settled();
   }
   seen.push_back(std::to_string(f.host.questions.size()) + " questions");
   return seen;
 }
 
 // The plain blocks read straight from the buffer are the blocks parse_block
-// reads, with the reader left as parse_block leaves it, across the ends of
-// the buffer too.
+// reads, with the reader left as parse_block leaves it (after each block,
+// where each is settled), across the ends of the buffer too.
 TEST(BlockReader, PlainRunsReadAsParseBlockDoes) {
   std::string long_file;
   const char* const line_ends[] = {"\n", "\r\n", "", "\n", "\r"};
@@ -151,11 +165,15 @@ TEST(BlockReader, PlainRunsReadAsParseBlockDoes) {
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 40));
-    const std::vector<std::string> one_by_one = blocks_read(text, false);
-    const std::vector<std::string> in_runs = blocks_read(text, true);
-    ASSERT_EQ(one_by_one.size(), in_runs.size());
-    for (size_t k = 0; k < in_runs.size(); ++k)
-      ASSERT_EQ(one_by_one[k], in_runs[k]) << "block " << k;
+    // A run hands on no text.
+    for (const Way way : {Way::in_runs, Way::settled}) {
+      SCOPED_TRACE(static_cast<int>(way));
+      const bool with_text = way == Way::settled;
+      const std::vector<std::string> one_by_one = blocks_read(text, Way::one_by_one, with_text);
+      const std::vector<std::string> other = blocks_read(text, way, with_text);
+      ASSERT_EQ(one_by_one.size(), other.size());
+      for (size_t k = 0; k < other.size(); ++k) ASSERT_EQ(one_by_one[k], other[k]) << "block " << k;
+    }
   }
 }
 

@@ -102,7 +102,11 @@ void Engine::read_file_blocks(const char* input_name) {
     }
     writer.write_block_end();
     for (;;) {
-      if (plain_discard_) read_discarded_plain_blocks();
+      if (plain_discard_) {
+        read_discarded_plain_blocks();
+      } else {
+        reader.read_plain_blocks([this] { dispatch_block(); });
+      }
       if (reader.parse_block()) {
         dispatch_block();
       } else if (!next_repeat_copy()) {
