@@ -362,6 +362,9 @@ void Engine::write_units_g() {
   writer.stream.put_text(code);
   writer.write_block_end();
   writer.part_head.note_units_code(code);
+  // Read back, the code starts the position again (a G70 or G71 written
+  // late, after the format, as well): the output's pen is at the origin.
+  writer.state.out_x = writer.state.out_y = 0;
 }
 
 // A further part of a Split of a Gerber-format file is a file of its own:

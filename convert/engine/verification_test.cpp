@@ -229,7 +229,7 @@ TEST(Verification, ASelectionForAMoveOfLengthZeroTakesEffectWhereItStands) {
 
 // A change of units the output does not carry (a G70 it leaves out, an %MO
 // it states in its own units) leaves its pen where it was: an incremental
-// output goes on from there.
+// output goes on from there. One it states starts the position again.
 TEST(Verification, AChangeOfUnitsKeepsTheIncrementalOutputsPosition) {
   struct Case {
     uint8_t options;
@@ -241,6 +241,10 @@ TEST(Verification, AChangeOfUnitsKeepsTheIncrementalOutputsPosition) {
       {option_comments,
        "%FSLAX23Y23*%%MOMM*%%ADD10C,0.1*%D10*X2540Y2540D02*X5080D01*%MOIN*%X300Y200D01*M02*",
        "**%FSLIX23Y23*%*%MOIN*%*%ADD10C,0.0039370079*%D10*X100Y100D2*X100D1**%MOIN*%X100Y100*M02*"},
+      // A G70 the output states only after a late format starts its
+      // position again, as any G70 it states.
+      {option_comments, "G70*X100Y100D02*X200D01*%FSLAX23Y23*%X300Y200D01*M02*",
+       "*D10*X100Y100D2*X100D1**%FSLIX23Y23*%G70*X300Y200*M02*"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
