@@ -223,16 +223,13 @@ void Engine::dispatch_block() {
     o.delta_x = static_cast<int32_t>(delta_x);
     o.delta_y = static_cast<int32_t>(delta_y);
     o.no_move = (delta_x == 0 && delta_y == 0) ? 1 : 0;
-    // Where it stands, only a block that opens the shutter is written.
-    if (o.no_move && !((o.d_function == 3 && o.last_d_out != 3) ||
-                       (o.d_function == 1 && (o.last_d_out != 1 || o.contour_d01)))) {
-      return true;
-    }
+    if (o.no_move && !o.opens_shutter()) return true;
     if (writer.count_statistics) {
       report.count_motion(1, o.aperture == 0 ? 2 : o.d_function, o.aperture, o.new_x, o.new_y,
                           o.delta_x, o.delta_y);
     }
     o.last_g_out = 1;
+    // digest_motion's, with the D Code looked up once for the run.
     if (exposes && o.d_function != 2) {
       const PicturePoint to{o.new_x, o.new_y};
       if (o.d_function == 3) {

@@ -49,6 +49,14 @@ struct OutputState {
   int16_t aperture = 10;
   int16_t aperture_out = 1000;  // 1000: none written yet
   uint8_t aperture_chosen = 0;  // a D Code of the file selected the aperture
+
+  // A block that does not move is written only where it opens the shutter:
+  // the first flash at a point, or a draw of length 0 made with the shutter
+  // closed (a round pad) or right after a region's contour.
+  bool opens_shutter() const {
+    return (d_function == 3 && last_d_out != 3) ||
+           (d_function == 1 && (last_d_out != 1 || contour_d01));
+  }
 };
 
 // The output file, written through a fixed buffer. With discard set (the
@@ -205,8 +213,7 @@ inline void OutputWriter::emit_linear_if_due() {
     return;
   }
   if (!(reader_.fields.block_fields & (field_x | field_y | field_d))) return;
-  const bool opens_shutter = (o.d_function == 3 && o.last_d_out != 3) ||
-                             (o.d_function == 1 && (o.last_d_out != 1 || o.contour_d01));
+  const bool opens_shutter = o.opens_shutter();
   if (opens_shutter && o.contour_d01) o.last_d_out = 0;  // its D01 is written
   const bool starts_contour =
       run_.region && o.d_function == 2 && (reader_.fields.block_fields & field_d);
